@@ -1,0 +1,54 @@
+// Every question the program asks the user goes through this interface, so that tests can
+// answer dialogs with a script. Texts are CP932.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// Message box styles and answers, with the values the program's tables use.
+enum : unsigned {
+  MB_OK = 0x0,
+  MB_OKCANCEL = 0x1,
+  MB_YESNOCANCEL = 0x3,
+  MB_YESNO = 0x4,
+  MB_ICONEXCLAMATION = 0x30,
+  MB_ICONINFORMATION = 0x40,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// An open or save dialog with the character-set list.
+struct FileDialogRequest {
+  bool bOpen = true;
+  std::string strDefaultExt;  // without the dot; empty for none
+  std::string strFilter;      // "Name (*.x)|*.x|...||"
+  std::string strInitialDir;  // folder to start in (the current directory)
+  int nCharSet = 4;           // preset code; the chosen code on return
+  std::string strPath;        // the chosen full path on return
+};
+
+// The program-file chooser of the Settings pane and the folder browser.
+struct PathDialogRequest {
+  enum Kind { OpenFile, Folder } kind = OpenFile;
+  std::string strFilter;
+  std::string strDefaultExt;
+  std::string strPath;  // chosen path on return
+};
+
+class IPrompts {
+ public:
+  virtual ~IPrompts() = default;
+  // Returns IDOK, IDCANCEL, IDYES or IDNO.
+  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned type) = 0;
+  // True when the user chose a file; fills strPath and nCharSet.
+  virtual bool FileDialog(FileDialogRequest& request) = 0;
+  // True when the user chose a path.
+  virtual bool PathDialog(PathDialogRequest& request) = 0;
+};
+
+// The prompts in use; the program installs the Qt dialogs, tests a scripted set.
+IPrompts& Prompts();
+void SetPrompts(std::shared_ptr<IPrompts> prompts);
+
+}  // namespace platform

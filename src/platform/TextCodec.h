@@ -1,0 +1,17 @@
+// Conversions at the program's edges. Inside, all text is CP932 bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// CP932 bytes to UTF-8 (paths, argument vectors, the store file). Invalid bytes become '?'.
+std::string Cp932ToUtf8(std::string_view cp932);
+// UTF-8 to CP932. A character CP932 cannot hold becomes '?'; invalid UTF-8 bytes too.
+std::string Utf8ToCp932(std::string_view utf8);
+// CP932 bytes to UTF-16 code units (for widgets).
+std::u16string Cp932ToUtf16(std::string_view cp932);
+std::string Utf16ToCp932(std::u16string_view utf16);
+
+}  // namespace platform

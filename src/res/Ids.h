@@ -1,0 +1,120 @@
+// Command, control, message and resource numbers of the program.
+#pragma once
+
+namespace ids {
+
+// Resources
+constexpr int IDR_MAINFRAME = 128;          // menu, accelerators, main toolbar, icon, title
+constexpr int IDR_BROWSERBAR = 142;         // browser toolbar
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDD_SETTING = 131;
+constexpr int IDD_SEARCHBAR = 134;
+constexpr int IDD_CHARSET = 136;
+constexpr int IDD_THANKS = 137;
+constexpr int IDS_TITLE = 128;
+constexpr int IDS_VERSION = 129;
+constexpr int IDS_REGKEY = 61204;
+constexpr int AFX_IDS_IDLEMESSAGE = 57345;
+
+// Panes and controls of the workspace window
+constexpr int IDC_EDITER = 32771;
+constexpr int IDC_COMMAND = 32772;
+constexpr int IDC_SERVER = 32773;
+constexpr int IDC_BROWSER = 32774;
+constexpr int IDC_TAB = 32775;
+constexpr int IDC_ADDRESSBAR = 32803;
+constexpr int IDC_TABBAR = 32804;
+constexpr int IDC_CUSTOM_EDIT = 32784;
+constexpr int IDC_CUSTOM_COMBO = 32785;
+constexpr int IDC_CUSTOM_GRID = 32827;
+constexpr int AFX_IDW_PANE_FIRST = 59648;
+constexpr int AFX_IDW_TOOLBAR = 59392;
+constexpr int AFX_IDW_STATUS_BAR = 59393;
+constexpr int AFX_IDW_REBAR = 59396;
+
+// Settings pane (template 131)
+constexpr int IDC_SET_COMMAND = 32772;    // command line to run
+constexpr int IDC_SET_ROOTDIR = 1017;
+constexpr int IDC_SET_SERVER = 32773;
+constexpr int IDC_SET_METHOD = 1015;
+constexpr int IDC_SET_BROWSE_PROGRAM = 1016;
+constexpr int IDC_SET_RUNLINE = 1019;     // command line that will be executed
+constexpr int IDC_SET_BROWSE_ROOT = 1021;
+constexpr int IDC_SET_URL = 1022;         // URL that will be requested
+constexpr int IDC_SET_OPTION = 1023;
+constexpr int IDC_SET_STREAM = 1033;
+
+// Search bar (template 134)
+constexpr int IDC_SEARCH_TEXT = 1026;
+constexpr int IDC_SEARCH_FIRST = 1025;
+constexpr int IDC_SEARCH_NEXT = 1020;
+constexpr int IDC_REPLACE_TEXT = 32773;
+constexpr int IDC_REPLACE = 1018;
+constexpr int IDC_REPLACE_ALL = 1019;
+
+// File dialog (template 136) and About (100)
+constexpr int IDC_CHARSET_LABEL = 1030;
+constexpr int IDC_CHARSET_LIST = 1027;
+constexpr int IDC_ABOUT_VERSION = 1031;
+constexpr int IDC_ABOUT_NOTICE = 1032;
+constexpr int IDOK_BUTTON = 1;
+constexpr int IDCANCEL_BUTTON = 2;
+
+// Commands
+constexpr int ID_FILE_NEW = 57600;
+constexpr int ID_FILE_OPEN = 57601;
+constexpr int ID_FILE_SAVE = 57603;
+constexpr int ID_FILE_SAVE_AS = 57604;
+constexpr int ID_FILE_PRINT = 57607;
+constexpr int ID_FILE_MRU_FILE1 = 57616;
+constexpr int ID_FILE_MRU_FILE16 = 57631;
+constexpr int ID_APP_EXIT = 57665;
+constexpr int ID_APP_ABOUT = 57664;
+constexpr int ID_EDIT_UNDO = 57643;
+constexpr int ID_EDIT_CUT = 57635;
+constexpr int ID_EDIT_COPY = 57634;
+constexpr int ID_EDIT_PASTE = 57637;
+constexpr int ID_VIEW_ROOTDIR = 32793;
+constexpr int ID_VIEW_CURRENTDIR = 32795;
+constexpr int ID_VIEW_SEARCHBAR = 32788;
+constexpr int ID_VIEW_TOOLBAR = 59392;
+constexpr int ID_VIEW_STATUS_BAR = 59393;
+constexpr int ID_VIEW_ADDRESSBAR = 32794;
+constexpr int ID_VIEW_TABBAR = 32805;
+constexpr int ID_VIEW_BROWSERBAR = 32825;
+constexpr int ID_HELP_ONLINE = 32792;
+constexpr int ID_HELP_PROJECT = 32831;
+constexpr int ID_WINDOW_SPLIT = 32817;
+constexpr int ID_RERUN = 32826;
+constexpr int ID_BROWSER_BACK = 32778;
+constexpr int ID_BROWSER_FORWARD = 32780;
+constexpr int ID_BROWSER_STOP = 32781;
+constexpr int ID_BROWSER_REFRESH = 32779;
+constexpr int ID_BROWSER_HOME = 32783;
+constexpr int ID_BREAK = 32799;
+constexpr int ID_SELECT_EDITER = 32806;
+constexpr int ID_SELECT_COMMAND = 32807;
+constexpr int ID_SELECT_SERVER = 32808;
+constexpr int ID_SELECT_BROWSER = 32810;
+constexpr int ID_SELECT_SETTING = 32809;
+constexpr int ID_EDIT_GOLINE = 32801;
+constexpr int ID_EDIT_SEARCH = 32802;
+
+// Status-bar indicators
+constexpr int ID_SEPARATOR = 0;
+constexpr int ID_INDICATOR_POS = 59143;
+constexpr int ID_INDICATOR_CHARSET = 59144;
+constexpr int ID_INDICATOR_CAPS = 59137;
+
+// User messages, sent synchronously to the main frame
+constexpr unsigned WM_ADDRESS_RUN = 32869;
+constexpr unsigned WM_ADDRESS_FONTSIZE = 32870;
+constexpr unsigned WM_TAB_SELCHANGE = 32871;
+constexpr unsigned WM_PANE_SELECTED = 32872;
+
+// Character-set codes
+constexpr int CHARSET_EUC = 2;
+constexpr int CHARSET_SJIS = 3;
+constexpr int CHARSET_ASCII = 4;
+
+}  // namespace ids

@@ -1,0 +1,92 @@
+#include "support/ScriptedPrompts.h"
+
+#include "platform/TextCodec.h"
+
+namespace test {
+
+void ScriptedPrompts::QueueAnswer(int answer) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_answers.push_back(answer);
+}
+
+void ScriptedPrompts::QueueFile(const std::string& path, int charSet) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_files.push_back({true, path, charSet});
+}
+
+void ScriptedPrompts::QueueFileCancel() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_files.push_back({false, {}, 0});
+}
+
+void ScriptedPrompts::QueuePath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_paths.push_back(path);
+}
+
+std::vector<ShownMessage> ScriptedPrompts::Messages() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_messages;
+}
+
+std::vector<platform::FileDialogRequest> ScriptedPrompts::FileRequests() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_fileRequests;
+}
+
+std::vector<platform::PathDialogRequest> ScriptedPrompts::PathRequests() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_pathRequests;
+}
+
+void ScriptedPrompts::Clear() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_answers.clear();
+  m_files.clear();
+  m_paths.clear();
+  m_messages.clear();
+  m_fileRequests.clear();
+  m_pathRequests.clear();
+}
+
+int ScriptedPrompts::MessageBox(const std::string& text, const std::string& caption,
+                                unsigned type) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_messages.push_back({text, caption, type});
+  if (!m_answers.empty()) {
+    int a = m_answers.front();
+    m_answers.pop_front();
+    return a;
+  }
+  const unsigned buttons = type & 0xF;
+  if (buttons == platform::MB_YESNO) return platform::IDNO;
+  if (buttons == platform::MB_YESNOCANCEL) return platform::IDCANCEL;
+  return platform::IDOK;
+}
+
+bool ScriptedPrompts::FileDialog(platform::FileDialogRequest& request) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_fileRequests.push_back(request);
+  if (m_files.empty()) return false;
+  FileAnswer a = m_files.front();
+  m_files.pop_front();
+  if (!a.ok) return false;
+  request.strPath = a.path;
+  request.nCharSet = a.charSet;
+  return true;
+}
+
+bool ScriptedPrompts::PathDialog(platform::PathDialogRequest& request) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_pathRequests.push_back(request);
+  if (m_paths.empty()) return false;
+  std::string p = m_paths.front();
+  m_paths.pop_front();
+  if (p.empty()) return false;
+  request.strPath = p;
+  return true;
+}
+
+std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+
+}  // namespace test

@@ -1,0 +1,32 @@
+// Main of the window tests: a Qt application (offscreen unless a display is asked for), the
+// scripted prompts, and a private settings folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
+
+#include "support/ScriptedPrompts.h"
+#include "support/TempDir.h"
+
+namespace test {
+namespace {
+std::shared_ptr<ScriptedPrompts> g_prompts;
+}
+ScriptedPrompts& Prompts() { return *g_prompts; }
+}  // namespace test
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The store of a test never touches the user's own settings.
+  test::TempDir config;
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  QApplication app(argc, argv);
+  test::g_prompts = std::make_shared<test::ScriptedPrompts>();
+  platform::SetPrompts(test::g_prompts);
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  platform::SetPrompts(nullptr);
+  return rc;
+}
