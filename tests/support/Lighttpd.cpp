@@ -1,0 +1,106 @@
+#include "support/Lighttpd.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace test {
+namespace {
+
+bool PortAccepts() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(80);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
+}  // namespace
+
+Lighttpd::Lighttpd() {
+  if (PortAccepts())
+    throw std::runtime_error("port 80 on 127.0.0.1 is already in use; stop the other server");
+  m_docRoot = (m_dir.Path() / "www").string();
+  std::filesystem::create_directories(m_docRoot);
+  m_accessLog = m_dir.File("access.log");
+  const std::string conf = m_dir.File("lighttpd.conf");
+  {
+    std::ofstream c(conf);
+    c << "server.modules = (\"mod_access\", \"mod_accesslog\", \"mod_cgi\")\n"
+      << "server.document-root = \"" << m_docRoot << "\"\n"
+      << "server.bind = \"127.0.0.1\"\n"
+      << "server.port = 80\n"
+      << "server.errorlog = \"" << m_dir.File("error.log") << "\"\n"
+      << "accesslog.filename = \"" << m_accessLog << "\"\n"
+      << "accesslog.format = \"%h %m %U %q %s\"\n"
+      << "server.upload-dirs = (\"" << m_dir.Path().string() << "\")\n"
+      << "index-file.names = (\"index.html\")\n"
+      << "mimetype.assign = (\".html\" => \"text/html\", \".txt\" => \"text/plain\")\n"
+      << "cgi.assign = (\".cgi\" => \"/usr/bin/perl\", \".pl\" => \"/usr/bin/perl\")\n";
+    if (geteuid() == 0) c << "server.username = \"root\"\nserver.groupname = \"root\"\n";
+  }
+  const char* argv[] = {"/usr/sbin/lighttpd", "-D", "-f", conf.c_str(), nullptr};
+  if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    throw std::runtime_error("cannot start /usr/sbin/lighttpd (is lighttpd installed?)");
+  // Readiness: the port accepts. Bounded; the server normally answers within milliseconds.
+  for (int i = 0; i < 1000; ++i) {
+    if (PortAccepts()) return;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_pid = -1;
+      throw std::runtime_error("lighttpd exited at start; see " + m_dir.File("error.log") +
+                               " (port 80 must be free and bindable)");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::runtime_error("lighttpd did not accept connections on 127.0.0.1:80");
+}
+
+Lighttpd::~Lighttpd() {
+  if (m_pid > 0) {
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+  }
+}
+
+std::string Lighttpd::WriteFile(const std::string& relPath, const std::string& bytes) const {
+  std::filesystem::path p = std::filesystem::path(m_docRoot) / relPath;
+  std::filesystem::create_directories(p.parent_path());
+  {
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  chmod(p.c_str(), 0755);
+  return p.string();
+}
+
+std::string Lighttpd::EchoScript(const std::string& recordPath) {
+  return "#!/usr/bin/perl\n"
+         "binmode STDIN; binmode STDOUT;\n"
+         "my $len = $ENV{CONTENT_LENGTH} || 0; my $body = '';\n"
+         "read(STDIN, $body, $len) if $len > 0;\n"
+         "my $rec = \"METHOD=$ENV{REQUEST_METHOD}\\nQUERY=$ENV{QUERY_STRING}\\n\""
+         " . \"TYPE=\" . ($ENV{CONTENT_TYPE} // '') . \"\\nLENGTH=$len\\nBODY=$body\\n\";\n"
+         "open(my $f, '>', '" + recordPath + "') or die; binmode $f; print $f $rec; close $f;\n"
+         "print \"Content-Type: text/plain\\r\\n\\r\\n\"; print $rec;\n";
+}
+
+}  // namespace test
