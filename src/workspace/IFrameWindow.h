@@ -13,6 +13,8 @@ class IFrameWindow {
   virtual intptr_t SendMessage(unsigned message, intptr_t wParam, intptr_t lParam) = 0;
   // The main window's title (CP932).
   virtual void SetWindowText(const std::string& text) = 0;
+  // A command chosen in the pane context menu; takes the frame's normal command path.
+  virtual void OnCommand(int id) = 0;
 };
 
 }  // namespace workspace
