@@ -191,15 +191,20 @@ int CSafeFileWriter::Write(const char* bytes, int count) {
   if (!m_bInPlace && m_buffer.empty() && static_cast<size_t>(count) >= kFlushSize) {
     if (WriteAll(m_fd, bytes, static_cast<size_t>(count), nullptr)) return count;
     Fail("write", errno);
+    Reset();  // the temporary goes at once, not only at Commit or Abort
     return -1;
   }
   try {
     m_buffer.append(bytes, static_cast<size_t>(count));
   } catch (const std::bad_alloc&) {
     Fail("write", ENOMEM);
+    Reset();
     return -1;
   }
-  if (!m_bInPlace && m_buffer.size() >= kFlushSize && !Flush()) return -1;
+  if (!m_bInPlace && m_buffer.size() >= kFlushSize && !Flush()) {
+    Reset();
+    return -1;
+  }
   return count;
 }
 
