@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/TextCodec.h"
@@ -30,7 +31,10 @@ bool ModTime(const std::string& nativePath, time_t& seconds) {
 // The change notification on a folder; released when it goes out of scope.
 class CNotification {
  public:
+  CNotification() = default;
   ~CNotification() { Release(); }
+  CNotification(const CNotification&) = delete;
+  CNotification& operator=(const CNotification&) = delete;
   bool Create(const std::string& folder) {
     m_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (m_fd < 0) return false;
@@ -45,6 +49,7 @@ class CNotification {
     m_fd = -1;
   }
   int Fd() const { return m_fd; }
+  void Swap(CNotification& other) { std::swap(m_fd, other.m_fd); }
 
  private:
   int m_fd = -1;
@@ -175,19 +180,19 @@ void CThreadFile::InitInstance() {
       path = m_strWatchPath;
     }
     std::string native = platform::Cp932ToUtf8(path);
+    time_t t1 = 0;
+    if (!ModTime(native, t1)) {
+      ErrorStep();
+      continue;
+    }
     size_t slash = native.rfind('/');
     if (slash == std::string::npos) {
       ErrorStep();
       continue;
     }
     std::string folder = slash == 0 ? std::string("/") : native.substr(0, slash);
-
-    // The notification is made before the time is noted, so that a change between the two
-    // cannot go unseen.
     CNotification notification;
-    time_t t1 = 0;
-    if (!notification.Create(folder) || !ModTime(native, t1)) {
-      notification.Release();
+    if (!notification.Create(folder)) {
       ErrorStep();
       continue;
     }
@@ -195,24 +200,45 @@ void CThreadFile::InitInstance() {
     Enter(WatchState::Watching);
     int woken = WaitAny({&m_evtQuitWatch, &m_evtStartWatch, &m_evtStopWatch},
                         notification.Fd());
+    time_t t2 = 0;
+    bool failed = false;
+    while (woken == kNotified) {
+      if (!ModTime(native, t2)) {
+        failed = true;
+        break;
+      }
+      if (t2 != t1) break;
+      // Something else in the folder changed. Watch on without a gap: the new notification
+      // is made before the time is read again, so a change in between is still found.
+      CNotification next;
+      time_t t3 = 0;
+      if (!next.Create(folder) || !ModTime(native, t3)) {
+        failed = true;
+        break;
+      }
+      notification.Swap(next);
+      if (t3 != t1) {
+        t2 = t3;
+        break;
+      }
+      Enter(WatchState::Watching);
+      woken = WaitAny({&m_evtQuitWatch, &m_evtStartWatch, &m_evtStopWatch}, notification.Fd());
+    }
     if (woken == kQuit) break;
     if (woken == kStart) {
       m_evtStartWatch.Set();  // start over with the new path
       continue;
     }
     if (woken == kStop) continue;
-
-    time_t t2 = 0;
-    if (!ModTime(native, t2)) {
+    if (failed) {
       // Watching stays off until the next start: no restart is queued, so the box shows once.
       notification.Release();
       ErrorStep();
       continue;
     }
+
     // Watch again afterwards with a fresh time, so that one change is reported once.
     m_evtStartWatch.Set();
-    if (t2 == t1) continue;
-
     Enter(WatchState::WaitingActive);
     if (WaitAny({&m_evtQuitWatch, &m_evtActive}, -1) == kQuit) break;
     Enter(WatchState::Asking);
