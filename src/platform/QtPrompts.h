@@ -1,0 +1,23 @@
+// The program's questions as Qt dialogs.
+#pragma once
+
+#include <QMessageBox>
+
+#include "platform/Prompts.h"
+
+namespace platform {
+
+class CQtPrompts : public IPrompts {
+ public:
+  int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
+  bool FileDialog(FileDialogRequest& request) override;
+  bool PathDialog(PathDialogRequest& request) override;
+
+  // Sets up `box` for a message of `type` (buttons and icon of the MB_* values).
+  static void SetUpBox(QMessageBox& box, const std::string& text, const std::string& caption,
+                       unsigned type);
+  // The answer for the button the user pressed.
+  static int AnswerOf(QMessageBox::StandardButton button);
+};
+
+}  // namespace platform

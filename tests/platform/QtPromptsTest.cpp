@@ -1,0 +1,179 @@
+#include "platform/QtPrompts.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+#include "editor/CustomFileDlg.h"
+#include "res/Texts.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using platform::CQtPrompts;
+
+// Acts once on the modal dialog when it is up; a dialog still open 5 s after the start is
+// closed with a failure, so a test never hangs on it.
+void WhenModal(std::function<void(QWidget*)> act) {
+  struct State {
+    QTimer timer;
+    QElapsedTimer clock;
+    bool acted = false;
+  };
+  auto* state = new State;
+  state->clock.start();
+  QObject::connect(&state->timer, &QTimer::timeout, [state, act] {
+    if (!state->acted) {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        state->acted = true;
+        act(modal);
+      }
+    }
+    QWidget* left = QApplication::activeModalWidget();
+    bool late = state->clock.elapsed() >= 5000;
+    if (state->acted && !left) {
+      state->timer.stop();
+      state->timer.disconnect();
+      QTimer::singleShot(0, [state] { delete state; });
+    } else if (late) {
+      ADD_FAILURE() << "dialog left open";
+      if (auto* d = qobject_cast<QDialog*>(left)) d->reject();
+      if (!left) state->acted = true;  // none ever came: stop on the next tick
+    }
+  });
+  state->timer.start(10);
+}
+
+TEST(QtPrompts, BoxTakesButtonsAndIconFromTheType) {
+  using B = QMessageBox;
+  struct Case {
+    unsigned type;
+    B::StandardButtons buttons;
+    B::Icon icon;
+    B::StandardButton escape;  // NoButton: cannot be escaped
+  } cases[] = {
+      {platform::MB_OK | platform::MB_ICONEXCLAMATION, B::Ok, B::Warning, B::Ok},
+      {platform::MB_OKCANCEL, B::Ok | B::Cancel, B::NoIcon, B::Cancel},
+      {platform::MB_YESNOCANCEL | platform::MB_ICONEXCLAMATION, B::Yes | B::No | B::Cancel,
+       B::Warning, B::Cancel},
+      {platform::MB_YESNO | platform::MB_ICONINFORMATION, B::Yes | B::No, B::Information,
+       B::NoButton},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    QMessageBox box;
+    CQtPrompts::SetUpBox(box, res::Text(res::TextId::ReloadQuestion), "Morvane", c.type);
+    EXPECT_EQ(box.standardButtons(), c.buttons);
+    EXPECT_EQ(box.icon(), c.icon);
+    EXPECT_EQ(box.text(),
+              QString::fromUtf8("他のアプリケーションでファイルが更新されました。再度読み込みますか？"));
+    EXPECT_EQ(box.windowTitle(), "Morvane");
+    if (c.escape == B::NoButton) {
+      EXPECT_EQ(box.escapeButton(), nullptr);
+    } else {
+      EXPECT_EQ(box.escapeButton(), box.button(c.escape));
+    }
+  }
+  EXPECT_EQ(CQtPrompts::AnswerOf(QMessageBox::Ok), platform::IDOK);
+  EXPECT_EQ(CQtPrompts::AnswerOf(QMessageBox::Cancel), platform::IDCANCEL);
+  EXPECT_EQ(CQtPrompts::AnswerOf(QMessageBox::Yes), platform::IDYES);
+  EXPECT_EQ(CQtPrompts::AnswerOf(QMessageBox::No), platform::IDNO);
+}
+
+TEST(QtPrompts, MessageBoxReturnsTheButtonPressed) {
+  CQtPrompts prompts;
+  for (auto [button, answer] : {std::pair{QMessageBox::No, platform::IDNO},
+                                {QMessageBox::Yes, platform::IDYES},
+                                {QMessageBox::Cancel, platform::IDCANCEL}}) {
+    QString shown;
+    WhenModal([&, button = button](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      shown = box->text();
+      box->button(button)->click();
+    });
+    EXPECT_EQ(prompts.MessageBox(test::Sj("新規ファイルの内容を保存しますか？"), "Morvane",
+                                 platform::MB_YESNOCANCEL | platform::MB_ICONEXCLAMATION),
+              answer);
+    EXPECT_EQ(shown, QString::fromUtf8("新規ファイルの内容を保存しますか？"));
+  }
+}
+
+TEST(QtPrompts, FileDialogGivesPathAndChosenCode) {
+  test::TempDir dir;
+  std::string file = dir.Write("漢字.pl", "x");
+  QWidget window;
+  window.show();
+  QApplication::setActiveWindow(&window);
+
+  CQtPrompts prompts;
+  platform::FileDialogRequest request;
+  request.bOpen = true;
+  request.strFilter = res::Text(res::TextId::FileFilter);
+  request.strInitialDir = dir.Path().string();
+  request.nCharSet = 4;
+  QWidget* parent = nullptr;
+  int preselected = -1;
+  WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<editor::CCustomFileDlg*>(w);
+    ASSERT_NE(dialog, nullptr);
+    parent = dialog->parentWidget();
+    preselected = dialog->CharSetList()->currentIndex();
+    dialog->CharSetList()->setCurrentIndex(0);
+    dialog->selectFile(QString::fromStdString(file));
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+  });
+  ASSERT_TRUE(prompts.FileDialog(request));
+  EXPECT_EQ(parent, &window);
+  EXPECT_EQ(preselected, 2);
+  EXPECT_EQ(request.strPath, test::Sj(file.c_str()));
+  EXPECT_EQ(request.nCharSet, 2);
+
+  WhenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+  platform::FileDialogRequest cancelled;
+  EXPECT_FALSE(prompts.FileDialog(cancelled));
+  EXPECT_EQ(cancelled.strPath, "");
+}
+
+TEST(QtPrompts, PathDialogChoosesProgramOrFolder) {
+  test::TempDir dir;
+  std::string program = dir.Write("perl", "");
+  std::filesystem::create_directories(dir.Path() / "フォルダ");
+  std::string folder = (dir.Path() / "フォルダ").string();
+  CQtPrompts prompts;
+  struct Case {
+    platform::PathDialogRequest::Kind kind;
+    std::string pick;
+  } cases[] = {{platform::PathDialogRequest::OpenFile, program},
+               {platform::PathDialogRequest::Folder, folder}};
+  for (const Case& c : cases) {
+    platform::PathDialogRequest request;
+    request.kind = c.kind;
+    request.strFilter = res::Text(res::TextId::ProgramFilter);
+    request.strPath = dir.Path().string();
+    WhenModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(dialog, nullptr);
+      if (c.kind == platform::PathDialogRequest::Folder) {
+        dialog->setDirectory(QString::fromStdString(c.pick));
+      } else {
+        // The program filter's second entry ("*.*") lets a program without extension show.
+        dialog->selectNameFilter(dialog->nameFilters().at(1));
+        dialog->selectFile(QString::fromStdString(c.pick));
+      }
+      QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+    ASSERT_TRUE(prompts.PathDialog(request));
+    EXPECT_EQ(request.strPath, test::Sj(c.pick.c_str()));
+  }
+}
+
+}  // namespace
