@@ -203,6 +203,21 @@ Section* FindSection(Document& doc, const std::string& name) {
   return nullptr;
 }
 
+// A new key takes the spelling of its nearest existing parent, as it lies below that key.
+std::string SpellLikeParent(const Document& doc, const std::string& name) {
+  size_t best = 0;
+  std::string spelled;
+  for (const auto& s : doc.sections) {
+    const std::string& p = s.strName;
+    if (p.size() > best && p.size() < name.size() && name[p.size()] == '\\' &&
+        SameName(p, name.substr(0, p.size()))) {
+      best = p.size();
+      spelled = p;
+    }
+  }
+  return best ? spelled + name.substr(best) : name;
+}
+
 Entry* FindEntry(Section& sec, const std::string& name) {
   for (auto& e : sec.entries)
     if (!e.bComment && SameName(e.strName, name)) return &e;
@@ -510,6 +525,7 @@ bool CStoreKey::Create(const std::string& subKey) {
   Section* sec = FindSection(doc, section);
   if (!sec) {
     // Creating a key makes it exist in the file at once, as the registry would.
+    section = SpellLikeParent(doc, section);
     doc.sections.push_back(Section{section, {}});
     if (!ReplaceFile(path, Serialize(doc))) return false;
     sec = &doc.sections.back();
@@ -538,7 +554,7 @@ void CStoreKey::Close() {
   if (!Load(path, doc)) return;  // unreadable: never overwrite what cannot be read
   Section* sec = FindSection(doc, m_strSection);
   if (!sec) {
-    doc.sections.push_back(Section{m_strSection, {}});
+    doc.sections.push_back(Section{SpellLikeParent(doc, m_strSection), {}});
     sec = &doc.sections.back();
   }
   for (auto& c : changes) {
