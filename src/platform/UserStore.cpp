@@ -398,7 +398,7 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
 }
 
 // A damaged file is moved aside under a name of its own, so nothing the user wrote is lost.
-void SetAside(const std::string& path) {
+bool SetAside(const std::string& path) {
   char stamp[32];
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -409,7 +409,7 @@ void SetAside(const std::string& path) {
   struct stat st;
   for (int n = 1; lstat(target.c_str(), &st) == 0 && n < 1000; ++n)
     target = base + "-" + std::to_string(n);
-  rename(path.c_str(), target.c_str());
+  return rename(path.c_str(), target.c_str()) == 0;
 }
 
 // Holds the store's lock file for one read-modify-replace.
@@ -450,7 +450,8 @@ bool Load(const std::string& path, Document& doc) {
       break;
   }
   if (!Parse(text, doc)) {
-    SetAside(path);
+    // When it cannot be moved aside it is left alone, and so is the store.
+    if (!SetAside(path)) return false;
     doc = Document();
   }
   return true;
@@ -582,6 +583,10 @@ const CStoreKey::Value* CStoreKey::Find(const std::string& nameUtf8) const {
   return nullptr;
 }
 
+CStoreKey::Value* CStoreKey::Find(const std::string& nameUtf8) {
+  return const_cast<Value*>(std::as_const(*this).Find(nameUtf8));
+}
+
 bool CStoreKey::QueryString(const std::string& name, std::string& value,
                             size_t bufferBytes) const {
   if (!m_bOpen) return false;
@@ -609,7 +614,7 @@ bool CStoreKey::Put(const std::string& name, uint32_t type, std::string data) {
   Change c;
   c.value = Value{utf8, type, data};
   c.bDelete = false;
-  if (Value* v = const_cast<Value*>(Find(utf8))) {
+  if (Value* v = Find(utf8)) {
     v->nType = type;
     v->strData = std::move(data);
   } else {
