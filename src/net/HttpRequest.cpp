@@ -8,17 +8,14 @@
 #include <system_error>
 #include <thread>
 
+#include "exec/CharCode.h"
 #include "platform/TextCodec.h"
+#include "res/Ids.h"
 #include "res/Texts.h"
-
-namespace exec {
-unsigned char EucToSjisString(char* text);
-}
 
 namespace net {
 namespace {
 
-constexpr int kCharSetEuc = 2;
 constexpr size_t kMaxMessage = 255;
 
 void InitCurlOnce() {
@@ -198,7 +195,7 @@ int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerReques
                         fields.strMethod, message));
     return 0;
   }
-  if (code == kCharSetEuc) exec::EucToSjisString(body.data());
+  if (code == ids::CHARSET_EUC) exec::EucToSjisString(body.data());
   setPane(body);
   return 1;
 }

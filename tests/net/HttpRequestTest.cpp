@@ -29,21 +29,6 @@
 #include "support/Lighttpd.h"
 #include "support/TempDir.h"
 
-// Stand-in until the character-code conversions are in this branch: JIS X 0208 pairs only.
-namespace exec {
-unsigned char EucToSjisString(char* text) {
-  for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p; ++p) {
-    if (*p < 0x81) continue;
-    if (!p[1]) return *p;
-    const int c1 = p[0] - 0x80, c2 = p[1] - 0x80;
-    p[0] = static_cast<unsigned char>(((c1 + 1) >> 1) + (c1 <= 0x5E ? 0x70 : 0xB0));
-    p[1] = static_cast<unsigned char>(c2 + ((c1 & 1) ? (c2 >= 0x60 ? 0x20 : 0x1F) : 0x7E));
-    ++p;
-  }
-  return 0;
-}
-}  // namespace exec
-
 namespace {
 
 using namespace std::chrono_literals;
