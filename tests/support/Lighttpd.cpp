@@ -54,7 +54,8 @@ Lighttpd::Lighttpd() {
       << "index-file.names = (\"index.html\")\n"
       << "mimetype.assign = (\".html\" => \"text/html\", \".txt\" => \"text/plain\")\n"
       << "cgi.assign = (\".cgi\" => \"/usr/bin/perl\", \".pl\" => \"/usr/bin/perl\")\n";
-    if (geteuid() == 0) c << "server.username = \"root\"\nserver.groupname = \"root\"\n";
+    // As root lighttpd keeps running as root when no user is named; naming root itself makes
+    // it refuse to start.
   }
   const char* argv[] = {"/usr/sbin/lighttpd", "-D", "-f", conf.c_str(), nullptr};
   if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
