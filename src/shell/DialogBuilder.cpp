@@ -62,15 +62,23 @@ bool CDialogBuilder::Build(const res::DialogTemplate& tmpl, QWidget* host, QPoin
     w->setFont(m_font);
     SetControlId(w, c.nId);
     QRect r = m_units.Rect(c.x, c.y, c.cx, c.cy).translated(origin);
+    const int line = QFontMetrics(m_font).height();
     if (c.kind == res::ControlKind::DropDownList) {
       // The template's height is that of the dropped list; the closed box is one line high.
       auto* combo = static_cast<QComboBox*>(w);
       const int closed = combo->sizeHint().height();
-      const int line = QFontMetrics(m_font).height();
       combo->setMaxVisibleItems(std::max(1, (r.height() - closed) / std::max(1, line)));
       r.setHeight(closed);
     } else if (c.kind == res::ControlKind::Icon) {
       r.setSize(QSize(kIconSize, kIconSize));
+    } else if (c.kind == res::ControlKind::Label && r.height() < 2 * line) {
+      // A one-line label was laid out for a narrower proportional face: rather than lose its
+      // end, it grows toward the dialog's right edge as far as its text needs.
+      auto* label = static_cast<QLabel*>(w);
+      label->setWordWrap(false);
+      const int needed = QFontMetrics(m_font).horizontalAdvance(label->text()) + 1;
+      const int room = origin.x() + ClientSize().width() - r.left();
+      r.setWidth(std::max(r.width(), std::min(needed, room)));
     }
     w->setGeometry(r);
     if (c.nStyle & res::kHidden)
