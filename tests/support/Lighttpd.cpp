@@ -54,7 +54,7 @@ Lighttpd::Lighttpd() {
       << "index-file.names = (\"index.html\")\n"
       << "mimetype.assign = (\".html\" => \"text/html\", \".txt\" => \"text/plain\")\n"
       << "cgi.assign = (\".cgi\" => \"/usr/bin/perl\", \".pl\" => \"/usr/bin/perl\")\n";
-    if (geteuid() == 0) c << "server.username = \"root\"\nserver.groupname = \"root\"\n";
+    // As root lighttpd keeps its user when none is named; naming root makes it refuse to start.
   }
   const char* argv[] = {"/usr/sbin/lighttpd", "-D", "-f", conf.c_str(), nullptr};
   if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
