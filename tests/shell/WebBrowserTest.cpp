@@ -99,6 +99,13 @@ TEST_F(WebBrowserTest, GetSendsTheDataAsTheQuery) {
   }
 }
 
+TEST_F(WebBrowserTest, RefreshRequestsThePageAgain) {
+  ASSERT_TRUE(Load([&] { m_pane.Navigate(kEcho + "?again=1"); }));
+  std::remove(RecordPath().c_str());
+  ASSERT_TRUE(Load([&] { m_pane.Refresh(); }));
+  EXPECT_NE(Record().find("QUERY=again=1\n"), std::string::npos);
+}
+
 TEST_F(WebBrowserTest, BackAndForwardBecomePossibleAsTheHistoryGrows) {
   QSignalSpy reports(&m_pane.m_browser, &shell::CWebBrowser::CommandStateChange);
   ASSERT_TRUE(Load([&] { m_pane.Navigate(kEcho + "?n=1"); }));
