@@ -1,0 +1,158 @@
+// The main frame's client window: owns the five panes, the current script, the settings, the
+// recent-file list and the two long-lived worker threads.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "editor/ScriptEdit.h"
+#include "exec/ThreadCommand.h"
+#include "net/HttpRequest.h"
+#include "platform/UserStore.h"
+#include "platform/WindowGate.h"
+#include "shell/BrowserPane.h"
+#include "shell/SettingDlg.h"
+#include "workspace/IFrameWindow.h"
+#include "workspace/RecentFileList.h"
+#include "workspace/SettingsStore.h"
+#include "workspace/ThreadFile.h"
+#include "workspace/WorkspaceSettings.h"
+
+namespace workspace {
+
+// Pane indices, the same as the tab order.
+enum PaneIndex { PANE_EDIT = 0, PANE_COMMAND = 1, PANE_SERVER = 2, PANE_BROWSER = 3,
+                 PANE_SETTING = 4, PANE_NONE = -1 };
+
+class CWorkspaceWnd : public QWidget,
+                      public ISettingsHolder,
+                      public net::IServerRequestHost,
+                      public editor::IScriptEditHost {
+  Q_OBJECT
+
+ public:
+  // `commandLine` is the program's command-line text after the program name (CP932).
+  CWorkspaceWnd(IFrameWindow* frame, QWidget* parent = nullptr);
+  ~CWorkspaceWnd() override;
+
+  // The creation sequence; false when a step failed.
+  bool Create(const std::string& commandLine);
+
+  // Panes (Part of the layout)
+  void SelectPane(QWidget* pane);
+  void LayoutPane(QWidget* pane);
+  QWidget* Pane(int index);
+  int PaneIndexOf(const QWidget* pane) const;
+  QWidget* CurrentPane() const { return m_pCurrentPane; }
+  int CurrentPaneIndex() const { return PaneIndexOf(m_pCurrentPane); }
+  bool IsSplit(int paneIndex) const;     // output pane shares the area with the Edit pane
+  void ToggleSplit();                    // ID_WINDOW_SPLIT
+  int PaneHeight(int paneIndex) const;
+
+  // Script files
+  bool NewFile();
+  bool OpenFile(const std::string& path);
+  bool OpenFileWithDialog();
+  bool SaveFile();
+  bool SaveFileAs();
+  bool SaveModified();
+  bool ReloadFile();
+  bool ReadScript(const std::string& path, int code);
+  bool WriteScript(const std::string& path, int code);
+  void UpdateTitle();
+  void OpenRecentFile(int index);        // ID_FILE_MRU_FILE1 + index
+  void PromptReload();
+
+  // Runs and requests
+  void UpdateCommandLine();
+  void UpdateServerUrl();
+  bool RunCommand();
+  std::string ScriptFolder() const;
+  bool RequestServer();
+  bool NavigateBrowser();
+
+  // Close and settings
+  bool CanClose();
+  void LoadSettings();
+  void SaveSettings();
+  void PrintPane(int index);
+  void GoToLine(int line);
+  void ShowContextMenu();                // right-button release
+
+  // Accessors for the frame
+  editor::CScriptEdit& EditPane() { return m_wndEdit; }
+  editor::CScriptEdit& CommandPane() { return m_wndCommand; }
+  editor::CScriptEdit& ServerPane() override { return m_wndServer; }
+  shell::CBrowserPane& BrowserPane() { return m_wndBrowser; }
+  shell::CSettingDlg& SettingPane() { return m_dlgSetting; }
+  exec::CThreadCommand& CommandThread() { return m_threadCommand; }
+  CThreadFile& FileThread() { return m_threadFile; }
+  CRecentFileList* RecentFiles() { return m_pRecentFileList.get(); }
+  WorkspaceSettings& Settings() { return m_settings; }
+  const std::string& PathName() const { return m_strPathName; }
+  int FileCharSet() const { return m_nFileCharSet; }
+  const std::string& RegKey() const { return m_strRegKey; }
+  platform::CStoreKey& Key() { return m_hKey; }
+  const std::string& ContextText() const { return m_strContextText; }
+  int ContextLine() const { return m_nContextLine; }
+  const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
+
+  // ISettingsHolder
+  std::string GetFieldText(int id) override;
+  void SetFieldText(int id, const std::string& text) override;
+  int GetPointSize(int pane) override;
+  void SetPointSize(int pane, int points) override;
+  // net::IServerRequestHost
+  net::ServerRequestFields ReadServerRequestFields() override;
+  // editor::IScriptEditHost
+  void OnPaneDoubleClick(editor::CScriptEdit& pane) override;
+  void OnPaneContextMenu(editor::CScriptEdit& pane) override;
+  void OnPaneDropFiles(const std::vector<std::string>& paths) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void HidePane(QWidget* pane);
+  void Place(QWidget* w, int x, int y, int width, int height);
+  int* HeightField(int paneIndex);
+  int SplitFlag(int paneIndex) const;
+  void SendPaneSelected();
+  void ShowMessage(res::TextId id, const std::string& arg, unsigned type);
+
+  IFrameWindow* m_pFrame;
+  std::shared_ptr<platform::CWindowGate> m_gate;
+
+  editor::CScriptEdit m_wndEdit;
+  editor::CScriptEdit m_wndCommand;
+  editor::CScriptEdit m_wndServer;
+  shell::CBrowserPane m_wndBrowser;
+  shell::CSettingDlg m_dlgSetting;
+  platform::CStoreKey m_hKey;
+  std::unique_ptr<CRecentFileList> m_pRecentFileList;
+  int m_bDragging = 0;
+  int m_nCommandHeight = 100;
+  int m_nServerHeight = 100;
+  int m_nBrowserHeight = 100;
+  std::string m_pEnvBlock;  // the last run's environment block (the thread keeps its own copy)
+  int m_nFileCharSet = 3;
+  WorkspaceSettings m_settings;
+  std::string m_strPathName;
+  std::string m_strFilter;
+  std::string m_strRegKey;
+  std::string m_strContextText;
+  int m_nContextLine = 0;
+  QWidget* m_pCurrentPane = nullptr;
+  exec::CThreadCommand m_threadCommand;
+  CThreadFile m_threadFile;
+};
+
+}  // namespace workspace
