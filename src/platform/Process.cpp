@@ -34,7 +34,7 @@ bool FindOnPath(const std::string& name, std::string& found) {
   for (;;) {
     const size_t colon = dirs.find(':', start);
     std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');  // not = ".": GCC 12 -O2 sees a bogus overlap there
     std::string candidate = dir + "/" + name;
     if (IsExecutableFile(candidate)) {
       // The process starts in another folder: a relative PATH entry means ours.
