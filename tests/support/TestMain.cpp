@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/WebEngineSetup.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   // The store of a test never touches the user's own settings.
   test::TempDir config;
   setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  platform::PrepareWebEngine();
   QApplication app(argc, argv);
   test::g_prompts = std::make_shared<test::ScriptedPrompts>();
   platform::SetPrompts(test::g_prompts);
