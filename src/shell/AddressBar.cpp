@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "res/Ids.h"
+#include "shell/DialogBuilder.h"
 #include "shell/UiText.h"
 #include "workspace/IFrameWindow.h"
 
@@ -23,7 +24,7 @@ bool CAddressBar::Create(workspace::IFrameWindow* frame, QWidget* parent, const 
   m_rcDefault = rect;
   setParent(parent);
   setObjectName(QString::number(id));
-  setProperty("controlId", id);
+  SetControlId(this, id);
   setGeometry(rect);
   setMinimumSize(rect.size());
   setFixedHeight(rect.height());
@@ -36,13 +37,13 @@ bool CAddressBar::Create(workspace::IFrameWindow* frame, QWidget* parent, const 
   m_font.setWeight(QFont::Normal);
 
   m_edit.setObjectName(QString::number(ids::IDC_CUSTOM_EDIT));
-  m_edit.setProperty("controlId", ids::IDC_CUSTOM_EDIT);
+  SetControlId(&m_edit, ids::IDC_CUSTOM_EDIT);
   m_edit.setFont(m_font);
   m_edit.setFrame(true);
   m_edit.hide();
 
   m_combo.setObjectName(QString::number(ids::IDC_CUSTOM_COMBO));
-  m_combo.setProperty("controlId", ids::IDC_CUSTOM_COMBO);
+  SetControlId(&m_combo, ids::IDC_CUSTOM_COMBO);
   m_combo.setEditable(true);
   m_combo.setInsertPolicy(QComboBox::NoInsert);
   m_combo.setFont(m_font);

@@ -5,6 +5,7 @@
 
 #include "res/Ids.h"
 #include "res/Texts.h"
+#include "shell/DialogBuilder.h"
 #include "shell/UiText.h"
 #include "workspace/IFrameWindow.h"
 
@@ -21,13 +22,13 @@ bool CTabBar::Create(workspace::IFrameWindow* frame, QWidget* parent, int id) {
   m_nHeight = 25;
   setParent(parent);
   setObjectName(QString::number(id));
-  setProperty("controlId", id);
+  SetControlId(this, id);
   setFixedHeight(m_nHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   hide();
 
   m_tab.setObjectName(QString::number(ids::IDC_TAB));
-  m_tab.setProperty("controlId", ids::IDC_TAB);
+  SetControlId(&m_tab, ids::IDC_TAB);
   m_tab.setShape(QTabBar::RoundedSouth);
   m_tab.setDrawBase(false);
   m_tab.setExpanding(false);
