@@ -203,6 +203,21 @@ Section* FindSection(Document& doc, const std::string& name) {
   return nullptr;
 }
 
+// A new key takes the spelling of its nearest existing parent, as it lies below that key.
+std::string SpellLikeParent(const Document& doc, const std::string& name) {
+  size_t best = 0;
+  std::string spelled;
+  for (const auto& s : doc.sections) {
+    const std::string& p = s.strName;
+    if (p.size() > best && p.size() < name.size() && name[p.size()] == '\\' &&
+        SameName(p, name.substr(0, p.size()))) {
+      best = p.size();
+      spelled = p;
+    }
+  }
+  return best ? spelled + name.substr(best) : name;
+}
+
 Entry* FindEntry(Section& sec, const std::string& name) {
   for (auto& e : sec.entries)
     if (!e.bComment && SameName(e.strName, name)) return &e;
@@ -383,7 +398,7 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
 }
 
 // A damaged file is moved aside under a name of its own, so nothing the user wrote is lost.
-void SetAside(const std::string& path) {
+bool SetAside(const std::string& path) {
   char stamp[32];
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -394,7 +409,7 @@ void SetAside(const std::string& path) {
   struct stat st;
   for (int n = 1; lstat(target.c_str(), &st) == 0 && n < 1000; ++n)
     target = base + "-" + std::to_string(n);
-  rename(path.c_str(), target.c_str());
+  return rename(path.c_str(), target.c_str()) == 0;
 }
 
 // Holds the store's lock file for one read-modify-replace.
@@ -435,7 +450,8 @@ bool Load(const std::string& path, Document& doc) {
       break;
   }
   if (!Parse(text, doc)) {
-    SetAside(path);
+    // When it cannot be moved aside it is left alone, and so is the store.
+    if (!SetAside(path)) return false;
     doc = Document();
   }
   return true;
@@ -510,6 +526,7 @@ bool CStoreKey::Create(const std::string& subKey) {
   Section* sec = FindSection(doc, section);
   if (!sec) {
     // Creating a key makes it exist in the file at once, as the registry would.
+    section = SpellLikeParent(doc, section);
     doc.sections.push_back(Section{section, {}});
     if (!ReplaceFile(path, Serialize(doc))) return false;
     sec = &doc.sections.back();
@@ -538,7 +555,7 @@ void CStoreKey::Close() {
   if (!Load(path, doc)) return;  // unreadable: never overwrite what cannot be read
   Section* sec = FindSection(doc, m_strSection);
   if (!sec) {
-    doc.sections.push_back(Section{m_strSection, {}});
+    doc.sections.push_back(Section{SpellLikeParent(doc, m_strSection), {}});
     sec = &doc.sections.back();
   }
   for (auto& c : changes) {
@@ -564,6 +581,10 @@ const CStoreKey::Value* CStoreKey::Find(const std::string& nameUtf8) const {
   for (const auto& v : m_values)
     if (SameName(v.strName, nameUtf8)) return &v;
   return nullptr;
+}
+
+CStoreKey::Value* CStoreKey::Find(const std::string& nameUtf8) {
+  return const_cast<Value*>(std::as_const(*this).Find(nameUtf8));
 }
 
 bool CStoreKey::QueryString(const std::string& name, std::string& value,
@@ -593,7 +614,7 @@ bool CStoreKey::Put(const std::string& name, uint32_t type, std::string data) {
   Change c;
   c.value = Value{utf8, type, data};
   c.bDelete = false;
-  if (Value* v = const_cast<Value*>(Find(utf8))) {
+  if (Value* v = Find(utf8)) {
     v->nType = type;
     v->strData = std::move(data);
   } else {

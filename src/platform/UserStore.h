@@ -61,6 +61,7 @@ class CStoreKey {
   };
 
   const Value* Find(const std::string& nameUtf8) const;
+  Value* Find(const std::string& nameUtf8);
   bool Put(const std::string& name, uint32_t type, std::string data);
 
   bool m_bOpen = false;

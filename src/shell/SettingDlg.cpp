@@ -143,6 +143,23 @@ bool CSettingDlg::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+bool CSettingDlg::focusNextPrevChild(bool next) {
+  const std::vector<QWidget*>& order = m_builder.TabOrder();
+  const int count = static_cast<int>(order.size());
+  int current = -1;
+  for (int i = 0; i < count; ++i)
+    if (order[i]->hasFocus()) current = i;
+  if (current < 0) return QWidget::focusNextPrevChild(next);
+  for (int step = 1; step < count; ++step) {
+    QWidget* w = order[(current + (next ? step : count - step)) % count];
+    if (w->isEnabled() && w->isVisible()) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return true;
+}
+
 void CSettingDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QRect r = rect();

@@ -46,6 +46,8 @@ class CSettingDlg : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Tab and Shift+Tab go round the pane's own fields, as in a dialog.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void OnBrowseProgram();

@@ -73,8 +73,10 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
   holder.SetPointSize(kPaneServer, s.FontSizeServer);
   ReadNumber(key, "WaitTime", s.WaitTime);
   if (!key.QueryString("TempPath", s.TempPath, kAnyLength)) s.TempPath = MakeTempPath();
-  if (key.QueryString("CurrentDirectory", s.CurrentDirectory, kAnyLength))
-    (void)chdir(platform::Cp932ToUtf8(s.CurrentDirectory).c_str());
+  if (key.QueryString("CurrentDirectory", s.CurrentDirectory, kAnyLength) &&
+      chdir(platform::Cp932ToUtf8(s.CurrentDirectory).c_str()) != 0) {
+    // The folder is gone: the program stays where it was started.
+  }
   ReadNumber(key, "RecentFiles", s.RecentFiles);
   ReadNumber(key, "LeftMargin", s.LeftMargin);
   ReadNumber(key, "SplitCommand", s.SplitCommand);

@@ -193,6 +193,23 @@ TEST_F(SettingDlgTest, AcceleratorHookSeesTheKeyBeforeTheField) {
   EXPECT_EQ(seen.size(), 5u);
 }
 
+TEST_F(SettingDlgTest, TabGoesRoundThePaneInTemplateOrder) {
+  QLineEdit beside(&m_host);  // a control of the window outside the pane
+  beside.show();
+  std::vector<int> seen;
+  Field(32772)->setFocus();
+  for (int i = 0; i < 11; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    seen.push_back(shell::ControlId(QApplication::focusWidget()));
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1017, 1015, 1016, 1019, 32773, 1021, 1022, 1023, 1033, 32772,
+                                    1017}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(shell::ControlId(QApplication::focusWidget()), 1033);
+  EXPECT_EQ(m_dlg.GetFieldText(1033), "");  // Tab moved on, it typed nothing
+}
+
 TEST_F(SettingDlgTest, PaintsTheClientEdgeAndARaisedEdge) {
   QPalette pal = m_dlg.palette();
   pal.setColor(QPalette::Dark, Qt::red);

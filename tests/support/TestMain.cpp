@@ -11,6 +11,13 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine's own code (Qt 6.4's Chromium) frees some objects with a smaller sized
+// delete than it made them with, when a page goes; that check alone is off for the window
+// tests, everything else ASan checks stays on.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
+
 namespace test {
 namespace {
 std::shared_ptr<ScriptedPrompts> g_prompts;
