@@ -9,9 +9,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -44,12 +41,6 @@ using workspace::PANE_SERVER;
 using workspace::PANE_SETTING;
 
 constexpr int kStateInterval = 500;       // ms between checks of self-changing states
-
-// The text widget of a text pane.
-QPlainTextEdit* TextOf(QWidget* pane) {
-  if (auto* t = qobject_cast<QPlainTextEdit*>(pane)) return t;
-  return pane ? pane->findChild<QPlainTextEdit*>() : nullptr;
-}
 
 bool Contains(const QWidget* outer, const QWidget* w) {
   return w && outer && (w == outer || outer->isAncestorOf(w));
@@ -563,21 +554,19 @@ void CMainFrame::OnEditCommand(int id) {
   QWidget* focus = QApplication::focusWidget();
   workspace::CWorkspaceWnd& ws = m_wndWorkspace;
   if (Contains(&ws.EditPane(), focus)) {
-    QPlainTextEdit* t = TextOf(&ws.EditPane());
-    if (!t) return;
+    editor::CScriptEdit& t = ws.EditPane();
     switch (id) {
-      case ID_EDIT_COPY: t->copy(); break;
-      case ID_EDIT_CUT: t->cut(); break;
-      case ID_EDIT_PASTE: t->paste(); break;  // the text widget takes plain text only
-      case ID_EDIT_UNDO: t->undo(); break;
+      case ID_EDIT_COPY: t.Copy(); break;
+      case ID_EDIT_CUT: t.Cut(); break;
+      case ID_EDIT_PASTE: t.PasteSpecialText(); break;  // plain text only reaches the script
+      case ID_EDIT_UNDO: t.Undo(); break;
     }
     return;
   }
-  if (Contains(&ws.CommandPane(), focus) || Contains(&ws.ServerPane(), focus)) {
-    QWidget* pane = Contains(&ws.CommandPane(), focus) ? static_cast<QWidget*>(&ws.CommandPane())
-                                                       : static_cast<QWidget*>(&ws.ServerPane());
-    if (id == ID_EDIT_COPY)
-      if (QPlainTextEdit* t = TextOf(pane)) t->copy();
+  // The Run and Server panes only give their text away.
+  for (editor::CScriptEdit* pane : {&ws.CommandPane(), &ws.ServerPane()}) {
+    if (!Contains(pane, focus)) continue;
+    if (id == ID_EDIT_COPY) pane->Copy();
     return;
   }
   QLineEdit* fields[] = {&m_wndAddressBar.Edit(), m_wndSearchBar.SearchField(),
@@ -654,22 +643,21 @@ void CMainFrame::OnReplaceAll() {
 void CMainFrame::UpdateIndicatorPos() {
   QWidget* focus = QApplication::focusWidget();
   workspace::CWorkspaceWnd& ws = m_wndWorkspace;
-  QWidget* pane = nullptr;
-  for (QWidget* p : {static_cast<QWidget*>(&ws.EditPane()), static_cast<QWidget*>(&ws.CommandPane()),
-                     static_cast<QWidget*>(&ws.ServerPane())})
+  editor::CScriptEdit* pane = nullptr;
+  for (editor::CScriptEdit* p : {&ws.EditPane(), &ws.CommandPane(), &ws.ServerPane()})
     if (Contains(p, focus)) {
       pane = p;
       break;
     }
-  QPlainTextEdit* t = TextOf(pane);
-  if (!t) {
+  if (!pane) {
     m_wndPos.setText(QString());
     return;
   }
-  const int start = t->textCursor().selectionStart();
-  const QTextBlock block = t->document()->findBlock(start);
-  const int line = block.blockNumber();
-  const int column = start - block.position();
+  int start = 0;
+  int end = 0;
+  pane->GetSel(start, end);
+  const int line = pane->LineFromChar(start);
+  const int column = start - pane->LineIndex(line);
   m_wndPos.setText(ToQString(res::Format(res::Text(res::TextId::PosFormat),
                                          std::to_string(line + 1), std::to_string(column + 1),
                                          std::string(), std::string())));
