@@ -114,8 +114,10 @@ bool CMainFrame::LoadFrame(const std::string& commandLine) {
   // The three bands in their order, each movable with its handle.
   m_wndAddressBand.setObjectName(QStringLiteral("AddressBand"));
   m_wndAddressBand.setMovable(true);
-  m_wndAddressBand.addWidget(&m_wndAddressBar);
-  m_wndAddressBar.show();
+  // The bar was made hidden; as a band it is shown with its band.
+  QAction* band = m_wndAddressBand.addWidget(&m_wndAddressBar);
+  band->setVisible(true);
+  band->setEnabled(true);
   addToolBar(Qt::TopToolBarArea, &m_wndToolBar);
   addToolBar(Qt::TopToolBarArea, &m_wndAddressBand);
   addToolBar(Qt::TopToolBarArea, &m_wndBrowserBar);
@@ -284,19 +286,9 @@ void CMainFrame::UpdateRecentFileMenu() {
 }
 
 void CMainFrame::OnOpenRecentFile(int index) {
-  workspace::CRecentFileList* list = m_wndWorkspace.RecentFiles();
-  if (!list || index < 0 || index >= list->GetSize()) return;
-  const std::string path = (*list)[index];
-  if (m_wndWorkspace.OpenFile(path)) return;
-  platform::Prompts().MessageBox(
-      res::Format(res::Text(res::TextId::OpenAborted), m_wndWorkspace.PathName()),
-      AppTitle(), platform::MB_ICONEXCLAMATION);
-  // The list may have changed while the file was tried; remove the entry that failed.
-  for (int i = 0; i < list->GetSize(); ++i)
-    if ((*list)[i] == path) {
-      list->Remove(i);
-      break;
-    }
+  // Opening, the failure message naming the script that stays open, and the removal of the
+  // entry are the workspace's.
+  m_wndWorkspace.OpenRecentFile(index);
 }
 
 // ---- Routing
