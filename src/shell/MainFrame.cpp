@@ -695,7 +695,10 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
     auto* w = qobject_cast<QWidget*>(watched);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (type == QEvent::KeyPress && key->key() == Qt::Key_CapsLock) m_bCapsLock = !m_bCapsLock;
+    // Counted once, where the key arrives first, not again as it travels up the parents.
+    if (type == QEvent::KeyPress && key->key() == Qt::Key_CapsLock &&
+        (w == QApplication::focusWidget() || !QApplication::focusWidget()))
+      m_bCapsLock = !m_bCapsLock;
     if (m_bCreated && IsOwnWidget(w) && !QApplication::activeModalWidget()) {
       if (type == QEvent::KeyPress) ScheduleIdleUpdate();
       if (const int cmd = AcceleratorCommand(*key)) {

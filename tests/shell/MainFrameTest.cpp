@@ -210,8 +210,15 @@ TEST_F(MainFrameTest, FunctionKeysSelectPanesAndEscBreaksOnlyOnTheRunTab) {
   Key(Qt::Key_F8);
   EXPECT_EQ(Pane(), PANE_SETTING);
   EXPECT_EQ(frame->TabBar().GetCurSel(), 4);
-  // In the Settings pane the table still applies.
-  Ws().SettingPane().Control(IDC_SET_OPTION)->setFocus();
+  // In the Settings pane the table applies and the key then reaches the field itself.
+  auto* option = qobject_cast<QLineEdit*>(Ws().SettingPane().Control(IDC_SET_OPTION));
+  ASSERT_NE(option, nullptr);
+  option->setFocus();
+  QTest::keyClicks(option, "abc");
+  option->selectAll();
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(option->text(), "");
+  EXPECT_EQ(QApplication::clipboard()->text(), "abc");
   Key(Qt::Key_F4);
   EXPECT_EQ(Pane(), PANE_EDIT);
 
@@ -428,6 +435,15 @@ TEST_F(MainFrameTest, StatusTexts) {
   frame->AddressBar().Edit().setFocus();
   frame->UpdateCommandUI();
   EXPECT_EQ(frame->Indicator(ID_INDICATOR_POS)->text(), "");
+
+  // Caps Lock, followed by its key where the keyboard state cannot be read.
+  const QString before = frame->Indicator(ID_INDICATOR_CAPS)->text();
+  Key(Qt::Key_CapsLock);
+  frame->UpdateCommandUI();
+  EXPECT_NE(frame->Indicator(ID_INDICATOR_CAPS)->text(), before);
+  Key(Qt::Key_CapsLock);
+  frame->UpdateCommandUI();
+  EXPECT_EQ(frame->Indicator(ID_INDICATOR_CAPS)->text(), before);
 }
 
 TEST_F(MainFrameTest, ClipboardRoutingByTheFocusedControl) {
