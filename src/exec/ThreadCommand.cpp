@@ -133,21 +133,21 @@ void CThreadCommand::RunLoop() {
 }
 
 bool CThreadCommand::Run(const CommandRequest& request) {
-  m_runPane.SetText(Text(TextId::MsgRunWait));
-
+  // The process is started before the waiting line is shown, so that it does not wait for the
+  // window thread; the pane shows the same lines in the same order.
   platform::CUniqueFd inRead, inWrite, outRead, outWrite;
-  if (!platform::CreatePipe(inRead, inWrite) || !platform::SetNonBlocking(inWrite.Get())) {
-    m_runPane.AppendText(Text(TextId::ErrInputPipe));
-    return true;
-  }
-  if (!platform::CreatePipe(outRead, outWrite) || !platform::SetNonBlocking(outRead.Get())) {
-    m_runPane.AppendText(Text(TextId::ErrOutputPipe));
-    return true;
-  }
+  TextId failure = TextId::Count;
   platform::CProcess process;
-  if (!process.Spawn(request.strCommandLine, request.environment, request.strDirectory,
-                     inRead.Get(), outWrite.Get())) {
-    m_runPane.AppendText(Text(TextId::ErrProcess));
+  if (!platform::CreatePipe(inRead, inWrite) || !platform::SetNonBlocking(inWrite.Get()))
+    failure = TextId::ErrInputPipe;
+  else if (!platform::CreatePipe(outRead, outWrite) || !platform::SetNonBlocking(outRead.Get()))
+    failure = TextId::ErrOutputPipe;
+  else if (!process.Spawn(request.strCommandLine, request.environment, request.strDirectory,
+                          inRead.Get(), outWrite.Get()))
+    failure = TextId::ErrProcess;
+  m_runPane.SetText(Text(TextId::MsgRunWait));
+  if (failure != TextId::Count) {
+    m_runPane.AppendText(Text(failure));
     return true;
   }
   inRead.Close();

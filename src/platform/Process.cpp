@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "platform/CommandLine.h"
@@ -29,22 +30,21 @@ bool IsExecutableFile(const std::string& path) {
 // The program on our PATH (the process's own environment has none).
 bool FindOnPath(const std::string& name, std::string& found) {
   const char* path = std::getenv("PATH");
-  std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    const size_t colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + name;
-    if (IsExecutableFile(candidate)) {
-      // The process starts in another folder: a relative PATH entry means ours.
-      if (candidate[0] != '/') candidate = std::filesystem::absolute(candidate).string();
-      found = std::move(candidate);
+  const std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t colon = dirs.find(':', start);
+    if (colon == std::string_view::npos) colon = dirs.size();
+    const std::string_view dir = dirs.substr(start, colon - start);
+    // An empty entry is our current folder; the process starts in another one.
+    std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
+    if (candidate.is_relative()) candidate = std::filesystem::absolute(candidate);
+    if (IsExecutableFile(candidate.string())) {
+      found = candidate.string();
       return true;
     }
-    if (colon == std::string::npos) return false;
     start = colon + 1;
   }
+  return false;
 }
 
 // Called through syscall(2): glibc 2.36 declares these without C linkage for C++.

@@ -181,10 +181,8 @@ void CWorkspaceWnd::paintEvent(QPaintEvent*) {
 }
 
 void CWorkspaceWnd::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    grabMouse();
-    m_bDragging = 1;
-  }
+  // Qt keeps the mouse with this window while the button is held, as a capture would.
+  if (event->button() == Qt::LeftButton) m_bDragging = 1;
   QWidget::mousePressEvent(event);
 }
 
@@ -207,7 +205,6 @@ void CWorkspaceWnd::mouseMoveEvent(QMouseEvent* event) {
 void CWorkspaceWnd::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     m_bDragging = 0;
-    releaseMouse();
   } else if (event->button() == Qt::RightButton) {
     ShowContextMenu();
   }

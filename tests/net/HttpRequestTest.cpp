@@ -316,7 +316,8 @@ TEST(HttpRequest, SendsExactlyTheGivenRequest) {
     const std::string raw = server.Requests().back();
     const size_t end = raw.find("\r\n\r\n");
     ASSERT_NE(end, std::string::npos);
-    EXPECT_EQ(raw.substr(end + 4), c.option);
+    EXPECT_EQ(raw.size() - end - 4, c.option.size());
+    EXPECT_TRUE(raw.compare(end + 4, std::string::npos, c.option) == 0) << "body differs";
 
     std::vector<std::string> lines;
     for (size_t at = 0; at < end;) {
