@@ -103,6 +103,8 @@ void CWorkspaceWnd::SelectPane(QWidget* pane) {
       return;
   }
   m_pCurrentPane = pane;
+  // The frame hands its focus to this window; typing should reach the pane the user sees.
+  setFocusProxy(pane);
   update();
   repaint();
   SendPaneSelected();
