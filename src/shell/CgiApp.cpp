@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
+
+#include <algorithm>
 
 #include "res/Config.h"
 #include "res/Ids.h"
@@ -29,6 +32,14 @@ bool CCgiApp::InitInstance(const std::string& commandLine) {
   if (!m_pMainWnd->LoadFrame(commandLine)) {
     m_pMainWnd.reset();
     return false;
+  }
+  // A window of a useful size: two thirds of the screen, at least 800 by 600 where it fits.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    const QSize size(std::min(area.width(), std::max(800, area.width() * 2 / 3)),
+                     std::min(area.height(), std::max(600, area.height() * 2 / 3)));
+    m_pMainWnd->resize(size);
+    m_pMainWnd->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
   }
   m_pMainWnd->show();
   m_pMainWnd->repaint();
