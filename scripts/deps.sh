@@ -11,6 +11,7 @@ PKGS=(
   libfontconfig-dev
   cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
   xvfb xauth openbox xdotool x11-utils imagemagick
+  libx11-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -14,7 +14,12 @@ namespace shell {
 
 CAddressBar::CAddressBar() : m_edit(this), m_combo(this) {}
 
-CAddressBar::~CAddressBar() = default;
+CAddressBar::~CAddressBar() {
+  // The controls go before the bar; they must not report to it on their way.
+  m_edit.removeEventFilter(this);
+  m_combo.removeEventFilter(this);
+  if (m_pComboEdit) m_pComboEdit->removeEventFilter(this);
+}
 
 bool CAddressBar::Create(workspace::IFrameWindow* frame, QWidget* parent, const QRect& rect,
                          int id) {
@@ -55,7 +60,8 @@ bool CAddressBar::Create(workspace::IFrameWindow* frame, QWidget* parent, const 
 
   m_edit.installEventFilter(this);
   m_combo.installEventFilter(this);
-  m_combo.lineEdit()->installEventFilter(this);
+  m_pComboEdit = m_combo.lineEdit();
+  m_pComboEdit->installEventFilter(this);
   connect(&m_combo, qOverload<int>(&QComboBox::activated), this,
           [this](int index) { OnSelChange(index); });
   return true;
@@ -110,7 +116,7 @@ void CAddressBar::paintEvent(QPaintEvent*) {
 
 bool CAddressBar::eventFilter(QObject* watched, QEvent* event) {
   const bool inEdit = watched == &m_edit;
-  const bool inCombo = watched == &m_combo || watched == m_combo.lineEdit();
+  const bool inCombo = watched == &m_combo || (m_pComboEdit && watched == m_pComboEdit);
   if (event->type() == QEvent::FocusIn) {
     if (inEdit) {
       m_bEditFocus = 1;

@@ -62,6 +62,7 @@ class CAddressBar : public QWidget {
   QFont m_font;
   QLineEdit m_edit;
   QComboBox m_combo;
+  QLineEdit* m_pComboEdit = nullptr;  // the size box's own text field
   int m_bEditFocus = 0;
   int m_bComboFocus = 0;
   QRect m_rcDefault;

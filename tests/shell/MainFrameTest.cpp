@@ -49,6 +49,12 @@ std::string ReadStore() {
   return s.str();
 }
 
+// Lets the event loop run until `done` holds, for at most five seconds.
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
+  return done();
+}
+
 class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -520,6 +526,50 @@ TEST_F(MainFrameTest, SplitTogglesOnlyTheCurrentPanesSetting) {
   frame->OnCommand(ID_SELECT_EDITER);
   frame->OnCommand(ID_WINDOW_SPLIT);
   EXPECT_EQ(Ws().Settings().SplitCommand, command);
+}
+
+TEST_F(MainFrameTest, RecentEntriesFillTheFileMenuAndAFailedOneLeavesIt) {
+  QMenu* file = frame->FileMenu();
+  auto recent = [&] {
+    std::vector<QAction*> v;
+    for (QAction* a : file->actions())
+      if (a->isVisible() && a->data().toInt() >= ID_FILE_MRU_FILE1 &&
+          a->data().toInt() <= ID_FILE_MRU_FILE16)
+        v.push_back(a);
+    return v;
+  };
+  emit file->aboutToShow();
+  ASSERT_EQ(recent().size(), 1u);  // the placeholder, disabled, with no entries
+  EXPECT_FALSE(recent()[0]->isEnabled());
+
+  test::TempDir dir;
+  const std::string gone = dir.Write("gone.cgi", "1\r\n");
+  const std::string kept = dir.Write("kept.cgi", "2\r\n");
+  ASSERT_TRUE(Ws().OpenFile(platform::Utf8ToCp932(gone)));
+  ASSERT_TRUE(Ws().OpenFile(platform::Utf8ToCp932(kept)));
+  std::filesystem::remove(gone);
+  emit file->aboutToShow();
+  ASSERT_EQ(recent().size(), 2u);
+  EXPECT_TRUE(FromQString(recent()[0]->text()).rfind("&1 ", 0) == 0);
+  EXPECT_NE(FromQString(recent()[1]->text()).find("gone.cgi"), std::string::npos);
+
+  recent()[1]->trigger();
+  const auto shown = Messages();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().text,
+            test::Sj("ファイルを開くのを中止しました。") + platform::Utf8ToCp932(kept) + " ");
+  EXPECT_EQ(Ws().PathName(), platform::Utf8ToCp932(kept));
+  emit file->aboutToShow();
+  ASSERT_EQ(recent().size(), 1u);
+  EXPECT_NE(FromQString(recent()[0]->text()).find("kept.cgi"), std::string::npos);
+}
+
+TEST_F(MainFrameTest, ToolbarButtonsFollowTheStateWhenIdle) {
+  EXPECT_FALSE(frame->ToolAction(ID_RERUN)->isEnabled());
+  Key(Qt::Key_F6);  // the Server pane, no path: a message in the pane, nothing to wait for
+  EXPECT_TRUE(WaitFor([&] { return frame->ToolAction(ID_RERUN)->isEnabled(); }));
+  Key(Qt::Key_F4);
+  EXPECT_TRUE(WaitFor([&] { return !frame->ToolAction(ID_RERUN)->isEnabled(); }));
 }
 
 TEST_F(MainFrameTest, AboutThenThanks) {
