@@ -204,7 +204,12 @@ void CWorkspaceWnd::OpenRecentFile(int index) {
   const std::string path = (*m_pRecentFileList)[index];
   if (OpenFile(path)) return;
   ShowMessage(res::TextId::OpenAborted, m_strPathName, MB_OK | MB_ICONEXCLAMATION);
-  m_pRecentFileList->Remove(index);
+  // A Save As during the save question may have added a path in front: remove by name.
+  for (int i = 0; i < m_pRecentFileList->GetSize(); ++i)
+    if ((*m_pRecentFileList)[i] == path) {
+      m_pRecentFileList->Remove(i);
+      break;
+    }
 }
 
 void CWorkspaceWnd::PromptReload() {

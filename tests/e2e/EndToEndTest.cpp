@@ -57,6 +57,9 @@ class EndToEnd : public ::testing::Test {
       << extra;
   }
 
+  // XTEST input reaches a widget only once it has the focus: click into the Edit pane.
+  void ClickEditPane(Program& p) { p.Click(400, 200); }
+
   std::unique_ptr<Program> Start(const std::vector<std::string>& args) {
     std::vector<std::string> env = {"DISPLAY=" + s_desktop->Display(),
                                     "XDG_CONFIG_HOME=" + m_config,
@@ -124,6 +127,7 @@ TEST_F(EndToEnd, EditsAndSavesAnEucScript) {
   const std::string script = m_dir.Write("euc.cgi", "# \xA5\xF3\nprint 1;\n");
   auto p = Start({script});  // unquoted
   EXPECT_EQ(p->WindowName(), "Morvane - [" + script + "]");
+  ClickEditPane(*p);
   p->Key("ctrl+End");
   p->Type("#x");
   p->Key("Return");
@@ -190,6 +194,7 @@ TEST_F(EndToEnd, ClosingWithAModifiedScriptAsksToSave) {
   SeedStore();
   const std::string script = m_dir.Write("m.cgi", "print 1;\r\n");
   auto p = Start({script});
+  ClickEditPane(*p);
   p->Key("ctrl+End");
   p->Type("#m");
   CloseWindow(*p);
