@@ -8,13 +8,8 @@
 #include <climits>
 #include <new>
 
+#include "exec/CharCode.h"
 #include "platform/TextCodec.h"
-
-// TEMP until exec/CharCode.h is in main.
-namespace exec {
-unsigned char EucToSjisBuffer(char* bytes, int count);
-unsigned char SjisToEucBuffer(char* bytes, int count);
-}  // namespace exec
 
 namespace workspace {
 namespace {

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-// TEMP until exec/CharCode.h is in main.
-namespace exec {
-unsigned char SjisToEucBuffer(char* bytes, int count);
-}  // namespace exec
+#include "exec/CharCode.h"
 
 namespace workspace {
 

@@ -8,15 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "exec/CharCode.h"
 #include "platform/TextCodec.h"
 #include "support/TempDir.h"
 #include "workspace/BlockReader.h"
 #include "workspace/BlockWriter.h"
-
-// TEMP until exec/CharCode.h is in main.
-namespace exec {
-unsigned char EucToSjisBuffer(char* bytes, int count);
-}  // namespace exec
 
 namespace {
 

@@ -1,0 +1,87 @@
+// The text control of the Edit, Run and Server panes: the text widget plus bulk loading from
+// byte text, whole-text font changes, a left text margin, auto-indent, the per-pane search
+// state with find and replace, printing, and the mouse events the workspace window acts on.
+#pragma once
+
+#include <string>
+
+#include "editor/IPaneText.h"
+#include "editor/IScriptEditHost.h"
+#include "editor/TextWidget.h"
+
+namespace editor {
+
+class CScriptEdit : public CTextWidget, public IPaneText {
+  Q_OBJECT
+
+ public:
+  static constexpr int kEditLimit = 0x10000000;
+  static constexpr int kFaceNameMax = 31;  // bytes
+
+  explicit CScriptEdit(QWidget* parent = nullptr);
+
+  // Makes this control the pane with control id `id` (IDC_EDITER, IDC_COMMAND or IDC_SERVER),
+  // hidden, as a child of `parent`, reporting to `host`. The Edit pane is editable, holds
+  // 0x10000000 characters and accepts dropped files; the Run and Server panes are read-only for
+  // the user and hold the widget's default. False for any other id.
+  bool Create(int id, QWidget* parent, IScriptEditHost* host);
+  int GetDlgCtrlID() const { return m_nId; }
+
+  // IPaneText (window thread; workers go through CPaneWriter). Both return the number of
+  // characters taken in; text past the capacity is cut without a message.
+  int SetTextBytes(const char* bytes, int length) override;
+  int AppendBytes(const char* bytes, int length) override;
+  using IPaneText::AppendText;
+  using IPaneText::SetText;
+
+  // Font and margin. Neither font change touches the modified flag or the selection.
+  void SetFaceName(const std::string& faceName);
+  void SetPointSize(int points);
+  int GetPointSize() const;
+  void SetLeftMargin(int pixels);  // takes effect at the next resize
+  int GetLeftMargin() const { return m_nLeftMargin; }
+
+  // The leading decimal number of a text (white space and one sign allowed), 0 without digits.
+  static int LineNumberFromText(const std::string& text);
+  // The range that go-to-line selects for 0-based `line`: from its first position to the end of
+  // its text. False for a line past the end and for the empty line after a final line break.
+  bool GetLineSelection(int line, int& start, int& end) const;
+
+  // Search and replace. Finding starts at the top (FindFirst) or behind the last match
+  // (FindNext), never wraps, and ignores letter case; replacing compares exactly.
+  bool FindFirst(const std::string& text);
+  bool FindNext(const std::string& text);
+  bool HasMatch() const { return m_nSearchFrom != m_nSearchTo; }
+  bool ReplaceMatch(const std::string& text, const std::string& replacement);
+  bool ReplaceAll(const std::string& text, const std::string& replacement);
+  int SearchFrom() const { return m_nSearchFrom; }
+  int SearchTo() const { return m_nSearchTo; }
+
+  // Prints the whole text on the default printer, without a dialog, as job `documentName`.
+  void PrintText(const std::string& documentName);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void AutoIndent();
+  // Applies a new default format the way both font changes do.
+  void ChangeFont(const std::string& faceName, int heightTwips);
+  int Stream(const char* bytes, int length, bool selection);
+
+  IScriptEditHost* m_pHost = nullptr;
+  int m_nId = 0;
+  bool m_bAcceptFiles = false;
+  int m_nLeftMargin = 0;
+  int m_nSearchFrom = -1;
+  int m_nSearchTo = -1;
+};
+
+}  // namespace editor

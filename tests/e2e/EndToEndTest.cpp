@@ -1,0 +1,211 @@
+// The real program under Xvfb and openbox, driven only with X input events; judged only by
+// what is visible outside it: files, the server's log, the store file, the title, windows.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "e2e/Desktop.h"
+#include "support/Lighttpd.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using e2e::Program;
+using e2e::WaitFor;
+using test::TempDir;
+
+std::string Read(const std::string& path) { return TempDir::Read(path); }
+
+// A CGI script that appends one line per request: the method, query, body and agent.
+std::string RecordScript(const std::string& record) {
+  return "#!/usr/bin/perl\n"
+         "binmode STDIN; my $len = $ENV{CONTENT_LENGTH} || 0; my $body = '';\n"
+         "read(STDIN, $body, $len) if $len > 0;\n"
+         "open(my $f, '>>', '" + record + "') or die; binmode $f;\n"
+         "print $f \"M=$ENV{REQUEST_METHOD} Q=$ENV{QUERY_STRING} B=$body A=\" . "
+         "($ENV{HTTP_USER_AGENT} // 'run') . \"\\n\"; close $f;\n"
+         "print \"Content-Type: text/plain\\r\\n\\r\\nrecorded\\n\";\n";
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_desktop = std::make_unique<e2e::Desktop>(); }
+  static void TearDownTestSuite() { s_desktop.reset(); }
+
+  void SetUp() override {
+    m_config = m_dir.File("config");
+    std::filesystem::create_directories(m_config + "/morvane");
+    m_record = m_dir.File("record.txt");
+  }
+
+  // Settings of the first start: run with perl itself, the test server, a two-line stream.
+  void SeedStore(const std::string& extra = "") {
+    std::ofstream f(m_config + "/morvane/registry.reg");
+    f << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n"
+      << "\"Command\"=\"/usr/bin/perl\"\n"
+      << "\"RootDir\"=\"" << m_server.DocRoot() << "\"\n"
+      << "\"Server\"=\"127.0.0.1\"\n"
+      << "\"Stream\"=\"a=1\\r\\nb=2\"\n"
+      << "\"WaitTime\"=dword:00002710\n"
+      << extra;
+  }
+
+  // XTEST input reaches a widget only once it has the focus: click into the Edit pane.
+  void ClickEditPane(Program& p) { p.Click(400, 200); }
+
+  std::unique_ptr<Program> Start(const std::vector<std::string>& args) {
+    std::vector<std::string> env = {"DISPLAY=" + s_desktop->Display(),
+                                    "XDG_CONFIG_HOME=" + m_config,
+                                    "HOME=" + m_dir.Path().string(),
+                                    "PATH=/usr/local/bin:/usr/bin:/bin",
+                                    "LANG=C.UTF-8"};
+    auto p = std::make_unique<Program>(MORVANE_BINARY, args, env);
+    p->WaitWindow();
+    p->Activate();
+    return p;
+  }
+
+  bool RecordHas(const std::string& line) {
+    return WaitFor([&] { return Read(m_record).find(line) != std::string::npos; });
+  }
+
+  // Closes the main window the way the window manager's close button does.
+  void CloseWindow(Program& p) { e2e::Run({"xdotool", "key", "--clearmodifiers", "alt+F4"}); (void)p; }
+
+  static std::unique_ptr<e2e::Desktop> s_desktop;
+  TempDir m_dir;
+  test::Lighttpd m_server;
+  std::string m_config;
+  std::string m_record;
+};
+
+std::unique_ptr<e2e::Desktop> EndToEnd::s_desktop;
+
+TEST_F(EndToEnd, RunsRequestsAndShowsTheScriptWithTheStream) {
+  SeedStore();
+  const std::string script = m_server.WriteFile("cgi-bin/rec.cgi", RecordScript(m_record));
+  auto p = Start({"\"" + script + "\""});  // a quoted path, as a shell would leave it
+  EXPECT_EQ(p->WindowName(), "Morvane - [" + script + "]");
+
+  p->Key("F5");  // run, GET: the stream is the query, no input
+  EXPECT_TRUE(RecordHas("M=GET Q=a=1&b=2 B= A=run")) << Read(m_record);
+
+  p->Key("F6");  // request from the server
+  EXPECT_TRUE(RecordHas("A=Http")) << Read(m_record);
+  EXPECT_TRUE(WaitFor([&] {
+    return Read(m_server.AccessLog()).find("GET /cgi-bin/rec.cgi") != std::string::npos;
+  })) << Read(m_server.AccessLog());
+
+  p->Key("F7");  // the embedded browser, GET with the stream as the query
+  EXPECT_TRUE(RecordHas("M=GET Q=a=1&b=2 B= A=Mozilla")) << Read(m_record);
+
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0);
+  const std::string store = Read(m_config + "/morvane/registry.reg");
+  for (const char* name : {"\"Command\"", "\"RootDir\"", "\"Server\"", "\"DefaultExt\"",
+                           "\"FontSizeEditer\"", "\"FontSizeCommand\"", "\"FontSizeServer\"",
+                           "\"WaitTime\"", "\"TempPath\"", "\"CurrentDirectory\"",
+                           "\"RecentFiles\"", "\"LeftMargin\"", "\"SplitCommand\"",
+                           "\"SplitServer\"", "\"SplitBrowser\"", "\"FontName\"",
+                           "\"DbClickEditGoLine\"", "\"Stream\"=\"a=1\\r\\nb=2\"",
+                           "\"ShowToolBar\"=dword:10000000", "\"ShowStatusBar\"=dword:10000000",
+                           "\"ShowAddressBar\"=dword:10000000", "\"ShowTabBar\"=dword:10000000",
+                           "\"ShowBrowserBar\"=dword:00000000", "@="})
+    EXPECT_NE(store.find(name), std::string::npos) << name << "\n" << store;
+}
+
+TEST_F(EndToEnd, EditsAndSavesAnEucScript) {
+  SeedStore();
+  // "ン" in EUC-JP makes the detection decide for EUC-JP.
+  const std::string script = m_dir.Write("euc.cgi", "# \xA5\xF3\nprint 1;\n");
+  auto p = Start({script});  // unquoted
+  EXPECT_EQ(p->WindowName(), "Morvane - [" + script + "]");
+  ClickEditPane(*p);
+  p->Key("ctrl+End");
+  p->Type("#x");
+  p->Key("Return");
+  // File menu, "上書き保存(&S)" (Ctrl+S is shown but has no key).
+  p->Key("alt+f");
+  p->Key("s");
+  EXPECT_TRUE(WaitFor([&] { return Read(script) == "# \xA5\xF3\nprint 1;\n#x\n"; }))
+      << Read(script);
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0);
+}
+
+TEST_F(EndToEnd, EscBreaksAScriptThatSleeps) {
+  SeedStore("\"WaitTime\"=dword:ffffffff\n");
+  const std::string pidFile = m_dir.File("pid");
+  const std::string script = m_dir.Write(
+      "sleep.cgi", "open(my $f, '>', '" + pidFile + "'); print $f $$; close $f; sleep 60;\n");
+  auto p = Start({script});
+  p->Key("F5");
+  ASSERT_TRUE(WaitFor([&] { return !Read(pidFile).empty(); }));
+  const pid_t child = static_cast<pid_t>(std::atoi(Read(pidFile).c_str()));
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(kill(child, 0), 0);
+  p->Key("Escape");
+  EXPECT_TRUE(WaitFor([&] { return kill(child, 0) != 0; })) << "the script still runs";
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0);
+}
+
+TEST_F(EndToEnd, AChangeByAnotherProgramIsOfferedAfterActivation) {
+  SeedStore();
+  const std::string script = m_dir.Write("w.cgi", "print 1;\n");
+  auto p = Start({script});
+  const std::string main = p->WaitWindow();
+  e2e::Run({"xdotool", "windowminimize", "--sync", main});
+  TempDir staging;
+  const std::string temp = staging.File("new");
+  ASSERT_EQ(std::system(("printf 'print 2;\\n' > '" + temp + "' && touch -d @" +
+                         std::to_string(time(nullptr) + 5) + " '" + temp + "' && mv '" + temp +
+                         "' '" + script + "'")
+                            .c_str()),
+            0);
+  auto windows = [&] {
+    return e2e::Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(p->Pid()),
+                     "--name", "Morvane"});
+  };
+  // While minimised and inactive, no question appears.
+  EXPECT_FALSE(WaitFor([&] { return windows().find('\n') != std::string::npos &&
+                                    windows().find(main) == std::string::npos; }, 1500));
+  e2e::Run({"xdotool", "windowactivate", main});
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string w = windows();
+    size_t lines = 0;
+    for (char c : w) lines += c == '\n';
+    return lines >= 2;  // the main window and the question
+  })) << windows();
+  p->Key("Return");  // Yes is the default answer
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0);
+  EXPECT_EQ(Read(script), "print 2;\n");
+}
+
+TEST_F(EndToEnd, ClosingWithAModifiedScriptAsksToSave) {
+  SeedStore();
+  const std::string script = m_dir.Write("m.cgi", "print 1;\r\n");
+  auto p = Start({script});
+  ClickEditPane(*p);
+  p->Key("ctrl+End");
+  p->Type("#m");
+  CloseWindow(*p);
+  // The save question: Yes (the default) saves, then the program ends.
+  EXPECT_TRUE(WaitFor([&] {
+    return e2e::Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(p->Pid()),
+                     "--name", "Morvane"}).size() > p->WaitWindow().size() + 1;
+  }));
+  p->Key("Return");
+  EXPECT_EQ(p->WaitExit(20000), 0);
+  EXPECT_EQ(Read(script), "print 1;\r\n#m");
+}
+
+}  // namespace

@@ -1,0 +1,446 @@
+#include "editor/ScriptEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QTextBlock>
+#include <QUrl>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/PaneWriter.h"
+#include "platform/QtGate.h"
+#include "res/Ids.h"
+#include "support/ScriptedPrompts.h"
+
+namespace {
+
+using editor::CScriptEdit;
+using test::Sj;
+
+struct Host : editor::IScriptEditHost {
+  std::vector<std::string> doubleClicks;  // the pane's selection when the click arrived
+  int contextMenus = 0;
+  std::vector<std::string> dropped;
+  void OnPaneDoubleClick(CScriptEdit& pane) override { doubleClicks.push_back(pane.GetSelText()); }
+  void OnPaneContextMenu(CScriptEdit&) override { ++contextMenus; }
+  void OnPaneDropFiles(const std::vector<std::string>& paths) override { dropped = paths; }
+};
+
+// The three panes as the workspace window makes them.
+struct Panes : ::testing::Test {
+  QWidget window;
+  Host host;
+  CScriptEdit edit, run, server;
+  void SetUp() override {
+    ASSERT_TRUE(edit.Create(ids::IDC_EDITER, &window, &host));
+    ASSERT_TRUE(run.Create(ids::IDC_COMMAND, &window, &host));
+    ASSERT_TRUE(server.Create(ids::IDC_SERVER, &window, &host));
+  }
+  void ShowOnly(CScriptEdit& pane) {
+    window.resize(400, 300);
+    pane.setGeometry(0, 0, 400, 300);
+    pane.show();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    pane.SetFocus();
+  }
+};
+
+TEST_F(Panes, CreationGivesEachPaneItsProperties) {
+  EXPECT_FALSE(edit.isReadOnly());
+  EXPECT_TRUE(run.isReadOnly());
+  EXPECT_TRUE(server.isReadOnly());
+  EXPECT_EQ(edit.GetLimitText(), 0x10000000);
+  EXPECT_EQ(run.GetLimitText(), 32767);
+  EXPECT_EQ(server.GetLimitText(), 32767);
+  EXPECT_TRUE(edit.acceptDrops());
+  EXPECT_FALSE(run.acceptDrops());
+  EXPECT_FALSE(edit.isVisible());
+  EXPECT_EQ(edit.parentWidget(), &window);
+  EXPECT_EQ(run.GetDlgCtrlID(), ids::IDC_COMMAND);
+  EXPECT_EQ(edit.lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(edit.SearchFrom(), -1);
+  EXPECT_EQ(edit.SearchTo(), -1);
+  CScriptEdit other;
+  EXPECT_FALSE(other.Create(ids::IDC_BROWSER, &window, &host));
+}
+
+TEST_F(Panes, TextOperations) {
+  EXPECT_EQ(edit.SetText("first"), 5);
+  EXPECT_EQ(edit.SetTextBytes("", 0), 0);
+  EXPECT_EQ(edit.GetTextLength(), 0);
+  edit.SetText(Sj("一行目\r\n").c_str());
+  edit.SetText("");
+  EXPECT_EQ(edit.GetTextLength(), 0);
+
+  // Appends go to the end whatever is selected, and leave the caret there.
+  EXPECT_EQ(run.SetText(Sj("Msg: しばらくおまちください。\r\n").c_str()), 18);
+  run.SetSel(0, 3);
+  EXPECT_EQ(run.AppendText("line 12\r\n"), 8);
+  EXPECT_EQ(run.AppendBytes("xyz", 2), 2);
+  EXPECT_EQ(run.GetWholeText(), Sj("Msg: しばらくおまちください。\r\nline 12\r\nxy"));
+  int s = 0, e = 0;
+  run.GetSel(s, e);
+  EXPECT_EQ(s, run.GetTextLength());
+  EXPECT_EQ(e, s);
+}
+
+TEST_F(Panes, OutputPanesStopAtTheirCapacity) {
+  const std::string full(32767, 'x');
+  EXPECT_EQ(run.SetTextBytes(full.data(), static_cast<int>(full.size())), 32767);
+  EXPECT_EQ(run.AppendText("more"), 0);
+  EXPECT_EQ(run.GetTextLength(), 32767);
+
+  const std::string almost(32760, 'y');
+  server.SetTextBytes(almost.data(), static_cast<int>(almost.size()));
+  EXPECT_EQ(server.AppendText("0123456789"), 7);
+  EXPECT_EQ(server.GetWholeText(), almost + "0123456");
+
+  const std::string big(40000, 'z');
+  EXPECT_EQ(server.SetTextBytes(big.data(), static_cast<int>(big.size())), 32767);
+  // The Edit pane's capacity is far beyond that.
+  EXPECT_EQ(edit.SetTextBytes(big.data(), static_cast<int>(big.size())), 40000);
+}
+
+TEST_F(Panes, WorkerWritesThroughTheGateWhileTheWindowThreadRuns) {
+  auto gate = platform::MakeQtWindowGate();
+  editor::CPaneWriter writer(gate, &run);
+  std::atomic<bool> done{false};
+  std::vector<bool> results;
+  std::thread worker([&] {
+    results.push_back(writer.SetText(Sj("Msg: しばらくおまちください。\r\n")));
+    for (int i = 1; i <= 50; ++i) results.push_back(writer.AppendText("line " + std::to_string(i) + "\r\n"));
+    done = true;
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+  worker.join();
+  EXPECT_EQ(results, std::vector<bool>(51, true));
+  EXPECT_EQ(run.GetLineCount(), 52);
+  EXPECT_EQ(run.GetLine(50, 127), "line 50");
+
+  // Once the window is going, a worker's write does nothing and says so.
+  gate->Close();
+  bool late = true;
+  std::thread after([&] { late = writer.AppendText("late"); });
+  after.join();
+  EXPECT_FALSE(late);
+  EXPECT_EQ(run.GetLine(51, 127), "");
+}
+
+TEST_F(Panes, FontChangesKeepModifiedFlagAndSelection) {
+  edit.SetText("some script text");
+  for (bool modified : {false, true}) {
+    edit.SetModify(modified);
+    edit.SetSel(5, 11);
+    edit.SetPointSize(14);
+    EXPECT_EQ(edit.GetModify(), modified);
+    edit.SetFaceName(Sj("ＭＳ ゴシック"));
+    EXPECT_EQ(edit.GetModify(), modified);
+    int s = 0, e = 0;
+    edit.GetSel(s, e);
+    EXPECT_EQ(s, 5);
+    EXPECT_EQ(e, 11);
+    EXPECT_EQ(edit.GetSelText(), "script");
+  }
+  EXPECT_DOUBLE_EQ(edit.font().pointSizeF(), 14.0);
+  EXPECT_EQ(edit.font().families().value(0), QStringLiteral("ＭＳ ゴシック"));
+  EXPECT_TRUE(edit.font().families().contains(QStringLiteral("Noto Sans Mono CJK JP")));
+  EXPECT_EQ(edit.font().styleHint(), QFont::Monospace);
+  // The face stays through a size change and the other way round.
+  EXPECT_EQ(edit.GetPointSize(), 14);
+  EXPECT_EQ(edit.GetFaceName(), Sj("ＭＳ ゴシック"));
+}
+
+TEST_F(Panes, PointSizeComesBackAsSet) {
+  for (int points : {9, 10, 12, 72, 1, 0, -3}) {
+    edit.SetPointSize(points);
+    EXPECT_EQ(edit.GetPointSize(), points);
+    EXPECT_GE(edit.font().pointSizeF(), 1.0);  // what is shown stays showable
+  }
+  edit.SetPointSize(2000000000);  // no overflow of points x 20
+  EXPECT_GT(edit.GetPointSize(), 0);
+}
+
+TEST_F(Panes, FaceNameIsCutTo31Bytes) {
+  const std::string forty = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+  ASSERT_EQ(forty.size(), 40u);
+  edit.SetFaceName(forty);
+  EXPECT_EQ(edit.GetFaceName(), forty.substr(0, 31));
+  EXPECT_EQ(edit.font().families().value(0), QString::fromStdString(forty.substr(0, 31)));
+  // A cut through a double-byte character drops its lone first byte.
+  const std::string wide = std::string(30, 'a') + Sj("ゴ");
+  edit.SetFaceName(wide);
+  EXPECT_EQ(edit.GetFaceName(), std::string(30, 'a'));
+}
+
+struct IndentCase {
+  const char* text;
+  int selStart;
+  int selEnd;
+  const char* expected;
+  int caret;
+};
+
+TEST_F(Panes, EnterIndentsWithTheLinesLeadingTabs) {
+  ShowOnly(edit);
+  const IndentCase cases[] = {
+      {"\t\tab", 4, 4, "\t\tab\r\n\t\t", 7},
+      {"  ab", 4, 4, "  ab\r\n", 5},           // spaces are not counted
+      {"\t \tab", 5, 5, "\t \tab\r\n\t", 7},   // only up to the first non-TAB
+      {"\t\tab", 1, 1, "\t\r\n\t\t\tab", 4},   // inside the TABs: the full count again
+      {"x\r\n\tabc", 4, 6, "x\r\n\ta\r\n\t", 6},  // the selection is replaced
+      {"", 0, 0, "\r\n", 1},
+  };
+  for (const IndentCase& c : cases) {
+    edit.SetText(c.text);
+    edit.SetSel(c.selStart, c.selEnd);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(edit.GetWholeText(), c.expected) << c.text;
+    int s = 0, e = 0;
+    edit.GetSel(s, e);
+    EXPECT_EQ(s, c.caret) << c.text;
+    EXPECT_EQ(e, c.caret) << c.text;
+    EXPECT_FALSE(edit.CanUndo()) << "auto-indent is not undoable";
+    EXPECT_TRUE(edit.GetModify());
+    EXPECT_TRUE(edit.hasFocus());
+  }
+  edit.SetText("\tx");
+  edit.SetSel(-1, -1);
+  QTest::keyClick(&edit, Qt::Key_Enter);  // the keypad's Enter too
+  EXPECT_EQ(edit.GetWholeText(), "\tx\r\n\t");
+}
+
+TEST_F(Panes, EnterInReadOnlyPanesChangesNothing) {
+  for (CScriptEdit* pane : {&run, &server}) {
+    ShowOnly(*pane);
+    pane->SetText("\tline");
+    pane->SetSel(-1, -1);
+    QTest::keyClick(pane, Qt::Key_Return);
+    EXPECT_EQ(pane->GetWholeText(), "\tline");
+    EXPECT_FALSE(pane->GetModify());
+  }
+}
+
+TEST_F(Panes, DoubleClickSelectsTheWordFirstThenTellsTheHost) {
+  ShowOnly(run);
+  run.SetText("test.pl line 12, near");
+  QTextCursor at(run.document());
+  at.setPosition(14);  // inside "12"
+  const QPoint p = run.cursorRect(at).center();
+  QTest::mouseDClick(run.viewport(), Qt::LeftButton, {}, p);
+  ASSERT_EQ(host.doubleClicks.size(), 1u);
+  EXPECT_EQ(host.doubleClicks[0], "12");
+  EXPECT_EQ(CScriptEdit::LineNumberFromText(host.doubleClicks[0]), 12);
+}
+
+TEST_F(Panes, RightReleaseGoesToTheHostWithoutTheWidgetsMenu) {
+  ShowOnly(edit);
+  edit.SetText("text");
+  QTest::mouseClick(edit.viewport(), Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_EQ(host.contextMenus, 1);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(host.contextMenus, 1);
+}
+
+TEST_F(Panes, DroppedFilesGoToTheHostFromTheEditPaneOnly) {
+  ShowOnly(edit);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/スクリプト.pl")),
+                QUrl::fromLocalFile(QStringLiteral("/tmp/b.cgi"))});
+  const QPoint at(10, 10);
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(edit.viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(edit.viewport(), &drop);
+  EXPECT_EQ(host.dropped, (std::vector<std::string>{Sj("/tmp/スクリプト.pl"), "/tmp/b.cgi"}));
+  EXPECT_EQ(edit.GetTextLength(), 0);  // the drop is no text
+  // The Run pane takes no drops: they are left to the window behind it.
+  EXPECT_FALSE(run.acceptDrops());
+  EXPECT_FALSE(run.viewport()->acceptDrops());
+}
+
+TEST(ScriptEdit, LineNumberFromText) {
+  const struct {
+    const char* text;
+    int number;
+  } cases[] = {{"12", 12},   {"12,", 12}, {"line", 0},  {"-3", -3},   {" \t\r\n\v\f7x", 7},
+               {"+5", 5},    {"", 0},     {"0", 0},     {"- 3", 0},   {"99999999999", 2147483647}};
+  for (const auto& c : cases) EXPECT_EQ(CScriptEdit::LineNumberFromText(c.text), c.number) << c.text;
+}
+
+TEST(ScriptEdit, GoToLineRange) {
+  CScriptEdit edit;
+  edit.SetText("a\r\nbc\r\nd");
+  int s = 0, e = 0;
+  ASSERT_TRUE(edit.GetLineSelection(1, s, e));
+  EXPECT_EQ(s, 2);
+  EXPECT_EQ(e, 4);  // up to one before the next line's start: the line without its break
+  // The last line of a text without a final line break runs to the end of the text.
+  ASSERT_TRUE(edit.GetLineSelection(2, s, e));
+  EXPECT_EQ(s, 5);
+  EXPECT_EQ(e, 6);
+  EXPECT_FALSE(edit.GetLineSelection(3, s, e));  // past the end
+  EXPECT_FALSE(edit.GetLineSelection(-2, s, e));
+  edit.SetText("a\r\nb\r\n");
+  EXPECT_FALSE(edit.GetLineSelection(2, s, e));  // the empty line after the final break
+  ASSERT_TRUE(edit.GetLineSelection(1, s, e));
+  EXPECT_EQ(s, 2);
+  EXPECT_EQ(e, 3);
+}
+
+TEST_F(Panes, LeftMarginAppliesAtTheNextResize) {
+  ShowOnly(edit);
+  edit.SetText("x");
+  const int own = edit.TextLeftEdge();
+  edit.SetLeftMargin(20);
+  EXPECT_EQ(edit.TextLeftEdge(), own);  // not before the resize
+  edit.resize(300, 200);
+  EXPECT_EQ(edit.TextLeftEdge(), 20);
+  edit.resize(350, 250);
+  EXPECT_EQ(edit.TextLeftEdge(), 20);
+  // With no margin the widget keeps its own edge.
+  run.SetLeftMargin(0);
+  ShowOnly(run);
+  run.resize(300, 200);
+  EXPECT_EQ(run.TextLeftEdge(), own);
+}
+
+// --- Search and replace -------------------------------------------------------------------
+
+struct Search : Panes {
+  void Expect(CScriptEdit& pane, int start, int end) {
+    int s = 0, e = 0;
+    pane.GetSel(s, e);
+    EXPECT_EQ(s, start);
+    EXPECT_EQ(e, end);
+  }
+};
+
+TEST_F(Search, FindRunsForwardWithoutWrapping) {
+  edit.SetText("abc ABC abc");
+  EXPECT_FALSE(edit.HasMatch());
+  EXPECT_FALSE(edit.FindNext("abc"));  // no search yet
+  ASSERT_TRUE(edit.FindFirst("abc"));
+  Expect(edit, 0, 3);
+  EXPECT_EQ(edit.SearchFrom(), 3);
+  EXPECT_EQ(edit.SearchTo(), -1);
+  EXPECT_TRUE(edit.HasMatch());
+  ASSERT_TRUE(edit.FindNext("abc"));
+  Expect(edit, 4, 7);
+  EXPECT_EQ(edit.GetSelText(), "ABC");
+  EXPECT_FALSE(edit.ReplaceMatch("abc", "x"));  // found without case, replaced only exactly
+  EXPECT_EQ(edit.GetWholeText(), "abc ABC abc");
+  ASSERT_TRUE(edit.FindNext("abc"));
+  Expect(edit, 8, 11);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(edit.FindNext("abc"));
+    EXPECT_EQ(edit.SearchFrom(), -1);
+    EXPECT_EQ(edit.SearchTo(), -1);
+  }
+  ASSERT_TRUE(edit.FindFirst("abc"));  // from the top again, wherever the caret is
+  Expect(edit, 0, 3);
+  EXPECT_FALSE(edit.FindFirst("zzz"));
+  EXPECT_FALSE(edit.HasMatch());
+}
+
+TEST_F(Search, ReplaceSelectsFromTheUnshiftedEndToTheEnd) {
+  edit.SetText("a b a");
+  ASSERT_TRUE(edit.FindFirst("a"));
+  ASSERT_TRUE(edit.ReplaceMatch("a", "xyz"));
+  EXPECT_EQ(edit.GetWholeText(), "xyz b a");
+  EXPECT_FALSE(edit.CanUndo());  // a single replace is not recorded for undo
+  EXPECT_TRUE(edit.GetModify());
+  Expect(edit, 1, 7);
+  EXPECT_EQ(edit.SearchFrom(), 1);  // the state is not moved by a replace
+  ASSERT_TRUE(edit.FindNext("a"));
+  Expect(edit, 6, 7);
+  // The selection is not the search text now: nothing to replace.
+  ASSERT_TRUE(edit.ReplaceMatch("a", "xyz"));
+  EXPECT_FALSE(edit.ReplaceMatch("a", "xyz"));
+  EXPECT_EQ(edit.GetWholeText(), "xyz b xyz");
+}
+
+TEST_F(Search, LongerReplacementIsFoundAgainFromInside) {
+  edit.SetText("a");
+  ASSERT_TRUE(edit.FindFirst("a"));
+  for (int round = 1; round <= 3; ++round) {
+    ASSERT_TRUE(edit.ReplaceMatch("a", "aa"));
+    ASSERT_TRUE(edit.FindNext("a"));
+    Expect(edit, round, round + 1);  // the second 'a' of the replacement just put in
+  }
+  EXPECT_EQ(edit.GetWholeText(), "aaaa");
+}
+
+TEST_F(Search, ReplaceNeedsAnActiveSearch) {
+  edit.SetText("abc");
+  edit.SetSel(0, 3);
+  EXPECT_FALSE(edit.ReplaceMatch("abc", "x"));
+  EXPECT_EQ(edit.GetWholeText(), "abc");
+}
+
+TEST_F(Search, PositionsAreNotAdjustedForEditsBetweenPresses) {
+  edit.SetText("abc abc");
+  ASSERT_TRUE(edit.FindFirst("abc"));
+  edit.SetSel(0, 0);
+  edit.ReplaceSel("1234", true);  // the user types in front of the match
+  ASSERT_TRUE(edit.FindNext("abc"));
+  Expect(edit, 4, 7);  // searched from the stored 3
+  edit.SetText("ab");
+  EXPECT_FALSE(edit.FindNext("abc"));  // the stored start lies past the shorter text
+}
+
+TEST_F(Search, ReplaceAllIsOneUndoableStep) {
+  const struct {
+    const char* text;
+    const char* search;
+    const char* replacement;
+    const char* expected;
+  } cases[] = {{"aaaa", "aa", "b", "bb"},
+               {"aa", "a", "aa", "aaaa"},
+               {"abc ABC abc", "abc", "x", "x ABC x"},
+               {"l1\r\nl2", "\r\n", " ", "l1 l2"},
+               {"nothing", "zz", "y", "nothing"},
+               {"text", "", "y", "text"}};
+  for (const auto& c : cases) {
+    edit.SetText(c.text);
+    ASSERT_FALSE(edit.GetModify());
+    edit.FindFirst(c.search);
+    EXPECT_TRUE(edit.ReplaceAll(c.search, c.replacement));
+    EXPECT_EQ(edit.GetWholeText(), c.expected) << c.text;
+    EXPECT_TRUE(edit.GetModify()) << "modified even when nothing changed";
+    EXPECT_FALSE(edit.HasMatch());
+    Expect(edit, edit.GetTextLength(), edit.GetTextLength());
+    edit.Undo();
+    EXPECT_EQ(edit.GetWholeText(), c.text) << "one undo restores";
+  }
+  // Shift-JIS text: a trail byte that equals the search text is left alone.
+  edit.SetText(Sj("ア A").c_str());
+  edit.ReplaceAll("A", "B");
+  EXPECT_EQ(edit.GetWholeText(), Sj("ア B"));
+}
+
+TEST_F(Search, FindSelectsAndFocusesThePane) {
+  ShowOnly(run);
+  edit.setGeometry(0, 0, 100, 100);
+  edit.show();
+  edit.SetFocus();
+  ASSERT_TRUE(edit.hasFocus());
+  run.SetText(Sj("エラー: syntax error at x.pl line 3").c_str());
+  ASSERT_TRUE(run.FindFirst("LINE"));
+  EXPECT_TRUE(run.hasFocus());
+  EXPECT_EQ(run.GetSelText(), "line");
+  // Search text with Japanese: found at the widget's own positions.
+  ASSERT_TRUE(run.FindFirst(Sj("ラー")));
+  Expect(run, 1, 3);
+}
+
+}  // namespace

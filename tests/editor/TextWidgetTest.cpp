@@ -1,0 +1,230 @@
+#include "editor/TextWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+
+#include <string>
+
+#include "support/ScriptedPrompts.h"
+
+namespace {
+
+using editor::CTextWidget;
+using test::Sj;
+
+// A source handing over at most `block` bytes per pull, whatever the widget asks for.
+editor::StreamInCallback Source(const std::string& bytes, int block) {
+  auto offset = std::make_shared<size_t>(0);
+  return [bytes, block, offset](char* buffer, int capacity) {
+    const size_t n = std::min({static_cast<size_t>(capacity), static_cast<size_t>(block),
+                               bytes.size() - *offset});
+    std::copy_n(bytes.data() + *offset, n, buffer);
+    *offset += n;
+    return static_cast<int>(n);
+  };
+}
+
+std::string StreamAll(const CTextWidget& w, int takePerCall = 1 << 30) {
+  std::string out;
+  const int64_t n = w.StreamOut([&](const char* bytes, int count) {
+    const int take = std::min(count, takePerCall);
+    out.append(bytes, static_cast<size_t>(take));
+    return take;
+  });
+  EXPECT_EQ(n, static_cast<int64_t>(out.size()));
+  return out;
+}
+
+TEST(TextWidget, StreamsInAndOutWithCrLfAndShiftJis) {
+  CTextWidget w;
+  const std::string script = Sj("#!/usr/bin/perl\r\nprint \"日本語\";\r\n\tx\r\n");
+  // One byte per pull splits every double-byte character between two blocks.
+  EXPECT_EQ(w.StreamIn(Source(script, 1), false), 32);
+  EXPECT_EQ(w.GetTextLength(), 32);  // a line break is one position
+  EXPECT_EQ(w.GetLineCount(), 4);
+  EXPECT_EQ(StreamAll(w), script);
+  EXPECT_EQ(StreamAll(w, 3), script);  // a taker that takes a little at a time gets it all
+  EXPECT_EQ(w.GetWholeText(), script);
+
+  // Bare LF (an EUC-JP file read as is) and bare CR are line breaks too; out they go as CR LF.
+  w.StreamIn(Source("a\nb\rc", 4096), false);
+  EXPECT_EQ(w.GetTextLength(), 5);
+  EXPECT_EQ(w.GetWholeText(), "a\r\nb\r\nc");
+}
+
+TEST(TextWidget, StreamInAtSelectionAndFailures) {
+  CTextWidget w;
+  w.StreamIn(Source("head tail", 4096), false);
+  w.SetSel(4, 5);
+  EXPECT_EQ(w.StreamIn(Source("\r\nmid\r\n", 2), true), 5);
+  EXPECT_EQ(w.GetWholeText(), "head\r\nmid\r\ntail");
+
+  // A read error leaves the text as it was.
+  int calls = 0;
+  EXPECT_EQ(w.StreamIn([&](char* b, int) { b[0] = 'x'; return ++calls == 1 ? 1 : -1; }, false),
+            -1);
+  EXPECT_EQ(w.GetWholeText(), "head\r\nmid\r\ntail");
+  // A write error, or a taker that stops taking, ends the transfer.
+  EXPECT_EQ(w.StreamOut([](const char*, int) { return -1; }), -1);
+  EXPECT_EQ(w.StreamOut([](const char*, int) { return 0; }), -1);
+}
+
+TEST(TextWidget, CapacityCutsEveryWayIn) {
+  CTextWidget w;
+  w.LimitText(6);
+  EXPECT_EQ(w.StreamIn(Source("abc\r\ndefgh", 4096), false), 6);  // the break counts one
+  EXPECT_EQ(w.GetWholeText(), "abc\r\nde");
+  w.SetSel(-1, -1);
+  EXPECT_EQ(w.StreamIn(Source("xyz", 4096), true), 0);
+  w.SetSel(0, 3);  // room for what replaces the selection
+  w.ReplaceSel("12345", true);
+  EXPECT_EQ(w.GetWholeText(), "123\r\nde");
+
+  w.SetSel(-1, -1);
+  w.show();
+  w.setFocus();
+  QTest::keyClicks(&w, "zz");
+  EXPECT_EQ(w.GetWholeText(), "123\r\nde");
+  w.SetSel(0, 1);
+  QTest::keyClicks(&w, "zz");
+  EXPECT_EQ(w.GetWholeText(), "z23\r\nde");
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("PASTE"));
+  w.SetSel(0, 3);
+  w.Paste();
+  EXPECT_EQ(w.GetWholeText(), "PAS\r\nde");
+}
+
+TEST(TextWidget, SelectionAndLines) {
+  CTextWidget w;
+  w.StreamIn(Source("ab\r\ncde\r\nf", 4096), false);
+  int s = 0, e = 0;
+  w.SetSel(-1, -1);
+  w.GetSel(s, e);
+  EXPECT_EQ(s, 8);
+  EXPECT_EQ(e, 8);
+  w.SetSel(0, -1);
+  EXPECT_EQ(w.GetSelText(), "ab\r\ncde\r\nf");
+  w.SetSel(1, 99);
+  w.GetSel(s, e);
+  EXPECT_EQ(s, 1);
+  EXPECT_EQ(e, 8);
+  w.SetSel(1, 4);
+  EXPECT_EQ(w.GetSelText(), "b\r\nc");
+
+  EXPECT_EQ(w.LineIndex(0), 0);
+  EXPECT_EQ(w.LineIndex(1), 3);
+  EXPECT_EQ(w.LineIndex(2), 7);
+  EXPECT_EQ(w.LineIndex(3), -1);
+  EXPECT_EQ(w.LineIndex(-1), 3);  // the caret's line (the caret is at 4)
+  EXPECT_EQ(w.LineFromChar(2), 0);
+  EXPECT_EQ(w.LineFromChar(3), 1);
+  EXPECT_EQ(w.LineFromChar(99), 2);
+  EXPECT_EQ(w.GetLine(1, 127), "cde");
+  EXPECT_EQ(w.GetLine(1, 2), "cd");
+  EXPECT_EQ(w.GetLine(5, 127), "");
+}
+
+TEST(TextWidget, ReplaceWithAndWithoutUndo) {
+  CTextWidget w;
+  w.StreamIn(Source("one two", 4096), false);
+  EXPECT_FALSE(w.GetModify());
+  w.SetSel(0, 3);
+  w.ReplaceSel("1", true);
+  EXPECT_TRUE(w.GetModify());
+  w.Undo();
+  EXPECT_EQ(w.GetWholeText(), "one two");
+  EXPECT_FALSE(w.GetModify());
+
+  w.SetSel(4, 7);
+  w.ReplaceSel("2", true);
+  w.SetSel(0, 3);
+  w.ReplaceSel("1", false);
+  EXPECT_EQ(w.GetWholeText(), "1 2");
+  EXPECT_TRUE(w.GetModify());
+  // The step before could no longer be undone in place: the history is gone, not corrupted.
+  EXPECT_FALSE(w.CanUndo());
+  w.Undo();
+  EXPECT_EQ(w.GetWholeText(), "1 2");
+}
+
+TEST(TextWidget, FindIsForwardWithoutCaseInsideTheRange) {
+  CTextWidget w;
+  w.StreamIn(Source("Abc\r\nabc ABC", 4096), false);
+  int s = 0, e = 0;
+  ASSERT_TRUE(w.FindText(0, -1, "aBC", s, e));
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 3);
+  ASSERT_TRUE(w.FindText(1, -1, "abc", s, e));
+  EXPECT_EQ(s, 4);
+  ASSERT_TRUE(w.FindText(0, -1, "c\r\na", s, e));  // across a line break
+  EXPECT_EQ(s, 2);
+  EXPECT_EQ(e, 5);
+  EXPECT_FALSE(w.FindText(9, 11, "abc", s, e));
+  EXPECT_EQ(s, -1);
+  // A change between two finds is seen by the second.
+  w.SetSel(0, -1);
+  w.ReplaceSel("xyz", true);
+  EXPECT_FALSE(w.FindText(0, -1, "abc", s, e));
+}
+
+TEST(TextWidget, PasteTakesPlainTextOnly) {
+  CTextWidget w;
+  auto* mime = new QMimeData;
+  mime->setHtml(QStringLiteral("<b>bold</b> <img src=x>"));
+  mime->setText(QStringLiteral("bold \u00e9\u2603"));
+  QGuiApplication::clipboard()->setMimeData(mime);
+  w.PasteSpecialText();
+  EXPECT_EQ(w.toPlainText(), QStringLiteral("bold \u00e9\u2603"));
+  // Characters the program's code page cannot hold come out as '?'.
+  EXPECT_EQ(w.GetWholeText(), "bold ??");
+
+  auto* htmlOnly = new QMimeData;
+  htmlOnly->setHtml(QStringLiteral("<p>x</p>"));
+  QGuiApplication::clipboard()->setMimeData(htmlOnly);
+  w.Paste();
+  EXPECT_EQ(w.GetTextLength(), 7);
+}
+
+TEST(TextWidget, DefaultFormatAndLeftEdge) {
+  CTextWidget w;
+  w.SetDefaultCharFormat(Sj("ＭＳ ゴシック"), 240);
+  EXPECT_EQ(w.font().families().value(0), QStringLiteral("ＭＳ ゴシック"));
+  EXPECT_EQ(w.font().families().value(1), QStringLiteral("Noto Sans Mono CJK JP"));
+  EXPECT_DOUBLE_EQ(w.font().pointSizeF(), 12.0);
+  EXPECT_EQ(w.GetHeightTwips(), 240);
+
+  w.resize(300, 200);
+  w.show();
+  const int own = w.TextLeftEdge();
+  EXPECT_GT(own, 0);
+  EXPECT_LT(own, 20);
+  w.SetTextLeftMargin(20);
+  EXPECT_EQ(w.TextLeftEdge(), 20);
+  w.SetTextLeftMargin(0);
+  EXPECT_EQ(w.TextLeftEdge(), own);
+}
+
+TEST(TextWidget, RightPressLeavesTheFocusWhereItWas) {
+  QWidget top;
+  CTextWidget a(&top);
+  CTextWidget b(&top);
+  a.setGeometry(0, 0, 100, 100);
+  b.setGeometry(100, 0, 100, 100);
+  top.show();
+  top.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+  a.SetFocus();
+  QTRY_VERIFY(a.hasFocus());
+  QTest::mousePress(b.viewport(), Qt::RightButton, {}, QPoint(10, 10));
+  QTest::mouseRelease(b.viewport(), Qt::RightButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(a.hasFocus());
+  QTest::mouseClick(b.viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(b.hasFocus());
+}
+
+}  // namespace
