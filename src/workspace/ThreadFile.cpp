@@ -1,7 +1,5 @@
 #include "workspace/ThreadFile.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/TextCodec.h"
+#include "platform/WaitList.h"
 
 namespace workspace {
 namespace {
@@ -56,26 +55,6 @@ class CNotification {
 };
 
 }  // namespace
-
-CThreadFile::CAutoEvent::CAutoEvent() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-CThreadFile::CAutoEvent::~CAutoEvent() {
-  if (m_fd >= 0) ::close(m_fd);
-}
-
-void CThreadFile::CAutoEvent::Set() {
-  uint64_t one = 1;
-  while (::write(m_fd, &one, sizeof one) < 0 && errno == EINTR) {
-  }
-}
-
-bool CThreadFile::CAutoEvent::TryTake() {
-  uint64_t value = 0;
-  for (;;) {
-    if (::read(m_fd, &value, sizeof value) == sizeof value) return true;
-    if (errno != EINTR) return false;
-  }
-}
 
 CThreadFile::CThreadFile() = default;
 
@@ -138,22 +117,6 @@ void CThreadFile::Join() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-int CThreadFile::WaitAny(std::initializer_list<CAutoEvent*> events, int notifyFd) {
-  std::vector<pollfd> fds;
-  for (CAutoEvent* e : events) fds.push_back({e->Fd(), POLLIN, 0});
-  if (notifyFd >= 0) fds.push_back({notifyFd, POLLIN, 0});
-  for (;;) {
-    if (::poll(fds.data(), fds.size(), -1) < 0) continue;  // EINTR
-    int i = 0;
-    for (CAutoEvent* e : events) {
-      // Another thread may have cleared the event since poll saw it: then wait again.
-      if (fds[i].revents && e->TryTake()) return i;
-      ++i;
-    }
-    if (notifyFd >= 0 && fds[i].revents) return i;
-  }
-}
-
 void CThreadFile::Enter(WatchState state) {
   if (m_fnObserver) m_fnObserver(state);
 }
@@ -169,9 +132,20 @@ void CThreadFile::ErrorStep() {
 
 void CThreadFile::InitInstance() {
   enum { kQuit = 0, kStart = 1, kStop = 2, kNotified = 3 };
+  // Quit first, then start, stop and the notification, when several are ready at once.
+  auto watchWait = [this](int notifyFd) {
+    platform::CWaitList list;
+    list.AddEvent(m_evtQuitWatch);
+    list.AddEvent(m_evtStartWatch);
+    list.AddEvent(m_evtStopWatch);
+    list.AddReadable(notifyFd);
+    int woken = list.Wait(-1);
+    return woken == platform::kWaitFailed ? kQuit : woken;
+  };
   for (;;) {
     Enter(WatchState::Idle);
-    if (WaitAny({&m_evtQuitWatch, &m_evtStartWatch}, -1) == kQuit) break;
+    // A wait that fails could only fail again: the thread ends rather than spin.
+    if (platform::WaitForAny({&m_evtQuitWatch, &m_evtStartWatch}, -1, -1) != kStart) break;
     m_evtStopWatch.Reset();
 
     std::string path;
@@ -198,8 +172,7 @@ void CThreadFile::InitInstance() {
     }
 
     Enter(WatchState::Watching);
-    int woken = WaitAny({&m_evtQuitWatch, &m_evtStartWatch, &m_evtStopWatch},
-                        notification.Fd());
+    int woken = watchWait(notification.Fd());
     time_t t2 = 0;
     bool failed = false;
     while (woken == kNotified) {
@@ -222,7 +195,7 @@ void CThreadFile::InitInstance() {
         break;
       }
       Enter(WatchState::Watching);
-      woken = WaitAny({&m_evtQuitWatch, &m_evtStartWatch, &m_evtStopWatch}, notification.Fd());
+      woken = watchWait(notification.Fd());
     }
     if (woken == kQuit) break;
     if (woken == kStart) {
@@ -240,7 +213,7 @@ void CThreadFile::InitInstance() {
     // Watch again afterwards with a fresh time, so that one change is reported once.
     m_evtStartWatch.Set();
     Enter(WatchState::WaitingActive);
-    if (WaitAny({&m_evtQuitWatch, &m_evtActive}, -1) == kQuit) break;
+    if (platform::WaitForAny({&m_evtQuitWatch, &m_evtActive}, -1, -1) != 1) break;
     Enter(WatchState::Asking);
     Deliver(m_fnPromptReload);
     {

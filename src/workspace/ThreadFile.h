@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/Event.h"
 #include "platform/WindowGate.h"
 
 namespace workspace {
@@ -43,27 +44,7 @@ class CThreadFile {
   void Join();
 
  private:
-  // An auto-reset event on an eventfd: a successful wait clears it.
-  class CAutoEvent {
-   public:
-    CAutoEvent();
-    ~CAutoEvent();
-    CAutoEvent(const CAutoEvent&) = delete;
-    CAutoEvent& operator=(const CAutoEvent&) = delete;
-    bool IsValid() const { return m_fd >= 0; }
-    int Fd() const { return m_fd; }
-    void Set();
-    void Reset() { TryTake(); }
-    bool TryTake();  // true when it was set, and clears it
-
-   private:
-    int m_fd;
-  };
-
   void InitInstance();  // the thread body
-  // Waits until one of the events (or `notifyFd` when >= 0) is set; returns the index of the
-  // first set in the given order, the notification counting as the last.
-  int WaitAny(std::initializer_list<CAutoEvent*> events, int notifyFd);
   void Enter(WatchState state);
   void Deliver(const std::function<void()>& fn);
   void ErrorStep();
@@ -73,10 +54,11 @@ class CThreadFile {
   std::function<void()> m_fnShowError;
   std::function<void(WatchState)> m_fnObserver;
 
-  CAutoEvent m_evtStartWatch;
-  CAutoEvent m_evtQuitWatch;
-  CAutoEvent m_evtStopWatch;
-  CAutoEvent m_evtActive;
+  // Auto-reset events: a wait that reports one clears it.
+  platform::CEvent m_evtStartWatch{false};
+  platform::CEvent m_evtQuitWatch{false};
+  platform::CEvent m_evtStopWatch{false};
+  platform::CEvent m_evtActive{false};
 
   std::mutex m_pathMutex;
   std::string m_strWatchPath;  // guarded by m_pathMutex
