@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   platform::PrepareWebEngine();
   QApplication app(argc, argv);
 #ifdef MORVANE_QT_PROMPTS
-  platform::SetPrompts(std::make_shared<platform::QtPrompts>());
+  platform::SetPrompts(std::make_shared<platform::CQtPrompts>());
 #endif
   // The platform hands over the arguments already split and unquoted: the script's path is
   // the first one (the workspace still takes a quoted text as the same path).
