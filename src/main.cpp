@@ -1,10 +1,28 @@
+// Morvane: start-up.
 #include <QApplication>
-#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+#include "platform/TextCodec.h"
+#include "platform/WebEngineSetup.h"
+#include "shell/CgiApp.h"
+#if __has_include("platform/QtPrompts.h")
+#include "platform/QtPrompts.h"
+#define MORVANE_QT_PROMPTS 1
+#endif
 
 int main(int argc, char** argv) {
+  // The web engine needs its settings before the application object exists.
+  platform::PrepareWebEngine();
   QApplication app(argc, argv);
-  QMainWindow w;
-  w.setWindowTitle("Morvane");
-  w.show();
+#ifdef MORVANE_QT_PROMPTS
+  platform::SetPrompts(std::make_shared<platform::QtPrompts>());
+#endif
+  // The platform hands over the arguments already split and unquoted: the script's path is
+  // the first one (the workspace still takes a quoted text as the same path).
+  const std::string commandLine = argc > 1 ? platform::Utf8ToCp932(argv[1]) : std::string();
+  shell::CCgiApp theApp;
+  if (!theApp.InitInstance(commandLine)) return 1;
   return app.exec();
 }

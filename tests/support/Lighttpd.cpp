@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,11 +54,21 @@ Lighttpd::Lighttpd() {
       << "index-file.names = (\"index.html\")\n"
       << "mimetype.assign = (\".html\" => \"text/html\", \".txt\" => \"text/plain\")\n"
       << "cgi.assign = (\".cgi\" => \"/usr/bin/perl\", \".pl\" => \"/usr/bin/perl\")\n";
-    if (geteuid() == 0) c << "server.username = \"root\"\nserver.groupname = \"root\"\n";
+    // As root lighttpd keeps its user when none is named; naming root makes it refuse to start.
   }
   const char* argv[] = {"/usr/sbin/lighttpd", "-D", "-f", conf.c_str(), nullptr};
-  if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    throw std::runtime_error("cannot start /usr/sbin/lighttpd (is lighttpd installed?)");
+  // The server dies with the test process, so that a test that aborts (a sanitizer report)
+  // does not leave port 80 taken for the tests after it. (The signal follows the thread that
+  // starts the server: make it on the main thread.)
+  const pid_t parent = getpid();
+  m_pid = fork();
+  if (m_pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    execve(argv[0], const_cast<char**>(argv), environ);
+    _exit(127);
+  }
+  if (m_pid < 0) throw std::runtime_error("cannot start /usr/sbin/lighttpd");
   // Readiness: the port accepts. Bounded; the server normally answers within milliseconds.
   for (int i = 0; i < 1000; ++i) {
     if (PortAccepts()) return;

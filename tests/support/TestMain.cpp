@@ -7,8 +7,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/WebEngineSetup.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine's own code (Qt 6.4's Chromium) frees some objects with a smaller sized
+// delete than it made them with, when a page goes; that check alone is off for the window
+// tests, everything else ASan checks stays on.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
 
 namespace test {
 namespace {
@@ -22,6 +30,7 @@ int main(int argc, char** argv) {
   // The store of a test never touches the user's own settings.
   test::TempDir config;
   setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  platform::PrepareWebEngine();
   QApplication app(argc, argv);
   test::g_prompts = std::make_shared<test::ScriptedPrompts>();
   platform::SetPrompts(test::g_prompts);

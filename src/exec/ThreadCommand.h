@@ -1,0 +1,82 @@
+// The command thread: runs one script process at a time with the CGI environment, feeds it
+// the stream, waits for its end within the time limit and shows its output in the Run pane.
+// Woken by three manual-reset events (quit, start, break); lives as long as the program.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "editor/PaneWriter.h"
+#include "platform/Event.h"
+
+namespace exec {
+
+// One run, handed over whole.
+struct CommandRequest {
+  std::string strCommandLine, strStream, strDirectory;
+  std::string environment;  // the block of BuildEnvironmentBlock
+  int nScriptCharSet = 4;
+  uint32_t dwWaitTime = 2000;  // 0xFFFFFFFF: no limit
+  uint32_t dwPause = 1000;
+};
+
+class CThreadCommand {
+ public:
+  // Output is shown in blocks of this size.
+  static constexpr size_t kBlockSize = 4096;
+  // Output kept from one run: the Run pane shows at most 32767 characters of at most two
+  // bytes each; the rest is read and dropped so that the process never stalls on a full pipe.
+  static constexpr size_t kOutputKeep = 64 * 1024 + kBlockSize;
+
+  enum class State { Idle, Running, Reading, Pausing, Ended };
+
+  CThreadCommand();
+  // Quits and joins a worker still running: close the gate (or keep pumping it) first.
+  ~CThreadCommand();
+  CThreadCommand(const CThreadCommand&) = delete;
+  CThreadCommand& operator=(const CThreadCommand&) = delete;
+
+  void SetOutput(editor::CPaneWriter runPane);  // before CreateThread
+  bool CreateThread();                           // starts the worker (it waits idle)
+  void SetRequest(CommandRequest request);       // taken whole when a run begins
+
+  bool Start();  // clears the break flag, then signals start
+  bool Break();  // sets the break flag, then signals break
+  bool Quit();   // sets the break flag, then signals quit
+  bool IsBreak() const { return m_bBreak.load(); }
+
+  // After Quit and after the gate was closed (a worker blocked delivering output is released
+  // by the gate's Close).
+  void Join();
+
+  State GetState() const { return m_state.load(); }
+  // Runs that have reached their pause, all of their output delivered.
+  uint64_t CompletedRuns() const { return m_nCompletedRuns.load(); }
+
+ private:
+  struct Output;
+
+  void RunLoop();
+  // One run up to its pause; false when quit was asked while the process ran.
+  bool Run(const CommandRequest& request);
+  void ShowOutput(const Output& output, int charSet);
+
+  std::unique_ptr<platform::CEvent> m_pEventQuit;
+  std::unique_ptr<platform::CEvent> m_pEventStart;
+  std::unique_ptr<platform::CEvent> m_pEventBreak;
+  std::atomic<bool> m_bBreak{false};
+
+  std::mutex m_mutexRequest;
+  CommandRequest m_request;
+
+  editor::CPaneWriter m_runPane;
+  std::thread m_thread;
+  std::atomic<State> m_state{State::Idle};
+  std::atomic<uint64_t> m_nCompletedRuns{0};
+};
+
+}  // namespace exec

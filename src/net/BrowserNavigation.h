@@ -1,0 +1,22 @@
+// What a browser navigation with form data hands to the embedded browser: a POST of the
+// encoded form data, or a GET with the data as the query.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace net {
+
+struct BrowserNavigation {
+  bool bNavigate = false;  // false: the method is neither "POST" nor "GET"
+  bool bPost = false;
+  std::string strUrl;                    // CP932
+  std::vector<unsigned char> postData;   // POST only; empty for an empty stream
+  std::string strHeaders;                // POST only
+};
+
+// `method` is compared exactly ("POST", "GET"); `encodedForm` is the encoded stream.
+BrowserNavigation MakeBrowserNavigation(const std::string& url, const std::string& method,
+                                        const std::string& encodedForm);
+
+}  // namespace net

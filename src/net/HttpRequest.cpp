@@ -1,0 +1,218 @@
+#include "net/HttpRequest.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "exec/CharCode.h"
+#include "platform/TextCodec.h"
+#include "res/Ids.h"
+#include "res/Texts.h"
+
+namespace net {
+namespace {
+
+constexpr size_t kMaxMessage = 255;
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The object as a path for the URL: UTF-8 like every path of this system outside the
+// program, with the bytes a URL cannot carry percent-encoded. '%' and '?' stay, so an address
+// typed already encoded or with a query goes out as typed.
+std::string EncodeObject(const std::string& cp932) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const std::string utf8 = platform::Cp932ToUtf8(cp932);
+  std::string out;
+  out.reserve(utf8.size());
+  for (unsigned char c : utf8) {
+    if (c <= 0x20 || c >= 0x7F || std::strchr("\"#<>\\^`{|}", c) != nullptr) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// The body as the pane shows it: every CR dropped, every line ended by CR LF, also a last
+// line without a line feed.
+class CBodyLines {
+ public:
+  void Take(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      const char c = data[i];
+      if (c == '\n') {
+        m_strText += "\r\n";
+        m_bOpenLine = false;
+      } else {
+        m_bOpenLine = true;
+        if (c != '\r') m_strText += c;
+      }
+    }
+  }
+  std::string Finish() {
+    if (m_bOpenLine) m_strText += "\r\n";
+    m_bOpenLine = false;
+    return std::move(m_strText);
+  }
+
+ private:
+  std::string m_strText;
+  bool m_bOpenLine = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<CBodyLines*>(user)->Take(data, size * count);
+  return size * count;
+}
+
+// Gives up the transfer once the window is gone: nobody is left to see its result.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<platform::CWindowGate*>(user)->IsOpen() ? 0 : 1;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// Sends the request and collects the body. False with the client's message on failure.
+bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
+              const ServerRequestLimits& limits, platform::CWindowGate* gate, std::string& body,
+              std::string& message) {
+  InitCurlOnce();
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) {
+    message = curl_easy_strerror(CURLE_FAILED_INIT);
+    return false;
+  }
+  CURL* h = curl.get();
+  char error[CURL_ERROR_SIZE] = {};
+  CBodyLines lines;
+
+  // The host text goes into the URL as given, so the Host line carries it unchanged
+  // ("localhost:8080" included); the connection itself always goes to port 80 of that host.
+  const std::string url =
+      "http://" + platform::Cp932ToUtf8(address.strHost) + "/" + EncodeObject(address.strObject);
+  std::unique_ptr<curl_slist, CurlDeleter> connectTo(curl_slist_append(nullptr, ":::80"));
+
+  char length[32];
+  std::snprintf(length, sizeof length, "Content-Length:%d",
+                static_cast<int>(fields.strOption.size()));
+  curl_slist* list = nullptr;
+  for (const char* line : {static_cast<const char*>(length),
+                           "Content-Type:application/x-www-form-urlencoded",
+                           "Cache-Control: no-cache", "Pragma: no-cache",
+                           "Expect:"})  // an empty value keeps curl from adding the header
+    list = curl_slist_append(list, line);
+  std::unique_ptr<curl_slist, CurlDeleter> headers(list);
+  if (!connectTo || !headers) {
+    message = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+    return false;
+  }
+
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECT_TO, connectTo.get());
+  // Direct connection: an empty proxy also overrides the proxy environment variables.
+  curl_easy_setopt(h, CURLOPT_PROXY, "");
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "Http");
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  if (!fields.strMethod.empty()) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, fields.strMethod.c_str());
+  if (!fields.strOption.empty()) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(fields.strOption.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, fields.strOption.data());
+  }
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.nConnectSeconds);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.nStallSeconds);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &lines);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, gate);
+
+  const CURLcode rc = curl_easy_perform(h);
+  if (rc != CURLE_OK) {
+    message = error[0] ? error : curl_easy_strerror(rc);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+      message.pop_back();
+    if (message.size() > kMaxMessage) message.resize(kMaxMessage);
+    return false;
+  }
+  body = lines.Finish();
+  return true;
+}
+
+}  // namespace
+
+ServerAddress SplitServerAddress(const std::string& url) {
+  std::string s = url;
+  if (s.compare(0, 7, "http://") == 0) s.erase(0, 7);
+  const size_t first = s.find_first_not_of('/');
+  if (first == std::string::npos) return {};
+  const size_t last = s.find_last_not_of('/');
+  s = s.substr(first, last - first + 1);
+  // '/' is never a trail byte in CP932, so a byte search is safe.
+  const size_t slash = s.find('/');
+  if (slash == std::string::npos) return {s, ""};
+  return {s.substr(0, slash), s.substr(slash + 1)};
+}
+
+int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host) {
+  return ServerRequestProc(std::move(gate), host, ServerRequestLimits{});
+}
+
+int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
+                      const ServerRequestLimits& limits) {
+  if (!gate || !host) return 0;
+  ServerRequestFields fields;
+  if (!gate->Invoke([&] { fields = host->ReadServerRequestFields(); })) return 0;
+  const ServerAddress address = SplitServerAddress(fields.strUrl);
+  const int code = fields.nCharSet;
+  auto setPane = [&](const std::string& text) {
+    return gate->Invoke([&] { host->ServerPane().SetText(text.c_str()); });
+  };
+  if (!setPane(res::Text(res::TextId::MsgRequestWait))) return 0;
+
+  std::string body, message;
+  if (!Transfer(address, fields, limits, gate.get(), body, message)) {
+    setPane(res::Format(res::Text(res::TextId::ErrServer), address.strHost, address.strObject,
+                        fields.strMethod, message));
+    return 0;
+  }
+  if (code == ids::CHARSET_EUC) exec::EucToSjisString(body.data());
+  setPane(body);
+  return 1;
+}
+
+bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host) {
+  return StartServerRequest(std::move(gate), host, ServerRequestLimits{});
+}
+
+bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
+                        const ServerRequestLimits& limits) {
+  try {
+    std::thread([gate = std::move(gate), host, limits] { ServerRequestProc(gate, host, limits); })
+        .detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace net

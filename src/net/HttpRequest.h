@@ -1,0 +1,51 @@
+// The Server pane's request: one HTTP request to the local web server on a thread of its own,
+// with the method, body and address of the Settings pane; the body of the answer (or an error
+// report) replaces the Server pane's text.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "editor/IPaneText.h"
+#include "platform/WindowGate.h"
+
+namespace net {
+
+// The Settings pane's fields as a request reads them: the address (URL field), the method box,
+// the option field and the script's character-set code. CP932.
+struct ServerRequestFields {
+  std::string strUrl, strMethod, strOption;
+  int nCharSet = 4;
+};
+
+class IServerRequestHost {  // the workspace window; called on the window thread only
+ public:
+  virtual ~IServerRequestHost() = default;
+  virtual ServerRequestFields ReadServerRequestFields() = 0;
+  virtual editor::IPaneText& ServerPane() = 0;
+};
+
+// How long a server may keep a request waiting: the time to connect, and how long the
+// transfer may stay below one byte a second before it fails.
+struct ServerRequestLimits {
+  long nConnectSeconds = 60;
+  long nStallSeconds = 60;
+};
+
+// The address split into the host (up to the first slash) and the object (after it).
+struct ServerAddress {
+  std::string strHost, strObject;
+};
+ServerAddress SplitServerAddress(const std::string& url);
+
+// The thread body; returns 1 after a response, 0 after an error report. Touches the host only
+// through `gate`; once the gate is closed it finishes without touching anything.
+int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host);
+int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
+                      const ServerRequestLimits& limits);
+// Starts a detached thread running ServerRequestProc; true when started.
+bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host);
+bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
+                        const ServerRequestLimits& limits);
+
+}  // namespace net

@@ -1,0 +1,14 @@
+// The address under which the web server offers the script: the host name, a slash and the
+// script's path below the document root. No scheme, nothing percent-encoded.
+#pragma once
+
+#include <string>
+
+namespace net {
+
+// All three texts are CP932. Returns "" when no address follows: an empty input, a root that
+// trims to nothing, or a path that does not lie below the root.
+std::string ComposeServerUrl(const std::string& path, const std::string& server,
+                             const std::string& root);
+
+}  // namespace net

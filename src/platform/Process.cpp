@@ -1,0 +1,200 @@
+#include "platform/Process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "platform/CommandLine.h"
+#include "platform/TextCodec.h"
+
+namespace platform {
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The program on our PATH (the process's own environment has none).
+bool FindOnPath(const std::string& name, std::string& found) {
+  const char* path = std::getenv("PATH");
+  const std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t colon = dirs.find(':', start);
+    if (colon == std::string_view::npos) colon = dirs.size();
+    const std::string_view dir = dirs.substr(start, colon - start);
+    // An empty entry is our current folder; the process starts in another one.
+    std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
+    if (candidate.is_relative()) candidate = std::filesystem::absolute(candidate);
+    if (IsExecutableFile(candidate.string())) {
+      found = candidate.string();
+      return true;
+    }
+    start = colon + 1;
+  }
+  return false;
+}
+
+// Called through syscall(2): glibc 2.36 declares these without C linkage for C++.
+int PidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+int PidfdKill(int pidFd, int signal) {
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0));
+}
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    posix_spawnattr_init(&m_attr);
+    posix_spawn_file_actions_init(&m_actions);
+  }
+  ~SpawnAttributes() {
+    posix_spawn_file_actions_destroy(&m_actions);
+    posix_spawnattr_destroy(&m_attr);
+  }
+  posix_spawnattr_t m_attr;
+  posix_spawn_file_actions_t m_actions;
+};
+
+}  // namespace
+
+CProcess::~CProcess() {
+  if (m_pid > 0 && !m_bReaped) {
+    int status;
+    waitpid(m_pid, &status, WNOHANG);
+  }
+}
+
+bool CProcess::Spawn(const std::string& commandLine, const std::string& environmentBlock,
+                     const std::string& directory, int stdinFd, int stdoutFd) {
+  std::vector<std::string> words;
+  if (!SplitCommandLine(Cp932ToUtf8(commandLine), words) || words.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  std::string program = words[0];
+  if (program.find('/') == std::string::npos && !FindOnPath(program, program)) {
+    errno = ENOENT;
+    return false;
+  }
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  std::string env = environmentBlock;
+  std::vector<char*> envp;
+  for (size_t i = 0; i < env.size() && env[i] != '\0';) {
+    envp.push_back(env.data() + i);
+    i = env.find('\0', i);
+    if (i == std::string::npos) break;  // an unterminated last entry: the string's own NUL ends it
+    ++i;
+  }
+  envp.push_back(nullptr);
+
+  SpawnAttributes sa;
+  int rc = posix_spawn_file_actions_adddup2(&sa.m_actions, stdinFd, 0);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&sa.m_actions, stdoutFd, 1);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&sa.m_actions, stdoutFd, 2);
+  const std::string dir = Cp932ToUtf8(directory);
+  if (rc == 0 && !dir.empty()) rc = posix_spawn_file_actions_addchdir_np(&sa.m_actions, dir.c_str());
+  if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&sa.m_actions, 3);
+  // A session of its own, and no blocked or ignored signal of ours.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  if (rc == 0) rc = posix_spawnattr_setflags(&sa.m_attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                                             POSIX_SPAWN_SETSIGDEF);
+  if (rc == 0) rc = posix_spawnattr_setsigmask(&sa.m_attr, &none);
+  if (rc == 0) rc = posix_spawnattr_setsigdefault(&sa.m_attr, &all);
+  pid_t pid = -1;
+  if (rc == 0) rc = posix_spawn(&pid, program.c_str(), &sa.m_actions, &sa.m_attr, argv.data(), envp.data());
+  if (rc != 0) {
+    errno = rc;
+    return false;
+  }
+  const int pidFd = PidfdOpen(pid);
+  if (pidFd < 0) {
+    const int error = errno;
+    kill(pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
+    errno = error;
+    return false;
+  }
+  m_pid = pid;
+  m_bReaped = false;
+  m_pidFd.Reset(pidFd);
+  return true;
+}
+
+bool CProcess::Terminate() {
+  if (m_pid <= 0 || m_bReaped) return false;
+  // The pidfd names this very process even if its number were reused; the group cannot be
+  // reused while the unreaped leader holds its number.
+  const bool ok = PidfdKill(m_pidFd.Get(), SIGKILL) == 0;
+  kill(-m_pid, SIGKILL);
+  return ok;
+}
+
+int CProcess::Reap() {
+  if (m_pid <= 0 || m_bReaped) return -1;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(m_pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  m_bReaped = true;
+  return r == m_pid ? status : -1;
+}
+
+bool CreatePipe(CUniqueFd& readEnd, CUniqueFd& writeEnd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  for (int& fd : fds) {
+    if (fd >= 3) continue;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    fd = moved;
+  }
+  readEnd.Reset(fds[0]);
+  writeEnd.Reset(fds[1]);
+  return readEnd.IsOpen() && writeEnd.IsOpen();
+}
+
+bool SetNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+ssize_t WriteWithoutSigpipe(int fd, const void* bytes, size_t count) {
+  // SIGPIPE from write is sent to the writing thread: block it here, and if this write raised
+  // it, take it back before unblocking.
+  sigset_t pipeSet, old, pending;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE);
+  const ssize_t n = write(fd, bytes, count);
+  const int error = errno;
+  if (n < 0 && error == EPIPE && !wasPending) {
+    const timespec zero{0, 0};
+    sigtimedwait(&pipeSet, nullptr, &zero);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  return n;
+}
+
+}  // namespace platform

@@ -1,0 +1,656 @@
+#include "platform/UserStore.h"
+
+#include "platform/TextCodec.h"
+#include "res/Config.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+
+namespace platform {
+namespace {
+
+constexpr const char* kRoot = "HKEY_CURRENT_USER";
+constexpr const char* kHeader = "REGEDIT4";
+
+// ---- the file's model -------------------------------------------------------------------
+
+struct Entry {
+  bool bComment = false;
+  std::string strName;  // UTF-8, unescaped
+  uint32_t nType = 0;
+  std::string strData;
+  std::string strRaw;  // the line(s) as read; empty once the value changed
+};
+
+struct Section {
+  std::string strName;  // the text between the brackets
+  std::vector<Entry> entries;
+};
+
+struct Document {
+  std::vector<std::string> preamble;  // comments before the first key
+  std::vector<Section> sections;
+};
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Names compare without case. They are UTF-8 here, so bytes above 127 never fold.
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return std::string();
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads a quoted text starting at s[pos] == '"'; pos ends after the closing quote.
+bool ParseQuoted(const std::string& s, size_t& pos, std::string& out) {
+  out.clear();
+  ++pos;
+  while (pos < s.size()) {
+    char c = s[pos++];
+    if (c == '"') return true;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (pos >= s.size()) return false;
+    char e = s[pos];
+    switch (e) {
+      case '\\': out += '\\'; ++pos; break;
+      case '"': out += '"'; ++pos; break;
+      case 'r': out += '\r'; ++pos; break;
+      case 'n': out += '\n'; ++pos; break;
+      case 't': out += '\t'; ++pos; break;
+      case 'x': {
+        int hi = pos + 1 < s.size() ? HexDigit(s[pos + 1]) : -1;
+        int lo = pos + 2 < s.size() ? HexDigit(s[pos + 2]) : -1;
+        if (hi < 0 || lo < 0) {
+          out += '\\';  // not an escape: kept as written
+          break;
+        }
+        out += static_cast<char>(hi * 16 + lo);
+        pos += 3;
+        break;
+      }
+      default:
+        // A lone backslash written by hand ("C:\www") stays what it looks like.
+        out += '\\';
+        break;
+    }
+  }
+  return false;
+}
+
+std::string Quote(const std::string& utf8) {
+  static const char* kHex = "0123456789abcdef";
+  std::string out = "\"";
+  for (char ch : utf8) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\x";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// "hex:01,02" or "hex(7):41,00" with the data already joined from continuation lines.
+bool ParseHex(const std::string& rhs, uint32_t& type, std::string& data) {
+  size_t colon = rhs.find(':');
+  if (colon == std::string::npos) return false;
+  std::string kind = rhs.substr(0, colon);
+  if (kind == "hex") {
+    type = CStoreKey::kRegBinary;
+  } else if (kind.size() > 5 && kind.compare(0, 4, "hex(") == 0 && kind.back() == ')') {
+    std::string n = kind.substr(4, kind.size() - 5);
+    if (n.empty() || n.size() > 8) return false;
+    uint32_t v = 0;
+    for (char c : n) {
+      int d = HexDigit(c);
+      if (d < 0) return false;
+      v = v * 16 + static_cast<uint32_t>(d);
+    }
+    type = v;
+  } else {
+    return false;
+  }
+  data.clear();
+  std::string digits;
+  for (size_t i = colon + 1; i <= rhs.size(); ++i) {
+    char c = i < rhs.size() ? rhs[i] : ',';
+    if (c == ' ' || c == '\t') continue;
+    if (c != ',') {
+      digits += c;
+      continue;
+    }
+    if (digits.empty()) {
+      if (i == rhs.size()) break;  // "hex:" with no bytes, or a trailing comma
+      return false;
+    }
+    if (digits.size() != 2 || HexDigit(digits[0]) < 0 || HexDigit(digits[1]) < 0) return false;
+    data += static_cast<char>(HexDigit(digits[0]) * 16 + HexDigit(digits[1]));
+    digits.clear();
+  }
+  return true;
+}
+
+std::string FormatEntry(const Entry& e) {
+  if (!e.strRaw.empty()) return e.strRaw;
+  std::string line = e.strName.empty() ? "@" : Quote(e.strName);
+  line += '=';
+  if (e.nType == CStoreKey::kRegSz && !e.strData.empty() && e.strData.back() == '\0') {
+    line += Quote(Cp932ToUtf8(std::string_view(e.strData).substr(0, e.strData.size() - 1)));
+  } else if (e.nType == CStoreKey::kRegDword && e.strData.size() == 4) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(e.strData[i]);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "dword:%08x", v);
+    line += buf;
+  } else {
+    char buf[32];
+    if (e.nType == CStoreKey::kRegBinary)
+      std::snprintf(buf, sizeof buf, "hex:");
+    else
+      std::snprintf(buf, sizeof buf, "hex(%x):", e.nType);
+    line += buf;
+    for (size_t i = 0; i < e.strData.size(); ++i) {
+      std::snprintf(buf, sizeof buf, i ? ",%02x" : "%02x",
+                    static_cast<unsigned char>(e.strData[i]));
+      line += buf;
+    }
+  }
+  return line;
+}
+
+Section* FindSection(Document& doc, const std::string& name) {
+  for (auto& s : doc.sections)
+    if (SameName(s.strName, name)) return &s;
+  return nullptr;
+}
+
+// A new key takes the spelling of its nearest existing parent, as it lies below that key.
+std::string SpellLikeParent(const Document& doc, const std::string& name) {
+  size_t best = 0;
+  std::string spelled;
+  for (const auto& s : doc.sections) {
+    const std::string& p = s.strName;
+    if (p.size() > best && p.size() < name.size() && name[p.size()] == '\\' &&
+        SameName(p, name.substr(0, p.size()))) {
+      best = p.size();
+      spelled = p;
+    }
+  }
+  return best ? spelled + name.substr(best) : name;
+}
+
+Entry* FindEntry(Section& sec, const std::string& name) {
+  for (auto& e : sec.entries)
+    if (!e.bComment && SameName(e.strName, name)) return &e;
+  return nullptr;
+}
+
+// Parses the file's text. False when the file is damaged.
+bool Parse(const std::string& text, Document& doc) {
+  doc = Document();
+  std::vector<std::string> lines;
+  size_t start = 0;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = nl + 1;
+  }
+
+  size_t i = 0;
+  while (i < lines.size() && Trim(lines[i]).empty()) ++i;
+  if (i == lines.size()) return true;  // an empty file holds nothing yet
+  if (Trim(lines[i]) != kHeader) return false;
+  ++i;
+
+  Section* current = nullptr;
+  for (; i < lines.size(); ++i) {
+    const std::string& raw = lines[i];
+    std::string t = Trim(raw);
+    if (t.empty()) continue;
+    if (t[0] == ';' || t[0] == '#') {
+      Entry c;
+      c.bComment = true;
+      c.strRaw = raw;
+      if (current)
+        current->entries.push_back(std::move(c));
+      else
+        doc.preamble.push_back(raw);
+      continue;
+    }
+    if (t[0] == '[') {
+      if (t.back() != ']' || t.size() < 3) return false;
+      std::string name = t.substr(1, t.size() - 2);
+      current = FindSection(doc, name);
+      if (!current) {
+        doc.sections.push_back(Section{name, {}});
+        current = &doc.sections.back();
+      }
+      continue;
+    }
+    if (!current || (t[0] != '"' && t[0] != '@')) return false;
+
+    Entry e;
+    e.strRaw = raw;
+    size_t pos = 0;
+    if (t[0] == '@') {
+      pos = 1;
+    } else if (!ParseQuoted(t, pos, e.strName)) {
+      return false;
+    }
+    while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t')) ++pos;
+    if (pos >= t.size() || t[pos] != '=') return false;
+    ++pos;
+    while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t')) ++pos;
+    std::string rhs = t.substr(pos);
+    if (!rhs.empty() && rhs[0] == '"') {
+      size_t q = 0;
+      std::string utf8;
+      if (!ParseQuoted(rhs, q, utf8) || !Trim(rhs.substr(q)).empty()) return false;
+      e.nType = CStoreKey::kRegSz;
+      e.strData = Utf8ToCp932(utf8);
+      e.strData += '\0';
+    } else if (rhs.compare(0, 6, "dword:") == 0) {
+      std::string digits = Trim(rhs.substr(6));
+      if (digits.empty() || digits.size() > 8) return false;
+      uint32_t v = 0;
+      for (char c : digits) {
+        int d = HexDigit(c);
+        if (d < 0) return false;
+        v = v * 16 + static_cast<uint32_t>(d);
+      }
+      e.nType = CStoreKey::kRegDword;
+      for (int b = 0; b < 4; ++b) e.strData += static_cast<char>((v >> (8 * b)) & 0xff);
+    } else if (rhs.compare(0, 3, "hex") == 0) {
+      // Binary data may go on over lines that end in a backslash.
+      while (!rhs.empty() && rhs.back() == '\\') {
+        if (i + 1 >= lines.size()) return false;
+        rhs.pop_back();
+        ++i;
+        rhs += Trim(lines[i]);
+        e.strRaw += '\n';
+        e.strRaw += lines[i];
+      }
+      if (!ParseHex(rhs, e.nType, e.strData)) return false;
+    } else {
+      return false;
+    }
+    // A name given twice: the later line wins, in the place of the first.
+    if (Entry* old = FindEntry(*current, e.strName))
+      *old = std::move(e);
+    else
+      current->entries.push_back(std::move(e));
+  }
+  return true;
+}
+
+std::string Serialize(const Document& doc) {
+  std::string out = kHeader;
+  out += '\n';
+  for (const auto& p : doc.preamble) out += p + '\n';
+  for (const auto& s : doc.sections) {
+    out += "\n[" + s.strName + "]\n";
+    for (const auto& e : s.entries) out += FormatEntry(e) + '\n';
+  }
+  return out;
+}
+
+// ---- the file on disk -------------------------------------------------------------------
+
+std::string Folder(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool MakeFolders(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  size_t slash = dir.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(dir.substr(0, slash)))
+    return false;
+  return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult ReadWhole(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return ReadResult::Failed;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ReadResult::Ok;
+}
+
+// A temporary file beside the target, renamed over it: a reader sees the old or the new file.
+bool ReplaceFile(const std::string& path, const std::string& text) {
+  std::string tmp = path + ".XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fchmod(fd, 0600) == 0;
+  size_t done = 0;
+  while (ok && done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+// A damaged file is moved aside under a name of its own, so nothing the user wrote is lost.
+bool SetAside(const std::string& path) {
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string base = path + ".damaged-" + stamp;
+  std::string target = base;
+  struct stat st;
+  for (int n = 1; lstat(target.c_str(), &st) == 0 && n < 1000; ++n)
+    target = base + "-" + std::to_string(n);
+  return rename(path.c_str(), target.c_str()) == 0;
+}
+
+// Holds the store's lock file for one read-modify-replace.
+class StoreLock {
+ public:
+  explicit StoreLock(const std::string& path) {
+    m_fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0) return;
+    while (flock(m_fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(m_fd);
+        m_fd = -1;
+        return;
+      }
+    }
+  }
+  ~StoreLock() {
+    if (m_fd >= 0) close(m_fd);  // closing releases the lock
+  }
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  bool Held() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
+
+// Reads the store under the lock; a damaged file is set aside and counts as empty.
+bool Load(const std::string& path, Document& doc) {
+  std::string text;
+  switch (ReadWhole(path, text)) {
+    case ReadResult::Failed:
+      return false;
+    case ReadResult::Missing:
+      doc = Document();
+      return true;
+    case ReadResult::Ok:
+      break;
+  }
+  if (!Parse(text, doc)) {
+    // When it cannot be moved aside it is left alone, and so is the store.
+    if (!SetAside(path)) return false;
+    doc = Document();
+  }
+  return true;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  struct passwd pw;
+  struct passwd* result = nullptr;
+  char buf[4096];
+  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result) return pw.pw_dir;
+  return "/tmp";
+}
+
+// "Software\\A\\\\B\\" -> "HKEY_CURRENT_USER\\Software\\A\\B" (UTF-8), empty when no part.
+std::string SectionName(const std::string& subKey) {
+  std::string path;
+  std::string part;
+  std::string utf8 = Cp932ToUtf8(subKey);
+  for (size_t i = 0; i <= utf8.size(); ++i) {
+    if (i == utf8.size() || utf8[i] == '\\') {
+      if (!part.empty()) path += "\\" + part;
+      part.clear();
+    } else {
+      part += utf8[i];
+    }
+  }
+  return path.empty() ? std::string() : kRoot + path;
+}
+
+}  // namespace
+
+std::string StoreFilePath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : HomeFolder() + "/.config";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/morvane/registry.reg";
+}
+
+std::string ProgramName() {
+  std::string name;
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string exe(buf, static_cast<size_t>(n));
+    name = exe.substr(exe.rfind('/') + 1);
+  } else {
+    name = program_invocation_short_name;
+  }
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return Utf8ToCp932(name);
+}
+
+std::string ProfileKey() {
+  return std::string("Software\\") + config::kMakerKey + "\\" + ProgramName();
+}
+
+CStoreKey::~CStoreKey() { Close(); }
+
+bool CStoreKey::Create(const std::string& subKey) {
+  Close();
+  std::string section = SectionName(subKey);
+  if (section.empty()) return false;
+  std::string path = StoreFilePath();
+  if (!MakeFolders(Folder(path))) return false;
+  StoreLock lock(path);
+  if (!lock.Held()) return false;
+  Document doc;
+  if (!Load(path, doc)) return false;
+  Section* sec = FindSection(doc, section);
+  if (!sec) {
+    // Creating a key makes it exist in the file at once, as the registry would.
+    section = SpellLikeParent(doc, section);
+    doc.sections.push_back(Section{section, {}});
+    if (!ReplaceFile(path, Serialize(doc))) return false;
+    sec = &doc.sections.back();
+  }
+  m_values.clear();
+  for (const auto& e : sec->entries)
+    if (!e.bComment) m_values.push_back(Value{e.strName, e.nType, e.strData});
+  m_strSection = section;
+  m_bOpen = true;
+  return true;
+}
+
+void CStoreKey::Close() {
+  if (!m_bOpen) return;
+  m_bOpen = false;
+  m_values.clear();
+  std::vector<Change> changes = std::move(m_changes);
+  m_changes.clear();
+  if (changes.empty()) return;
+
+  std::string path = StoreFilePath();
+  if (!MakeFolders(Folder(path))) return;
+  StoreLock lock(path);
+  if (!lock.Held()) return;
+  Document doc;
+  if (!Load(path, doc)) return;  // unreadable: never overwrite what cannot be read
+  Section* sec = FindSection(doc, m_strSection);
+  if (!sec) {
+    doc.sections.push_back(Section{SpellLikeParent(doc, m_strSection), {}});
+    sec = &doc.sections.back();
+  }
+  for (auto& c : changes) {
+    Entry* e = FindEntry(*sec, c.value.strName);
+    if (c.bDelete) {
+      if (e) sec->entries.erase(sec->entries.begin() + (e - sec->entries.data()));
+      continue;
+    }
+    if (!e) {
+      sec->entries.push_back(Entry{});
+      e = &sec->entries.back();
+      e->strName = c.value.strName;
+    }
+    // The stored name keeps the case it already has.
+    e->nType = c.value.nType;
+    e->strData = std::move(c.value.strData);
+    e->strRaw.clear();
+  }
+  ReplaceFile(path, Serialize(doc));
+}
+
+const CStoreKey::Value* CStoreKey::Find(const std::string& nameUtf8) const {
+  for (const auto& v : m_values)
+    if (SameName(v.strName, nameUtf8)) return &v;
+  return nullptr;
+}
+
+CStoreKey::Value* CStoreKey::Find(const std::string& nameUtf8) {
+  return const_cast<Value*>(std::as_const(*this).Find(nameUtf8));
+}
+
+bool CStoreKey::QueryString(const std::string& name, std::string& value,
+                            size_t bufferBytes) const {
+  if (!m_bOpen) return false;
+  const Value* v = Find(Cp932ToUtf8(name));
+  if (!v || v->strData.size() > bufferBytes) return false;
+  size_t nul = v->strData.find('\0');
+  value = v->strData.substr(0, nul);
+  return true;
+}
+
+bool CStoreKey::QueryDword(const std::string& name, int32_t& value) const {
+  if (!m_bOpen) return false;
+  const Value* v = Find(Cp932ToUtf8(name));
+  if (!v || v->strData.size() > 4) return false;
+  uint32_t u = 0;
+  for (size_t i = v->strData.size(); i-- > 0;)
+    u = (u << 8) | static_cast<unsigned char>(v->strData[i]);
+  value = static_cast<int32_t>(u);
+  return true;
+}
+
+bool CStoreKey::Put(const std::string& name, uint32_t type, std::string data) {
+  if (!m_bOpen) return false;
+  std::string utf8 = Cp932ToUtf8(name);
+  Change c;
+  c.value = Value{utf8, type, data};
+  c.bDelete = false;
+  if (Value* v = Find(utf8)) {
+    v->nType = type;
+    v->strData = std::move(data);
+  } else {
+    m_values.push_back(Value{utf8, type, std::move(data)});
+  }
+  m_changes.push_back(std::move(c));
+  return true;
+}
+
+bool CStoreKey::SetString(const std::string& name, const std::string& value) {
+  std::string data = value;
+  data += '\0';
+  return Put(name, kRegSz, std::move(data));
+}
+
+bool CStoreKey::SetDword(const std::string& name, int32_t value) {
+  uint32_t u = static_cast<uint32_t>(value);
+  std::string data;
+  for (int b = 0; b < 4; ++b) data += static_cast<char>((u >> (8 * b)) & 0xff);
+  return Put(name, kRegDword, std::move(data));
+}
+
+bool CStoreKey::DeleteValue(const std::string& name) {
+  if (!m_bOpen) return false;
+  std::string utf8 = Cp932ToUtf8(name);
+  for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+    if (SameName(it->strName, utf8)) {
+      m_values.erase(it);
+      break;
+    }
+  }
+  Change c;
+  c.value.strName = utf8;
+  c.bDelete = true;
+  m_changes.push_back(std::move(c));
+  return true;
+}
+
+}  // namespace platform

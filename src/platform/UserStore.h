@@ -1,0 +1,73 @@
+// The per-user typed store: keys of named REG_SZ and REG_DWORD values, kept in one UTF-8
+// text file in REGEDIT4 form under the user's configuration folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The store file: $XDG_CONFIG_HOME/morvane/registry.reg, ~/.config when that is unset or not
+// absolute. A file-system path (UTF-8).
+std::string StoreFilePath();
+
+// The program's name: the executable's file name without its extension (CP932).
+std::string ProgramName();
+// The program's own profile key below the user's root: "Software\<maker>\<program name>".
+std::string ProfileKey();
+
+// An open key. All texts (key paths, names, values) are CP932; the file holds UTF-8.
+// Queries see the key as it was when opened plus this key's own changes; the changes reach the
+// file when the key is closed, merged into the file as it is then.
+class CStoreKey {
+ public:
+  CStoreKey() = default;
+  ~CStoreKey();
+  CStoreKey(const CStoreKey&) = delete;
+  CStoreKey& operator=(const CStoreKey&) = delete;
+
+  // Opens "Software\\Quelbrix\\Morvane" and the like below the user's root, creating it when
+  // missing. A key still open is closed first. False when the store cannot be read or written.
+  bool Create(const std::string& subKey);
+  // Writes the pending changes: lock, re-read, apply, replace.
+  void Close();
+  bool IsOpen() const { return m_bOpen; }
+
+  // False when missing or when the stored data needs more than bufferBytes (a text counts its
+  // terminating NUL). A value of another type yields its stored bytes, never more.
+  bool QueryString(const std::string& name, std::string& value, size_t bufferBytes) const;
+  // False when missing or when the stored data needs more than 4 bytes.
+  bool QueryDword(const std::string& name, int32_t& value) const;
+  bool SetString(const std::string& name, const std::string& value);
+  bool SetDword(const std::string& name, int32_t value);
+  bool DeleteValue(const std::string& name);
+
+  // Registry types of the stored form.
+  static constexpr uint32_t kRegSz = 1;
+  static constexpr uint32_t kRegBinary = 3;
+  static constexpr uint32_t kRegDword = 4;
+
+ private:
+  struct Value {
+    std::string strName;  // UTF-8 as stored; "" is the unnamed default value
+    uint32_t nType = 0;
+    std::string strData;  // the bytes: CP932 text with its NUL, or 4 bytes little-endian
+  };
+  struct Change {
+    Value value;
+    bool bDelete = false;
+  };
+
+  const Value* Find(const std::string& nameUtf8) const;
+  Value* Find(const std::string& nameUtf8);
+  bool Put(const std::string& name, uint32_t type, std::string data);
+
+  bool m_bOpen = false;
+  std::string m_strSection;  // "HKEY_CURRENT_USER\\..." in UTF-8
+  std::vector<Value> m_values;
+  std::vector<Change> m_changes;
+};
+
+}  // namespace platform

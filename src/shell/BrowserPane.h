@@ -1,0 +1,70 @@
+// The Browser pane: the embedded web browser, and a status text of its own painted while the
+// browser is hidden (for instance the request to save the script first).
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/WebBrowser.h"
+
+namespace shell {
+
+class CBrowserPane : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum { SW_HIDE = 0, SW_SHOW = 5 };
+
+  CBrowserPane();
+  ~CBrowserPane() override;
+
+  // Makes the pane a hidden child of `parent` at `rect` with control id `id`, and the embedded
+  // browser inside it (id 32827, shown, blank). False when it cannot be made.
+  bool Create(const QRect& rect, QWidget* parent, int id);
+
+  // m_bShown becomes 1 for SW_SHOW and 0 otherwise; the browser is visible unless `cmdShow`
+  // is SW_HIDE.
+  void ShowBrowser(int cmdShow);
+
+  // The status text (CP932), painted while the browser is hidden.
+  void SetWindowText(const std::string& text);
+  std::string GetWindowText() const;
+
+  void Navigate(const std::string& url, const int* flags = nullptr,
+                const std::string* targetFrame = nullptr,
+                const std::vector<unsigned char>* postData = nullptr,
+                const std::string* headers = nullptr);
+  void GoBack() { m_browser.GoBack(); }
+  void GoForward() { m_browser.GoForward(); }
+  void GoHome() { m_browser.GoHome(); }
+  void Stop() { m_browser.Stop(); }
+  void Refresh() { m_browser.Refresh(); }
+
+  // A right-button release on the pane itself, with the point in the pane's coordinates; the
+  // workspace opens its context menu there.
+  void SetRightButtonUpHook(std::function<void(const QPoint&)> hook);
+
+  CWebBrowser m_browser;
+  int m_bShown = 0;
+  int m_bCanForward = 0;
+  int m_bCanBack = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void OnCommandStateChange(int command, bool enable);
+
+  std::string m_strText;
+  std::function<void(const QPoint&)> m_rightButtonUp;
+};
+
+}  // namespace shell

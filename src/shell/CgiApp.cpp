@@ -1,0 +1,72 @@
+#include "shell/CgiApp.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QScreen>
+
+#include <algorithm>
+
+#include "res/Config.h"
+#include "res/Ids.h"
+#include "res/StringTable.h"
+#include "shell/AboutDlg.h"
+#include "shell/MainFrame.h"
+#include "shell/ThanksDlg.h"
+#include "shell/UiText.h"
+
+namespace shell {
+
+CCgiApp::CCgiApp() = default;
+
+CCgiApp::~CCgiApp() = default;
+
+bool CCgiApp::InitInstance(const std::string& commandLine) {
+  // The maker's key: the program's own profile key (the recent-file list) lives below it.
+  QApplication::setOrganizationName(QString::fromLatin1(config::kMakerKey));
+  QApplication::setApplicationName(ToQString(res::LoadString(ids::IDS_TITLE)));
+  if (QApplication::windowIcon().isNull())
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/morvane.png")));
+
+  auto frame = std::make_unique<CMainFrame>(this);
+  m_pMainWnd = std::move(frame);
+  if (!m_pMainWnd->LoadFrame(commandLine)) {
+    m_pMainWnd.reset();
+    return false;
+  }
+  // A window of a useful size: two thirds of the screen, at least 800 by 600 where it fits.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    const QSize size(std::min(area.width(), std::max(800, area.width() * 2 / 3)),
+                     std::min(area.height(), std::max(600, area.height() * 2 / 3)));
+    m_pMainWnd->resize(size);
+    m_pMainWnd->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+  }
+  m_pMainWnd->show();
+  m_pMainWnd->repaint();
+  m_pMainWnd->Workspace().setFocus();
+  return true;
+}
+
+bool CCgiApp::OnCmdMsg(int id) {
+  switch (id) {
+    case ids::ID_APP_ABOUT:
+      OnAppAbout();
+      return true;
+    case ids::ID_APP_EXIT:
+      if (m_pMainWnd) m_pMainWnd->close();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CCgiApp::OnAppAbout() {
+  {
+    CAboutDlg about(m_pMainWnd.get());
+    about.DoModal();
+  }
+  CThanksDlg thanks(m_pMainWnd.get());
+  thanks.DoModal();
+}
+
+}  // namespace shell

@@ -1,0 +1,745 @@
+#include "shell/MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/CapsLock.h"
+#include "platform/Prompts.h"
+#include "platform/ShellOpen.h"
+#include "platform/TextCodec.h"
+#include "res/Config.h"
+#include "res/Ids.h"
+#include "res/StringTable.h"
+#include "res/Texts.h"
+#include "shell/CgiApp.h"
+#include "shell/UiText.h"
+
+// The bundled toolbar pictures live in a static library; this keeps them linked in.
+static void InitIconResources() { Q_INIT_RESOURCE(Icons); }
+
+namespace shell {
+namespace {
+
+using namespace ids;
+using workspace::PANE_BROWSER;
+using workspace::PANE_COMMAND;
+using workspace::PANE_EDIT;
+using workspace::PANE_NONE;
+using workspace::PANE_SERVER;
+using workspace::PANE_SETTING;
+
+constexpr int kStateInterval = 500;       // ms between checks of self-changing states
+
+bool Contains(const QWidget* outer, const QWidget* w) {
+  return w && outer && (w == outer || outer->isAncestorOf(w));
+}
+
+unsigned VirtualKey(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<unsigned>(key);  // 'A'..'Z'
+  switch (key) {
+    case Qt::Key_Backspace: return res::VK_BACK;
+    case Qt::Key_Escape: return res::VK_ESCAPE;
+    case Qt::Key_Insert: return res::VK_INSERT;
+    case Qt::Key_Delete: return res::VK_DELETE;
+    case Qt::Key_F4: return res::VK_F4;
+    case Qt::Key_F5: return res::VK_F5;
+    case Qt::Key_F6: return res::VK_F6;
+    case Qt::Key_F7: return res::VK_F7;
+    case Qt::Key_F8: return res::VK_F8;
+    default: return 0;
+  }
+}
+
+int ShowMessage(res::TextId text, const std::string& caption, unsigned type) {
+  return platform::Prompts().MessageBox(res::Text(text), caption, type);
+}
+
+const std::string& AppTitle() { return res::LoadString(IDS_TITLE); }
+
+}  // namespace
+
+CMainFrame::CMainFrame(CCgiApp* app)
+    : m_pApp(app), m_wndWorkspace(this, &m_wndClient) {
+  InitIconResources();
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  m_idleTimer.setSingleShot(true);
+  m_idleTimer.setInterval(0);
+  connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+    m_bIdlePending = false;
+    UpdateCommandUI();
+  });
+  m_stateTimer.setInterval(kStateInterval);
+  connect(&m_stateTimer, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
+}
+
+CMainFrame::~CMainFrame() {
+  qApp->removeEventFilter(this);
+}
+
+bool CMainFrame::LoadFrame(const std::string& commandLine) {
+  if (m_bCreated) return false;
+  setWindowTitle(ToQString(AppTitle()));
+  if (!CreateMenu()) return false;
+
+  // Main toolbar, status bar, address bar, browser toolbar, tab bar, workspace, rebar bands.
+  if (!CreateToolBar(m_wndToolBar, IDR_MAINFRAME, true)) return false;
+  if (!CreateStatusBar()) return false;
+  if (!m_wndAddressBar.Create(this, this, QRect(0, 0, 280, 28), IDC_ADDRESSBAR)) return false;
+  if (!CreateToolBar(m_wndBrowserBar, IDR_BROWSERBAR, false)) return false;
+  if (!m_wndTabBar.Create(this, &m_wndClient, IDC_TABBAR)) return false;
+  m_wndTabBar.show();
+
+  auto* layout = new QVBoxLayout(&m_wndClient);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(&m_wndWorkspace, 1);
+  layout->addWidget(&m_wndTabBar, 0);
+  setCentralWidget(&m_wndClient);
+  SetControlId(&m_wndWorkspace, AFX_IDW_PANE_FIRST);
+  m_wndWorkspace.show();
+  if (!m_wndWorkspace.Create(commandLine)) return false;
+
+  // The three bands in their order, each movable with its handle.
+  m_wndAddressBand.setObjectName(QStringLiteral("AddressBand"));
+  m_wndAddressBand.setMovable(true);
+  // The bar was made hidden; as a band it is shown with its band.
+  QAction* band = m_wndAddressBand.addWidget(&m_wndAddressBar);
+  band->setVisible(true);
+  band->setEnabled(true);
+  addToolBar(Qt::TopToolBarArea, &m_wndToolBar);
+  addToolBar(Qt::TopToolBarArea, &m_wndAddressBand);
+  addToolBar(Qt::TopToolBarArea, &m_wndBrowserBar);
+  for (QToolBar* band : {&m_wndToolBar, &m_wndAddressBand, &m_wndBrowserBar})
+    band->setAllowedAreas(Qt::TopToolBarArea);
+
+  // The search bar under the bands, top edge only, hidden at once.
+  if (!m_wndSearchBar.Create(this, IDD_SEARCHBAR, [this](int id) { OnCommand(id); }))
+    return false;
+  addDockWidget(Qt::TopDockWidgetArea, &m_wndSearchBar);
+  m_wndSearchBar.hide();
+
+  // The workspace selected its first pane while the bars did not exist yet.
+  OnPaneSelected();
+  LoadBarVisibility();
+
+  m_wndSearchBar.SearchField()->installEventFilter(this);
+  m_wndWorkspace.SettingPane().SetAcceleratorHook([this](QKeyEvent* e) {
+    if (e->type() != QEvent::KeyPress) return;
+    if (const int cmd = AcceleratorCommand(*e)) OnCommand(cmd);
+  });
+  qApp->installEventFilter(this);
+  m_stateTimer.start();
+  m_bCreated = true;
+  UpdateCommandUI();
+  return true;
+}
+
+QAction* CMainFrame::MakeAction(int id, const QString& text, QObject* owner) {
+  auto* a = new QAction(text, owner);
+  a->setData(id);
+  a->setCheckable(res::IsCommandCheckable(id));
+  connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  return a;
+}
+
+bool CMainFrame::CreateMenu() {
+  QMenuBar* bar = menuBar();
+  for (const res::MenuPopup& popup : res::MainMenu()) {
+    QMenu* menu = bar->addMenu(ToQString(popup.strTitle));
+    if (!m_pFileMenu) m_pFileMenu = menu;
+    for (const res::MenuItem& item : popup.items) {
+      if (item.nId == ID_SEPARATOR) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* a = MakeAction(item.nId, ToQString(item.strText), menu);
+      a->setStatusTip(ToQString(res::CommandPrompt(item.nId)));
+      menu->addAction(a);
+      if (item.nId == ID_FILE_MRU_FILE1) {
+        m_pRecentPlaceholder = a;
+      } else {
+        m_menuActions.emplace(item.nId, a);
+      }
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+      if (menu == m_pFileMenu) UpdateRecentFileMenu();
+      UpdateCommandUI();
+    });
+  }
+  return m_pFileMenu && m_pRecentPlaceholder;
+}
+
+bool CMainFrame::CreateToolBar(QToolBar& bar, int resourceId, bool prompts) {
+  const auto& buttons = res::ToolBarButtons(resourceId);
+  if (buttons.empty()) return false;
+  bar.setParent(this);
+  bar.setObjectName(resourceId == IDR_MAINFRAME ? QStringLiteral("ToolBar")
+                                                : QStringLiteral("BrowserBar"));
+  SetControlId(&bar, AFX_IDW_TOOLBAR);
+  bar.setMovable(true);
+  bar.setFloatable(false);
+  bar.setIconSize(QSize(16, 16));
+  bar.setToolButtonStyle(Qt::ToolButtonIconOnly);
+  for (const res::ToolButton& b : buttons) {
+    if (b.nId == ID_SEPARATOR) {
+      bar.addSeparator();
+      continue;
+    }
+    // Only the main toolbar shows tool tips and status-bar prompts.
+    const QString tip = prompts ? ToQString(res::CommandToolTip(b.nId)) : QString();
+    QAction* a = MakeAction(b.nId, tip, &bar);
+    a->setToolTip(tip);
+    if (prompts) a->setStatusTip(ToQString(res::CommandPrompt(b.nId)));
+    a->setIcon(QIcon::fromTheme(QString::fromLatin1(b.szIcon),
+                                QIcon(QString::fromLatin1(b.szPicture))));
+    bar.addAction(a);
+    m_toolActions.emplace(b.nId, a);
+  }
+  return true;
+}
+
+bool CMainFrame::CreateStatusBar() {
+  SetControlId(&m_wndStatusBar, AFX_IDW_STATUS_BAR);
+  setStatusBar(&m_wndStatusBar);
+  m_wndIdle.setText(ToQString(res::LoadString(AFX_IDS_IDLEMESSAGE)));
+  m_wndStatusBar.addWidget(&m_wndIdle, 1);
+  // Each indicator is as wide as its placeholder text.
+  const std::pair<QLabel*, res::TextId> indicators[] = {
+      {&m_wndPos, res::TextId::PosPlaceholder},
+      {&m_wndCharSet, res::TextId::CharsetPlaceholder},
+      {&m_wndCaps, res::TextId::CapsIndicator},
+  };
+  const int ids[] = {ID_INDICATOR_POS, ID_INDICATOR_CHARSET, ID_INDICATOR_CAPS};
+  int n = 0;
+  for (auto [label, placeholder] : indicators) {
+    const QString text = ToQString(res::Text(placeholder));
+    label->setText(text);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 8);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    SetControlId(label, ids[n++]);
+    m_wndStatusBar.addPermanentWidget(label);
+  }
+  m_wndCaps.setText(QString());
+  return true;
+}
+
+QLabel* CMainFrame::Indicator(int id) {
+  switch (id) {
+    case ID_SEPARATOR: return &m_wndIdle;
+    case ID_INDICATOR_POS: return &m_wndPos;
+    case ID_INDICATOR_CHARSET: return &m_wndCharSet;
+    case ID_INDICATOR_CAPS: return &m_wndCaps;
+    default: return nullptr;
+  }
+}
+
+QAction* CMainFrame::MenuAction(int id) const {
+  auto it = m_menuActions.find(id);
+  if (it != m_menuActions.end()) return it->second;
+  for (QAction* a : m_recentActions)
+    if (a->data().toInt() == id) return a;
+  return id == ID_FILE_MRU_FILE1 ? m_pRecentPlaceholder : nullptr;
+}
+
+QAction* CMainFrame::ToolAction(int id) const {
+  auto it = m_toolActions.find(id);
+  return it == m_toolActions.end() ? nullptr : it->second;
+}
+
+// ---- Recent files
+
+void CMainFrame::UpdateRecentFileMenu() {
+  for (QAction* a : m_recentActions) {
+    m_pFileMenu->removeAction(a);
+    a->deleteLater();
+  }
+  m_recentActions.clear();
+  workspace::CRecentFileList* list = m_wndWorkspace.RecentFiles();
+  std::vector<workspace::CRecentFileList::MenuItem> items;
+  if (list) {
+    std::error_code ec;
+    const std::string cwd = platform::Utf8ToCp932(std::filesystem::current_path(ec).string());
+    items = list->GetMenuItems(ec ? std::string() : cwd);
+  }
+  // With no entries the placeholder stays, disabled.
+  m_pRecentPlaceholder->setVisible(items.empty());
+  m_pRecentPlaceholder->setEnabled(false);
+  for (const auto& item : items) {
+    QAction* a = MakeAction(item.nId, ToQString(item.text), m_pFileMenu);
+    m_pFileMenu->insertAction(m_pRecentPlaceholder, a);
+    m_recentActions.push_back(a);
+  }
+}
+
+void CMainFrame::OnOpenRecentFile(int index) {
+  // Opening, the failure message naming the script that stays open, and the removal of the
+  // entry are the workspace's.
+  m_wndWorkspace.OpenRecentFile(index);
+}
+
+// ---- Routing
+
+void CMainFrame::OnCommand(int id) {
+  // A command that has become disabled is not carried out (menu, button or key alike).
+  const res::CommandInfo* info = res::FindCommand(id);
+  if (info && !res::IsCommandEnabled(id, GetCommandContext())) return;
+  OnCmdMsg(id);
+  ScheduleIdleUpdate();
+}
+
+bool CMainFrame::OnCmdMsg(int id) {
+  // The workspace window takes only the recent-file menu update, which the File menu asks
+  // for as it opens; no command is carried out there.
+  if (OnFrameCommand(id)) return true;
+  return m_pApp && m_pApp->OnCmdMsg(id);
+}
+
+bool CMainFrame::OnFrameCommand(int id) {
+  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
+  if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE16) {
+    OnOpenRecentFile(id - ID_FILE_MRU_FILE1);
+    return true;
+  }
+  for (const res::CommandInfo& c : res::Commands()) {
+    if (c.nId == id && c.nBar >= 0) {
+      ShowControlBar(c.nBar, !IsBarVisible(c.nBar));
+      return true;
+    }
+  }
+  switch (id) {
+    case ID_FILE_NEW: ws.NewFile(); return true;
+    case ID_FILE_OPEN: ws.OpenFileWithDialog(); return true;
+    case ID_FILE_SAVE: ws.SaveFile(); return true;
+    case ID_FILE_SAVE_AS: ws.SaveFileAs(); return true;
+    case ID_FILE_PRINT: ws.PrintPane(m_wndTabBar.GetCurSel()); return true;
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_UNDO: OnEditCommand(id); return true;
+    case ID_VIEW_ROOTDIR:
+      OnShellOpenFolder(ws.SettingPane().GetFieldText(IDC_SET_ROOTDIR));
+      return true;
+    case ID_VIEW_CURRENTDIR: {
+      std::error_code ec;
+      const std::filesystem::path cwd = std::filesystem::current_path(ec);
+      if (!ec) platform::ShellOpen(QUrl::fromLocalFile(QString::fromStdString(cwd.string())));
+      return true;
+    }
+    case ID_HELP_ONLINE: platform::ShellOpen(QUrl(QString::fromUtf8(config::kOnlineHelpUrl))); return true;
+    case ID_HELP_PROJECT: platform::ShellOpen(QUrl(QString::fromUtf8(config::kProjectUrl))); return true;
+    case ID_WINDOW_SPLIT: ws.ToggleSplit(); return true;
+    case ID_RERUN: SendMessage(WM_ADDRESS_RUN, 0, 0); return true;
+    case ID_BROWSER_BACK: ws.BrowserPane().GoBack(); return true;
+    case ID_BROWSER_FORWARD: ws.BrowserPane().GoForward(); return true;
+    case ID_BROWSER_STOP: ws.BrowserPane().Stop(); return true;
+    case ID_BROWSER_REFRESH: ws.BrowserPane().Refresh(); return true;
+    case ID_BROWSER_HOME: ws.BrowserPane().GoHome(); return true;
+    case ID_BREAK: OnBreak(); return true;
+    case ID_SELECT_EDITER: SelectPaneIndex(PANE_EDIT); return true;
+    case ID_SELECT_COMMAND: SelectPaneIndex(PANE_COMMAND); return true;
+    case ID_SELECT_SERVER: SelectPaneIndex(PANE_SERVER); return true;
+    case ID_SELECT_BROWSER: SelectPaneIndex(PANE_BROWSER); return true;
+    case ID_SELECT_SETTING: SelectPaneIndex(PANE_SETTING); return true;
+    case ID_EDIT_GOLINE: OnEditGoLine(); return true;
+    case ID_EDIT_SEARCH: OnEditSearch(); return true;
+    case IDC_SEARCH_FIRST: OnSearchFirst(false); return true;
+    case IDC_SEARCH_NEXT: OnSearchFirst(true); return true;
+    case IDC_REPLACE: OnReplace(); return true;
+    case IDC_REPLACE_ALL: OnReplaceAll(); return true;
+    default: return false;
+  }
+}
+
+void CMainFrame::OnShellOpenFolder(const std::string& cp932Path) {
+  if (cp932Path.empty()) return;
+  platform::ShellOpen(QUrl::fromLocalFile(QString::fromStdString(platform::Cp932ToUtf8(cp932Path))));
+}
+
+void CMainFrame::SelectPaneIndex(int index) {
+  if (QWidget* pane = m_wndWorkspace.Pane(index)) m_wndWorkspace.SelectPane(pane);
+}
+
+void CMainFrame::OnBreak() {
+  if (m_wndTabBar.GetCurSel() == PANE_COMMAND && !m_wndWorkspace.CommandThread().IsBreak())
+    m_wndWorkspace.CommandThread().Break();
+}
+
+bool CMainFrame::SplitCommandOn() { return m_wndWorkspace.Settings().SplitCommand != 0; }
+bool CMainFrame::SplitServerOn() { return m_wndWorkspace.Settings().SplitServer != 0; }
+
+// ---- Command states
+
+res::CommandContext CMainFrame::GetCommandContext() const {
+  auto& ws = const_cast<workspace::CWorkspaceWnd&>(m_wndWorkspace);
+  res::CommandContext c;
+  c.nCurrentPane = ws.CurrentPaneIndex();
+  c.bHasPath = !ws.PathName().empty();
+  c.bCanBack = ws.BrowserPane().m_bCanBack != 0;
+  c.bCanForward = ws.BrowserPane().m_bCanForward != 0;
+  for (int bar = 0; bar < res::BAR_COUNT; ++bar) c.bBarVisible[bar] = IsBarVisible(bar);
+  return c;
+}
+
+void CMainFrame::UpdateCommandUI() {
+  if (!m_bCreated) return;
+  const res::CommandContext ctx = GetCommandContext();
+  auto apply = [&ctx](int id, QAction* a) {
+    a->setEnabled(res::IsCommandEnabled(id, ctx));
+    if (a->isCheckable()) a->setChecked(res::IsCommandChecked(id, ctx));
+  };
+  for (auto& [id, a] : m_menuActions) apply(id, a);
+  for (auto& [id, a] : m_toolActions) apply(id, a);
+  UpdateIndicatorPos();
+  UpdateIndicatorCharSet();
+  UpdateIndicatorCaps();
+}
+
+void CMainFrame::ScheduleIdleUpdate() {
+  if (m_bIdlePending || !m_bCreated) return;
+  m_bIdlePending = true;
+  m_idleTimer.start();
+}
+
+// ---- Bars
+
+bool CMainFrame::IsBarVisible(int bar) const {
+  switch (bar) {
+    case res::BAR_SEARCH: return m_wndSearchBar.isVisibleTo(this);
+    case res::BAR_TOOL: return m_wndToolBar.isVisibleTo(this);
+    case res::BAR_STATUS: return m_wndStatusBar.isVisibleTo(this);
+    case res::BAR_ADDRESS: return m_wndAddressBand.isVisibleTo(this);
+    case res::BAR_TAB: return m_wndTabBar.isVisibleTo(this);
+    case res::BAR_BROWSER: return m_wndBrowserBar.isVisibleTo(this);
+    default: return false;
+  }
+}
+
+void CMainFrame::ShowControlBar(int bar, bool show) {
+  QWidget* w = nullptr;
+  switch (bar) {
+    case res::BAR_SEARCH: w = &m_wndSearchBar; break;
+    case res::BAR_TOOL: w = &m_wndToolBar; break;
+    case res::BAR_STATUS: w = &m_wndStatusBar; break;
+    case res::BAR_ADDRESS: w = &m_wndAddressBand; break;
+    case res::BAR_TAB: w = &m_wndTabBar; break;
+    case res::BAR_BROWSER: w = &m_wndBrowserBar; break;
+    default: return;
+  }
+  w->setVisible(show);
+  ScheduleIdleUpdate();
+}
+
+void CMainFrame::LoadBarVisibility() {
+  workspace::BarVisibility bars;
+  if (!workspace::LoadBarVisibility(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(), bars)) return;
+  ShowControlBar(res::BAR_TOOL, bars.ShowToolBar);
+  ShowControlBar(res::BAR_STATUS, bars.ShowStatusBar);
+  ShowControlBar(res::BAR_ADDRESS, bars.ShowAddressBar);
+  ShowControlBar(res::BAR_TAB, bars.ShowTabBar);
+  ShowControlBar(res::BAR_BROWSER, bars.ShowBrowserBar);
+}
+
+void CMainFrame::SaveBarVisibility() {
+  workspace::BarVisibility bars;
+  bars.ShowToolBar = IsBarVisible(res::BAR_TOOL);
+  bars.ShowStatusBar = IsBarVisible(res::BAR_STATUS);
+  bars.ShowAddressBar = IsBarVisible(res::BAR_ADDRESS);
+  bars.ShowTabBar = IsBarVisible(res::BAR_TAB);
+  bars.ShowBrowserBar = IsBarVisible(res::BAR_BROWSER);
+  workspace::SaveBarVisibility(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(), bars);
+}
+
+// ---- User messages
+
+intptr_t CMainFrame::SendMessage(unsigned message, intptr_t wParam, intptr_t) {
+  intptr_t result = 0;
+  switch (message) {
+    case WM_ADDRESS_RUN: result = OnAddressRun(); break;
+    case WM_ADDRESS_FONTSIZE: result = OnAddressFontSize(wParam); break;
+    case WM_TAB_SELCHANGE: result = OnTabSelChange(); break;
+    case WM_PANE_SELECTED: result = OnPaneSelected(); break;
+    default: return 0;
+  }
+  ScheduleIdleUpdate();
+  return result;
+}
+
+intptr_t CMainFrame::OnAddressRun() {
+  const std::string text = m_wndAddressBar.GetEditText();
+  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
+  switch (ws.CurrentPaneIndex()) {
+    case PANE_COMMAND:
+      ws.SettingPane().SetFieldText(IDC_SET_RUNLINE, text);
+      ws.RunCommand();
+      break;
+    case PANE_SERVER:
+      ws.SettingPane().SetFieldText(IDC_SET_URL, text);
+      ws.RequestServer();
+      break;
+    case PANE_BROWSER:
+      ws.SettingPane().SetFieldText(IDC_SET_URL, text);
+      ws.NavigateBrowser();
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+intptr_t CMainFrame::OnAddressFontSize(intptr_t points) {
+  const int pane = m_wndWorkspace.CurrentPaneIndex();
+  if (pane == PANE_EDIT || pane == PANE_COMMAND || pane == PANE_SERVER)
+    m_wndWorkspace.SetPointSize(pane, static_cast<int>(points));
+  return 1;
+}
+
+intptr_t CMainFrame::OnTabSelChange() {
+  const int index = m_wndTabBar.GetCurSel();
+  if (index >= PANE_EDIT && index <= PANE_SETTING) SelectPaneIndex(index);
+  return 1;
+}
+
+intptr_t CMainFrame::OnPaneSelected() {
+  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
+  const int pane = ws.CurrentPaneIndex();
+  if (pane < PANE_EDIT || pane > PANE_SETTING) {
+    m_wndAddressBar.SetEditText(std::string());
+    m_wndAddressBar.SetComboText(std::string());
+    return 1;
+  }
+  m_wndAddressBar.SetEditReadOnly(pane == PANE_EDIT || pane == PANE_SETTING);
+  m_wndAddressBar.SetComboEnabled(pane <= PANE_SERVER);
+  std::string edit;
+  std::string combo;
+  switch (pane) {
+    case PANE_EDIT: edit = ws.PathName(); break;
+    case PANE_COMMAND: edit = ws.SettingPane().GetFieldText(IDC_SET_RUNLINE); break;
+    case PANE_SERVER:
+    case PANE_BROWSER: edit = ws.SettingPane().GetFieldText(IDC_SET_URL); break;
+    default: break;
+  }
+  if (pane <= PANE_SERVER) combo = std::to_string(ws.GetPointSize(pane));
+  m_wndTabBar.SetCurSel(pane);
+  m_wndAddressBar.SetEditText(edit);
+  m_wndAddressBar.SetComboText(combo);
+  return 1;
+}
+
+void CMainFrame::SetWindowText(const std::string& text) { setWindowTitle(ToQString(text)); }
+
+// ---- Clipboard routing, line jump, search
+
+void CMainFrame::OnEditCommand(int id) {
+  QWidget* focus = QApplication::focusWidget();
+  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
+  if (Contains(&ws.EditPane(), focus)) {
+    editor::CScriptEdit& t = ws.EditPane();
+    switch (id) {
+      case ID_EDIT_COPY: t.Copy(); break;
+      case ID_EDIT_CUT: t.Cut(); break;
+      case ID_EDIT_PASTE: t.PasteSpecialText(); break;  // plain text only reaches the script
+      case ID_EDIT_UNDO: t.Undo(); break;
+    }
+    return;
+  }
+  // The Run and Server panes only give their text away.
+  for (editor::CScriptEdit* pane : {&ws.CommandPane(), &ws.ServerPane()}) {
+    if (!Contains(pane, focus)) continue;
+    if (id == ID_EDIT_COPY) pane->Copy();
+    return;
+  }
+  QLineEdit* fields[] = {&m_wndAddressBar.Edit(), m_wndSearchBar.SearchField(),
+                         m_wndSearchBar.ReplaceField()};
+  for (QLineEdit* f : fields) {
+    if (!f || focus != f) continue;
+    switch (id) {
+      case ID_EDIT_COPY: f->copy(); break;
+      case ID_EDIT_CUT: f->cut(); break;
+      case ID_EDIT_PASTE: f->paste(); break;
+      default: break;  // no undo in the bars' fields
+    }
+    return;
+  }
+}
+
+void CMainFrame::OnEditGoLine() { m_wndWorkspace.GoToLine(m_wndWorkspace.ContextLine()); }
+
+void CMainFrame::OnEditSearch() {
+  ShowControlBar(res::BAR_SEARCH, true);
+  const int pane = m_wndWorkspace.CurrentPaneIndex();
+  const bool keep = (pane == PANE_COMMAND && SplitCommandOn()) ||
+                    (pane == PANE_SERVER && SplitServerOn());
+  if (!keep) SelectPaneIndex(PANE_EDIT);
+  m_wndSearchBar.SetSearchText(m_wndWorkspace.ContextText());
+}
+
+editor::CScriptEdit* CMainFrame::FindTarget() {
+  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
+  switch (ws.CurrentPaneIndex()) {
+    case PANE_EDIT: return &ws.EditPane();
+    case PANE_COMMAND: return SplitCommandOn() ? &ws.EditPane() : &ws.CommandPane();
+    case PANE_SERVER: return SplitServerOn() ? &ws.EditPane() : &ws.ServerPane();
+    default: return nullptr;
+  }
+}
+
+editor::CScriptEdit* CMainFrame::ReplaceTarget() {
+  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
+  const int pane = ws.CurrentPaneIndex();
+  if (pane == PANE_EDIT || (pane == PANE_COMMAND && SplitCommandOn()) ||
+      (pane == PANE_SERVER && SplitServerOn()))
+    return &ws.EditPane();
+  return nullptr;
+}
+
+void CMainFrame::OnSearchFirst(bool next) {
+  const std::string text = m_wndSearchBar.SearchText();
+  editor::CScriptEdit* target = FindTarget();
+  const bool found = target && (next ? target->FindNext(text) : target->FindFirst(text));
+  if (!found) ShowMessage(res::TextId::SearchEnd, AppTitle(), platform::MB_OK);
+}
+
+void CMainFrame::OnReplace() {
+  editor::CScriptEdit* target = ReplaceTarget();
+  if (!target || !target->ReplaceMatch(m_wndSearchBar.SearchText(), m_wndSearchBar.ReplaceText()))
+    ShowMessage(res::TextId::ReplaceFailed, AppTitle(), platform::MB_OK);
+}
+
+void CMainFrame::OnReplaceAll() {
+  if (ShowMessage(res::TextId::ReplaceAllQuestion, res::Text(res::TextId::ConfirmCaption),
+                  platform::MB_YESNO | platform::MB_ICONEXCLAMATION) != platform::IDYES)
+    return;
+  editor::CScriptEdit* target = ReplaceTarget();
+  if (!target) {
+    ShowMessage(res::TextId::ReplaceAllFailed, AppTitle(), platform::MB_OK);
+    return;
+  }
+  target->ReplaceAll(m_wndSearchBar.SearchText(), m_wndSearchBar.ReplaceText());
+}
+
+// ---- Status indicators
+
+void CMainFrame::UpdateIndicatorPos() {
+  QWidget* focus = QApplication::focusWidget();
+  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
+  editor::CScriptEdit* pane = nullptr;
+  for (editor::CScriptEdit* p : {&ws.EditPane(), &ws.CommandPane(), &ws.ServerPane()})
+    if (Contains(p, focus)) {
+      pane = p;
+      break;
+    }
+  if (!pane) {
+    m_wndPos.setText(QString());
+    return;
+  }
+  int start = 0;
+  int end = 0;
+  pane->GetSel(start, end);
+  const int line = pane->LineFromChar(start);
+  const int column = start - pane->LineIndex(line);
+  m_wndPos.setText(ToQString(res::Format(res::Text(res::TextId::PosFormat),
+                                         std::to_string(line + 1), std::to_string(column + 1),
+                                         std::string(), std::string())));
+}
+
+void CMainFrame::UpdateIndicatorCharSet() {
+  switch (m_wndWorkspace.FileCharSet()) {
+    case CHARSET_EUC: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetEuc))); break;
+    case CHARSET_SJIS: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetSjis))); break;
+    case CHARSET_ASCII: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetAscii))); break;
+    default: break;  // stays as it was
+  }
+}
+
+void CMainFrame::UpdateIndicatorCaps() {
+  if (const auto state = platform::CapsLockState()) m_bCapsLock = *state;
+  m_wndCaps.setText(m_bCapsLock ? ToQString(res::Text(res::TextId::CapsIndicator)) : QString());
+}
+
+// ---- Accelerators, activation, focus, close
+
+int CMainFrame::AcceleratorCommand(const QKeyEvent& event) {
+  const unsigned vk = VirtualKey(event.key());
+  if (!vk) return 0;
+  unsigned mods = 0;
+  const Qt::KeyboardModifiers m = event.modifiers();
+  if (m & Qt::ShiftModifier) mods |= res::FSHIFT;
+  if (m & Qt::ControlModifier) mods |= res::FCONTROL;
+  if (m & Qt::AltModifier) mods |= res::FALT;
+  return res::FindAccelerator(vk, mods);
+}
+
+bool CMainFrame::IsOwnWidget(const QWidget* w) const {
+  return w && (w->window() == this || Contains(&m_wndSearchBar, w));
+}
+
+bool CMainFrame::InSettingsPane(const QWidget* w) {
+  return Contains(&m_wndWorkspace.SettingPane(), w);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Counted once, where the key arrives first, not again as it travels up the parents.
+    if (type == QEvent::KeyPress && key->key() == Qt::Key_CapsLock &&
+        (w == QApplication::focusWidget() || !QApplication::focusWidget()))
+      m_bCapsLock = !m_bCapsLock;
+    if (m_bCreated && IsOwnWidget(w) && !QApplication::activeModalWidget()) {
+      if (type == QEvent::KeyPress) ScheduleIdleUpdate();
+      if (const int cmd = AcceleratorCommand(*key)) {
+        // The key's origin is the focus widget while the event travels up its parents.
+        QWidget* focus = QApplication::focusWidget();
+        const QWidget* origin = Contains(w, focus) ? focus : w;
+        // The Settings pane applies the table itself and lets the key reach its field.
+        if (InSettingsPane(origin)) return false;
+        if (type == QEvent::ShortcutOverride) {
+          event->accept();
+          return true;
+        }
+        OnCommand(cmd);
+        return true;
+      }
+    }
+  } else if (type == QEvent::MouseButtonRelease || type == QEvent::FocusIn) {
+    ScheduleIdleUpdate();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && m_bCreated)
+    m_wndWorkspace.FileThread().SetActive(isActiveWindow());
+}
+
+void CMainFrame::focusInEvent(QFocusEvent* event) {
+  QMainWindow::focusInEvent(event);
+  m_wndWorkspace.setFocus();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (!m_wndWorkspace.CanClose()) {
+    event->ignore();
+    return;
+  }
+  SaveBarVisibility();
+  m_stateTimer.stop();
+  event->accept();
+}
+
+}  // namespace shell

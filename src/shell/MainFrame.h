@@ -1,0 +1,151 @@
+// The main window: menu, the three rebar bands (main toolbar, address bar, browser toolbar),
+// the search bar, the workspace window, the tab bar and the status bar. It routes every
+// command, keeps the enable and check states, applies the accelerator table, handles the four
+// user messages and runs the close sequence.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "res/Commands.h"
+#include "shell/AddressBar.h"
+#include "shell/SearchBar.h"
+#include "shell/TabBar.h"
+#include "workspace/IFrameWindow.h"
+#include "workspace/WorkspaceWnd.h"
+
+class QAction;
+class QMenu;
+class QKeyEvent;
+
+namespace shell {
+
+class CCgiApp;
+
+class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
+  Q_OBJECT
+
+ public:
+  // `app` takes the commands the frame leaves (About, Exit); may be null.
+  explicit CMainFrame(CCgiApp* app = nullptr);
+  ~CMainFrame() override;
+
+  // Builds the bars and the workspace window (which opens `commandLine`, CP932), then applies
+  // the stored bar visibility. False when a step failed.
+  bool LoadFrame(const std::string& commandLine);
+
+  // workspace::IFrameWindow
+  intptr_t SendMessage(unsigned message, intptr_t wParam, intptr_t lParam) override;
+  void SetWindowText(const std::string& text) override;
+  void OnCommand(int id) override;
+
+  // Offers the command to the workspace window, then the frame, then the application object.
+  // True when one of them handled it.
+  bool OnCmdMsg(int id);
+  // Recomputes every enable and check state and the status indicators.
+  void UpdateCommandUI();
+  res::CommandContext GetCommandContext() const;
+
+  void LoadBarVisibility();
+  void SaveBarVisibility();
+  bool IsBarVisible(int bar) const;
+  void ShowControlBar(int bar, bool show);
+
+  // The user messages.
+  intptr_t OnAddressRun();
+  intptr_t OnAddressFontSize(intptr_t points);
+  intptr_t OnTabSelChange();
+  intptr_t OnPaneSelected();
+
+  // The accelerator table's command for a key event, or 0.
+  static int AcceleratorCommand(const QKeyEvent& event);
+
+  // Parts, for the application object and tests.
+  workspace::CWorkspaceWnd& Workspace() { return m_wndWorkspace; }
+  CAddressBar& AddressBar() { return m_wndAddressBar; }
+  CTabBar& TabBar() { return m_wndTabBar; }
+  CSearchBar& SearchBar() { return m_wndSearchBar; }
+  QToolBar& ToolBar() { return m_wndToolBar; }
+  QToolBar& AddressBand() { return m_wndAddressBand; }
+  QToolBar& BrowserBar() { return m_wndBrowserBar; }
+  QStatusBar& StatusBar() { return m_wndStatusBar; }
+  // The menu item of command `id` (the first one), or null.
+  QAction* MenuAction(int id) const;
+  // The toolbar button's action of command `id`, or null.
+  QAction* ToolAction(int id) const;
+  QMenu* FileMenu() const { return m_pFileMenu; }
+  // The status-bar pane 0 (message), 59143, 59144 or 59137.
+  QLabel* Indicator(int id);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool CreateMenu();
+  bool CreateToolBar(QToolBar& bar, int resourceId, bool prompts);
+  bool CreateStatusBar();
+  QAction* MakeAction(int id, const QString& text, QObject* owner);
+  void UpdateRecentFileMenu();
+  void ScheduleIdleUpdate();
+  bool IsOwnWidget(const QWidget* w) const;
+  bool InSettingsPane(const QWidget* w);
+
+  // Handlers of the frame's table.
+  bool OnFrameCommand(int id);
+  void OnOpenRecentFile(int index);
+  void OnBreak();
+  void OnEditCommand(int id);
+  void OnEditGoLine();
+  void OnEditSearch();
+  void OnSearchFirst(bool next);
+  void OnReplace();
+  void OnReplaceAll();
+  void OnShellOpenFolder(const std::string& cp932Path);
+  void UpdateIndicatorPos();
+  void UpdateIndicatorCharSet();
+  void UpdateIndicatorCaps();
+  editor::CScriptEdit* FindTarget();
+  editor::CScriptEdit* ReplaceTarget();
+  void SelectPaneIndex(int index);
+  bool SplitCommandOn();
+  bool SplitServerOn();
+
+  CCgiApp* m_pApp;
+
+  QStatusBar m_wndStatusBar;
+  QToolBar m_wndToolBar;
+  QToolBar m_wndAddressBand;
+  QToolBar m_wndBrowserBar;
+  CAddressBar m_wndAddressBar;
+  CSearchBar m_wndSearchBar;
+  QWidget m_wndClient;  // the workspace window above the tab bar
+  CTabBar m_wndTabBar;
+  workspace::CWorkspaceWnd m_wndWorkspace;
+
+  QMenu* m_pFileMenu = nullptr;
+  QAction* m_pRecentPlaceholder = nullptr;
+  std::vector<QAction*> m_recentActions;
+  std::multimap<int, QAction*> m_menuActions;
+  std::multimap<int, QAction*> m_toolActions;
+  QLabel m_wndIdle;
+  QLabel m_wndPos;
+  QLabel m_wndCharSet;
+  QLabel m_wndCaps;
+  bool m_bCapsLock = false;
+  bool m_bCreated = false;
+  bool m_bIdlePending = false;
+  QTimer m_idleTimer;   // coalesces the idle update after input and state changes
+  QTimer m_stateTimer;  // picks up states that change on their own (browser history)
+};
+
+}  // namespace shell

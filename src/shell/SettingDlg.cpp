@@ -1,0 +1,172 @@
+#include "shell/SettingDlg.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "platform/DrawEdge.h"
+#include "platform/Prompts.h"
+#include "res/DialogTemplates.h"
+#include "res/Ids.h"
+#include "res/Texts.h"
+
+namespace shell {
+namespace {
+
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+// The program filter with its texts kept. On Linux "*.*" would only match names with a dot
+// and hide programs such as /usr/bin/perl, so the all-files pattern becomes "*".
+std::string ProgramFilter() {
+  const std::string& filter = res::Text(res::TextId::ProgramFilter);
+  std::string out;
+  size_t field = 0, start = 0;
+  while (start <= filter.size()) {
+    size_t bar = filter.find('|', start);
+    if (bar == std::string::npos) bar = filter.size();
+    std::string part = filter.substr(start, bar - start);
+    if (field % 2 == 1 && part == "*.*") part = "*";
+    out += part;
+    if (bar < filter.size()) out += '|';
+    start = bar + 1;
+    ++field;
+  }
+  return out;
+}
+
+}  // namespace
+
+CSettingDlg::CSettingDlg() { setVisible(false); }
+
+CSettingDlg::~CSettingDlg() = default;
+
+bool CSettingDlg::Create(int templateId, QWidget* parent) {
+  const res::DialogTemplate* tmpl = res::FindDialogTemplate(templateId);
+  if (!tmpl || !parent || m_builder.Template()) return false;
+  setParent(parent);
+  setVisible(tmpl->nStyle & res::kVisible);
+  // The controls sit in the client area, inside the sunken client edge.
+  const int edge = (tmpl->nStyle & res::kClientEdge) ? platform::kEdgeWidth : 0;
+  if (!m_builder.Build(*tmpl, this, QPoint(edge, edge))) return false;
+  const QSize client = m_builder.ClientSize();
+  resize(client.width() + 2 * edge, client.height() + 2 * edge);
+
+  m_cbMethod = m_builder.ControlAs<QComboBox>(ids::IDC_SET_METHOD);
+  if (!m_cbMethod) return false;
+  m_cbMethod->insertItem(0, FromCp932(res::Text(res::TextId::MethodGet)));
+  m_cbMethod->insertItem(1, FromCp932(res::Text(res::TextId::MethodPost)));
+  m_cbMethod->setCurrentIndex(0);
+
+  for (int id : {ids::IDC_SET_COMMAND, ids::IDC_SET_ROOTDIR, ids::IDC_SET_SERVER}) {
+    auto* edit = m_builder.ControlAs<QLineEdit>(id);
+    if (!edit) return false;
+    // textChanged, not textEdited: programmatic changes recompose too.
+    connect(edit, &QLineEdit::textChanged, this, [this] { OnKeyFieldChange(); });
+  }
+  auto* browseProgram = m_builder.ControlAs<QPushButton>(ids::IDC_SET_BROWSE_PROGRAM);
+  auto* browseRoot = m_builder.ControlAs<QPushButton>(ids::IDC_SET_BROWSE_ROOT);
+  if (!browseProgram || !browseRoot) return false;
+  connect(browseProgram, &QPushButton::clicked, this, [this] { OnBrowseProgram(); });
+  connect(browseRoot, &QPushButton::clicked, this, [this] { OnBrowseRoot(); });
+
+  // Key presses first go to the frame's accelerators: filter every control that can have the
+  // focus (the pane itself never does, so a key the field passes up is not seen twice).
+  for (QWidget* w : m_builder.Controls())
+    if (w->focusPolicy() != Qt::NoFocus) w->installEventFilter(this);
+  return true;
+}
+
+std::string CSettingDlg::GetFieldText(int id) const {
+  QWidget* w = m_builder.Control(id);
+  if (!w || id == res::IDC_STATIC) return {};
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return ToCp932(edit->text());
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return ToCp932(combo->currentText());
+  if (auto* text = qobject_cast<QPlainTextEdit*>(w))
+    return ReplaceAll(ToCp932(text->toPlainText()), "\n", "\r\n");
+  return {};
+}
+
+void CSettingDlg::SetFieldText(int id, const std::string& text) {
+  QWidget* w = m_builder.Control(id);
+  if (!w || id == res::IDC_STATIC) return;
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->setText(FromCp932(text));
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    // A drop-down list only takes a text it holds.
+    const int index = combo->findText(FromCp932(text), Qt::MatchExactly);
+    if (index >= 0) combo->setCurrentIndex(index);
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+    plain->setPlainText(FromCp932(ReplaceAll(text, "\r\n", "\n")));
+  }
+}
+
+void CSettingDlg::SetRecomposeCallback(std::function<void()> recompose) {
+  m_recompose = std::move(recompose);
+}
+
+void CSettingDlg::SetAcceleratorHook(std::function<void(QKeyEvent*)> hook) {
+  m_acceleratorHook = std::move(hook);
+}
+
+void CSettingDlg::OnKeyFieldChange() {
+  if (m_recompose) m_recompose();
+}
+
+void CSettingDlg::OnBrowseProgram() {
+  platform::PathDialogRequest request;
+  request.kind = platform::PathDialogRequest::OpenFile;
+  request.strFilter = ProgramFilter();
+  // No default extension: programs here have none, and one would be added to a typed name.
+  request.strDefaultExt.clear();
+  if (!platform::Prompts().PathDialog(request) || request.strPath.empty()) return;
+  SetFieldText(ids::IDC_SET_COMMAND, request.strPath);
+}
+
+void CSettingDlg::OnBrowseRoot() {
+  platform::PathDialogRequest request;
+  request.kind = platform::PathDialogRequest::Folder;
+  if (!platform::Prompts().PathDialog(request) || request.strPath.empty()) return;
+  SetFieldText(ids::IDC_SET_ROOTDIR, request.strPath);
+}
+
+bool CSettingDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && m_acceleratorHook)
+    m_acceleratorHook(static_cast<QKeyEvent*>(event));
+  return QWidget::eventFilter(watched, event);
+}
+
+bool CSettingDlg::focusNextPrevChild(bool next) {
+  const std::vector<QWidget*>& order = m_builder.TabOrder();
+  const int count = static_cast<int>(order.size());
+  int current = -1;
+  for (int i = 0; i < count; ++i)
+    if (order[i]->hasFocus()) current = i;
+  if (current < 0) return QWidget::focusNextPrevChild(next);
+  for (int step = 1; step < count; ++step) {
+    QWidget* w = order[(current + (next ? step : count - step)) % count];
+    if (w->isEnabled() && w->isVisible()) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return true;
+}
+
+void CSettingDlg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QRect r = rect();
+  const res::DialogTemplate* tmpl = m_builder.Template();
+  if (tmpl && (tmpl->nStyle & res::kClientEdge))
+    r = platform::DrawEdge(painter, r, platform::Edge::Sunken, palette());
+  platform::DrawEdge(painter, r, platform::Edge::Raised, palette());
+}
+
+}  // namespace shell

@@ -1,0 +1,62 @@
+// The Settings pane: a child pane made from template 131 whose fields are the live store of
+// the command line, document root, host name, derived command line and address, option text,
+// method and stream.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "shell/DialogBuilder.h"
+
+class QComboBox;
+class QKeyEvent;
+
+namespace shell {
+
+class CSettingDlg : public QWidget {
+  Q_OBJECT
+
+ public:
+  CSettingDlg();
+  ~CSettingDlg() override;
+
+  // Builds the pane from template `templateId` as a hidden child of `parent`, fills the method
+  // list with "GET" (0) and "POST" (1) and selects "GET". False when it cannot be made.
+  bool Create(int templateId, QWidget* parent);
+
+  // Field texts by control id, CP932; 1015 reads the selected method, 1033 uses CR LF line
+  // ends. Unknown ids read as empty and ignore writes.
+  std::string GetFieldText(int id) const;
+  void SetFieldText(int id, const std::string& text);
+
+  // Called after every change of the command line, document root or host name (typed or
+  // set): the workspace composes the executed command line and the address again.
+  void SetRecomposeCallback(std::function<void()> recompose);
+  // Called with every key press in the pane or its fields before the field handles it; the
+  // key then reaches the field as usual.
+  void SetAcceleratorHook(std::function<void(QKeyEvent*)> hook);
+
+  QWidget* Control(int id) const { return m_builder.Control(id); }
+  const CDialogBuilder& Builder() const { return m_builder; }
+
+  QComboBox* m_cbMethod = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Tab and Shift+Tab go round the pane's own fields, as in a dialog.
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  void OnBrowseProgram();
+  void OnBrowseRoot();
+  void OnKeyFieldChange();
+
+  CDialogBuilder m_builder;
+  std::function<void()> m_recompose;
+  std::function<void(QKeyEvent*)> m_acceleratorHook;
+};
+
+}  // namespace shell

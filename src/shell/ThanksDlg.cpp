@@ -1,0 +1,46 @@
+#include "shell/ThanksDlg.h"
+
+#include <QPushButton>
+#include <QUrl>
+
+#include "platform/Prompts.h"
+#include "platform/ShellOpen.h"
+#include "res/Config.h"
+#include "res/Ids.h"
+
+namespace shell {
+
+CThanksDlg::CThanksDlg(QWidget* parent) : QDialog(parent) {
+  const res::DialogTemplate* tmpl = res::FindDialogTemplate(ids::IDD_THANKS);
+  if (!tmpl) return;
+  m_builder.Build(*tmpl, this);
+  setWindowTitle(QString::fromUtf8(tmpl->strTitle.c_str()));
+  setFixedSize(m_builder.ClientSize());
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  // Neither button is the default: Enter acts on the button that has the focus only.
+  for (int id : {ids::IDCANCEL_BUTTON, ids::IDOK_BUTTON})
+    if (auto* b = m_builder.ControlAs<QPushButton>(id)) {
+      b->setDefault(false);
+      b->setAutoDefault(false);
+    }
+  if (auto* link = m_builder.ControlAs<QPushButton>(ids::IDCANCEL_BUTTON))
+    connect(link, &QPushButton::clicked, this, [this] { OnCancel(); });
+  if (auto* ok = m_builder.ControlAs<QPushButton>(ids::IDOK_BUTTON))
+    connect(ok, &QPushButton::clicked, this, [this] { done(platform::IDOK); });
+}
+
+CThanksDlg::~CThanksDlg() = default;
+
+int CThanksDlg::DoModal() {
+  if (!m_builder.TabOrder().empty()) m_builder.TabOrder().front()->setFocus();
+  const int result = exec();
+  return result == platform::IDOK ? platform::IDOK : platform::IDCANCEL;
+}
+
+void CThanksDlg::OnCancel() {
+  platform::ShellOpen(QUrl(QString::fromUtf8(config::kHomePageUrl)));
+  done(platform::IDOK);
+}
+
+}  // namespace shell

@@ -1,0 +1,52 @@
+// Reading a script file into a text pane in blocks, converting EUC-JP on the way.
+#pragma once
+
+#include <string>
+
+#include "editor/TextStream.h"
+
+namespace workspace {
+
+// How ReadWholeFile ended.
+enum class ReadResult { Ok, CannotOpen, NoMemory, ReadError };
+
+// Reads the whole file at `path` (CP932) into `bytes`. On failure `bytes` is left empty.
+ReadResult ReadWholeFile(const std::string& path, std::string& bytes);
+
+// The block reader of a stream-in: the pane pulls blocks with Callback() (or Read) until it
+// gets 0. With code 2 (EUC-JP) each block is converted to Shift-JIS; a lead byte whose second
+// byte is still in the file is carried over to the next block.
+class CBlockReader {
+ public:
+  explicit CBlockReader(int code) : m_nCode(code) {}
+  ~CBlockReader();
+  CBlockReader(const CBlockReader&) = delete;
+  CBlockReader& operator=(const CBlockReader&) = delete;
+
+  // Opens `path` (CP932) for reading; false with ErrorCode() set when it cannot.
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return m_fd >= 0; }
+
+  // Fills `buffer` with at most `capacity` bytes; 0 at the end, -1 on a read error.
+  int Read(char* buffer, int capacity);
+  // The reader as the pane's stream-in callback; the reader must outlive the transfer.
+  editor::StreamInCallback Callback();
+
+  // errno of the last failure, 0 when none.
+  int ErrorCode() const { return m_nError; }
+
+ private:
+  // Reads up to `count` bytes, retrying short reads; -1 on error.
+  int ReadFull(char* buffer, int count);
+
+  int m_fd = -1;
+  int m_nCode;
+  unsigned char m_nCarry = 0;    // EUC-JP lead byte held for the next block
+  unsigned char m_nPending = 0;  // converted second byte not yet handed over (capacity 1)
+  bool m_bHasPending = false;
+  bool m_bEof = false;
+  int m_nError = 0;
+};
+
+}  // namespace workspace

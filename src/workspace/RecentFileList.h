@@ -1,0 +1,62 @@
+// The recent-file list: full paths, most recent first, kept in the store and shown in the File
+// menu as commands 57616 and up.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/UserStore.h"
+
+namespace workspace {
+
+class CRecentFileList {
+ public:
+  static constexpr int kMaxSize = 16;  // the menu's 16 command ids
+  static constexpr int kDisplayLength = 30;
+
+  // nStart: index of the first command (0 = 57616). section: subkey of the profile key that
+  // holds the entries; entryFormat: their names, "%d" standing for 1, 2, ... A capacity outside
+  // 1..16 is brought into that range.
+  CRecentFileList(int nStart, const std::string& section, const std::string& entryFormat,
+                  int nSize, int nMaxDispLen = kDisplayLength,
+                  const std::string& profileKey = platform::ProfileKey());
+
+  int GetCapacity() const { return m_nSize; }
+  int GetSize() const { return static_cast<int>(m_arrNames.size()); }
+  const std::string& operator[](int i) const { return m_arrNames[static_cast<size_t>(i)]; }
+
+  // Puts the path first; an equal entry further down goes, and when full the last falls off.
+  void Add(const std::string& path);
+  void Remove(int i);
+
+  void ReadList();
+  void WriteList();
+
+  // The entry's name for the menu: the whole path when it fits in the display length (counted
+  // in CP932 bytes), otherwise the first folder, "...", and as many of the last folders as fit
+  // before the file name, which is always kept. An entry in `currentDir` shows its name alone.
+  std::string GetDisplayName(int i, const std::string& currentDir = std::string()) const;
+
+  // What the File menu shows in place of its placeholder.
+  struct MenuItem {
+    int nId;           // 57616 + nStart + i
+    std::string text;  // "&1 name", '&' in the name doubled (CP932)
+  };
+  std::vector<MenuItem> GetMenuItems(const std::string& currentDir = std::string()) const;
+  // The menu command for entry i and back; -1 when the id is not one of this list's entries.
+  int CommandId(int i) const;
+  int IndexOfCommand(int id) const;
+
+ private:
+  std::string EntryName(int n) const;
+
+  int m_nStart;
+  std::string m_strSection;
+  std::string m_strEntryFormat;
+  int m_nSize;
+  int m_nMaxDisplayLength;
+  std::string m_strProfileKey;
+  std::vector<std::string> m_arrNames;
+};
+
+}  // namespace workspace

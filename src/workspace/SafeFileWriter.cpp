@@ -1,0 +1,283 @@
+#include "workspace/SafeFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "platform/TextCodec.h"
+
+namespace workspace {
+namespace {
+
+constexpr size_t kFlushSize = 64 * 1024;
+constexpr int kMaxLinkHops = 40;
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links to the file that is to be replaced. A link to a file that does not
+// exist yet gives that file's path. Empty with `error` set on failure.
+std::string ResolveLinks(std::string path, int& error) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return path;
+      error = errno;
+      return {};
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    for (;;) {
+      ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+      if (n < 0) {
+        error = errno;
+        return {};
+      }
+      if (static_cast<size_t>(n) < target.size()) {
+        target.resize(static_cast<size_t>(n));
+        break;
+      }
+      target.resize(target.size() * 2);
+    }
+    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+  }
+  error = ELOOP;
+  return {};
+}
+
+std::string TempName(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  unsigned long mix = static_cast<unsigned long>(ts.tv_nsec) ^
+                      (static_cast<unsigned long>(::getpid()) << 20) ^
+                      (static_cast<unsigned long>(counter.fetch_add(1)) * 2654435761UL);
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 8; ++i) {
+    suffix += kDigits[mix % 36];
+    mix /= 36;
+  }
+  return FolderOf(target) + "/." + NameOf(target) + "." + suffix + ".tmp";
+}
+
+bool WriteAll(int fd, const char* bytes, size_t count, off_t* offset) {
+  while (count > 0) {
+    ssize_t r = offset ? ::pwrite(fd, bytes, count, *offset) : ::write(fd, bytes, count);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes += r;
+    count -= static_cast<size_t>(r);
+    if (offset) *offset += r;
+  }
+  return true;
+}
+
+}  // namespace
+
+CSafeFileWriter::~CSafeFileWriter() { Abort(); }
+
+bool CSafeFileWriter::Fail(const char* step, int error) {
+  m_bFailed = true;
+  m_nError = error;
+  m_strError = std::string(step) + ": " + std::system_category().message(error);
+  return false;
+}
+
+void CSafeFileWriter::Reset() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  if (!m_strTemp.empty()) ::unlink(m_strTemp.c_str());
+  m_strTemp.clear();
+  std::string().swap(m_buffer);
+}
+
+bool CSafeFileWriter::Open(const std::string& path) {
+  Reset();
+  m_bInPlace = false;
+  m_bFailed = false;
+  m_nError = 0;
+  m_strError.clear();
+
+  int error = 0;
+  m_strTarget = ResolveLinks(platform::Cp932ToUtf8(path), error);
+  if (m_strTarget.empty()) return Fail("resolve", error ? error : ENOENT);
+
+  struct stat st {};
+  bool exists = ::stat(m_strTarget.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return Fail("stat", errno);
+  int original = -1;
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) return Fail("open", EISDIR);
+    if (!S_ISREG(st.st_mode)) return Fail("open", EINVAL);
+    // The file must be writable as such, as it would be for a plain rewrite.
+    original = ::open(m_strTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (original < 0) return Fail("open", errno);
+  }
+
+  int fd = -1;
+  int createError = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = TempName(m_strTarget);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd >= 0) {
+      m_strTemp = temp;
+      break;
+    }
+    createError = errno;
+    if (createError != EEXIST && createError != EINTR) break;
+  }
+
+  if (fd < 0) {
+    if (exists && (createError == EACCES || createError == EPERM)) {
+      // The folder takes no new file: rewriting the file itself is the only way left.
+      m_fd = original;
+      m_bInPlace = true;
+      return true;
+    }
+    if (original >= 0) ::close(original);
+    return Fail("create", createError);
+  }
+  if (original >= 0) ::close(original);
+
+  if (exists) {
+    // Owner first: a change of owner clears the set-id bits that the mode then restores.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Only the owner's group may be out of reach; the mode is still kept.
+    }
+    if (::fchmod(fd, st.st_mode & 07777) != 0) {
+      int e = errno;
+      m_fd = fd;
+      Reset();
+      return Fail("chmod", e);
+    }
+  }
+  m_fd = fd;
+  return true;
+}
+
+bool CSafeFileWriter::Flush() {
+  if (m_buffer.empty()) return true;
+  if (!WriteAll(m_fd, m_buffer.data(), m_buffer.size(), nullptr)) return Fail("write", errno);
+  m_buffer.clear();
+  return true;
+}
+
+int CSafeFileWriter::Write(const char* bytes, int count) {
+  if (m_fd < 0 || m_bFailed) return -1;
+  if (count <= 0) return 0;
+  if (!m_bInPlace && m_buffer.empty() && static_cast<size_t>(count) >= kFlushSize) {
+    if (WriteAll(m_fd, bytes, static_cast<size_t>(count), nullptr)) return count;
+    Fail("write", errno);
+    Reset();  // the temporary goes at once, not only at Commit or Abort
+    return -1;
+  }
+  try {
+    m_buffer.append(bytes, static_cast<size_t>(count));
+  } catch (const std::bad_alloc&) {
+    Fail("write", ENOMEM);
+    Reset();
+    return -1;
+  }
+  if (!m_bInPlace && m_buffer.size() >= kFlushSize && !Flush()) {
+    Reset();
+    return -1;
+  }
+  return count;
+}
+
+bool CSafeFileWriter::Commit() {
+  if (m_fd < 0) {
+    if (!m_bFailed) Fail("commit", EBADF);
+    return false;
+  }
+  if (m_bFailed) {
+    Reset();
+    return false;
+  }
+
+  if (m_bInPlace) {
+    off_t size = static_cast<off_t>(m_buffer.size());
+    // Claim the space first, so that a full disk is found before the file is touched.
+    if (size > 0 && ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+      int e = errno;
+      Reset();
+      return Fail("allocate", e);
+    }
+    off_t offset = 0;
+    bool ok = WriteAll(m_fd, m_buffer.data(), m_buffer.size(), &offset);
+    if (ok) ok = ::ftruncate(m_fd, size) == 0;
+    if (ok) ok = ::fsync(m_fd) == 0;
+    int e = errno;
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      e = errno;
+    }
+    Reset();
+    return ok ? true : Fail("write", e);
+  }
+
+  if (!Flush()) {
+    Reset();
+    return false;
+  }
+  if (::fsync(m_fd) != 0) {
+    int e = errno;
+    Reset();
+    return Fail("fsync", e);
+  }
+  int fd = m_fd;
+  m_fd = -1;
+  if (::close(fd) != 0) {
+    int e = errno;
+    Reset();
+    return Fail("close", e);
+  }
+  if (::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
+    int e = errno;
+    Reset();
+    return Fail("rename", e);
+  }
+  m_strTemp.clear();
+  // Make the new name durable too; a failure here no longer endangers either content.
+  int dir = ::open(FolderOf(m_strTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  Reset();
+  return true;
+}
+
+void CSafeFileWriter::Abort() { Reset(); }
+
+ByteSink CSafeFileWriter::Sink() {
+  return [this](const char* bytes, int count) { return Write(bytes, count); };
+}
+
+}  // namespace workspace

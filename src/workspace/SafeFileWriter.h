@@ -1,0 +1,57 @@
+// Writing a file so that a failure never loses its previous content: the new content goes to
+// a temporary file beside it, which replaces the original only once it is complete and on disk.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+#include "workspace/BlockWriter.h"
+
+namespace workspace {
+
+class CSafeFileWriter {
+ public:
+  CSafeFileWriter() = default;
+  ~CSafeFileWriter();  // an uncommitted write is abandoned
+  CSafeFileWriter(const CSafeFileWriter&) = delete;
+  CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
+
+  // Prepares to replace `path` (CP932). A symbolic link stays a link: the file it leads to is
+  // replaced. The original's mode and owner are kept. Where the folder cannot take a new file
+  // but the file itself is writable, the file is rewritten in place at Commit.
+  bool Open(const std::string& path);
+  // Takes all `count` bytes: returns count, or -1 on failure.
+  int Write(const char* bytes, int count);
+  // Puts the content in place. False on failure, and then the original is as it was (in place,
+  // a failure after the rewrite has begun cannot keep it).
+  bool Commit();
+  // Drops the new content and removes the temporary file.
+  void Abort();
+
+  // The writer as the sink of a CBlockWriter; it must outlive the writer's use.
+  ByteSink Sink();
+
+  // What failed, e.g. "write: No space left on device"; empty when nothing did.
+  std::string Error() const { return m_strError; }
+  int ErrorCode() const { return m_nError; }
+  // True when the folder could not take a new file and the file is rewritten in place.
+  bool InPlace() const { return m_bInPlace; }
+  // The file that is replaced (links resolved), in the file system's encoding.
+  const std::string& TargetPath() const { return m_strTarget; }
+
+ private:
+  bool Fail(const char* step, int error);
+  bool Flush();
+  void Reset();
+
+  std::string m_strTarget;  // native path of the file that is replaced
+  std::string m_strTemp;    // native path of the temporary; empty when writing in place
+  std::string m_buffer;     // bytes not written yet (in place: the whole content)
+  int m_fd = -1;
+  bool m_bInPlace = false;
+  bool m_bFailed = false;
+  int m_nError = 0;
+  std::string m_strError;
+};
+
+}  // namespace workspace

@@ -1,0 +1,159 @@
+#include "workspace/SettingsStore.h"
+
+#include "platform/TextCodec.h"
+#include "res/Ids.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace workspace {
+namespace {
+
+// Texts are read whatever their length: a fixed buffer would drop a long stream at the next
+// start although it was saved whole.
+constexpr size_t kAnyLength = SIZE_MAX;
+
+constexpr int32_t kVisible = 268435456;  // the window-visible style bit
+
+void ReadText(const platform::CStoreKey& key, const char* name, std::string& field) {
+  std::string v;
+  if (key.QueryString(name, v, kAnyLength)) field = v;
+}
+
+void ReadNumber(const platform::CStoreKey& key, const char* name, int32_t& field) {
+  int32_t v = 0;
+  if (key.QueryDword(name, v)) field = v;
+}
+
+bool CurrentFolder(std::string& out) {
+  std::vector<char> buf(4096);
+  while (!getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return false;
+    buf.resize(buf.size() * 2);
+  }
+  out = platform::Utf8ToCp932(buf.data());
+  return true;
+}
+
+}  // namespace
+
+std::string MakeTempPath() {
+  const char* env = std::getenv("TMPDIR");
+  std::string dir = (env && *env) ? env : "/tmp";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  std::string tmpl = dir + "/" + config::kTempPrefix + "XXXXXX";
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) return std::string();
+  close(fd);
+  return platform::Utf8ToCp932(tmpl);
+}
+
+void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
+                  WorkspaceSettings& settings, ISettingsHolder& holder) {
+  // A key that cannot be opened answers every query as missing: all defaults.
+  key.Create(regKey);
+  WorkspaceSettings s;
+
+  ReadText(key, "Command", s.Command);
+  holder.SetFieldText(ids::IDC_SET_COMMAND, s.Command);
+  ReadText(key, "RootDir", s.RootDir);
+  holder.SetFieldText(ids::IDC_SET_ROOTDIR, s.RootDir);
+  ReadText(key, "Server", s.Server);
+  holder.SetFieldText(ids::IDC_SET_SERVER, s.Server);
+  ReadText(key, "DefaultExt", s.DefaultExt);
+  ReadNumber(key, "FontSizeEditer", s.FontSizeEditer);
+  holder.SetPointSize(kPaneEdit, s.FontSizeEditer);
+  ReadNumber(key, "FontSizeCommand", s.FontSizeCommand);
+  holder.SetPointSize(kPaneRun, s.FontSizeCommand);
+  ReadNumber(key, "FontSizeServer", s.FontSizeServer);
+  holder.SetPointSize(kPaneServer, s.FontSizeServer);
+  ReadNumber(key, "WaitTime", s.WaitTime);
+  if (!key.QueryString("TempPath", s.TempPath, kAnyLength)) s.TempPath = MakeTempPath();
+  if (key.QueryString("CurrentDirectory", s.CurrentDirectory, kAnyLength) &&
+      chdir(platform::Cp932ToUtf8(s.CurrentDirectory).c_str()) != 0) {
+    // The folder is gone: the program stays where it was started.
+  }
+  ReadNumber(key, "RecentFiles", s.RecentFiles);
+  ReadNumber(key, "LeftMargin", s.LeftMargin);
+  ReadNumber(key, "SplitCommand", s.SplitCommand);
+  ReadNumber(key, "SplitServer", s.SplitServer);
+  ReadNumber(key, "SplitBrowser", s.SplitBrowser);
+  ReadText(key, "FontName", s.FontName);
+  ReadNumber(key, "DbClickEditGoLine", s.DbClickEditGoLine);
+  ReadText(key, "Stream", s.Stream);
+  holder.SetFieldText(ids::IDC_SET_STREAM, s.Stream);
+
+  settings = std::move(s);
+  key.Close();
+}
+
+void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
+                  const WorkspaceSettings& settings, ISettingsHolder& holder) {
+  std::string cwd;
+  bool haveCwd = CurrentFolder(cwd);
+  if (!key.Create(regKey)) return;
+
+  key.SetString("", res::Text(res::TextId::StoreNotice));
+  key.SetString("Command", holder.GetFieldText(ids::IDC_SET_COMMAND));
+  key.SetString("RootDir", holder.GetFieldText(ids::IDC_SET_ROOTDIR));
+  key.SetString("Server", holder.GetFieldText(ids::IDC_SET_SERVER));
+  key.SetString("DefaultExt", settings.DefaultExt);
+  key.SetDword("FontSizeEditer", holder.GetPointSize(kPaneEdit));
+  key.SetDword("FontSizeCommand", holder.GetPointSize(kPaneRun));
+  key.SetDword("FontSizeServer", holder.GetPointSize(kPaneServer));
+  key.SetDword("WaitTime", settings.WaitTime);
+  key.SetString("TempPath", settings.TempPath);
+  // A folder that no longer exists has no name to keep: the stored one stays.
+  if (haveCwd) key.SetString("CurrentDirectory", cwd);
+  key.SetDword("RecentFiles", settings.RecentFiles);
+  key.SetDword("LeftMargin", settings.LeftMargin);
+  key.SetDword("SplitCommand", settings.SplitCommand);
+  key.SetDword("SplitServer", settings.SplitServer);
+  key.SetDword("SplitBrowser", settings.SplitBrowser);
+  key.SetString("FontName", settings.FontName);
+  key.SetDword("DbClickEditGoLine", settings.DbClickEditGoLine);
+  key.SetString("Stream", holder.GetFieldText(ids::IDC_SET_STREAM));
+
+  key.Close();
+}
+
+namespace {
+
+struct BarRow {
+  const char* name;
+  bool BarVisibility::*field;
+};
+
+// The record's order, in which the values are read and written.
+constexpr BarRow kBars[] = {
+    {"ShowToolBar", &BarVisibility::ShowToolBar},
+    {"ShowStatusBar", &BarVisibility::ShowStatusBar},
+    {"ShowAddressBar", &BarVisibility::ShowAddressBar},
+    {"ShowTabBar", &BarVisibility::ShowTabBar},
+    {"ShowBrowserBar", &BarVisibility::ShowBrowserBar},
+};
+
+}  // namespace
+
+bool LoadBarVisibility(platform::CStoreKey& key, const std::string& regKey, BarVisibility& bars) {
+  if (!key.Create(regKey)) return false;
+  const BarVisibility defaults;
+  for (const auto& row : kBars) {
+    int32_t v = 0;
+    bars.*row.field = key.QueryDword(row.name, v) ? v != 0 : defaults.*row.field;
+  }
+  return true;
+}
+
+bool SaveBarVisibility(platform::CStoreKey& key, const std::string& regKey,
+                       const BarVisibility& bars) {
+  if (!key.Create(regKey)) return false;
+  for (const auto& row : kBars) key.SetDword(row.name, bars.*row.field ? kVisible : 0);
+  return true;
+}
+
+}  // namespace workspace

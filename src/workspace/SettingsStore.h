@@ -1,0 +1,53 @@
+// Loading and saving the workspace's values and the main frame's bar visibility.
+#pragma once
+
+#include <string>
+
+#include "platform/UserStore.h"
+#include "workspace/WorkspaceSettings.h"
+
+namespace workspace {
+
+// What holds some of the values at run time: the Settings pane's fields and the text panes.
+class ISettingsHolder {  // implemented by the workspace window, window thread
+ public:
+  virtual ~ISettingsHolder() = default;
+  virtual std::string GetFieldText(int id) = 0;  // 32772, 1017, 32773, 1033 (CP932)
+  virtual void SetFieldText(int id, const std::string& text) = 0;
+  virtual int GetPointSize(int pane) = 0;  // 0 Edit, 1 Run, 2 Server
+  virtual void SetPointSize(int pane, int points) = 0;
+};
+
+constexpr int kPaneEdit = 0;
+constexpr int kPaneRun = 1;
+constexpr int kPaneServer = 2;
+
+// Reads every value (a missing one takes its default) and hands it to its holder; restores the
+// current directory when one is stored. The key is closed at the end.
+void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
+                  WorkspaceSettings& settings, ISettingsHolder& holder);
+// Writes every value, the notice first; nothing when the key cannot be opened.
+void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
+                  const WorkspaceSettings& settings, ISettingsHolder& holder);
+
+// A new empty file "~mv..." in $TMPDIR or /tmp; its path (CP932), empty when none could be made.
+std::string MakeTempPath();
+
+// Visibility of the frame's five stored bars.
+struct BarVisibility {
+  bool ShowToolBar = true;
+  bool ShowStatusBar = true;
+  bool ShowAddressBar = true;
+  bool ShowTabBar = true;
+  bool ShowBrowserBar = false;
+};
+
+// Reads the five values (non-zero shows; a missing one takes its default). False, with `bars`
+// untouched, when the key cannot be opened. The key is left open.
+bool LoadBarVisibility(platform::CStoreKey& key, const std::string& regKey, BarVisibility& bars);
+// Writes 268435456 for a shown bar, 0 for a hidden one. The key is left open; its values reach
+// the file when it is next opened or destroyed.
+bool SaveBarVisibility(platform::CStoreKey& key, const std::string& regKey,
+                       const BarVisibility& bars);
+
+}  // namespace workspace

@@ -1,0 +1,44 @@
+// The pane context menu, chosen by the control that has the keyboard focus.
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+
+#include "platform/TextCodec.h"
+#include "res/ContextMenu.h"
+#include "workspace/ContextMenuBuilder.h"
+#include "workspace/WorkspaceWnd.h"
+
+namespace workspace {
+
+void CWorkspaceWnd::ShowContextMenu() {
+  const QPoint where = QCursor::pos();
+  QWidget* focus = QApplication::focusWidget();
+  ContextFocus kind = ContextFocus::Other;
+  std::string selected;
+  if (focus == &m_wndEdit) {
+    kind = ContextFocus::Edit;
+    selected = m_wndEdit.GetSelText();
+  } else if (focus == &m_wndCommand) {
+    kind = ContextFocus::Command;
+    selected = m_wndCommand.GetSelText();
+  } else if (focus == &m_wndServer) {
+    kind = ContextFocus::Server;
+    selected = m_wndServer.GetSelText();
+  }
+  const std::vector<int> entries = BuildContextMenu(kind, selected, m_strContextText,
+                                                    m_nContextLine);
+  QMenu menu(this);
+  for (int id : entries) {
+    if (id == 0) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* action = menu.addAction(
+        QString::fromStdU16String(platform::Cp932ToUtf16(res::ContextMenuText(id))));
+    action->setData(id);
+  }
+  QAction* chosen = menu.exec(where);
+  if (chosen && m_pFrame) m_pFrame->OnCommand(chosen->data().toInt());
+}
+
+}  // namespace workspace

@@ -1,0 +1,237 @@
+// The current script: new, open, save, save as, reload, reading and writing with its code.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "exec/CharCode.h"
+#include "platform/Prompts.h"
+#include "platform/TextCodec.h"
+#include "res/Ids.h"
+#include "res/StringTable.h"
+#include "res/Texts.h"
+#include "workspace/BlockReader.h"
+#include "workspace/BlockWriter.h"
+#include "workspace/SafeFileWriter.h"
+#include "workspace/WorkspaceWnd.h"
+
+namespace workspace {
+namespace {
+
+using platform::MB_ICONEXCLAMATION;
+using platform::MB_OK;
+
+// The extension of a chosen file: the text after the last dot of its name.
+std::string ExtensionOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot + 1);
+}
+
+// Reads a file through the block reader into `bytes`, as the Edit pane would pull it.
+ReadResult ReadWithBlockReader(const std::string& path, int code, std::string& bytes) {
+  CBlockReader reader(code);
+  if (!reader.Open(path)) return ReadResult::CannotOpen;
+  std::string text;
+  char block[65536];
+  for (;;) {
+    const int n = reader.Read(block, sizeof block);
+    if (n < 0) return ReadResult::ReadError;
+    if (n == 0) break;
+    text.append(block, static_cast<size_t>(n));
+  }
+  bytes.swap(text);
+  return ReadResult::Ok;
+}
+
+}  // namespace
+
+bool CWorkspaceWnd::SaveModified() {
+  if (!m_wndEdit.GetModify()) return true;
+  const std::string text = m_strPathName.empty()
+                               ? res::Text(res::TextId::SaveQuestionNew)
+                               : res::Format(res::Text(res::TextId::SaveQuestionPath), m_strPathName);
+  const int answer = platform::Prompts().MessageBox(
+      text, res::LoadString(ids::IDS_TITLE), platform::MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+  if (answer == platform::IDYES) return m_strPathName.empty() ? SaveFileAs() : SaveFile();
+  return answer == platform::IDNO;
+}
+
+bool CWorkspaceWnd::NewFile() {
+  if (!SaveModified()) return false;
+  m_threadFile.StopWatch();
+  m_strPathName.clear();
+  m_nFileCharSet = ids::CHARSET_SJIS;
+  SelectPane(&m_wndEdit);
+  m_wndEdit.SetText("");
+  m_wndEdit.SetModify(false);
+  UpdateCommandLine();
+  UpdateServerUrl();
+  UpdateTitle();
+  return true;
+}
+
+bool CWorkspaceWnd::OpenFile(const std::string& path) {
+  if (path.empty()) return false;
+  if (!SaveModified()) return false;
+  if (!ReadScript(path, ids::CHARSET_ASCII)) return false;
+  m_threadFile.StartWatch(path);
+  m_strPathName = path;
+  m_wndEdit.SetModify(false);
+  SelectPane(&m_wndEdit);
+  UpdateCommandLine();
+  UpdateServerUrl();
+  UpdateTitle();
+  m_pRecentFileList->Add(path);
+  return true;
+}
+
+bool CWorkspaceWnd::OpenFileWithDialog() {
+  platform::FileDialogRequest request;
+  request.bOpen = true;
+  request.strFilter = m_strFilter;
+  request.nCharSet = ids::CHARSET_ASCII;
+  if (!SaveModified()) return false;
+  if (!platform::Prompts().FileDialog(request)) return false;
+  if (!ReadScript(request.strPath, request.nCharSet)) return false;
+  m_threadFile.StartWatch(request.strPath);
+  m_strPathName = request.strPath;
+  m_settings.DefaultExt = ExtensionOf(request.strPath);
+  SelectPane(&m_wndEdit);
+  m_wndEdit.SetModify(false);
+  UpdateCommandLine();
+  UpdateServerUrl();
+  UpdateTitle();
+  m_pRecentFileList->Add(m_strPathName);
+  return true;
+}
+
+bool CWorkspaceWnd::SaveFile() {
+  if (m_strPathName.empty()) return SaveFileAs();
+  m_threadFile.StopWatch();
+  if (!WriteScript(m_strPathName, m_nFileCharSet)) return false;
+  m_threadFile.StartWatch(m_strPathName);
+  m_wndEdit.SetModify(false);
+  UpdateCommandLine();
+  UpdateServerUrl();
+  UpdateTitle();
+  m_pRecentFileList->Add(m_strPathName);
+  return true;
+}
+
+bool CWorkspaceWnd::SaveFileAs() {
+  platform::FileDialogRequest request;
+  request.bOpen = false;
+  request.strDefaultExt = m_settings.DefaultExt;
+  request.strFilter = m_strFilter;
+  request.nCharSet = m_nFileCharSet;
+  if (!platform::Prompts().FileDialog(request)) return false;
+  m_threadFile.StopWatch();
+  if (!WriteScript(request.strPath, request.nCharSet)) return false;
+  m_threadFile.StartWatch(request.strPath);
+  m_nFileCharSet = request.nCharSet;
+  m_strPathName = request.strPath;
+  m_settings.DefaultExt = ExtensionOf(request.strPath);
+  m_wndEdit.SetModify(false);
+  UpdateCommandLine();
+  UpdateServerUrl();
+  UpdateTitle();
+  m_pRecentFileList->Add(m_strPathName);
+  return true;
+}
+
+bool CWorkspaceWnd::ReloadFile() {
+  if (m_strPathName.empty()) return false;
+  if (!ReadScript(m_strPathName, ids::CHARSET_ASCII)) return false;
+  m_threadFile.StartWatch(m_strPathName);
+  m_wndEdit.SetModify(false);
+  SelectPane(&m_wndEdit);
+  return true;
+}
+
+bool CWorkspaceWnd::ReadScript(const std::string& path, int code) {
+  // The whole file is read before the pane is touched, so a failed read changes nothing.
+  std::string bytes;
+  const ReadResult result = code == ids::CHARSET_ASCII ? ReadWholeFile(path, bytes)
+                                                       : ReadWithBlockReader(path, code, bytes);
+  if (result == ReadResult::NoMemory) {
+    ShowMessage(res::TextId::NoBuffer, path, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (result != ReadResult::Ok) {
+    ShowMessage(res::TextId::CannotOpen, path, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  int detected = code;
+  if (code == ids::CHARSET_ASCII && !bytes.empty()) {
+    detected = exec::DetectCharSet(bytes.data(), bytes.size());
+    if (detected == ids::CHARSET_EUC)
+      exec::EucToSjisBuffer(bytes.data(), static_cast<int>(bytes.size()));
+  }
+  m_wndEdit.SetTextBytes(bytes.data(), static_cast<int>(bytes.size()));
+  m_wndEdit.SetSel(0, 0);
+  m_nFileCharSet = detected;
+  return true;
+}
+
+bool CWorkspaceWnd::WriteScript(const std::string& path, int code) {
+  CSafeFileWriter file;
+  if (!file.Open(path)) {
+    ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  CBlockWriter writer(code, [&file](const char* bytes, int count) {
+    return file.Write(bytes, count);
+  });
+  const bool streamed = m_wndEdit.StreamOut(writer.Callback()) >= 0 && writer.Finish();
+  if (!streamed || !file.Commit()) {
+    file.Abort();
+    ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  return true;
+}
+
+void CWorkspaceWnd::UpdateTitle() {
+  const std::string& product = res::LoadString(ids::IDS_TITLE);
+  m_pFrame->SetWindowText(m_strPathName.empty() ? product
+                                                : product + " - [" + m_strPathName + "]");
+}
+
+void CWorkspaceWnd::OpenRecentFile(int index) {
+  if (!m_pRecentFileList || index < 0 || index >= m_pRecentFileList->GetSize()) return;
+  const std::string path = (*m_pRecentFileList)[index];
+  if (OpenFile(path)) return;
+  ShowMessage(res::TextId::OpenAborted, m_strPathName, MB_OK | MB_ICONEXCLAMATION);
+  m_pRecentFileList->Remove(index);
+}
+
+void CWorkspaceWnd::PromptReload() {
+  const int answer = platform::Prompts().MessageBox(
+      res::Text(res::TextId::ReloadQuestion), res::LoadString(ids::IDS_TITLE),
+      platform::MB_YESNO | platform::MB_ICONINFORMATION);
+  if (answer == platform::IDYES) ReloadFile();
+}
+
+void CWorkspaceWnd::OnPaneDropFiles(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  std::string first = paths.front();
+  if (first.size() > 260) first.resize(260);
+  if (!OpenFile(first))
+    ShowMessage(res::TextId::OpenAborted, m_strPathName, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CWorkspaceWnd::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CWorkspaceWnd::dropEvent(QDropEvent* event) {
+  std::vector<std::string> paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths.push_back(platform::Utf8ToCp932(url.toLocalFile().toStdString()));
+  event->acceptProposedAction();
+  OnPaneDropFiles(paths);
+}
+
+}  // namespace workspace

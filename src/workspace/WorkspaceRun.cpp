@@ -1,0 +1,127 @@
+// Runs, server requests and browser navigation of the current script; go to line.
+#include "editor/LineNumber.h"
+#include "exec/CharCode.h"
+#include "exec/RunRequest.h"
+#include "net/BrowserNavigation.h"
+#include "net/ScriptUrl.h"
+#include "res/Ids.h"
+#include "res/Texts.h"
+#include "workspace/WorkspaceWnd.h"
+
+namespace workspace {
+
+void CWorkspaceWnd::UpdateCommandLine() {
+  SetFieldText(ids::IDC_SET_RUNLINE,
+               exec::ComposeCommandLine(m_strPathName, GetFieldText(ids::IDC_SET_COMMAND)));
+}
+
+void CWorkspaceWnd::UpdateServerUrl() {
+  SetFieldText(ids::IDC_SET_URL,
+               net::ComposeServerUrl(m_strPathName, GetFieldText(ids::IDC_SET_SERVER),
+                                     GetFieldText(ids::IDC_SET_ROOTDIR)));
+}
+
+std::string CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
+
+bool CWorkspaceWnd::RunCommand() {
+  const std::string commandLine = GetFieldText(ids::IDC_SET_RUNLINE);
+  if (m_strPathName.empty()) {
+    m_wndCommand.SetText(res::Text(res::TextId::MsgSaveFirst).c_str());
+    return false;
+  }
+  if (commandLine.empty()) {
+    m_wndCommand.SetText(res::Text(res::TextId::MsgNoCommandLine).c_str());
+    return false;
+  }
+  if (m_wndEdit.GetModify()) SaveFile();
+  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
+
+  const std::string method = GetFieldText(ids::IDC_SET_METHOD);
+  const std::string encoded =
+      exec::EncodeStream(GetFieldText(ids::IDC_SET_STREAM), m_nFileCharSet);
+  m_pEnvBlock = exec::BuildEnvironmentBlock(method, encoded);
+
+  exec::CommandRequest request;
+  request.strCommandLine = GetFieldText(ids::IDC_SET_RUNLINE);
+  request.strStream = method == "POST" ? encoded : std::string();
+  request.strDirectory = ScriptFolder();
+  request.environment = m_pEnvBlock;
+  request.nScriptCharSet = m_nFileCharSet;
+  request.dwWaitTime = static_cast<uint32_t>(m_settings.WaitTime);
+  request.dwPause = 1000;
+  m_threadCommand.SetRequest(std::move(request));
+  m_threadCommand.Start();
+  return true;
+}
+
+bool CWorkspaceWnd::RequestServer() {
+  const std::string url = GetFieldText(ids::IDC_SET_URL);
+  if (m_strPathName.empty()) {
+    m_wndServer.SetText(res::Text(res::TextId::MsgSaveFirst).c_str());
+    return false;
+  }
+  if (url.empty()) {
+    m_wndServer.SetText(res::Text(res::TextId::MsgNoUrl).c_str());
+    return false;
+  }
+  if (m_wndEdit.GetModify()) SaveFile();
+  return net::StartServerRequest(m_gate, this);
+}
+
+net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
+  net::ServerRequestFields fields;
+  fields.strOption = GetFieldText(ids::IDC_SET_OPTION);
+  fields.strMethod = GetFieldText(ids::IDC_SET_METHOD);
+  fields.strUrl = GetFieldText(ids::IDC_SET_URL);
+  fields.nCharSet = m_nFileCharSet;
+  return fields;
+}
+
+bool CWorkspaceWnd::NavigateBrowser() {
+  if (m_strPathName.empty()) {
+    m_wndBrowser.SetWindowText(res::Text(res::TextId::MsgSaveFirst));
+    m_wndBrowser.ShowBrowser(0);
+    return false;
+  }
+  if (m_wndEdit.GetModify()) SaveFile();
+  m_wndBrowser.ShowBrowser(0);
+  m_wndBrowser.SetWindowText(res::Text(res::TextId::MsgRequestWait));
+  const std::string method = GetFieldText(ids::IDC_SET_METHOD);
+  const std::string encoded =
+      exec::EncodeStream(GetFieldText(ids::IDC_SET_STREAM), m_nFileCharSet);
+  const net::BrowserNavigation nav =
+      net::MakeBrowserNavigation(GetFieldText(ids::IDC_SET_URL), method, encoded);
+  if (nav.bPost)
+    m_wndBrowser.m_browser.Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
+  else if (nav.bNavigate)
+    m_wndBrowser.Navigate(nav.strUrl);
+  m_wndBrowser.ShowBrowser(shell::CBrowserPane::SW_SHOW);
+  return true;
+}
+
+void CWorkspaceWnd::GoToLine(int line) {
+  // The last line of a text without a final line break is selected to the end of the text
+  // (GetLineSelection), so an error reported on it can still be reached.
+  int start = 0;
+  int end = 0;
+  if (!m_wndEdit.GetLineSelection(line, start, end)) return;
+  if (!(CurrentPaneIndex() == PANE_COMMAND && m_settings.SplitCommand != 0))
+    SelectPane(&m_wndEdit);
+  m_wndEdit.setFocus();
+  m_wndEdit.SetSel(start, end);
+}
+
+void CWorkspaceWnd::OnPaneDoubleClick(editor::CScriptEdit& pane) {
+  (void)pane;
+  if (m_settings.DbClickEditGoLine == 0) return;
+  if (!m_wndCommand.hasFocus()) return;
+  const int n = editor::LineNumberFromText(m_wndCommand.GetSelText());
+  if (n > 0) GoToLine(n - 1);
+}
+
+void CWorkspaceWnd::OnPaneContextMenu(editor::CScriptEdit& pane) {
+  (void)pane;
+  ShowContextMenu();
+}
+
+}  // namespace workspace

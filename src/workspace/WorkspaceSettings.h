@@ -1,0 +1,34 @@
+// The workspace's stored values while they are loaded and saved, each named like its value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "res/Config.h"
+#include "res/Texts.h"
+
+namespace workspace {
+
+struct WorkspaceSettings {
+  std::string Command = config::kDefaultCommand;
+  std::string RootDir = config::kDefaultRootDir;
+  std::string Server = config::kDefaultServer;
+  std::string DefaultExt = config::kDefaultExt;
+  int32_t FontSizeEditer = 12;   // points
+  int32_t FontSizeCommand = 12;
+  int32_t FontSizeServer = 12;
+  int32_t WaitTime = 2000;       // milliseconds
+  std::string TempPath;          // made when missing
+  std::string CurrentDirectory;  // none: the current directory stays
+  int32_t RecentFiles = 4;
+  int32_t LeftMargin = 0;        // pixels
+  // Flags keep the stored number (0 off, anything else on) so they are written back as read.
+  int32_t SplitCommand = 1;
+  int32_t SplitServer = 0;
+  int32_t SplitBrowser = 0;
+  std::string FontName = res::Text(res::TextId::DefaultFontName);
+  int32_t DbClickEditGoLine = 1;
+  std::string Stream;
+};
+
+}  // namespace workspace

@@ -1,0 +1,143 @@
+// Creation, destruction, the close protocol and the settings holder of the workspace window.
+#include "workspace/WorkspaceWnd.h"
+
+#include <QPainter>
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "exec/RunRequest.h"
+#include "platform/Prompts.h"
+#include "platform/QtGate.h"
+#include "platform/TextCodec.h"
+#include "res/Ids.h"
+#include "res/StringTable.h"
+#include "res/Texts.h"
+
+namespace workspace {
+
+CWorkspaceWnd::CWorkspaceWnd(IFrameWindow* frame, QWidget* parent)
+    : QWidget(parent),
+      m_pFrame(frame),
+      m_gate(platform::MakeQtWindowGate()) {
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  setAcceptDrops(true);
+  setCursor(Qt::SizeVerCursor);  // only the splitter bar is left uncovered by the panes
+  setObjectName("workspace");
+}
+
+CWorkspaceWnd::~CWorkspaceWnd() {
+  // Workers that wait for a delivery are released first, then told to end, then joined.
+  m_gate->Close();
+  m_threadCommand.Quit();
+  m_threadFile.QuitWatcher();
+  m_threadCommand.Join();
+  m_threadFile.Join();
+}
+
+bool CWorkspaceWnd::Create(const std::string& commandLine) {
+  using namespace ids;
+  // The three text panes, hidden, with their capacities and roles.
+  if (!m_wndEdit.Create(IDC_EDITER, this, this)) return false;
+  if (!m_wndCommand.Create(IDC_COMMAND, this, this)) return false;
+  if (!m_wndServer.Create(IDC_SERVER, this, this)) return false;
+  if (!m_wndBrowser.Create(QRect(), this, IDC_BROWSER)) return false;
+  m_wndBrowser.SetRightButtonUpHook([this](const QPoint&) { ShowContextMenu(); });
+  if (!m_dlgSetting.Create(IDD_SETTING, this)) return false;
+  m_dlgSetting.hide();
+  m_dlgSetting.SetRecomposeCallback([this] {
+    UpdateCommandLine();
+    UpdateServerUrl();
+  });
+
+  m_threadCommand.SetOutput(editor::CPaneWriter(m_gate, &m_wndCommand));
+  if (!m_threadCommand.CreateThread()) return false;
+  m_threadFile.SetWorkspace(
+      m_gate, [this] { PromptReload(); },
+      [] {
+        platform::Prompts().MessageBox(res::Text(res::TextId::WatchError),
+                                       res::LoadString(IDS_TITLE), platform::MB_OK);
+      });
+  if (!m_threadFile.CreateThread()) return false;
+
+  m_strRegKey = res::LoadString(IDS_REGKEY);
+  LoadSettings();
+  m_wndEdit.SetLeftMargin(m_settings.LeftMargin);
+  for (editor::CScriptEdit* pane : {&m_wndEdit, &m_wndCommand, &m_wndServer})
+    pane->SetFaceName(m_settings.FontName);
+
+  m_pRecentFileList =
+      std::make_unique<CRecentFileList>(0, "Recent", "file%d", m_settings.RecentFiles, 30);
+  m_pRecentFileList->ReadList();
+  m_strFilter = res::Text(res::TextId::FileFilter);
+
+  // The file named at start: trimmed, its enclosing quotes removed, made absolute against the
+  // current directory just restored.
+  std::string name = exec::TrimWhite(commandLine);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+    name = name.substr(1, name.size() - 2);
+  if (!name.empty() && name.front() != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) name = platform::Utf8ToCp932(cwd) + "/" + name;
+  }
+  if (!OpenFile(name)) NewFile();
+  return true;
+}
+
+bool CWorkspaceWnd::CanClose() {
+  if (!SaveModified()) return false;
+  m_threadCommand.Quit();
+  m_threadFile.QuitWatcher();
+  SaveSettings();
+  if (m_pRecentFileList) m_pRecentFileList->WriteList();
+  return true;
+}
+
+void CWorkspaceWnd::LoadSettings() {
+  workspace::LoadSettings(m_hKey, m_strRegKey, m_settings, *this);
+}
+
+void CWorkspaceWnd::SaveSettings() {
+  workspace::SaveSettings(m_hKey, m_strRegKey, m_settings, *this);
+}
+
+void CWorkspaceWnd::PrintPane(int index) {
+  switch (index) {
+    case PANE_EDIT: m_wndEdit.PrintText(m_strPathName); break;
+    case PANE_COMMAND: m_wndCommand.PrintText(m_strPathName); break;
+    case PANE_SERVER: m_wndServer.PrintText(m_strPathName); break;
+    default: break;
+  }
+}
+
+std::string CWorkspaceWnd::GetFieldText(int id) { return m_dlgSetting.GetFieldText(id); }
+
+void CWorkspaceWnd::SetFieldText(int id, const std::string& text) {
+  m_dlgSetting.SetFieldText(id, text);
+}
+
+int CWorkspaceWnd::GetPointSize(int pane) {
+  switch (pane) {
+    case PANE_EDIT: return m_wndEdit.GetPointSize();
+    case PANE_COMMAND: return m_wndCommand.GetPointSize();
+    case PANE_SERVER: return m_wndServer.GetPointSize();
+    default: return 0;
+  }
+}
+
+void CWorkspaceWnd::SetPointSize(int pane, int points) {
+  switch (pane) {
+    case PANE_EDIT: m_wndEdit.SetPointSize(points); break;
+    case PANE_COMMAND: m_wndCommand.SetPointSize(points); break;
+    case PANE_SERVER: m_wndServer.SetPointSize(points); break;
+    default: break;
+  }
+}
+
+void CWorkspaceWnd::ShowMessage(res::TextId id, const std::string& arg, unsigned type) {
+  platform::Prompts().MessageBox(res::Format(res::Text(id), arg), res::LoadString(ids::IDS_TITLE),
+                                 type);
+}
+
+}  // namespace workspace

@@ -1,0 +1,360 @@
+// The command thread with real processes. The test thread plays the window thread: it pumps
+// the gate through which the worker writes into a recording Run pane.
+#include "exec/ThreadCommand.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "exec/RunRequest.h"
+#include "platform/TextCodec.h"
+#include "platform/WindowGate.h"
+#include "res/Texts.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using exec::CommandRequest;
+using exec::CThreadCommand;
+using res::TextId;
+
+std::string T(TextId id) { return res::Text(id); }
+
+// The Run pane: keeps its text and every operation, on the window thread only.
+class RecordingPane : public editor::IPaneText {
+ public:
+  struct Op {
+    bool bSet;
+    std::string bytes;
+    bool operator==(const Op&) const = default;
+  };
+  int SetTextBytes(const char* bytes, int length) override {
+    text.assign(bytes, static_cast<size_t>(length));
+    return Record({true, text});
+  }
+  int AppendBytes(const char* bytes, int length) override {
+    text.append(bytes, static_cast<size_t>(length));
+    return Record({false, std::string(bytes, static_cast<size_t>(length))});
+  }
+  std::string text;
+  std::vector<Op> ops;
+  std::function<void(const Op&)> onOp;
+
+ private:
+  int Record(Op op) {
+    ops.push_back(std::move(op));
+    if (onOp) onOp(ops.back());
+    return static_cast<int>(ops.back().bytes.size());
+  }
+};
+
+RecordingPane::Op Set(const std::string& s) { return {true, s}; }
+RecordingPane::Op Add(const std::string& s) { return {false, s}; }
+
+bool IsGone(pid_t pid) {
+  // A killed process that is not ours lingers as a zombie until its new parent collects it.
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
+
+class ThreadCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_gate = std::make_shared<platform::CWindowGate>([this] {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bWoken = true;
+      m_cv.notify_all();
+    });
+    m_thread.SetOutput(editor::CPaneWriter(m_gate, &m_pane));
+    ASSERT_TRUE(m_thread.CreateThread());
+  }
+
+  void TearDown() override {
+    m_thread.Quit();
+    m_gate->Close();
+    m_thread.Join();
+  }
+
+  // Pumps the gate until `done` holds or the limit passes; returns `done()`.
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      m_gate->RunPending();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_cv.wait_for(lock, 5ms, [this] { return m_bWoken; });
+      m_bWoken = false;
+    }
+  }
+
+  CommandRequest Request(const std::string& commandLine, uint32_t waitTime = 20000) {
+    CommandRequest r;
+    r.strCommandLine = commandLine;
+    r.strDirectory = m_dir.Path().string();
+    r.environment = exec::BuildEnvironmentBlock("GET", "");
+    r.dwWaitTime = waitTime;
+    r.dwPause = 0;
+    return r;
+  }
+
+  void StartRun(CommandRequest r) {
+    m_thread.SetRequest(std::move(r));
+    m_thread.Start();
+  }
+
+  // Starts a run and pumps until its output is all delivered.
+  void Run(CommandRequest r) {
+    const uint64_t before = m_thread.CompletedRuns();
+    StartRun(std::move(r));
+    ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() > before; }));
+  }
+
+  // A pid the script wrote into `name`, once it is there.
+  pid_t WaitForPid(const std::string& name) {
+    std::string text;
+    PumpUntil([&] {
+      text = test::TempDir::Read(m_dir.File(name));
+      return !text.empty() && text.back() == '\n';
+    });
+    return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+  }
+
+  test::TempDir m_dir;
+  std::shared_ptr<platform::CWindowGate> m_gate;
+  RecordingPane m_pane;
+  CThreadCommand m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_bWoken = false;
+};
+
+TEST_F(ThreadCommandTest, NormalEndShowsOnlyTheOutput) {
+  Run(Request("/bin/sh -c 'printf 0123456789'"));
+  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)), Set(""),
+                                                          Add("0123456789")}));
+  EXPECT_EQ(m_pane.text, "0123456789");
+}
+
+TEST_F(ThreadCommandTest, OutputBlocksAndCharacterCodes) {
+  struct Case {
+    const char* name;
+    std::string command;
+    int charSet;
+    std::string text;
+    std::vector<size_t> appends;
+  } cases[] = {
+      {"exactly one block", "perl -e 'print \"a\" x 4096'", 4, std::string(4096, 'a'), {4096}},
+      {"EUC character across the block end", "perl -e 'print \"a\" x 4095, \"\\xA4\\xA2b\"'", 2,
+       std::string(4095, 'a') + "\x82\xA0" "b", {4095, 3}},
+      {"lone lead byte at the end", "printf 'ab\\244'", 2, "ab", {2}},
+      {"EUC-JP left alone with code 3", "printf '\\244\\242x'", 3, "\xA4\xA2x", {3}},
+      {"EUC-JP left alone with code 4", "printf '\\244\\242'", 4, "\xA4\xA2", {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_pane.ops.clear();
+    CommandRequest r = Request(c.command);
+    r.nScriptCharSet = c.charSet;
+    Run(r);
+    EXPECT_EQ(m_pane.text, c.text);
+    ASSERT_GE(m_pane.ops.size(), 2u);
+    std::vector<size_t> appends;
+    for (size_t i = 2; i < m_pane.ops.size(); ++i) appends.push_back(m_pane.ops[i].bytes.size());
+    EXPECT_EQ(appends, c.appends);
+  }
+}
+
+// Runs that are ended by the worker: the waiting line, the reason and the terminate line.
+TEST_F(ThreadCommandTest, TimeOutTerminatesTheProcessAndItsGroup) {
+  Run(Request("/bin/sh -c 'sleep 30 & echo $! > child; echo $$ > pid; wait'", 300));
+  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)),
+                                                          Add(T(TextId::MsgTimeout)),
+                                                          Add(T(TextId::ErrTerminated))}));
+  const pid_t pid = static_cast<pid_t>(std::stol(test::TempDir::Read(m_dir.File("pid"))));
+  const pid_t child = static_cast<pid_t>(std::stol(test::TempDir::Read(m_dir.File("child"))));
+  EXPECT_TRUE(IsGone(pid));
+  EXPECT_TRUE(PumpUntil([&] { return IsGone(child); }, 5s)) << "the script's own child lives on";
+}
+
+TEST_F(ThreadCommandTest, WaitTimeLimits) {
+  // All bits set: no limit; a process slower than any short limit still shows its output.
+  Run(Request("/bin/sh -c 'sleep 0.3; printf done'", 0xFFFFFFFF));
+  EXPECT_EQ(m_pane.text, "done");
+  // Zero: terminated at once.
+  Run(Request("sleep 5", 0));
+  EXPECT_EQ(m_pane.text, T(TextId::MsgRunWait) + T(TextId::MsgTimeout) + T(TextId::ErrTerminated));
+}
+
+TEST_F(ThreadCommandTest, BreakWhileWaitingThenASecondBreakDoesNothing) {
+  const uint64_t before = m_thread.CompletedRuns();
+  StartRun(Request("/bin/sh -c 'echo $$ > pid; exec sleep 30'", 0xFFFFFFFF));
+  const pid_t pid = WaitForPid("pid");
+  ASSERT_GT(pid, 0);
+  EXPECT_FALSE(m_thread.IsBreak());
+  m_thread.Break();
+  ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() > before; }));
+  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)),
+                                                          Add(T(TextId::MsgBreak)),
+                                                          Add(T(TextId::ErrTerminated))}));
+  EXPECT_TRUE(IsGone(pid));
+  // The flag stays set until the next start; a break asked while idle is forgotten.
+  EXPECT_TRUE(m_thread.IsBreak());
+  m_thread.Break();
+  m_pane.ops.clear();
+  Run(Request("printf ok"));
+  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)), Set(""), Add("ok")}));
+}
+
+TEST_F(ThreadCommandTest, BreakWhileOutputIsShown) {
+  m_pane.onOp = [this](const RecordingPane::Op& op) {
+    if (!op.bSet && op.bytes.size() == 4096) m_thread.Break();
+  };
+  Run(Request("perl -e 'print \"z\" x 10000'"));
+  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)), Set(""),
+                                                          Add(std::string(4096, 'z')), Add("\r\n"),
+                                                          Add(T(TextId::MsgReadBreak))}));
+}
+
+TEST_F(ThreadCommandTest, NewRunWhileAProcessRunsRestarts) {
+  const uint64_t before = m_thread.CompletedRuns();
+  StartRun(Request("/bin/sh -c 'echo $$ > pid; exec sleep 30'", 0xFFFFFFFF));
+  const pid_t pid = WaitForPid("pid");
+  ASSERT_GT(pid, 0);
+  CommandRequest next = Request("printf new");
+  next.dwPause = 200;
+  StartRun(next);
+  ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() >= before + 2; }));
+  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{
+                            Set(T(TextId::MsgRunWait)), Add(T(TextId::MsgRestart)),
+                            Add(T(TextId::ErrTerminated)), Set(T(TextId::MsgRunWait)), Set(""),
+                            Add("new")}));
+  EXPECT_TRUE(IsGone(pid));
+}
+
+TEST_F(ThreadCommandTest, QuitWhileAProcessRunsLeavesItRunning) {
+  StartRun(Request("/bin/sh -c 'echo $$ > pid; exec sleep 30'", 0xFFFFFFFF));
+  const pid_t pid = WaitForPid("pid");
+  ASSERT_GT(pid, 0);
+  m_thread.Quit();
+  m_gate->Close();
+  m_thread.Join();
+  EXPECT_EQ(m_thread.GetState(), CThreadCommand::State::Ended);
+  EXPECT_EQ(kill(pid, 0), 0) << "the process was ended";
+  kill(pid, SIGKILL);
+  int status;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+}
+
+TEST_F(ThreadCommandTest, QuitEndsThePauseAtOnce) {
+  CommandRequest r = Request("printf x");
+  r.dwPause = 60000;
+  Run(r);
+  EXPECT_EQ(m_thread.GetState(), CThreadCommand::State::Pausing);
+  const auto t0 = std::chrono::steady_clock::now();
+  m_thread.Quit();
+  m_gate->Close();
+  m_thread.Join();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+}
+
+TEST_F(ThreadCommandTest, ProcessThatCannotBeCreated) {
+  for (const char* command : {"/nonexistent/program", "no-such-program-morvane -x",
+                              "perl -e 'unterminated"}) {
+    SCOPED_TRACE(command);
+    m_pane.ops.clear();
+    Run(Request(command));
+    EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)),
+                                                            Add(T(TextId::ErrProcess))}));
+  }
+}
+
+TEST_F(ThreadCommandTest, LargeOutputIsDrainedAndItsHeadShown) {
+  Run(Request("perl -e 'print \"x\" x (1 << 20)'", 20000));
+  EXPECT_EQ(m_pane.text, std::string(CThreadCommand::kOutputKeep, 'x'));
+}
+
+TEST_F(ThreadCommandTest, StreamThatTheProcessDoesNotRead) {
+  const std::string mb(1 << 20, 's');
+  // Time-out while the stream is still waiting to be written.
+  CommandRequest r = Request("sleep 30", 300);
+  r.strStream = mb;
+  Run(r);
+  EXPECT_EQ(m_pane.text, T(TextId::MsgRunWait) + T(TextId::MsgTimeout) + T(TextId::ErrTerminated));
+  // Break, with no limit.
+  r.dwWaitTime = 0xFFFFFFFF;
+  const uint64_t before = m_thread.CompletedRuns();
+  StartRun(r);
+  ASSERT_TRUE(PumpUntil([&] { return m_pane.text == T(TextId::MsgRunWait); }));
+  m_thread.Break();
+  ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() > before; }));
+  EXPECT_EQ(m_pane.text, T(TextId::MsgRunWait) + T(TextId::MsgBreak) + T(TextId::ErrTerminated));
+  // A process that ends without reading: its output, and the program is not hurt by SIGPIPE.
+  r = Request("/bin/sh -c 'exec 0<&-; printf done'");
+  r.strStream = mb;
+  Run(r);
+  EXPECT_EQ(m_pane.text, "done");
+}
+
+TEST_F(ThreadCommandTest, GrandchildHoldingTheOutputPipe) {
+  Run(Request("/bin/sh -c 'sleep 30 & echo $! > child; printf parent'", 20000));
+  EXPECT_EQ(m_pane.text, "parent");
+  const pid_t child = static_cast<pid_t>(std::stol(test::TempDir::Read(m_dir.File("child"))));
+  EXPECT_EQ(kill(child, SIGKILL), 0);
+}
+
+TEST_F(ThreadCommandTest, EnvironmentIsExactlyTheBlockAndStreamIsTheInput) {
+  CommandRequest r = Request("/usr/bin/env");
+  r.environment = exec::BuildEnvironmentBlock("POST", "a=1&b=2");
+  Run(r);
+  EXPECT_EQ(m_pane.text,
+            "CONTENT_LENGTH=7\nCONTENT_TYPE=application/x-www-form-urlencoded\nREQUEST_METHOD=POST\n");
+  r = Request("/bin/cat");
+  r.strStream = "a=1&b=2";
+  Run(r);
+  EXPECT_EQ(m_pane.text, "a=1&b=2");
+  Run(Request("/bin/cat"));  // a GET after a POST: empty input
+  EXPECT_EQ(m_pane.text, "");
+}
+
+TEST_F(ThreadCommandTest, CurrentDirectoryAndArgumentsInUtf8) {
+  const std::string utf8Name = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本
+  std::filesystem::create_directory(m_dir.Path() / utf8Name);
+  CommandRequest r = Request("/bin/pwd");
+  r.strDirectory = platform::Utf8ToCp932((m_dir.Path() / utf8Name).string());
+  Run(r);
+  EXPECT_EQ(m_pane.text, (m_dir.Path() / utf8Name).string() + "\n");
+  Run(Request("printf %s \"" + platform::Utf8ToCp932(utf8Name) + "\""));
+  EXPECT_EQ(m_pane.text, utf8Name);
+}
+
+TEST_F(ThreadCommandTest, NoDescriptorOfOursReachesTheProcess) {
+  const int stray = open("/dev/null", O_RDONLY);  // inheritable on purpose
+  ASSERT_GE(stray, 0);
+  Run(Request("ls /proc/self/fd"));
+  close(stray);
+  EXPECT_EQ(m_pane.text, "0\n1\n2\n3\n");  // 3 is ls's own listing of the folder
+}
+
+TEST_F(ThreadCommandTest, CommandLineSplitLikeAShellWithoutExpansion) {
+  Run(Request("/usr/bin/printf '[%s]' \"a b\" 'c  d' e\\ f $HOME * ~ \"\\\"q\\\"\" 'x'\"y\" ''"));
+  EXPECT_EQ(m_pane.text, "[a b][c  d][e f][$HOME][*][~][\"q\"][xy][]");
+}
+
+}  // namespace

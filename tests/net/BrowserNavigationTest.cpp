@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "net/BrowserNavigation.h"
+
+namespace {
+
+const std::string kUrl = "localhost/cgi-bin/test.cgi";
+
+TEST(BrowserNavigationTest, PostCarriesTheFormBytesAndTheContentType) {
+  const net::BrowserNavigation nav = net::MakeBrowserNavigation(kUrl, "POST", "a=1&b=2");
+  EXPECT_TRUE(nav.bNavigate);
+  EXPECT_TRUE(nav.bPost);
+  EXPECT_EQ(nav.strUrl, kUrl);
+  EXPECT_EQ(std::string(nav.postData.begin(), nav.postData.end()), "a=1&b=2");
+  EXPECT_EQ(nav.postData.size(), 7u);  // no terminating NUL
+  EXPECT_EQ(nav.strHeaders, "Content-Type:application/x-www-form-urlencoded\n\n");
+}
+
+TEST(BrowserNavigationTest, PostOfAnEmptyStreamIsAnEmptyBody) {
+  const net::BrowserNavigation nav = net::MakeBrowserNavigation(kUrl, "POST", "");
+  EXPECT_TRUE(nav.bNavigate);
+  EXPECT_TRUE(nav.bPost);
+  EXPECT_TRUE(nav.postData.empty());
+}
+
+TEST(BrowserNavigationTest, GetPutsTheDataIntoTheQuery) {
+  struct Case {
+    std::string form, url;
+  } cases[] = {
+      {"a=1&b=2", kUrl + "?a=1&b=2"},
+      {"", kUrl + "?"},
+      {"%A4%A2=1", kUrl + "?%A4%A2=1"},
+  };
+  for (const Case& c : cases) {
+    const net::BrowserNavigation nav = net::MakeBrowserNavigation(kUrl, "GET", c.form);
+    EXPECT_TRUE(nav.bNavigate) << c.form;
+    EXPECT_FALSE(nav.bPost);
+    EXPECT_EQ(nav.strUrl, c.url);
+    EXPECT_TRUE(nav.postData.empty());
+    EXPECT_TRUE(nav.strHeaders.empty());
+  }
+}
+
+TEST(BrowserNavigationTest, OtherMethodsNavigateNowhere) {
+  for (const char* method : {"get", "post", "HEAD", "", "GET "}) {
+    const net::BrowserNavigation nav = net::MakeBrowserNavigation(kUrl, method, "a=1");
+    EXPECT_FALSE(nav.bNavigate) << '"' << method << '"';
+  }
+}
+
+}  // namespace

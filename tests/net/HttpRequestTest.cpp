@@ -1,0 +1,560 @@
+#include "net/HttpRequest.h"
+
+#include <arpa/inet.h>
+#include <iconv.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/TextCodec.h"
+#include "res/Texts.h"
+#include "support/Lighttpd.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+
+std::string Euc(const std::string& utf8) {
+  iconv_t cd = iconv_open("EUC-JP", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  iconv(cd, &in, &inLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+// The test thread plays the window thread: it runs the gate's deliveries while it waits.
+class WindowThread {
+ public:
+  WindowThread()
+      : m_wake(std::make_shared<Wake>()),
+        m_gate(std::make_shared<platform::CWindowGate>([w = m_wake] { w->Poke(); })) {}
+  ~WindowThread() { m_gate->Close(); }
+
+  const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
+  void Poke() { m_wake->Poke(); }
+
+  // Runs deliveries until `done` holds or `limit` has passed; true when it holds.
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      m_gate->RunPending();
+      if (done()) return true;
+      if (!m_wake->WaitUntil(deadline)) {
+        m_gate->RunPending();
+        return done();
+      }
+    }
+  }
+
+ private:
+  struct Wake {
+    std::mutex m;
+    std::condition_variable cv;
+    bool woken = false;
+    void Poke() {
+      std::lock_guard<std::mutex> l(m);
+      woken = true;
+      cv.notify_all();
+    }
+    bool WaitUntil(std::chrono::steady_clock::time_point deadline) {
+      std::unique_lock<std::mutex> l(m);
+      const bool got = cv.wait_until(l, deadline, [&] { return woken; });
+      woken = false;
+      return got;
+    }
+  };
+  std::shared_ptr<Wake> m_wake;
+  std::shared_ptr<platform::CWindowGate> m_gate;
+};
+
+// The workspace window as the request sees it. Touched on the window thread only; a call
+// from elsewhere is recorded as a fault.
+class RecordingHost : public net::IServerRequestHost, public editor::IPaneText {
+ public:
+  net::ServerRequestFields fields;
+  std::vector<std::string> texts;  // every SetText, in order
+  int reads = 0;
+  int appends = 0;
+  bool offThread = false;
+
+  net::ServerRequestFields ReadServerRequestFields() override {
+    Check();
+    ++reads;
+    return fields;
+  }
+  editor::IPaneText& ServerPane() override {
+    Check();
+    return *this;
+  }
+  int SetTextBytes(const char* bytes, int length) override {
+    Check();
+    texts.emplace_back(bytes, static_cast<size_t>(length));
+    return length;
+  }
+  int AppendBytes(const char*, int length) override {
+    Check();
+    ++appends;
+    return length;
+  }
+  std::string Last() const { return texts.empty() ? "" : texts.back(); }
+
+ private:
+  void Check() {
+    if (std::this_thread::get_id() != m_window) offThread = true;
+  }
+  std::thread::id m_window = std::this_thread::get_id();
+};
+
+const net::ServerRequestLimits kTestLimits{5, 5};
+
+struct Outcome {
+  bool finished = false;
+  int result = -1;
+};
+
+// Runs one request on a thread of its own while this thread delivers; bounded.
+Outcome RunRequest(WindowThread& window, RecordingHost& host,
+                   net::ServerRequestLimits limits = kTestLimits) {
+  std::atomic<int> result{-1};
+  std::thread worker([&] {
+    result = net::ServerRequestProc(window.Gate(), &host, limits);
+    window.Poke();
+  });
+  Outcome o;
+  o.finished = window.PumpUntil([&] { return result != -1; });
+  if (!o.finished) window.Gate()->Close();  // the transfer then gives up within a second
+  worker.join();
+  o.result = result;
+  EXPECT_FALSE(host.offThread);
+  EXPECT_EQ(host.appends, 0);
+  return o;
+}
+
+std::string ErrorHead(const std::string& host, const std::string& object,
+                      const std::string& method) {
+  const std::string report = res::Format(res::Text(res::TextId::ErrServer), host, object, method,
+                                         "\x01");
+  return report.substr(0, report.find('\x01'));
+}
+
+// A server of the test's own on 127.0.0.1:80: either it records each request (head and a body
+// of Content-Length bytes) and answers "ok", or it accepts and never answers.
+class LoopbackServer {
+ public:
+  enum Mode { kAnswer, kHang };
+  explicit LoopbackServer(Mode mode) : m_mode(mode) {
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(80);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_listen, 8) != 0)
+      throw std::runtime_error("cannot listen on 127.0.0.1:80 (in use?)");
+    if (pipe(m_stop) != 0) throw std::runtime_error("pipe");
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~LoopbackServer() {
+    (void)!write(m_stop[1], "x", 1);
+    m_thread.join();
+    for (int fd : m_open) close(fd);
+    close(m_listen);
+    close(m_stop[0]);
+    close(m_stop[1]);
+  }
+
+  // Waits (bounded) for `count` requests, or for `count` connections in hang mode.
+  bool WaitFor(size_t count) {
+    std::unique_lock<std::mutex> l(m_mutex);
+    return m_cv.wait_for(l, 20s, [&] { return m_seen >= count; });
+  }
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_requests;
+  }
+
+ private:
+  bool Readable(int fd) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+    return poll(p, 2, 20000) > 0 && (p[0].revents & (POLLIN | POLLHUP)) && !p[1].revents;
+  }
+  void Serve() {
+    while (Readable(m_listen)) {
+      const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      if (m_mode == kHang) {
+        m_open.push_back(fd);
+        Count("");
+        continue;
+      }
+      std::string raw;
+      size_t need = std::string::npos;
+      char buf[4096];
+      while (raw.size() < need && Readable(fd)) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        raw.append(buf, static_cast<size_t>(n));
+        const size_t end = raw.find("\r\n\r\n");
+        if (need == std::string::npos && end != std::string::npos) {
+          size_t length = 0;
+          std::string head = raw.substr(0, end);
+          for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          const size_t at = head.find("\r\ncontent-length:");
+          if (at != std::string::npos) length = std::stoul(head.substr(at + 17));
+          need = end + 4 + length;
+        }
+      }
+      const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+      (void)!write(fd, reply, sizeof reply - 1);
+      close(fd);
+      Count(raw);
+    }
+  }
+  void Count(const std::string& raw) {
+    std::lock_guard<std::mutex> l(m_mutex);
+    if (!raw.empty()) m_requests.push_back(raw);
+    ++m_seen;
+    m_cv.notify_all();
+  }
+
+  Mode m_mode;
+  int m_listen = -1;
+  int m_stop[2] = {-1, -1};
+  std::vector<int> m_open;
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::vector<std::string> m_requests;
+  size_t m_seen = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(HttpRequest, SplitsTheAddress) {
+  struct Case {
+    std::string url, host, object;
+  } cases[] = {
+      {"localhost/cgi-bin/test.cgi", "localhost", "cgi-bin/test.cgi"},
+      {"http://localhost/x.cgi", "localhost", "x.cgi"},
+      {"http://test/x.cgi", "test", "x.cgi"},  // the host's own letters stay
+      {"HTTP://localhost/x.cgi", "HTTP:", "/localhost/x.cgi"},  // the scheme compares exactly
+      {"localhost", "localhost", ""},
+      {"localhost/dir/", "localhost", "dir"},
+      {"//localhost//a//b//", "localhost", "/a//b"},
+      {"localhost:8080/x.cgi", "localhost:8080", "x.cgi"},
+      {"http://", "", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    const net::ServerAddress a = net::SplitServerAddress(c.url);
+    EXPECT_EQ(a.strHost, c.host) << c.url;
+    EXPECT_EQ(a.strObject, c.object) << c.url;
+  }
+}
+
+// What reaches the server, byte for byte, for a few addresses, methods and bodies.
+TEST(HttpRequest, SendsExactlyTheGivenRequest) {
+  struct Case {
+    std::string url, method, option, requestLine, hostLine;
+  } cases[] = {
+      {"localhost/cgi-bin/test.cgi", "POST", "a=1&b=2", "POST /cgi-bin/test.cgi HTTP/1.1",
+       "Host: localhost"},
+      {"localhost/cgi-bin/test.cgi", "GET", "", "GET /cgi-bin/test.cgi HTTP/1.1",
+       "Host: localhost"},
+      // The port stays in the host text; the connection still goes to port 80.
+      {"http://localhost:8080/x.cgi?q=1", "GET", "", "GET /x.cgi?q=1 HTTP/1.1",
+       "Host: localhost:8080"},
+      {"127.0.0.1", "POST", "", "POST / HTTP/1.1", "Host: 127.0.0.1"},
+      // A GET carries the option as its body too.
+      {"localhost/a.cgi", "GET", "k=v", "GET /a.cgi HTTP/1.1", "Host: localhost"},
+      // Paths leave as UTF-8, percent-encoded where a URL cannot carry the byte.
+      {"localhost/my dir/" + Sj("ソフト") + ".cgi", "GET", "",
+       "GET /my%20dir/%E3%82%BD%E3%83%95%E3%83%88.cgi HTTP/1.1", "Host: localhost"},
+      // A long body goes out at once, without waiting for a 100 Continue.
+      {"localhost/big.cgi", "POST", std::string(1100 * 1024, 'x'), "POST /big.cgi HTTP/1.1",
+       "Host: localhost"},
+  };
+  LoopbackServer server(LoopbackServer::kAnswer);
+  size_t count = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + " " + c.method);
+    WindowThread window;
+    RecordingHost host;
+    host.fields = {c.url, c.method, c.option, 4};
+    const Outcome o = RunRequest(window, host);
+    ASSERT_TRUE(o.finished);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(host.Last(), "ok\r\n");
+    ASSERT_TRUE(server.WaitFor(++count));
+    const std::string raw = server.Requests().back();
+    const size_t end = raw.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(raw.size() - end - 4, c.option.size());
+    EXPECT_TRUE(raw.compare(end + 4, std::string::npos, c.option) == 0) << "body differs";
+
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < end;) {
+      const size_t next = raw.find("\r\n", at);
+      lines.push_back(raw.substr(at, std::min(next, end) - at));
+      at = std::min(next, end) + 2;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], c.requestLine);
+    auto countOf = [&](const std::string& name) {
+      size_t n = 0;
+      for (size_t i = 1; i < lines.size(); ++i)
+        if (strncasecmp(lines[i].c_str(), name.c_str(), name.size()) == 0) ++n;
+      return n;
+    };
+    auto has = [&](const std::string& line) {
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has(c.hostLine));
+    EXPECT_TRUE(has("User-Agent: Http"));
+    EXPECT_TRUE(has("Content-Length:" + std::to_string(c.option.size())));
+    EXPECT_TRUE(has("Content-Type:application/x-www-form-urlencoded"));
+    EXPECT_TRUE(has("Cache-Control: no-cache"));
+    EXPECT_TRUE(has("Pragma: no-cache"));
+    for (const char* name : {"Host:", "User-Agent:", "Content-Length:", "Content-Type:"})
+      EXPECT_EQ(countOf(name), 1u) << name;
+    EXPECT_EQ(countOf("Expect:"), 0u);
+    EXPECT_EQ(countOf("Transfer-Encoding:"), 0u);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against the real web server with CGI.
+
+class HttpRequestServer : public ::testing::Test {
+ protected:
+  test::TempDir records;
+  test::Lighttpd server;
+  std::string recordPath = records.File("record.txt");
+
+  void SetUp() override {
+    server.WriteFile("cgi-bin/echo.cgi", test::Lighttpd::EchoScript(recordPath));
+  }
+  // Runs one request with `fields` and returns the host with all it was given.
+  void Request(RecordingHost& host, const net::ServerRequestFields& fields, int expected = 1) {
+    WindowThread window;
+    host.fields = fields;
+    const Outcome o = RunRequest(window, host);
+    ASSERT_TRUE(o.finished);
+    EXPECT_EQ(o.result, expected);
+    ASSERT_EQ(host.reads, 1);
+    ASSERT_EQ(host.texts.size(), 2u);
+    EXPECT_EQ(host.texts[0], res::Text(res::TextId::MsgRequestWait));
+  }
+};
+
+TEST_F(HttpRequestServer, GetAndPostReachTheScript) {
+  struct Case {
+    std::string url, method, option, expected;
+  } cases[] = {
+      {"localhost/cgi-bin/echo.cgi", "GET", "",
+       "METHOD=GET\r\nQUERY=\r\nTYPE=application/x-www-form-urlencoded\r\nLENGTH=0\r\nBODY=\r\n"},
+      {"http://localhost/cgi-bin/echo.cgi?q=1&r=2", "GET", "",
+       "METHOD=GET\r\nQUERY=q=1&r=2\r\nTYPE=application/x-www-form-urlencoded\r\nLENGTH=0\r\n"
+       "BODY=\r\n"},
+      {"localhost/cgi-bin/echo.cgi/", "POST", "a=1&b=2",
+       "METHOD=POST\r\nQUERY=\r\nTYPE=application/x-www-form-urlencoded\r\nLENGTH=7\r\n"
+       "BODY=a=1&b=2\r\n"},
+      // The option is sent as it is: no encoding, no conversion.
+      {"localhost/cgi-bin/echo.cgi", "POST", "t=" + Sj("日本") + " %",
+       "METHOD=POST\r\nQUERY=\r\nTYPE=application/x-www-form-urlencoded\r\nLENGTH=8\r\nBODY=t=" +
+           Sj("日本") + " %\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + " " + c.method);
+    RecordingHost host;
+    Request(host, {c.url, c.method, c.option, 3});
+    EXPECT_EQ(host.Last(), c.expected);
+  }
+}
+
+TEST_F(HttpRequestServer, ShowsTheBodyWhateverTheStatus) {
+  server.WriteFile("cgi-bin/missing.cgi",
+                   "#!/usr/bin/perl\nprint \"Status: 404 Not Found\\r\\n"
+                   "Content-Type: text/plain\\r\\n\\r\\nno such page\\nsecond line\";\n");
+  RecordingHost host;
+  Request(host, {"localhost/cgi-bin/missing.cgi", "GET", "", 4});
+  EXPECT_EQ(host.Last(), "no such page\r\nsecond line\r\n");
+
+  RecordingHost plain;
+  Request(plain, {"localhost/nothing/here.txt", "GET", "", 4});
+  EXPECT_NE(plain.Last().find("404"), std::string::npos) << plain.Last();
+}
+
+TEST_F(HttpRequestServer, ReadsTheBodyLineByLine) {
+  struct Case {
+    std::string file, bytes, expected;
+  } cases[] = {
+      {"crlf.txt", "a\r\nb\r\n", "a\r\nb\r\n"},
+      {"lf.txt", "a\nb\n\n", "a\r\nb\r\n\r\n"},
+      {"lonecr.txt", "ab\rcd\r\r\ne", "abcd\r\ne\r\n"},
+      {"noeol.txt", "x\ny", "x\r\ny\r\n"},
+      {"empty.txt", "", ""},
+      {Sj("日本") + "/a.txt", "in a Japanese folder\n", "in a Japanese folder\r\n"},
+  };
+  for (const Case& c : cases)
+    server.WriteFile(platform::Cp932ToUtf8(c.file), c.bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    RecordingHost host;
+    Request(host, {"localhost/" + c.file, "GET", "", 4});
+    EXPECT_EQ(host.Last(), c.expected);
+  }
+}
+
+TEST_F(HttpRequestServer, ConvertsEucJpForCodeTwoOnly) {
+  const std::string euc = Euc("日本語のページ\nです\n");
+  server.WriteFile("euc.txt", euc);
+  RecordingHost converted;
+  Request(converted, {"localhost/euc.txt", "GET", "", 2});
+  EXPECT_EQ(converted.Last(), Sj("日本語のページ\r\nです\r\n"));
+
+  std::string raw = euc;
+  raw.replace(raw.find('\n'), 1, "\r\n");
+  raw.replace(raw.rfind('\n'), 1, "\r\n");
+  for (int code : {3, 4}) {
+    RecordingHost kept;
+    Request(kept, {"localhost/euc.txt", "GET", "", code});
+    EXPECT_EQ(kept.Last(), raw) << code;
+  }
+}
+
+// Two requests run at once; the pane ends with whichever finishes last.
+TEST_F(HttpRequestServer, ParallelRequestsEndWithTheLastToFinish) {
+  const std::string release = records.File("release");
+  server.WriteFile("cgi-bin/slow.cgi",
+                   "#!/usr/bin/perl\n$| = 1;\nfor (1..2000) { last if -e '" + release +
+                       "'; select(undef, undef, undef, 0.01); }\n"
+                       "print \"Content-Type: text/plain\\r\\n\\r\\nslow\\n\";\n");
+  WindowThread window;
+  RecordingHost host;
+  host.fields = {"localhost/cgi-bin/slow.cgi", "GET", "", 4};
+  ASSERT_TRUE(net::StartServerRequest(window.Gate(), &host, kTestLimits));
+  ASSERT_TRUE(window.PumpUntil([&] { return host.texts.size() == 1; }));
+
+  host.fields = {"localhost/cgi-bin/echo.cgi", "POST", "second", 4};
+  ASSERT_TRUE(net::StartServerRequest(window.Gate(), &host, kTestLimits));
+  const std::string fast =
+      "METHOD=POST\r\nQUERY=\r\nTYPE=application/x-www-form-urlencoded\r\nLENGTH=6\r\n"
+      "BODY=second\r\n";
+  // The second answers while the first is still held by its script.
+  ASSERT_TRUE(window.PumpUntil([&] { return host.Last() == fast; }));
+  EXPECT_FALSE(std::filesystem::exists(release));
+  { std::ofstream(release) << "go"; }
+  ASSERT_TRUE(window.PumpUntil([&] { return host.Last() == "slow\r\n"; }));
+  EXPECT_EQ(host.reads, 2);
+  const std::string wait = res::Text(res::TextId::MsgRequestWait);
+  ASSERT_EQ(host.texts.size(), 4u);
+  EXPECT_EQ(host.texts[0], wait);
+  EXPECT_EQ(host.texts[1], wait);
+  EXPECT_FALSE(host.offThread);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures.
+
+TEST(HttpRequest, ReportsAHostWhereNoServerListens) {
+  // Nothing listens on port 80 of 127.0.0.2 (the test servers bind 127.0.0.1 only).
+  WindowThread window;
+  RecordingHost host;
+  host.fields = {"http://127.0.0.2/cgi-bin/x.cgi/", "POST", "a=1", 4};
+  const Outcome o = RunRequest(window, host);
+  ASSERT_TRUE(o.finished);
+  EXPECT_EQ(o.result, 0);
+  ASSERT_EQ(host.texts.size(), 2u);
+  const std::string head = ErrorHead("127.0.0.2", "cgi-bin/x.cgi", "POST");
+  const std::string& report = host.texts[1];
+  ASSERT_EQ(report.substr(0, head.size()), head) << report;
+  const std::string message = report.substr(head.size());
+  ASSERT_GE(message.size(), 3u);
+  EXPECT_EQ(message.substr(message.size() - 2), "\r\n");
+  EXPECT_NE(message.find("connect"), std::string::npos) << message;  // curl's own text
+  EXPECT_LE(message.size(), 255u + 2);
+}
+
+TEST(HttpRequest, ReportsAnAddressTheClientRefuses) {
+  WindowThread window;
+  RecordingHost host;
+  host.fields = {"http://", "GET", "", 4};
+  const Outcome o = RunRequest(window, host);
+  ASSERT_TRUE(o.finished);
+  EXPECT_EQ(o.result, 0);
+  const std::string head = ErrorHead("", "", "GET");
+  ASSERT_EQ(host.Last().substr(0, head.size()), head);
+  EXPECT_GT(host.Last().size(), head.size() + 2);
+}
+
+TEST(HttpRequest, ServerThatNeverAnswersEndsInTheReport) {
+  LoopbackServer server(LoopbackServer::kHang);
+  WindowThread window;
+  RecordingHost host;
+  host.fields = {"localhost/hang.cgi", "GET", "", 4};
+  const Outcome o = RunRequest(window, host, net::ServerRequestLimits{5, 1});
+  ASSERT_TRUE(o.finished);
+  EXPECT_EQ(o.result, 0);
+  const std::string head = ErrorHead("localhost", "hang.cgi", "GET");
+  ASSERT_EQ(host.Last().substr(0, head.size()), head) << host.Last();
+}
+
+// The window goes while the server holds the request: the thread ends without touching it.
+TEST(HttpRequest, ClosedGateEndsAHangingRequestUntouched) {
+  LoopbackServer server(LoopbackServer::kHang);
+  WindowThread window;
+  auto host = std::make_unique<RecordingHost>();
+  host->fields = {"localhost/hang.cgi", "POST", "a=1", 4};
+  std::promise<int> result;
+  std::future<int> done = result.get_future();
+  // Default limits: only the closed gate can end this request soon.
+  std::thread worker([gate = window.Gate(), h = host.get(), r = std::move(result)]() mutable {
+    r.set_value(net::ServerRequestProc(gate, h));
+  });
+  ASSERT_TRUE(window.PumpUntil([&] { return host->texts.size() == 1; }));
+  ASSERT_TRUE(server.WaitFor(1));
+  EXPECT_NE(done.wait_for(200ms), std::future_status::ready);
+  window.Gate()->Close();
+  const bool ended = done.wait_for(20s) == std::future_status::ready;
+  EXPECT_TRUE(ended);
+  if (!ended) {
+    worker.detach();  // keeps the host it may still hold
+    host.release();
+    return;
+  }
+  worker.join();
+  EXPECT_EQ(done.get(), 0);
+  EXPECT_EQ(host->texts.size(), 1u);
+  EXPECT_EQ(host->reads, 1);
+  EXPECT_FALSE(host->offThread);
+}
+
+}  // namespace

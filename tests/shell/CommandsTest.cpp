@@ -1,0 +1,200 @@
+// The command table: menu 128, accelerator table 128, toolbars, and the enable and check rules.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "res/Commands.h"
+#include "res/Ids.h"
+#include "res/StringTable.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+using namespace ids;
+using res::CommandContext;
+
+std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+
+TEST(CommandsTest, MainMenuHasTheFourPopupsWithTheirItemsInOrder) {
+  const auto& menu = res::MainMenu();
+  ASSERT_EQ(menu.size(), 4u);
+  EXPECT_EQ(menu[0].strTitle, Sj("ﾌｧｲﾙ(&F)"));
+  EXPECT_EQ(menu[1].strTitle, Sj("編集(&E)"));
+  EXPECT_EQ(menu[2].strTitle, Sj("表示(&V)"));
+  EXPECT_EQ(menu[3].strTitle, Sj("ﾍﾙﾌﾟ(&H)"));
+
+  std::vector<int> file;
+  for (const auto& i : menu[0].items) file.push_back(i.nId);
+  EXPECT_EQ(file, (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0,
+                                    ID_FILE_PRINT, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}));
+  EXPECT_EQ(menu[0].items[1].strText, Sj("開く(&O)...\tCtrl+O"));
+  EXPECT_EQ(menu[0].items[7].strText, Sj("最近使ったファイル"));
+  EXPECT_EQ(menu[0].items[9].strText, Sj("ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)\tCtrl+X"));
+
+  std::vector<int> view;
+  for (const auto& i : menu[2].items) view.push_back(i.nId);
+  EXPECT_EQ(view, (std::vector<int>{ID_VIEW_ROOTDIR, 0, ID_VIEW_CURRENTDIR, 0, ID_VIEW_SEARCHBAR,
+                                    0, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADDRESSBAR,
+                                    ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR}));
+  EXPECT_EQ(menu[2].items[9].strText, Sj("タブバー(&B)"));
+  EXPECT_EQ(menu[2].items[10].strText, Sj("ブラウザバー(&B)"));
+  EXPECT_EQ(menu[3].items[4].strText, "Project VESKA");
+
+  // Every item is a command the frame knows.
+  for (const auto& popup : menu)
+    for (const auto& item : popup.items)
+      if (item.nId) {
+        EXPECT_NE(res::FindCommand(item.nId), nullptr) << item.nId;
+      }
+}
+
+TEST(CommandsTest, AcceleratorTableInStoredOrder) {
+  using namespace res;
+  const auto& t = AcceleratorTable();
+  std::vector<int> cmds;
+  for (const auto& a : t) {
+    cmds.push_back(a.nCmd);
+    EXPECT_TRUE(a.fVirt & FVIRTKEY);
+    EXPECT_TRUE(a.fVirt & FNOINVERT);
+  }
+  EXPECT_EQ(cmds, (std::vector<int>{ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_EDIT_CUT,
+                                    ID_BREAK, ID_SELECT_EDITER, ID_SELECT_COMMAND,
+                                    ID_SELECT_SERVER, ID_SELECT_BROWSER, ID_SELECT_SETTING,
+                                    ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CUT, ID_EDIT_UNDO}));
+}
+
+TEST(CommandsTest, KeysFindTheirCommandsAndTheMenuKeyNamesAreOnlyText) {
+  using namespace res;
+  struct Case {
+    unsigned key, mods;
+    int cmd;
+  } cases[] = {
+      {'X', FCONTROL, ID_EDIT_CUT},          {'C', FCONTROL, ID_EDIT_COPY},
+      {'V', FCONTROL, ID_EDIT_PASTE},        {'Z', FCONTROL, ID_EDIT_UNDO},
+      {VK_BACK, FALT, ID_EDIT_UNDO},         {VK_DELETE, FSHIFT, ID_EDIT_CUT},
+      {VK_INSERT, FCONTROL, ID_EDIT_COPY},   {VK_INSERT, FSHIFT, ID_EDIT_PASTE},
+      {VK_ESCAPE, 0, ID_BREAK},              {VK_F4, 0, ID_SELECT_EDITER},
+      {VK_F5, 0, ID_SELECT_COMMAND},         {VK_F6, 0, ID_SELECT_SERVER},
+      {VK_F7, 0, ID_SELECT_BROWSER},         {VK_F8, 0, ID_SELECT_SETTING},
+      {'N', FCONTROL, 0},                    {'O', FCONTROL, 0},
+      {'S', FCONTROL, 0},                    {'P', FCONTROL, 0},
+      {'X', FCONTROL | FSHIFT, 0},           {VK_F5, FCONTROL, 0},
+      {'C', 0, 0},                           {VK_DELETE, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FindAccelerator(c.key, c.mods), c.cmd) << c.key << " " << c.mods;
+}
+
+TEST(CommandsTest, ToolbarsInButtonOrderWithPictures) {
+  auto order = [](int res) {
+    std::vector<int> v;
+    for (const auto& b : res::ToolBarButtons(res)) {
+      v.push_back(b.nId);
+      if (b.nId) {
+        EXPECT_NE(b.szIcon, nullptr);
+        EXPECT_NE(b.szPicture, nullptr);
+      }
+    }
+    return v;
+  };
+  EXPECT_EQ(order(IDR_MAINFRAME),
+            (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_UNDO,
+                              ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0,
+                              ID_WINDOW_SPLIT, 0, ID_RERUN}));
+  EXPECT_EQ(order(IDR_BROWSERBAR),
+            (std::vector<int>{ID_BROWSER_BACK, ID_BROWSER_FORWARD, ID_BROWSER_STOP, 0,
+                              ID_BROWSER_REFRESH, ID_BROWSER_HOME}));
+  EXPECT_TRUE(res::ToolBarButtons(999).empty());
+}
+
+TEST(CommandsTest, PromptsAndToolTips) {
+  EXPECT_EQ(res::CommandPrompt(ID_EDIT_COPY), Sj("選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに保存"));
+  EXPECT_EQ(res::CommandToolTip(ID_EDIT_COPY), Sj("ｺﾋﾟｰ"));
+  // Split and Rerun have a prompt but no tool tip; New has neither.
+  EXPECT_EQ(res::CommandPrompt(ID_WINDOW_SPLIT), Sj("分割ウインドウにします。"));
+  EXPECT_EQ(res::CommandToolTip(ID_WINDOW_SPLIT), "");
+  EXPECT_EQ(res::CommandToolTip(ID_RERUN), "");
+  EXPECT_EQ(res::CommandPrompt(ID_FILE_NEW), "");
+}
+
+// Every rule of the table, by the state it reads.
+TEST(CommandsTest, EnableAndCheckRules) {
+  enum { E = 0, R = 1, S = 2, B = 3, T = 4, N = -1 };
+  struct Case {
+    int id;
+    int pane;
+    bool path, back, forward;
+    bool enabled;
+  } cases[] = {
+      {ID_WINDOW_SPLIT, E, true, false, false, false},
+      {ID_WINDOW_SPLIT, R, false, false, false, true},
+      {ID_WINDOW_SPLIT, S, false, false, false, true},
+      {ID_WINDOW_SPLIT, B, false, false, false, true},
+      {ID_WINDOW_SPLIT, T, true, false, false, false},
+      {ID_WINDOW_SPLIT, N, true, false, false, false},
+      {ID_RERUN, E, true, false, false, false},
+      {ID_RERUN, R, false, false, false, true},
+      {ID_RERUN, S, false, false, false, true},
+      {ID_RERUN, B, false, false, false, true},
+      {ID_RERUN, T, true, false, false, false},
+      // Back follows the browser's report even without a saved script.
+      {ID_BROWSER_BACK, B, false, true, false, true},
+      {ID_BROWSER_BACK, B, true, false, true, false},
+      {ID_BROWSER_BACK, R, true, true, true, false},
+      {ID_BROWSER_FORWARD, B, true, false, true, true},
+      {ID_BROWSER_FORWARD, B, false, true, true, false},
+      {ID_BROWSER_FORWARD, B, true, true, false, false},
+      {ID_BROWSER_FORWARD, E, true, true, true, false},
+      {ID_BROWSER_STOP, B, true, false, false, true},
+      {ID_BROWSER_STOP, B, false, true, true, false},
+      {ID_BROWSER_STOP, S, true, true, true, false},
+      {ID_BROWSER_REFRESH, B, true, false, false, true},
+      {ID_BROWSER_REFRESH, B, false, true, true, false},
+      {ID_BROWSER_HOME, B, true, false, false, true},
+      {ID_BROWSER_HOME, B, false, true, true, false},
+      {ID_BROWSER_HOME, T, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    CommandContext ctx;
+    ctx.nCurrentPane = c.pane;
+    ctx.bHasPath = c.path;
+    ctx.bCanBack = c.back;
+    ctx.bCanForward = c.forward;
+    EXPECT_EQ(res::IsCommandEnabled(c.id, ctx), c.enabled)
+        << c.id << " pane " << c.pane << " path " << c.path;
+  }
+
+  // Everything else is always enabled, whatever the state.
+  const std::set<int> ruled = {ID_WINDOW_SPLIT,    ID_RERUN,          ID_BROWSER_BACK,
+                               ID_BROWSER_FORWARD, ID_BROWSER_STOP,   ID_BROWSER_REFRESH,
+                               ID_BROWSER_HOME};
+  for (const auto& c : res::Commands()) {
+    if (ruled.count(c.nId)) continue;
+    for (int pane = -1; pane <= 4; ++pane) {
+      CommandContext ctx;
+      ctx.nCurrentPane = pane;
+      EXPECT_TRUE(res::IsCommandEnabled(c.nId, ctx)) << c.szName << " pane " << pane;
+    }
+  }
+  EXPECT_FALSE(res::IsCommandEnabled(12345, CommandContext{}));
+
+  // Each View toggle is checked exactly while its own bar is visible.
+  const std::pair<int, int> toggles[] = {
+      {ID_VIEW_SEARCHBAR, res::BAR_SEARCH},   {ID_VIEW_TOOLBAR, res::BAR_TOOL},
+      {ID_VIEW_STATUS_BAR, res::BAR_STATUS},  {ID_VIEW_ADDRESSBAR, res::BAR_ADDRESS},
+      {ID_VIEW_TABBAR, res::BAR_TAB},         {ID_VIEW_BROWSERBAR, res::BAR_BROWSER},
+  };
+  for (auto [id, bar] : toggles) {
+    EXPECT_TRUE(res::IsCommandCheckable(id));
+    for (int visible = 0; visible < res::BAR_COUNT; ++visible) {
+      CommandContext ctx;
+      ctx.bBarVisible[visible] = true;
+      EXPECT_EQ(res::IsCommandChecked(id, ctx), visible == bar) << id << " bar " << visible;
+    }
+  }
+  int checkable = 0;
+  for (const auto& c : res::Commands()) checkable += res::IsCommandCheckable(c.nId);
+  EXPECT_EQ(checkable, 6);
+}
+
+}  // namespace

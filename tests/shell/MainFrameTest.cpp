@@ -1,0 +1,544 @@
+// The real main frame around the real workspace window: bars, command states, accelerators,
+// the four user messages, the store, the close sequence, search, status and clipboard.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QTextCursor>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "platform/ShellOpen.h"
+#include "platform/TextCodec.h"
+#include "platform/UserStore.h"
+#include "res/Config.h"
+#include "res/Ids.h"
+#include "shell/CgiApp.h"
+#include "shell/MainFrame.h"
+#include "shell/UiText.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace ids;
+using namespace workspace;  // pane indices
+
+constexpr int kSelect[] = {ID_SELECT_EDITER, ID_SELECT_COMMAND, ID_SELECT_SERVER,
+                           ID_SELECT_BROWSER, ID_SELECT_SETTING};
+using shell::FromQString;
+using shell::ToQString;
+
+std::string ReadStore() {
+  std::ifstream in(platform::StoreFilePath(), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove(platform::StoreFilePath());
+    test::Prompts().Clear();
+    platform::SetShellOpener([this](const QUrl& url) { opened.push_back(url); });
+    Start();
+  }
+  void TearDown() override {
+    app.reset();
+    platform::SetShellOpener(nullptr);
+    test::Prompts().Clear();
+  }
+
+  void Start(const std::string& commandLine = std::string()) {
+    app = std::make_unique<shell::CCgiApp>();
+    ASSERT_TRUE(app->InitInstance(commandLine));
+    frame = app->MainFrame();
+    frame->resize(800, 600);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  }
+  // Ends the program as its close box does; true when the window went.
+  bool Close() {
+    const bool closed = frame->close();
+    if (closed) {
+      app.reset();
+      frame = nullptr;
+    }
+    return closed;
+  }
+
+  workspace::CWorkspaceWnd& Ws() { return frame->Workspace(); }
+  int Pane() { return Ws().CurrentPaneIndex(); }
+  void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : frame, key, mods);
+  }
+  std::string Field(int id) { return Ws().SettingPane().GetFieldText(id); }
+  std::string EditText() { return FromQString(Ws().EditPane().toPlainText()); }
+  void TypeInEdit(const char* text) {
+    Ws().EditPane().setFocus();
+    QTest::keyClicks(&Ws().EditPane(), text);
+  }
+  std::vector<test::ShownMessage> Messages() { return test::Prompts().Messages(); }
+  std::string SavedScript(const test::TempDir& dir) {
+    const std::string path = dir.Write("s.cgi", "print 1;\r\n");
+    EXPECT_TRUE(Ws().OpenFile(platform::Utf8ToCp932(path)));
+    return path;
+  }
+
+  std::unique_ptr<shell::CCgiApp> app;
+  shell::CMainFrame* frame = nullptr;
+  std::vector<QUrl> opened;
+};
+
+TEST_F(MainFrameTest, FirstStartShowsTheBarsOfTheDefaultRecord) {
+  EXPECT_EQ(FromQString(frame->windowTitle()).find("Morvane") != std::string::npos, true);
+  EXPECT_TRUE(frame->ToolBar().isVisible());
+  EXPECT_TRUE(frame->StatusBar().isVisible());
+  EXPECT_TRUE(frame->AddressBand().isVisible());
+  EXPECT_TRUE(frame->TabBar().isVisible());
+  EXPECT_FALSE(frame->BrowserBar().isVisible());
+  EXPECT_FALSE(frame->SearchBar().isVisible());
+  EXPECT_EQ(frame->TabBar().GetCurSel(), 0);
+  EXPECT_EQ(frame->TabBar().height(), 25);
+  EXPECT_EQ(frame->AddressBar().height(), 28);
+  EXPECT_EQ(frame->Indicator(ID_INDICATOR_CHARSET)->text(), "SJIS");  // a new script
+  EXPECT_EQ(frame->Indicator(0)->text(), " ");
+  // The tab bar sits under the workspace window, above the status bar.
+  const QPoint tabs = frame->TabBar().mapTo(frame, QPoint(0, 0));
+  EXPECT_GT(tabs.y(), Ws().mapTo(frame, QPoint(0, 0)).y());
+  EXPECT_LT(tabs.y(), frame->StatusBar().mapTo(frame, QPoint(0, 0)).y());
+}
+
+TEST_F(MainFrameTest, EveryEnableAndCheckRuleOnTheFrame) {
+  test::TempDir dir;
+  struct Case {
+    int pane;
+    bool path;
+    bool back, forward;
+    // split/rerun, back, forward, stop/refresh/home
+    bool split, bBack, bForward, bOthers;
+  } cases[] = {
+      {PANE_EDIT, false, true, true, false, false, false, false},
+      {PANE_COMMAND, false, true, true, true, false, false, false},
+      {PANE_SERVER, false, false, false, true, false, false, false},
+      {PANE_BROWSER, false, true, true, true, true, false, false},
+      {PANE_BROWSER, true, false, true, true, false, true, true},
+      {PANE_BROWSER, true, true, false, true, true, false, true},
+      {PANE_SETTING, true, true, true, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    if (c.path && Ws().PathName().empty()) SavedScript(dir);
+    frame->OnCommand(kSelect[c.pane]);
+    ASSERT_EQ(Pane(), c.pane);
+    Ws().BrowserPane().m_bCanBack = c.back;
+    Ws().BrowserPane().m_bCanForward = c.forward;
+    frame->UpdateCommandUI();
+    auto enabled = [&](int id) { return frame->ToolAction(id)->isEnabled(); };
+    EXPECT_EQ(enabled(ID_WINDOW_SPLIT), c.split) << c.pane;
+    EXPECT_EQ(enabled(ID_RERUN), c.split) << c.pane;
+    EXPECT_EQ(enabled(ID_BROWSER_BACK), c.bBack) << c.pane << c.path;
+    EXPECT_EQ(enabled(ID_BROWSER_FORWARD), c.bForward) << c.pane << c.path;
+    for (int id : {ID_BROWSER_STOP, ID_BROWSER_REFRESH, ID_BROWSER_HOME})
+      EXPECT_EQ(enabled(id), c.bOthers) << id << " pane " << c.pane;
+    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_UNDO, ID_EDIT_COPY,
+                   ID_FILE_PRINT})
+      EXPECT_TRUE(enabled(id)) << id;
+    for (int id : {ID_FILE_SAVE_AS, ID_APP_EXIT, ID_VIEW_ROOTDIR, ID_HELP_ONLINE, ID_APP_ABOUT})
+      EXPECT_TRUE(frame->MenuAction(id)->isEnabled()) << id;
+  }
+
+  // The View menu checks follow the bars, shown when the menu opens.
+  QMenu* view = nullptr;
+  for (QAction* a : frame->menuBar()->actions())
+    if (a->menu() && a->menu()->actions().contains(frame->MenuAction(ID_VIEW_TABBAR)))
+      view = a->menu();
+  ASSERT_NE(view, nullptr);
+  frame->OnCommand(ID_VIEW_TABBAR);
+  frame->OnCommand(ID_VIEW_BROWSERBAR);
+  emit view->aboutToShow();
+  EXPECT_FALSE(frame->MenuAction(ID_VIEW_TABBAR)->isChecked());
+  EXPECT_TRUE(frame->MenuAction(ID_VIEW_BROWSERBAR)->isChecked());
+  EXPECT_TRUE(frame->MenuAction(ID_VIEW_TOOLBAR)->isChecked());
+  EXPECT_FALSE(frame->MenuAction(ID_VIEW_SEARCHBAR)->isChecked());
+  // The toolbar command hides the main toolbar, never the browser toolbar.
+  frame->OnCommand(ID_VIEW_TOOLBAR);
+  EXPECT_FALSE(frame->ToolBar().isVisible());
+  EXPECT_TRUE(frame->BrowserBar().isVisible());
+}
+
+TEST_F(MainFrameTest, AcceleratorsCutNeverExitAndTheMenuOnlyKeysDoNothing) {
+  TypeInEdit("hello");
+  Ws().EditPane().selectAll();
+  QApplication::clipboard()->clear();
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(EditText(), "");
+  EXPECT_EQ(QApplication::clipboard()->text(), "hello");
+
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(EditText(), "hello");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(EditText(), "");
+
+  // Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+P: no save question, no dialog, nothing printed.
+  TypeInEdit("x");
+  for (Qt::Key k : {Qt::Key_N, Qt::Key_O, Qt::Key_S, Qt::Key_P}) Key(k, Qt::ControlModifier);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_TRUE(test::Prompts().FileRequests().empty());
+  EXPECT_EQ(EditText(), "x");
+}
+
+TEST_F(MainFrameTest, FunctionKeysSelectPanesAndEscBreaksOnlyOnTheRunTab) {
+  Key(Qt::Key_F7);
+  EXPECT_EQ(Pane(), PANE_BROWSER);
+  EXPECT_EQ(frame->TabBar().GetCurSel(), 3);
+  Key(Qt::Key_F8);
+  EXPECT_EQ(Pane(), PANE_SETTING);
+  EXPECT_EQ(frame->TabBar().GetCurSel(), 4);
+  // In the Settings pane the table applies and the key then reaches the field itself.
+  auto* option = qobject_cast<QLineEdit*>(Ws().SettingPane().Control(IDC_SET_OPTION));
+  ASSERT_NE(option, nullptr);
+  option->setFocus();
+  QTest::keyClicks(option, "abc");
+  option->selectAll();
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(option->text(), "");
+  EXPECT_EQ(QApplication::clipboard()->text(), "abc");
+  Key(Qt::Key_F4);
+  EXPECT_EQ(Pane(), PANE_EDIT);
+
+  // A run that lasts.
+  test::TempDir dir;
+  SavedScript(dir);
+  Ws().SettingPane().SetFieldText(IDC_SET_COMMAND, "/bin/sh -c \"sleep 5\"");
+  Key(Qt::Key_F5);
+  ASSERT_EQ(Pane(), PANE_COMMAND);
+  ASSERT_FALSE(Ws().CommandThread().IsBreak());
+  frame->TabBar().SetCurSel(0);  // the rule reads the tab, not the pane
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(Ws().CommandThread().IsBreak());
+  frame->TabBar().SetCurSel(1);
+  frame->OnCommand(ID_VIEW_TABBAR);  // hidden, the tab still counts
+  Key(Qt::Key_Escape);
+  EXPECT_TRUE(Ws().CommandThread().IsBreak());
+}
+
+TEST_F(MainFrameTest, UserMessages) {
+  // 32869 with the Edit pane: nothing.
+  frame->AddressBar().SetEditText("/bin/echo edited");
+  EXPECT_EQ(frame->SendMessage(WM_ADDRESS_RUN, 0, 0), 0);
+  EXPECT_EQ(Field(IDC_SET_RUNLINE).find("edited"), std::string::npos);
+
+  // 32870: the current text pane's size, unchecked.
+  EXPECT_EQ(frame->SendMessage(WM_ADDRESS_FONTSIZE, 15, 0), 1);
+  EXPECT_EQ(Ws().EditPane().GetPointSize(), 15);
+  frame->OnCommand(ID_SELECT_BROWSER);
+  frame->SendMessage(WM_ADDRESS_FONTSIZE, 20, 0);
+  EXPECT_EQ(Ws().EditPane().GetPointSize(), 15);
+  EXPECT_FALSE(frame->AddressBar().Combo().isEnabled());
+  EXPECT_EQ(frame->AddressBar().GetComboText(), "");
+
+  // 32872 after the Settings pane: empty and read-only, empty and disabled, fifth tab.
+  frame->OnCommand(ID_SELECT_SETTING);
+  EXPECT_EQ(frame->AddressBar().GetEditText(), "");
+  EXPECT_TRUE(frame->AddressBar().Edit().isReadOnly());
+  EXPECT_FALSE(frame->AddressBar().Combo().isEnabled());
+  EXPECT_EQ(frame->TabBar().GetCurSel(), 4);
+
+  // 32871 from a click on the Run tab: the run starts and the bar shows its command line.
+  test::TempDir dir;
+  SavedScript(dir);
+  QTabBar& tabs = frame->TabBar().TabCtrl();
+  QTest::mouseClick(&tabs, Qt::LeftButton, Qt::NoModifier, tabs.tabRect(1).center());
+  EXPECT_EQ(Pane(), PANE_COMMAND);
+  EXPECT_EQ(frame->TabBar().GetCurSel(), 1);
+  EXPECT_EQ(frame->AddressBar().GetEditText(), Field(IDC_SET_RUNLINE));
+  EXPECT_FALSE(frame->AddressBar().Edit().isReadOnly());
+  EXPECT_EQ(frame->AddressBar().GetComboText(), std::to_string(Ws().CommandPane().GetPointSize()));
+
+  // Enter in the address bar with an edited command line: 1019 takes it, the pane stays.
+  frame->AddressBar().Edit().setFocus();
+  frame->AddressBar().Edit().setText("/bin/echo edited");
+  QTest::keyClick(&frame->AddressBar().Edit(), Qt::Key_Return);
+  EXPECT_EQ(Field(IDC_SET_RUNLINE), "/bin/echo edited");
+  EXPECT_EQ(Pane(), PANE_COMMAND);
+  EXPECT_EQ(frame->AddressBar().GetEditText(), "/bin/echo edited");
+
+  // Server pane with an empty address: 1022 emptied, the pane asks for a URL.
+  frame->OnCommand(ID_SELECT_SERVER);
+  frame->AddressBar().SetEditText("");
+  frame->OnCommand(ID_RERUN);
+  EXPECT_EQ(Field(IDC_SET_URL), "");
+  EXPECT_EQ(FromQString(Ws().ServerPane().toPlainText()), test::Sj("Msg: ＵＲＬが入力されていません。"));
+}
+
+TEST_F(MainFrameTest, BarVisibilityOutlivesARestartThroughTheStoreFile) {
+  frame->OnCommand(ID_VIEW_ADDRESSBAR);
+  frame->OnCommand(ID_VIEW_BROWSERBAR);
+  frame->OnCommand(ID_VIEW_SEARCHBAR);
+  ASSERT_TRUE(Close());
+  const std::string store = ReadStore();
+  EXPECT_NE(store.find("\"ShowToolBar\"=dword:10000000"), std::string::npos) << store;
+  EXPECT_NE(store.find("\"ShowStatusBar\"=dword:10000000"), std::string::npos);
+  EXPECT_NE(store.find("\"ShowAddressBar\"=dword:00000000"), std::string::npos);
+  EXPECT_NE(store.find("\"ShowTabBar\"=dword:10000000"), std::string::npos);
+  EXPECT_NE(store.find("\"ShowBrowserBar\"=dword:10000000"), std::string::npos);
+
+  Start();
+  EXPECT_FALSE(frame->AddressBand().isVisible());
+  EXPECT_TRUE(frame->ToolBar().isVisible());
+  EXPECT_TRUE(frame->BrowserBar().isVisible());
+  EXPECT_FALSE(frame->SearchBar().isVisible());  // never stored
+  app.reset();
+
+  // A value of 1 written by hand shows its bar.
+  {
+    platform::CStoreKey key;
+    ASSERT_TRUE(key.Create("Software\\Quelbrix\\Morvane"));
+    key.SetDword("ShowAddressBar", 1);
+    key.SetDword("ShowTabBar", 0);
+  }
+  Start();
+  EXPECT_TRUE(frame->AddressBand().isVisible());
+  EXPECT_FALSE(frame->TabBar().isVisible());
+}
+
+TEST_F(MainFrameTest, CancellingTheSaveQuestionKeepsTheProgramAndWritesNothing) {
+  TypeInEdit("changed");
+  frame->OnCommand(ID_VIEW_STATUS_BAR);
+  const bool storeBefore = std::filesystem::exists(platform::StoreFilePath());
+  const std::string before = ReadStore();
+  test::Prompts().QueueAnswer(platform::IDCANCEL);
+  frame->OnCommand(ID_APP_EXIT);
+  EXPECT_TRUE(frame->isVisible());
+  ASSERT_EQ(Messages().size(), 1u);  // the save question
+  EXPECT_EQ(std::filesystem::exists(platform::StoreFilePath()), storeBefore);
+  EXPECT_EQ(ReadStore(), before);
+  EXPECT_EQ(EditText(), "changed");
+  EXPECT_FALSE(frame->StatusBar().isVisible());
+}
+
+TEST_F(MainFrameTest, SearchBarSequences) {
+  TypeInEdit("abc ABC abc");
+  frame->OnCommand(ID_VIEW_SEARCHBAR);
+  ASSERT_TRUE(frame->SearchBar().isVisible());
+  frame->SearchBar().SetSearchText("abc");
+  auto press = [&](int id) {
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(frame->SearchBar().Control(id)),
+                      Qt::LeftButton);
+  };
+  auto selected = [&] { return FromQString(Ws().EditPane().textCursor().selectedText()); };
+  press(IDC_SEARCH_FIRST);
+  EXPECT_EQ(selected(), "abc");
+  EXPECT_EQ(Ws().EditPane().textCursor().selectionStart(), 0);
+  press(IDC_SEARCH_NEXT);
+  EXPECT_EQ(selected(), "ABC");
+  // Finding ignores case, replacing does not.
+  press(IDC_REPLACE);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, test::Sj("置換できませんでした。"));
+  EXPECT_EQ(Messages()[0].caption, "Morvane");
+  press(IDC_SEARCH_NEXT);
+  EXPECT_EQ(Ws().EditPane().textCursor().selectionStart(), 8);
+  press(IDC_SEARCH_NEXT);
+  press(IDC_SEARCH_NEXT);
+  ASSERT_EQ(Messages().size(), 3u);
+  EXPECT_EQ(Messages()[1].text, test::Sj("検索は終了しました。"));
+  EXPECT_EQ(Messages()[2].text, test::Sj("検索は終了しました。"));
+  EXPECT_EQ(Messages()[2].type, static_cast<unsigned>(platform::MB_OK));
+
+  // Replace all asks first; No changes nothing.
+  frame->SearchBar().ReplaceField()->setText("x");
+  test::Prompts().Clear();
+  test::Prompts().QueueAnswer(platform::IDNO);
+  press(IDC_REPLACE_ALL);
+  EXPECT_EQ(EditText(), "abc ABC abc");
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].caption, test::Sj("確認"));
+  test::Prompts().QueueAnswer(platform::IDYES);
+  press(IDC_REPLACE_ALL);
+  EXPECT_EQ(EditText(), "x ABC x");
+
+  // With the Browser pane current there is no target: find reports the end at once, replace
+  // all asks and then fails.
+  frame->OnCommand(ID_SELECT_BROWSER);
+  test::Prompts().Clear();
+  press(IDC_SEARCH_FIRST);
+  test::Prompts().QueueAnswer(platform::IDYES);
+  press(IDC_REPLACE_ALL);
+  ASSERT_EQ(Messages().size(), 3u);
+  EXPECT_EQ(Messages()[0].text, test::Sj("検索は終了しました。"));
+  EXPECT_EQ(Messages()[2].text, test::Sj("全置換できませんでした。"));
+
+  // The Run pane without split: find searches the Run pane, replace has no target.
+  Ws().Settings().SplitCommand = 0;
+  frame->OnCommand(ID_SELECT_COMMAND);  // no path: the pane asks to save first
+  test::Prompts().Clear();
+  frame->SearchBar().SetSearchText(test::Sj("保存"));
+  press(IDC_SEARCH_FIRST);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(FromQString(Ws().CommandPane().textCursor().selectedText()), test::Sj("保存"));
+  press(IDC_REPLACE);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, test::Sj("置換できませんでした。"));
+}
+
+TEST_F(MainFrameTest, EditSearchFillsTheFieldAndPicksThePaneBySplit) {
+  for (int split : {0, 1}) {
+    Ws().Settings().SplitCommand = split;
+    frame->OnCommand(ID_SELECT_COMMAND);  // no path: the pane asks to save first
+    Ws().CommandPane().setFocus();
+    Ws().CommandPane().selectAll();
+    // The pane context menu stores the selection; dismiss it as soon as it shows.
+    QTimer::singleShot(50, [] {
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    Ws().ShowContextMenu();
+    ASSERT_EQ(Ws().ContextText(), test::Sj("Msg: ファイルを保存してください。"));
+    frame->SearchBar().SetSearchText("old");
+    frame->OnCommand(ID_EDIT_SEARCH);
+    EXPECT_TRUE(frame->SearchBar().isVisible());
+    EXPECT_EQ(Pane(), split ? PANE_COMMAND : PANE_EDIT) << split;
+    EXPECT_EQ(frame->SearchBar().SearchText(), Ws().ContextText());
+  }
+}
+
+TEST_F(MainFrameTest, StatusTexts) {
+  TypeInEdit("line1\rabcdef");
+  // Caret after the third character of the second line.
+  QTextCursor c = Ws().EditPane().textCursor();
+  c.setPosition(6 + 3);
+  Ws().EditPane().setTextCursor(c);
+  frame->UpdateCommandUI();
+  EXPECT_EQ(FromQString(frame->Indicator(ID_INDICATOR_POS)->text()), test::Sj(" 2 行、4 列"));
+  // With a selection the numbers describe its start.
+  c.setPosition(1);
+  c.setPosition(8, QTextCursor::KeepAnchor);
+  Ws().EditPane().setTextCursor(c);
+  frame->UpdateCommandUI();
+  EXPECT_EQ(FromQString(frame->Indicator(ID_INDICATOR_POS)->text()), test::Sj(" 1 行、2 列"));
+  frame->AddressBar().Edit().setFocus();
+  frame->UpdateCommandUI();
+  EXPECT_EQ(frame->Indicator(ID_INDICATOR_POS)->text(), "");
+
+  // Caps Lock, followed by its key where the keyboard state cannot be read.
+  const QString before = frame->Indicator(ID_INDICATOR_CAPS)->text();
+  Key(Qt::Key_CapsLock);
+  frame->UpdateCommandUI();
+  EXPECT_NE(frame->Indicator(ID_INDICATOR_CAPS)->text(), before);
+  Key(Qt::Key_CapsLock);
+  frame->UpdateCommandUI();
+  EXPECT_EQ(frame->Indicator(ID_INDICATOR_CAPS)->text(), before);
+}
+
+TEST_F(MainFrameTest, ClipboardRoutingByTheFocusedControl) {
+  QClipboard* clip = QApplication::clipboard();
+  // Formatted text reaches the script as plain text only.
+  auto* mime = new QMimeData;
+  mime->setHtml("<b>bold</b>");
+  mime->setText("bold");
+  clip->setMimeData(mime);
+  Ws().EditPane().setFocus();
+  frame->OnCommand(ID_EDIT_PASTE);
+  EXPECT_EQ(EditText(), "bold");
+
+  // The Run pane copies, never cuts or pastes.
+  frame->OnCommand(ID_SELECT_COMMAND);  // shows "save first"
+  editor::CScriptEdit& run = Ws().CommandPane();
+  run.setFocus();
+  run.selectAll();
+  const QString runText = run.toPlainText();
+  ASSERT_FALSE(runText.isEmpty());
+  clip->setText("other");
+  frame->OnCommand(ID_EDIT_CUT);
+  EXPECT_EQ(run.toPlainText(), runText);
+  EXPECT_EQ(clip->text(), "other");
+  frame->OnCommand(ID_EDIT_PASTE);
+  EXPECT_EQ(run.toPlainText(), runText);
+  frame->OnCommand(ID_EDIT_COPY);
+  EXPECT_EQ(clip->text(), run.textCursor().selectedText());
+
+  // The bars' fields copy, cut and paste but never undo, Ctrl+Z included.
+  frame->OnCommand(ID_SELECT_SERVER);
+  QLineEdit* fields[] = {&frame->AddressBar().Edit(), frame->SearchBar().SearchField(),
+                         frame->SearchBar().ReplaceField()};
+  frame->OnCommand(ID_VIEW_SEARCHBAR);
+  for (QLineEdit* f : fields) {
+    f->setFocus();
+    f->clear();
+    QTest::keyClicks(f, "typed");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    frame->OnCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(f->text(), "typed") << f->objectName().toStdString();
+    f->selectAll();
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(f->text(), "");
+    EXPECT_EQ(clip->text(), "typed");
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f->text(), "typed");
+  }
+}
+
+TEST_F(MainFrameTest, ShellRequests) {
+  Ws().SettingPane().SetFieldText(IDC_SET_ROOTDIR, "/var/www/html");
+  frame->OnCommand(ID_VIEW_ROOTDIR);
+  frame->OnCommand(ID_VIEW_CURRENTDIR);
+  frame->OnCommand(ID_HELP_ONLINE);
+  frame->OnCommand(ID_HELP_PROJECT);
+  ASSERT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened[0], QUrl::fromLocalFile("/var/www/html"));
+  EXPECT_EQ(opened[1], QUrl::fromLocalFile(QString::fromStdString(std::filesystem::current_path().string())));
+  EXPECT_EQ(opened[2], QUrl(config::kOnlineHelpUrl));
+  EXPECT_EQ(opened[3], QUrl(config::kProjectUrl));
+}
+
+TEST_F(MainFrameTest, SplitTogglesOnlyTheCurrentPanesSetting) {
+  frame->OnCommand(ID_SELECT_COMMAND);
+  const int command = Ws().Settings().SplitCommand;
+  const int server = Ws().Settings().SplitServer;
+  frame->OnCommand(ID_WINDOW_SPLIT);
+  EXPECT_EQ(Ws().Settings().SplitCommand != 0, command == 0);
+  EXPECT_EQ(Ws().Settings().SplitServer, server);
+  frame->OnCommand(ID_WINDOW_SPLIT);
+  EXPECT_EQ(Ws().Settings().SplitCommand, command);
+  // Disabled with the Edit pane current: the command is not carried out.
+  frame->OnCommand(ID_SELECT_EDITER);
+  frame->OnCommand(ID_WINDOW_SPLIT);
+  EXPECT_EQ(Ws().Settings().SplitCommand, command);
+}
+
+TEST_F(MainFrameTest, AboutThenThanks) {
+  std::vector<std::string> titles;
+  std::function<void()> step = [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) {
+      titles.push_back(FromQString(modal->windowTitle()));
+      QTest::keyClick(modal, Qt::Key_Escape);
+    }
+    if (titles.size() < 2) QTimer::singleShot(10, step);
+  };
+  QTimer::singleShot(10, step);
+  frame->OnCommand(ID_APP_ABOUT);
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0], "Morvane");
+  EXPECT_EQ(titles[1], test::Sj("お使いくださっている方へ"));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl(config::kHomePageUrl));
+}
+
+}  // namespace

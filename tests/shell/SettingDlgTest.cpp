@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "res/Ids.h"
+#include "shell/SettingDlg.h"
+#include "support/ScriptedPrompts.h"
+
+namespace {
+
+using test::Sj;
+
+class SettingDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::Prompts().Clear();
+    m_host.resize(700, 800);
+    ASSERT_TRUE(m_dlg.Create(ids::IDD_SETTING, &m_host));
+    m_dlg.SetRecomposeCallback([this] { ++m_nRecompose; });
+    m_host.show();
+    m_dlg.show();
+    QApplication::setActiveWindow(&m_host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
+  }
+
+  QWidget* Field(int id) { return m_dlg.Control(id); }
+  void Click(int id) { QTest::mouseClick(Field(id), Qt::LeftButton); }
+
+  QWidget m_host;
+  shell::CSettingDlg m_dlg;
+  int m_nRecompose = 0;
+};
+
+TEST_F(SettingDlgTest, IsAHiddenChildUntilShownAndHoldsTheMethods) {
+  QWidget parent;  // outlives its child, as the workspace does
+  shell::CSettingDlg fresh;
+  parent.show();
+  ASSERT_TRUE(fresh.Create(ids::IDD_SETTING, &parent));
+  EXPECT_TRUE(fresh.isHidden());
+  EXPECT_EQ(fresh.parentWidget(), &parent);
+  EXPECT_FALSE(fresh.Create(ids::IDD_SETTING, &parent));
+
+  ASSERT_NE(m_dlg.m_cbMethod, nullptr);
+  EXPECT_EQ(m_dlg.m_cbMethod, Field(1015));
+  ASSERT_EQ(m_dlg.m_cbMethod->count(), 2);
+  EXPECT_EQ(m_dlg.m_cbMethod->itemText(0), "GET");
+  EXPECT_EQ(m_dlg.m_cbMethod->itemText(1), "POST");
+  EXPECT_EQ(m_dlg.GetFieldText(1015), "GET");
+  m_dlg.m_cbMethod->setCurrentIndex(1);
+  EXPECT_EQ(m_dlg.GetFieldText(1015), "POST");
+  m_dlg.SetFieldText(1015, "GET");
+  EXPECT_EQ(m_dlg.m_cbMethod->currentIndex(), 0);
+  m_dlg.SetFieldText(1015, "HEAD");  // not in the list
+  EXPECT_EQ(m_dlg.GetFieldText(1015), "GET");
+}
+
+TEST_F(SettingDlgTest, FieldsKeepCp932TextAndTheStreamItsLineEnds) {
+  const std::string path = Sj("/home/ユーザー/表示.pl");
+  m_dlg.SetFieldText(32772, path);
+  EXPECT_EQ(m_dlg.GetFieldText(32772), path);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(Field(32772))->text(), QString::fromUtf8("/home/ユーザー/表示.pl"));
+  m_dlg.SetFieldText(1033, Sj("a=1\r\nb=あ\r\n"));
+  EXPECT_EQ(m_dlg.GetFieldText(1033), Sj("a=1\r\nb=あ\r\n"));
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(Field(1033))->toPlainText(), QString::fromUtf8("a=1\nb=あ\n"));
+  EXPECT_EQ(m_dlg.GetFieldText(4242), "");
+  m_dlg.SetFieldText(4242, "x");  // ignored
+}
+
+TEST_F(SettingDlgTest, EnterAndEscNeverCloseThePane) {
+  for (int id : {32772, 1017, 32773, 1019, 1022, 1023}) {
+    Field(id)->setFocus();
+    QTest::keyClicks(Field(id), "x");
+    QTest::keyClick(Field(id), Qt::Key_Return);
+    QTest::keyClick(Field(id), Qt::Key_Enter);
+    QTest::keyClick(Field(id), Qt::Key_Escape);
+    EXPECT_TRUE(m_dlg.isVisible()) << id;
+    EXPECT_EQ(m_dlg.GetFieldText(id), "x") << id;
+  }
+  // In the stream Enter starts a new line.
+  Field(1033)->setFocus();
+  QTest::keyClicks(Field(1033), "a");
+  QTest::keyClick(Field(1033), Qt::Key_Return);
+  QTest::keyClicks(Field(1033), "b");
+  QTest::keyClick(Field(1033), Qt::Key_Escape);
+  EXPECT_EQ(m_dlg.GetFieldText(1033), "a\r\nb");
+  EXPECT_TRUE(m_dlg.isVisible());
+  EXPECT_TRUE(m_host.isVisible());
+}
+
+TEST_F(SettingDlgTest, OnlyTheThreeKeyFieldsRecomposeOnEveryChange) {
+  struct Case {
+    int id;
+    bool recomposes;
+  } cases[] = {{32772, true}, {1017, true}, {32773, true}, {1019, false},
+               {1022, false}, {1023, false}, {1033, false}};
+  for (const Case& c : cases) {
+    m_nRecompose = 0;
+    QTest::keyClicks(Field(c.id), "abc");
+    QTest::keyClick(Field(c.id), Qt::Key_Backspace);
+    EXPECT_EQ(m_nRecompose, c.recomposes ? 4 : 0) << c.id;
+    m_nRecompose = 0;
+    m_dlg.SetFieldText(c.id, "set");
+    EXPECT_EQ(m_nRecompose, c.recomposes ? 1 : 0) << c.id;
+    m_dlg.SetFieldText(c.id, "");  // clearing is a change too
+    EXPECT_EQ(m_nRecompose, c.recomposes ? 2 : 0) << c.id;
+  }
+  m_nRecompose = 0;
+  m_dlg.m_cbMethod->setCurrentIndex(1);
+  EXPECT_EQ(m_nRecompose, 0);
+}
+
+TEST_F(SettingDlgTest, ProgramChooserReplacesTheWholeCommandLine) {
+  m_dlg.SetFieldText(32772, "/usr/bin/perl -wc");
+  m_nRecompose = 0;
+  test::Prompts().QueuePath("");  // cancelled
+  Click(1016);
+  EXPECT_EQ(m_dlg.GetFieldText(32772), "/usr/bin/perl -wc");
+  EXPECT_EQ(m_nRecompose, 0);
+
+  test::Prompts().QueuePath("/usr/bin/perl");
+  Click(1016);
+  EXPECT_EQ(m_dlg.GetFieldText(32772), "/usr/bin/perl");  // the switch is gone
+  EXPECT_EQ(m_nRecompose, 1);
+
+  const auto requests = test::Prompts().PathRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].kind, platform::PathDialogRequest::OpenFile);
+  // The texts as given; the all-files entry matches names without a dot.
+  EXPECT_EQ(requests[1].strFilter, Sj("実行可能ファイル(*.exe)|*.exe|すべてのファイル(*.*)|*||"));
+  EXPECT_EQ(requests[1].strDefaultExt, "");
+}
+
+TEST_F(SettingDlgTest, FolderBrowserSetsTheDocumentRoot) {
+  m_dlg.SetFieldText(1017, "/var/www/html");
+  m_nRecompose = 0;
+  test::Prompts().QueuePath("");
+  Click(1021);
+  EXPECT_EQ(m_dlg.GetFieldText(1017), "/var/www/html");
+  EXPECT_EQ(m_nRecompose, 0);
+  test::Prompts().QueuePath(Sj("/srv/ウェブ"));
+  Click(1021);
+  EXPECT_EQ(m_dlg.GetFieldText(1017), Sj("/srv/ウェブ"));
+  EXPECT_EQ(m_nRecompose, 1);
+  const auto requests = test::Prompts().PathRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].kind, platform::PathDialogRequest::Folder);
+}
+
+TEST_F(SettingDlgTest, AcceleratorHookSeesTheKeyBeforeTheField) {
+  struct Seen {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::string fieldText;
+  };
+  std::vector<Seen> seen;
+  m_dlg.SetAcceleratorHook([&](QKeyEvent* e) {
+    if (e->key() == Qt::Key_Control) return;  // the modifier's own press
+    seen.push_back({e->key(), e->modifiers(), m_dlg.GetFieldText(32773)});
+  });
+  QWidget* host = Field(32773);
+  host->setFocus();
+  QTest::keyClick(host, Qt::Key_X);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].key, Qt::Key_X);
+  EXPECT_EQ(seen[0].fieldText, "");  // not yet typed
+  EXPECT_EQ(m_dlg.GetFieldText(32773), "x");
+
+  // Ctrl+C goes to the frame once and still copies in the field.
+  m_dlg.SetFieldText(32773, "localhost");
+  qobject_cast<QLineEdit*>(host)->setSelection(0, 5);
+  QApplication::clipboard()->clear();
+  seen.clear();
+  QTest::keyClick(host, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].key, Qt::Key_C);
+  EXPECT_EQ(seen[0].modifiers, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "local");
+
+  // A key the field passes up (Enter, F5) is still reported once, and from every field kind.
+  seen.clear();
+  QTest::keyClick(host, Qt::Key_Return);
+  QTest::keyClick(host, Qt::Key_F5);
+  QTest::keyClick(Field(1033), Qt::Key_F5);
+  QTest::keyClick(Field(1015), Qt::Key_F5);
+  QTest::keyClick(Field(1016), Qt::Key_F5);
+  EXPECT_EQ(seen.size(), 5u);
+}
+
+TEST_F(SettingDlgTest, TabGoesRoundThePaneInTemplateOrder) {
+  QLineEdit beside(&m_host);  // a control of the window outside the pane
+  beside.show();
+  std::vector<int> seen;
+  Field(32772)->setFocus();
+  for (int i = 0; i < 11; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    seen.push_back(shell::ControlId(QApplication::focusWidget()));
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1017, 1015, 1016, 1019, 32773, 1021, 1022, 1023, 1033, 32772,
+                                    1017}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(shell::ControlId(QApplication::focusWidget()), 1033);
+  EXPECT_EQ(m_dlg.GetFieldText(1033), "");  // Tab moved on, it typed nothing
+}
+
+TEST_F(SettingDlgTest, PaintsTheClientEdgeAndARaisedEdge) {
+  QPalette pal = m_dlg.palette();
+  pal.setColor(QPalette::Dark, Qt::red);
+  pal.setColor(QPalette::Shadow, Qt::green);
+  pal.setColor(QPalette::Light, Qt::blue);
+  pal.setColor(QPalette::Midlight, Qt::cyan);
+  m_dlg.setPalette(pal);
+  m_dlg.resize(500, 600);
+  const QImage image = m_dlg.grab().toImage();
+  const int r = image.width() - 1, b = image.height() - 1;
+  EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(Qt::red));       // sunken, outer
+  EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(Qt::green));     // sunken, inner
+  EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::cyan));      // raised, outer
+  EXPECT_EQ(QColor(image.pixel(3, 3)), QColor(Qt::blue));      // raised, inner
+  EXPECT_EQ(QColor(image.pixel(r - 2, b - 2)), QColor(Qt::green));
+  EXPECT_EQ(QColor(image.pixel(r - 3, b - 3)), QColor(Qt::red));
+  // The fields keep their template places inside the client edge.
+  EXPECT_EQ(Field(32772)->pos(),
+            m_dlg.Builder().Units().Rect(15, 24, 150, 13).topLeft() + QPoint(2, 2));
+}
+
+}  // namespace

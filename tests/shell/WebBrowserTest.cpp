@@ -1,0 +1,141 @@
+// The Browser pane with the real web engine against the real web server.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <memory>
+
+#include "net/BrowserNavigation.h"
+#include "res/Ids.h"
+#include "shell/BrowserPane.h"
+#include "support/Lighttpd.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr int kLoadWaitMs = 30000;
+const std::string kEcho = "localhost/cgi-bin/echo.cgi";
+
+class WebBrowserTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_record = std::make_unique<test::TempDir>();
+    s_server = std::make_unique<test::Lighttpd>();
+    s_server->WriteFile("cgi-bin/echo.cgi", test::Lighttpd::EchoScript(RecordPath()));
+  }
+  static void TearDownTestSuite() {
+    s_server.reset();
+    s_record.reset();
+  }
+  static std::string RecordPath() { return s_record->File("record.txt"); }
+
+  void SetUp() override {
+    std::remove(RecordPath().c_str());
+    m_host.resize(640, 480);
+    ASSERT_TRUE(m_pane.Create(QRect(0, 0, 640, 480), &m_host, ids::IDC_BROWSER));
+    m_host.show();
+    m_pane.show();
+  }
+
+  // Runs `navigate` and waits for the page to finish loading; true when it loaded.
+  template <class F>
+  bool Load(F navigate) {
+    navigate();
+    QWebEngineView* view = m_pane.m_browser.View();
+    if (!view) return false;
+    QSignalSpy spy(view, &QWebEngineView::loadFinished);
+    if (!spy.wait(kLoadWaitMs)) return false;
+    return spy.takeFirst().at(0).toBool();
+  }
+
+  bool Navigate(const net::BrowserNavigation& nav) {
+    return Load([&] {
+      if (nav.bPost)
+        m_pane.m_browser.Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
+      else
+        m_pane.Navigate(nav.strUrl);
+    });
+  }
+
+  static std::string Record() { return test::TempDir::Read(RecordPath()); }
+
+  QWidget m_host;
+  shell::CBrowserPane m_pane;
+  static std::unique_ptr<test::TempDir> s_record;
+  static std::unique_ptr<test::Lighttpd> s_server;
+};
+
+std::unique_ptr<test::TempDir> WebBrowserTest::s_record;
+std::unique_ptr<test::Lighttpd> WebBrowserTest::s_server;
+
+TEST_F(WebBrowserTest, PostSendsExactlyTheFormBytesWithTheContentType) {
+  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(kEcho, "POST", "a=1&b=2")));
+  EXPECT_EQ(Record(),
+            "METHOD=POST\nQUERY=\nTYPE=application/x-www-form-urlencoded\nLENGTH=7\n"
+            "BODY=a=1&b=2\n");
+  EXPECT_EQ(m_pane.m_browser.View()->url().toString(), "http://localhost/cgi-bin/echo.cgi");
+}
+
+TEST_F(WebBrowserTest, PostOfAnEmptyStreamIsStillAPost) {
+  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(kEcho, "POST", "")));
+  EXPECT_EQ(Record(),
+            "METHOD=POST\nQUERY=\nTYPE=application/x-www-form-urlencoded\nLENGTH=0\nBODY=\n");
+}
+
+TEST_F(WebBrowserTest, GetSendsTheDataAsTheQuery) {
+  struct Case {
+    const char* form;
+    const char* query;
+  } cases[] = {{"a=1&b=2", "a=1&b=2"}, {"%A4%A2=1", "%A4%A2=1"}, {"", ""}};
+  for (const Case& c : cases) {
+    std::remove(RecordPath().c_str());
+    ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(kEcho, "GET", c.form))) << c.form;
+    EXPECT_EQ(Record(), std::string("METHOD=GET\nQUERY=") + c.query +
+                            "\nTYPE=\nLENGTH=0\nBODY=\n")
+        << c.form;
+  }
+}
+
+TEST_F(WebBrowserTest, RefreshRequestsThePageAgain) {
+  ASSERT_TRUE(Load([&] { m_pane.Navigate(kEcho + "?again=1"); }));
+  std::remove(RecordPath().c_str());
+  ASSERT_TRUE(Load([&] { m_pane.Refresh(); }));
+  EXPECT_NE(Record().find("QUERY=again=1\n"), std::string::npos);
+}
+
+TEST_F(WebBrowserTest, BackAndForwardBecomePossibleAsTheHistoryGrows) {
+  QSignalSpy reports(&m_pane.m_browser, &shell::CWebBrowser::CommandStateChange);
+  ASSERT_TRUE(Load([&] { m_pane.Navigate(kEcho + "?n=1"); }));
+  EXPECT_EQ(m_pane.m_bCanBack, 0);
+  ASSERT_TRUE(Load([&] { m_pane.Navigate(kEcho + "?n=2"); }));
+  // The report may come just after the load.
+  if (!m_pane.m_bCanBack) reports.wait(kLoadWaitMs);
+  EXPECT_EQ(m_pane.m_bCanBack, 1);
+  EXPECT_EQ(m_pane.m_bCanForward, 0);
+  bool backReported = false;
+  for (const QList<QVariant>& r : reports)
+    backReported |= r.at(0).toInt() == 2 && r.at(1).toBool();
+  EXPECT_TRUE(backReported);
+
+  ASSERT_TRUE(Load([&] { m_pane.GoBack(); }));
+  if (!m_pane.m_bCanForward) reports.wait(kLoadWaitMs);
+  EXPECT_EQ(m_pane.m_browser.View()->url().query().toStdString(), "n=1");
+  EXPECT_EQ(m_pane.m_bCanForward, 1);
+  EXPECT_EQ(m_pane.m_bCanBack, 0);
+}
+
+TEST_F(WebBrowserTest, TheStatusTextGivesWayToThePage) {
+  m_pane.ShowBrowser(0);
+  m_pane.SetWindowText("Msg: wait");
+  EXPECT_FALSE(m_pane.m_browser.isVisible());
+  ASSERT_TRUE(Load([&] { m_pane.Navigate("127.0.0.1/cgi-bin/echo.cgi?hidden=1"); }));
+  m_pane.ShowBrowser(5);
+  EXPECT_TRUE(m_pane.m_browser.View()->isVisible());
+  EXPECT_EQ(m_pane.m_browser.View()->geometry(), m_pane.rect());
+  EXPECT_NE(Record().find("QUERY=hidden=1\n"), std::string::npos);  // loaded while hidden
+}
+
+}  // namespace

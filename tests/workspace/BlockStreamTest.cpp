@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "exec/CharCode.h"
+#include "platform/TextCodec.h"
+#include "support/TempDir.h"
+#include "workspace/BlockReader.h"
+#include "workspace/BlockWriter.h"
+
+namespace {
+
+using workspace::CBlockReader;
+using workspace::CBlockWriter;
+using workspace::ReadResult;
+
+std::string Convert(const std::string& in, const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string out(in.size() * 4 + 4, '\0');
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1));
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+std::string Euc(const std::string& utf8) { return Convert(utf8, "EUC-JP", "UTF-8"); }
+std::string Sjis(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
+
+// Japanese text with ASCII between, so that two-byte characters fall at odd and even offsets.
+std::string SampleUtf8(int repeat) {
+  std::string s;
+  for (int i = 0; i < repeat; ++i)
+    s += "print \"漢字とかな、カタカナ\";" + std::string(i % 3, 'x') + "\n# 行" +
+         std::to_string(i) + "です\n";
+  return s;
+}
+
+// A pane that pulls blocks of the given sizes in turn until it receives 0.
+std::string PullAll(const editor::StreamInCallback& in, const std::vector<int>& sizes,
+                    bool* failed = nullptr) {
+  std::string text;
+  std::vector<char> buffer(8192);
+  for (size_t i = 0;; ++i) {
+    int size = sizes[i % sizes.size()];
+    int got = in(buffer.data(), size);
+    if (got < 0) {
+      if (failed) *failed = true;
+      return text;
+    }
+    EXPECT_LE(got, size);
+    if (got == 0) return text;
+    text.append(buffer.data(), static_cast<size_t>(got));
+  }
+}
+
+// A pane that offers blocks of the given sizes in turn, offering again what was not taken.
+bool OfferAll(const editor::StreamOutCallback& out, const std::string& text,
+              const std::vector<int>& sizes) {
+  size_t pos = 0;
+  for (size_t i = 0; pos < text.size(); ++i) {
+    int size = static_cast<int>(std::min<size_t>(sizes[i % sizes.size()], text.size() - pos));
+    int taken = out(text.data() + pos, size);
+    if (taken < 0) return false;
+    EXPECT_GT(taken, 0);
+    EXPECT_LE(taken, size);
+    if (taken <= 0) return false;
+    pos += static_cast<size_t>(taken);
+  }
+  return true;
+}
+
+std::string ReadBlocks(const std::string& path, int code, const std::vector<int>& sizes) {
+  CBlockReader reader(code);
+  EXPECT_TRUE(reader.Open(path));
+  return PullAll(reader.Callback(), sizes);
+}
+
+const std::vector<std::vector<int>> kBlockSizes = {
+    {4096}, {1}, {2}, {3}, {2, 1}, {1, 2, 5}, {7}, {4095}, {1000}, {13, 4096, 1, 2}};
+
+TEST(BlockReader, EucFileReadsAsShiftJisWhateverTheBlockSizes) {
+  test::TempDir dir;
+  std::string utf8 = SampleUtf8(300);
+  std::string path = dir.Write("euc.pl", Euc(utf8));
+  for (const auto& sizes : kBlockSizes) {
+    SCOPED_TRACE(::testing::PrintToString(sizes));
+    EXPECT_EQ(ReadBlocks(path, 2, sizes), Sjis(utf8));
+  }
+}
+
+TEST(BlockReader, EucThroughBlocksEqualsWholeFileConversion) {
+  // The automatic read converts the whole buffer at once; both roads give the same text.
+  test::TempDir dir;
+  std::string path = dir.Write("euc.pl", Euc(SampleUtf8(50)));
+  std::string whole;
+  ASSERT_EQ(workspace::ReadWholeFile(path, whole), ReadResult::Ok);
+  std::string converted = whole;
+  EXPECT_EQ(exec::EucToSjisBuffer(converted.data(), static_cast<int>(converted.size())), 0);
+  EXPECT_EQ(ReadBlocks(path, 2, {3, 4096, 2}), converted);
+}
+
+TEST(BlockReader, OtherCodesHandOverTheBytesUnchanged) {
+  test::TempDir dir;
+  std::string bytes = Sjis("漢字\r\nかな\r\n") + std::string("\xA4\xA2\x82", 3);
+  std::string path = dir.Write("sjis.pl", bytes);
+  for (int code : {3, 4})
+    for (const auto& sizes : kBlockSizes) EXPECT_EQ(ReadBlocks(path, code, sizes), bytes);
+}
+
+TEST(BlockReader, LeadByteAtEndOfEucFileIsDropped) {
+  test::TempDir dir;
+  std::string path = dir.Write("cut.pl", Euc("あい") + "\xA4");
+  for (const auto& sizes : kBlockSizes) EXPECT_EQ(ReadBlocks(path, 2, sizes), Sjis("あい"));
+}
+
+TEST(BlockReader, EmptyFileEndsAtOnce) {
+  test::TempDir dir;
+  std::string path = dir.Write("empty.pl", "");
+  for (int code : {2, 3}) EXPECT_EQ(ReadBlocks(path, code, {4096}), "");
+}
+
+TEST(BlockReader, OpenAndReadFailuresAreReported) {
+  test::TempDir dir;
+  CBlockReader missing(2);
+  EXPECT_FALSE(missing.Open(dir.File("none.pl")));
+  EXPECT_EQ(missing.ErrorCode(), ENOENT);
+
+  // A folder opens but cannot be read.
+  for (int code : {2, 3}) {
+    CBlockReader reader(code);
+    ASSERT_TRUE(reader.Open(dir.Path().string()));
+    bool failed = false;
+    PullAll(reader.Callback(), {4096}, &failed);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(reader.ErrorCode(), EISDIR);
+  }
+}
+
+TEST(BlockReader, PathIsTakenAsShiftJis) {
+  test::TempDir dir;
+  std::string name = "漢字.pl";
+  dir.Write(name, "x");
+  CBlockReader reader(3);
+  ASSERT_TRUE(reader.Open(Sjis(dir.File(name))));
+  EXPECT_EQ(PullAll(reader.Callback(), {10}), "x");
+}
+
+TEST(ReadWholeFile, DistinguishesItsFailures) {
+  test::TempDir dir;
+  std::string bytes = Euc(SampleUtf8(20));
+  std::string path = dir.Write("a.pl", bytes);
+  std::string big = dir.File("big.pl");
+  {
+    // Sparse: too long for any buffer the pane could take, without using the disk.
+    int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(INT_MAX) + 4096), 0);
+    ::close(fd);
+  }
+  struct Case {
+    std::string path;
+    ReadResult result;
+  } cases[] = {{path, ReadResult::Ok},
+               {dir.File("missing.pl"), ReadResult::CannotOpen},
+               {dir.Path().string(), ReadResult::ReadError},
+               {big, ReadResult::NoMemory}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string got = "stale";
+    EXPECT_EQ(workspace::ReadWholeFile(c.path, got), c.result);
+    EXPECT_EQ(got, c.result == ReadResult::Ok ? bytes : "");
+  }
+}
+
+// --- writer
+
+std::string WriteBlocks(int code, const std::string& text, const std::vector<int>& sizes,
+                        int* calls = nullptr) {
+  std::string file;
+  CBlockWriter writer(code, [&](const char* b, int n) {
+    if (calls) ++*calls;
+    file.append(b, static_cast<size_t>(n));
+    return n;
+  });
+  EXPECT_TRUE(OfferAll(writer.Callback(), text, sizes));
+  EXPECT_TRUE(writer.Finish());
+  return file;
+}
+
+const std::vector<std::vector<int>> kOfferSizes = {
+    {4096}, {5000}, {4097}, {8192}, {1}, {2}, {3}, {1000}, {4095}, {1, 4096, 7}};
+
+TEST(BlockWriter, Code2WritesEucWithLineFeedsOnly) {
+  std::string utf8 = SampleUtf8(400);
+  std::string crlf;
+  for (char c : utf8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const auto& sizes : kOfferSizes) {
+    SCOPED_TRACE(::testing::PrintToString(sizes));
+    EXPECT_EQ(WriteBlocks(2, Sjis(crlf), sizes), Euc(utf8));
+  }
+}
+
+TEST(BlockWriter, LeadByteAtEveryBlockEdgeKeepsItsCharacter) {
+  // "a" then two-byte characters only: every block of 4096 ends with a lead byte.
+  std::string utf8 = "a";
+  for (int i = 0; i < 5000; ++i) utf8 += "漢";
+  for (const auto& sizes : kOfferSizes) EXPECT_EQ(WriteBlocks(2, Sjis(utf8), sizes), Euc(utf8));
+}
+
+TEST(BlockWriter, TakesAtMostOneScratchBufferPerCall) {
+  std::string text(10000, 'a');
+  std::string file;
+  CBlockWriter writer(2, [&](const char* b, int n) {
+    file.append(b, static_cast<size_t>(n));
+    return n;
+  });
+  EXPECT_EQ(writer.Write(text.data(), 10000), 4096);
+  EXPECT_EQ(writer.Write(text.data(), 100), 100);
+  // With a lead byte held, one less of the offered bytes fits.
+  std::string lead = Sjis("漢").substr(0, 1);
+  EXPECT_EQ(writer.Write(lead.data(), 1), 1);
+  EXPECT_EQ(writer.Write(text.data(), 10000), 4095);
+  EXPECT_TRUE(writer.Finish());
+  EXPECT_EQ(file.size(), 4096u + 100 + 4096);
+}
+
+TEST(BlockWriter, LoneLeadByteAtEndReachesFileOnce) {
+  std::string text = Sjis("あい") + "\x82";
+  for (const auto& sizes : kOfferSizes)
+    EXPECT_EQ(WriteBlocks(2, text, sizes), Euc("あい") + "\x82");
+}
+
+TEST(BlockWriter, OtherCodesWriteTheBytesUnchanged) {
+  std::string text = Sjis("漢字\r\nかな\r\n") + "\x82";
+  for (int code : {3, 4}) {
+    int calls = 0;
+    EXPECT_EQ(WriteBlocks(code, text, {3}, &calls), text);
+    EXPECT_EQ(calls, static_cast<int>((text.size() + 2) / 3));
+  }
+}
+
+TEST(BlockWriter, SinkFailureStopsTheTransfer) {
+  for (int code : {2, 3}) {
+    int calls = 0;
+    CBlockWriter writer(code, [&](const char*, int) {
+      ++calls;
+      return -1;
+    });
+    std::string text(100, 'a');
+    EXPECT_EQ(writer.Write(text.data(), 100), -1);
+    EXPECT_TRUE(writer.Failed());
+    EXPECT_EQ(writer.Write(text.data(), 100), -1);
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_EQ(calls, 1);
+  }
+}
+
+}  // namespace

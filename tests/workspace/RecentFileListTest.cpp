@@ -1,0 +1,194 @@
+#include "workspace/RecentFileList.h"
+
+#include "platform/TextCodec.h"
+#include "platform/UserStore.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::CStoreKey;
+using workspace::CRecentFileList;
+
+const std::string kProfile = "Software\\Quelbrix\\Morvane";
+
+std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+
+std::vector<std::string> Entries(const CRecentFileList& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.GetSize(); ++i) out.push_back(list[i]);
+  return out;
+}
+
+class RecentFileListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("XDG_CONFIG_HOME", m_dir.Path().c_str(), 1); }
+  CRecentFileList Make(int size) const {
+    return CRecentFileList(0, "Recent", "file%d", size, 30, kProfile);
+  }
+  test::TempDir m_dir;
+};
+
+TEST_F(RecentFileListTest, CapacityIsBroughtIntoOneToSixteen) {
+  const std::pair<int, int> cases[] = {{INT32_MIN, 1}, {-3, 1}, {0, 1},   {1, 1},
+                                       {4, 4},         {16, 16}, {17, 16}, {INT32_MAX, 16}};
+  for (auto [stored, capacity] : cases) {
+    CRecentFileList list = Make(stored);
+    EXPECT_EQ(list.GetCapacity(), capacity) << stored;
+    for (int i = 0; i < 20; ++i) list.Add("/f" + std::to_string(i));
+    EXPECT_EQ(list.GetSize(), capacity) << stored;
+  }
+}
+
+TEST_F(RecentFileListTest, AddPutsFirstRemovesTheEqualEntryAndDropsTheLast) {
+  CRecentFileList list = Make(3);
+  list.Add("/a.pl");
+  list.Add("/b.pl");
+  list.Add("/c.pl");
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"/c.pl", "/b.pl", "/a.pl"}));
+  list.Add("/a.pl");  // moves up, nothing lost
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"/a.pl", "/c.pl", "/b.pl"}));
+  list.Add("/d.pl");  // full: the last falls off
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"/d.pl", "/a.pl", "/c.pl"}));
+  list.Add("/D.pl");  // file names differ in case here
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"/D.pl", "/d.pl", "/a.pl"}));
+  list.Add("");
+  EXPECT_EQ(list.GetSize(), 3);
+
+  list.Remove(1);
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"/D.pl", "/a.pl"}));
+  list.Remove(5);
+  list.Remove(-1);
+  EXPECT_EQ(list.GetSize(), 2);
+}
+
+TEST_F(RecentFileListTest, EntriesPersistAsFileValuesInTheRecentSubkey) {
+  const std::string japanese = Sj("/home/利用者/スクリプト/表.pl");
+  {
+    CRecentFileList list = Make(4);
+    list.Add("/srv/one.pl");
+    list.Add(japanese);
+    list.Add("/srv/three.pl");
+    list.WriteList();
+  }
+  {
+    CStoreKey key;
+    ASSERT_TRUE(key.Create(kProfile + "\\Recent"));
+    std::string s;
+    ASSERT_TRUE(key.QueryString("file1", s, SIZE_MAX));
+    EXPECT_EQ(s, "/srv/three.pl");
+    ASSERT_TRUE(key.QueryString("file3", s, SIZE_MAX));
+    EXPECT_EQ(s, "/srv/one.pl");
+    EXPECT_FALSE(key.QueryString("file4", s, SIZE_MAX));
+  }
+  CRecentFileList back = Make(4);
+  back.ReadList();
+  EXPECT_EQ(Entries(back), (std::vector<std::string>{"/srv/three.pl", japanese, "/srv/one.pl"}));
+
+  // A removed entry stays gone at the next start.
+  back.Remove(0);
+  back.WriteList();
+  CRecentFileList again = Make(4);
+  again.ReadList();
+  EXPECT_EQ(Entries(again), (std::vector<std::string>{japanese, "/srv/one.pl"}));
+
+  // A smaller capacity reads only as many.
+  CRecentFileList small = Make(1);
+  small.ReadList();
+  EXPECT_EQ(Entries(small), (std::vector<std::string>{japanese}));
+}
+
+TEST_F(RecentFileListTest, ReadListSkipsGapsAndTakesLongPaths) {
+  const std::string longPath = "/" + std::string(400, 'd') + "/x.pl";
+  {
+    CStoreKey key;
+    ASSERT_TRUE(key.Create(kProfile + "\\Recent"));
+    key.SetString("FILE1", "/first.pl");
+    key.SetString("file3", longPath);
+    key.SetString("file4", "");
+    key.SetString("file5", "/first.pl");
+  }
+  CRecentFileList list = Make(5);
+  list.ReadList();
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"/first.pl", longPath}));
+}
+
+TEST_F(RecentFileListTest, ProfileKeyIsTheProgramNameAndSharesTheSettingsKeyWithoutCase) {
+  EXPECT_EQ(platform::ProgramName(), "RecentFileListTest");
+  EXPECT_EQ(platform::ProfileKey(), "Software\\Quelbrix\\RecentFileListTest");
+
+  // A program file named "morvane" writes into the settings key's "Recent".
+  {
+    CStoreKey settings;
+    ASSERT_TRUE(settings.Create(kProfile));
+  }
+  CRecentFileList list(0, "Recent", "file%d", 4, 30, "Software\\Quelbrix\\morvane");
+  list.Add("/srv/a.pl");
+  list.WriteList();
+  CStoreKey key;
+  ASSERT_TRUE(key.Create("Software\\Quelbrix\\Morvane\\Recent"));
+  std::string s;
+  ASSERT_TRUE(key.QueryString("file1", s, SIZE_MAX));
+  EXPECT_EQ(s, "/srv/a.pl");
+  std::string file = test::TempDir::Read(platform::StoreFilePath());
+  EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane\\Recent]"),
+            std::string::npos)
+      << file;
+  EXPECT_EQ(file.find("morvane"), std::string::npos) << file;
+}
+
+TEST_F(RecentFileListTest, DisplayNameKeepsTheFileNameAndElidesLeadingFolders) {
+  struct Case {
+    std::string path;
+    std::string currentDir;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"/srv/cgi/test.pl", "", "/srv/cgi/test.pl"},
+      {"/home/user/projects/cgi-bin/scripts/test.pl", "", "/home/.../scripts/test.pl"},
+      {"/home/user/projects/cgi-bin/s/test.pl", "", "/home/.../cgi-bin/s/test.pl"},
+      {"/abcdefghijklmnopqrstuvwxyz/x.pl", "", "/.../x.pl"},
+      {"/home/user/abcdefghijklmnopqrstuvw.pl", "", "abcdefghijklmnopqrstuvw.pl"},
+      {"/a/b/a_really_long_script_file_name.pl", "", "a_really_long_script_file_name.pl"},
+      {"/home/u/abcdefghijklmnopqrstuv", "", "/home/u/abcdefghijklmnopqrstuv"},  // 30 fit
+      {"/home/uu/abcdefghijklmnopqrstuv", "", "abcdefghijklmnopqrstuv"},         // 31
+      {"/srv/cgi/test.pl", "/srv/cgi", "test.pl"},
+      {"/srv/cgi/test.pl", "/srv/cgi/", "test.pl"},
+      {"/srv/cgi/test.pl", "/srv", "/srv/cgi/test.pl"},
+      // A Japanese character counts as its two bytes.
+      {Sj("/home/日本語のフォルダ/さらに/深い/a.pl"), "", Sj("/home/.../さらに/深い/a.pl")},
+  };
+  for (const auto& c : cases) {
+    CRecentFileList list = Make(1);
+    list.Add(c.path);
+    EXPECT_EQ(list.GetDisplayName(0, c.currentDir), c.shown) << c.path;
+    EXPECT_LE(list.GetDisplayName(0).size(),
+              std::max<size_t>(30, c.path.size() - c.path.rfind('/') - 1));
+  }
+}
+
+TEST_F(RecentFileListTest, MenuItemsNumberTheEntriesOnTheirCommands) {
+  CRecentFileList list = Make(12);
+  for (int i = 12; i >= 1; --i) list.Add("/srv/f" + std::to_string(i) + ".pl");
+  list.Add("/srv/a&b.pl");
+  auto items = list.GetMenuItems();
+  ASSERT_EQ(items.size(), 12u);
+  EXPECT_EQ(items[0].nId, 57616);
+  EXPECT_EQ(items[0].text, "&1 /srv/a&&b.pl");
+  EXPECT_EQ(items[1].text, "&2 /srv/f1.pl");
+  EXPECT_EQ(items[9].text, "&0 /srv/f9.pl");
+  EXPECT_EQ(items[10].text, "&1 /srv/f10.pl");
+  EXPECT_EQ(items[11].nId, 57627);
+  EXPECT_EQ(list.IndexOfCommand(57627), 11);
+  EXPECT_EQ(list.IndexOfCommand(57628), -1);
+  EXPECT_EQ(list.IndexOfCommand(57615), -1);
+  EXPECT_TRUE(Make(4).GetMenuItems().empty());
+}
+
+}  // namespace

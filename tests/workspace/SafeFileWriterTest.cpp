@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/TextCodec.h"
+#include "support/TempDir.h"
+#include "workspace/BlockReader.h"
+#include "workspace/BlockWriter.h"
+#include "workspace/SafeFileWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using workspace::CSafeFileWriter;
+
+constexpr uid_t kNobody = 65534;
+
+std::string Read(const std::string& path) { return test::TempDir::Read(path); }
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_ino;
+}
+
+// The names in a folder, to see that no temporary file is left behind.
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool Save(const std::string& path, const std::string& content, CSafeFileWriter& writer) {
+  if (!writer.Open(path)) return false;
+  if (writer.Write(content.data(), static_cast<int>(content.size())) !=
+      static_cast<int>(content.size()))
+    return false;
+  return writer.Commit();
+}
+
+// Runs `body` in a child process; true when its own assertions all passed.
+bool InChild(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    std::fflush(nullptr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a child: gives up root, so that folder permissions apply.
+void BecomeNobody() {
+  if (::geteuid() != 0) return;
+  ASSERT_EQ(::setgroups(0, nullptr), 0);
+  ASSERT_EQ(::setresgid(kNobody, kNobody, kNobody), 0);
+  ASSERT_EQ(::setresuid(kNobody, kNobody, kNobody), 0);
+}
+
+void WriteProc(const char* file, const std::string& text) {
+  std::ofstream out(file);
+  out << text;
+}
+
+// In a child: a small tmpfs at `dir`, in a mount namespace of its own that ends with it.
+void MountSmallTmpfs(const std::string& dir, const char* size) {
+  if (::geteuid() != 0) {
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    ASSERT_EQ(::unshare(CLONE_NEWUSER | CLONE_NEWNS), 0) << "user namespace: " << errno;
+    WriteProc("/proc/self/setgroups", "deny");
+    WriteProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    WriteProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  } else {
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << errno;
+  }
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << errno;
+  std::string options = std::string("size=") + size + ",mode=0777";
+  ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()), 0) << errno;
+}
+
+// Fills the file system of `dir` until it is full.
+void FillUp(const std::string& dir) {
+  int fd = ::open((dir + "/filler").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  std::string block(1024, 'f');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  ::close(fd);
+}
+
+TEST(SafeFileWriter, ReplacesContentAndKeepsMode) {
+  test::TempDir dir;
+  std::string path = dir.Write("a.pl", "old content that is longer than the new");
+  ::chmod(path.c_str(), 0751);
+  CSafeFileWriter writer;
+  ASSERT_TRUE(Save(path, "new", writer)) << writer.Error();
+  EXPECT_FALSE(writer.InPlace());
+  EXPECT_EQ(Read(path), "new");
+  EXPECT_EQ(ModeOf(path), 0751u);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.pl"});
+  EXPECT_EQ(writer.Error(), "");
+}
+
+TEST(SafeFileWriter, NewFileGetsTheUsualModeAndShiftJisPathWorks) {
+  test::TempDir dir;
+  mode_t old = ::umask(022);
+  std::string name = "新規.pl";
+  CSafeFileWriter writer;
+  bool saved = Save(platform::Utf8ToCp932(dir.File(name)), "x\n", writer);
+  ::umask(old);
+  ASSERT_TRUE(saved) << writer.Error();
+  EXPECT_EQ(Read(dir.File(name)), "x\n");
+  EXPECT_EQ(ModeOf(dir.File(name)), 0644u);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{name});
+}
+
+TEST(SafeFileWriter, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+  test::TempDir dir;
+  fs::create_directories(dir.Path() / "real");
+  std::string target = dir.Write("real/t.pl", "old");
+  ::chmod(target.c_str(), 0600);
+  // An absolute link, a relative one, and a link to a link.
+  fs::create_symlink(target, dir.Path() / "abs.pl");
+  fs::create_symlink("real/t.pl", dir.Path() / "rel.pl");
+  fs::create_symlink("rel.pl", dir.Path() / "chain.pl");
+  int round = 0;
+  for (const char* link : {"abs.pl", "rel.pl", "chain.pl"}) {
+    SCOPED_TRACE(link);
+    std::string content = "new " + std::to_string(++round);
+    CSafeFileWriter writer;
+    ASSERT_TRUE(Save(dir.File(link), content, writer)) << writer.Error();
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / link));
+    EXPECT_EQ(Read(target), content);
+    EXPECT_EQ(ModeOf(target), 0600u);
+    EXPECT_EQ(Names(dir.Path() / "real"), std::vector<std::string>{"t.pl"});
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"abs.pl", "chain.pl", "real", "rel.pl"}));
+}
+
+TEST(SafeFileWriter, DanglingLinkCreatesItsTarget) {
+  test::TempDir dir;
+  fs::create_symlink("made.pl", dir.Path() / "link.pl");
+  CSafeFileWriter writer;
+  ASSERT_TRUE(Save(dir.File("link.pl"), "made", writer)) << writer.Error();
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "link.pl"));
+  EXPECT_EQ(Read(dir.File("made.pl")), "made");
+}
+
+TEST(SafeFileWriter, AbortAndUncommittedWriterLeaveOriginalAndNoTemporary) {
+  test::TempDir dir;
+  std::string path = dir.Write("a.pl", "original");
+  {
+    CSafeFileWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    EXPECT_EQ(writer.Write("partial", 7), 7);
+    writer.Abort();
+    EXPECT_FALSE(writer.Commit());
+  }
+  {
+    CSafeFileWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    std::string big(300000, 'b');  // more than is buffered: reaches the temporary file
+    EXPECT_EQ(writer.Write(big.data(), static_cast<int>(big.size())), 300000);
+  }
+  EXPECT_EQ(Read(path), "original");
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.pl"});
+}
+
+TEST(SafeFileWriter, OpenFailuresAreReportedAndTouchNothing) {
+  test::TempDir dir;
+  std::string path = dir.Write("a.pl", "original");
+  struct Case {
+    std::string path;
+    int error;
+  } cases[] = {{dir.Path().string(), EISDIR}, {dir.File("none/x.pl"), ENOENT}};
+  for (const Case& c : cases) {
+    CSafeFileWriter writer;
+    EXPECT_FALSE(writer.Open(c.path));
+    EXPECT_EQ(writer.ErrorCode(), c.error) << c.path;
+    EXPECT_NE(writer.Error(), "");
+    EXPECT_EQ(writer.Write("x", 1), -1);
+    EXPECT_FALSE(writer.Commit());
+  }
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.pl"});
+  EXPECT_EQ(Read(path), "original");
+}
+
+// Folders that take no new file, for a user to whom permissions apply.
+class ReadOnlyFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::chmod(m_dir.Path().c_str(), 0755);
+    fs::create_directories(m_dir.Path() / "ro");
+    m_writable = m_dir.Write("ro/w.pl", "original writable");
+    m_locked = m_dir.Write("ro/l.pl", "original locked");
+    ::chmod(m_writable.c_str(), 0666);
+    ::chmod(m_locked.c_str(), 0444);
+    // Root owns the folder; as nobody, or as its owner without write permission, no file can
+    // be made in it.
+    ::chmod((m_dir.Path() / "ro").c_str(), 0555);
+  }
+  test::TempDir m_dir;
+  std::string m_writable;
+  std::string m_locked;
+};
+
+TEST_F(ReadOnlyFolder, WritableFileIsRewrittenInPlace) {
+  ino_t inode = InodeOf(m_writable);
+  EXPECT_TRUE(InChild([&] {
+    BecomeNobody();
+    CSafeFileWriter writer;
+    ASSERT_TRUE(writer.Open(m_writable)) << writer.Error();
+    EXPECT_TRUE(writer.InPlace());
+    EXPECT_EQ(writer.Write("new", 3), 3);
+    EXPECT_TRUE(writer.Commit()) << writer.Error();
+  }));
+  EXPECT_EQ(Read(m_writable), "new");
+  EXPECT_EQ(InodeOf(m_writable), inode);
+  EXPECT_EQ(ModeOf(m_writable), 0666u);
+}
+
+TEST_F(ReadOnlyFolder, LockedFileIsRefused) {
+  EXPECT_TRUE(InChild([&] {
+    BecomeNobody();
+    CSafeFileWriter writer;
+    EXPECT_FALSE(writer.Open(m_locked));
+    EXPECT_EQ(writer.ErrorCode(), EACCES);
+  }));
+  EXPECT_EQ(Read(m_locked), "original locked");
+  EXPECT_EQ(Names(m_dir.Path() / "ro"), (std::vector<std::string>{"l.pl", "w.pl"}));
+}
+
+TEST(SafeFileWriter, FullFileSystemKeepsOriginal) {
+  test::TempDir dir;
+  std::string mnt = (dir.Path() / "small").string();
+  fs::create_directories(mnt);
+  EXPECT_TRUE(InChild([&] {
+    MountSmallTmpfs(mnt, "64k");
+    std::string original(8192, 'o');
+    std::string path = mnt + "/a.pl";
+    { std::ofstream(path, std::ios::binary) << original; }
+    FillUp(mnt);
+    std::string content(200000, 'n');
+    for (int round = 0; round < 2; ++round) {
+      // Small writes only fail at the commit, large ones at once; either is reported.
+      CSafeFileWriter writer;
+      ASSERT_TRUE(writer.Open(path)) << writer.Error();
+      bool ok = round == 0 ? writer.Write(content.data(), static_cast<int>(content.size())) > 0
+                           : writer.Write(content.data(), 5000) > 0;
+      if (ok) ok = writer.Commit();
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(writer.ErrorCode(), ENOSPC) << writer.Error();
+      EXPECT_EQ(Read(path), original);
+      EXPECT_EQ(Names(mnt), (std::vector<std::string>{"a.pl", "filler"}));
+    }
+  }));
+}
+
+TEST(SafeFileWriter, FullFileSystemInPlaceKeepsOriginal) {
+  test::TempDir dir;
+  ::chmod(dir.Path().c_str(), 0755);
+  std::string mnt = (dir.Path() / "small").string();
+  fs::create_directories(mnt);
+  EXPECT_TRUE(InChild([&] {
+    MountSmallTmpfs(mnt, "64k");
+    std::string folder = mnt + "/ro";
+    fs::create_directories(folder);
+    std::string path = folder + "/a.pl";
+    std::string original(8192, 'o');
+    { std::ofstream(path, std::ios::binary) << original; }
+    ::chmod(path.c_str(), 0666);
+    ::chmod(folder.c_str(), 0555);
+    FillUp(mnt);
+    BecomeNobody();
+    CSafeFileWriter writer;
+    ASSERT_TRUE(writer.Open(path)) << writer.Error();
+    ASSERT_TRUE(writer.InPlace());
+    std::string content(40000, 'n');
+    EXPECT_EQ(writer.Write(content.data(), static_cast<int>(content.size())), 40000);
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_EQ(writer.ErrorCode(), ENOSPC) << writer.Error();
+    EXPECT_EQ(Read(path), original);
+  }));
+}
+
+TEST(SafeFileWriter, FileSizeLimitKeepsOriginal) {
+  test::TempDir dir;
+  std::string path = dir.Write("a.pl", "original");
+  EXPECT_TRUE(InChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{65536, 65536};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::string content(100000, 'n');
+    CSafeFileWriter writer;
+    EXPECT_FALSE(Save(path, content, writer));
+    EXPECT_EQ(writer.ErrorCode(), EFBIG) << writer.Error();
+  }));
+  EXPECT_EQ(Read(path), "original");
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.pl"});
+}
+
+TEST(SafeFileWriter, SinkOfBlockWriterRoundTripsThroughBlockReader) {
+  test::TempDir dir;
+  std::string path = dir.Write("a.pl", "old");
+  std::string text = platform::Utf8ToCp932("一行目\r\n二行目 abc\r\n");
+  std::string big;
+  for (int i = 0; i < 2000; ++i) big += text;
+  for (int code : {2, 3}) {
+    CSafeFileWriter file;
+    ASSERT_TRUE(file.Open(path));
+    workspace::CBlockWriter writer(code, file.Sink());
+    auto out = writer.Callback();
+    for (size_t pos = 0; pos < big.size();) {
+      int taken = out(big.data() + pos, static_cast<int>(std::min<size_t>(5000, big.size() - pos)));
+      ASSERT_GT(taken, 0);
+      pos += static_cast<size_t>(taken);
+    }
+    ASSERT_TRUE(writer.Finish());
+    ASSERT_TRUE(file.Commit()) << file.Error();
+    EXPECT_EQ(Read(path).find('\r') == std::string::npos, code == 2);
+
+    workspace::CBlockReader reader(code);
+    ASSERT_TRUE(reader.Open(path));
+    std::string back;
+    char buffer[4096];
+    for (int n; (n = reader.Read(buffer, sizeof buffer)) > 0;) back.append(buffer, n);
+    std::string expected = big;
+    if (code == 2) expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+    EXPECT_EQ(back, expected);
+  }
+}
+
+}  // namespace

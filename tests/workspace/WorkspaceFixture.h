@@ -1,0 +1,74 @@
+// A workspace window inside a minimal frame that records what the workspace tells it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "res/Ids.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempDir.h"
+#include "workspace/WorkspaceWnd.h"
+
+namespace test {
+
+class RecordingFrame : public workspace::IFrameWindow {
+ public:
+  intptr_t SendMessage(unsigned message, intptr_t, intptr_t) override {
+    messages.push_back(message);
+    return 1;
+  }
+  void SetWindowText(const std::string& text) override { title = text; }
+  void OnCommand(int id) override { commands.push_back(id); }
+
+  std::vector<unsigned> messages;
+  std::vector<int> commands;
+  std::string title;
+};
+
+class WorkspaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Prompts().Clear();
+    std::filesystem::remove(platform::StoreFilePath());  // each test starts like a first start
+    m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame);
+    m_wnd->resize(600, 500);
+  }
+  void TearDown() override {
+    if (m_wnd) m_wnd->CanClose();
+    m_wnd.reset();
+    Prompts().Clear();
+  }
+
+  // Creates the window with `commandLine` as the program's argument text.
+  void Create(const std::string& commandLine = "") {
+    ASSERT_TRUE(m_wnd->Create(commandLine));
+    m_wnd->show();
+  }
+
+  // Processes events until `done` holds or `ms` pass (the workers deliver through events).
+  template <typename F>
+  bool Pump(F done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+      if (t.elapsed() > ms) return false;
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+
+  std::string Field(int id) { return m_wnd->GetFieldText(id); }
+
+  RecordingFrame m_frame;
+  std::unique_ptr<workspace::CWorkspaceWnd> m_wnd;
+  TempDir m_dir;
+};
+
+}  // namespace test

@@ -1,0 +1,112 @@
+#include "exec/ThreadCommand.h"
+#include "workspace/WorkspaceFixture.h"
+
+namespace {
+
+using namespace workspace;
+using test::Sj;
+using test::WorkspaceTest;
+
+// A CGI.pm script that prints what the process received: its environment, its input and the
+// parameters CGI.pm parsed.
+const char* kCgiScript =
+    "use strict; use CGI;\n"
+    "binmode STDOUT;\n"
+    "my @env = map { \"$_=$ENV{$_}\" } sort keys %ENV;\n"
+    "print 'ENV[', join('|', @env), \"]\\n\";\n"
+    "my $in = ''; if (($ENV{REQUEST_METHOD} // '') eq 'POST') {\n"
+    "  binmode STDIN; read(STDIN, $in, $ENV{CONTENT_LENGTH});\n"
+    "  my $q = CGI->new($in); print 'PARAMS[', join('|', map { $_ . '=' . $q->param($_) } sort $q->param), \"]\\n\";\n"
+    "} else {\n"
+    "  my $q = CGI->new; print 'PARAMS[', join('|', map { $_ . '=' . $q->param($_) } sort $q->param), \"]\\n\";\n"
+    "}\n"
+    "print \"IN[$in]\\n\";\n"
+    "use Cwd; print 'CWD[', getcwd(), \"]\\n\";\n";
+
+class WorkspaceRun : public WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    m_script = m_dir.Write("run.cgi", kCgiScript);
+    Create(m_script);
+    m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl");
+  }
+  // Selects the Run pane and waits for the run's output.
+  std::string Run() {
+    exec::CThreadCommand& thread = m_wnd->CommandThread();
+    const uint64_t before = thread.CompletedRuns();
+    m_wnd->SelectPane(m_wnd->Pane(PANE_COMMAND));
+    EXPECT_TRUE(Pump([&] { return thread.CompletedRuns() > before; }));
+    return m_wnd->CommandPane().GetWholeText();
+  }
+  std::string m_script;
+};
+
+TEST_F(WorkspaceRun, PostPassesTheEncodedStreamOnStandardInput) {
+  m_wnd->SetFieldText(ids::IDC_SET_METHOD, "POST");
+  m_wnd->SetFieldText(ids::IDC_SET_STREAM, "a=1\r\nb=2");
+  EXPECT_EQ(Field(ids::IDC_SET_RUNLINE), "/usr/bin/perl \"" + m_script + "\"");
+  const std::string out = Run();
+  EXPECT_NE(out.find("ENV[CONTENT_LENGTH=7|CONTENT_TYPE=application/x-www-form-urlencoded|"
+                     "REQUEST_METHOD=POST]"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("IN[a=1&b=2]"), std::string::npos) << out;
+  EXPECT_NE(out.find("PARAMS[a=1|b=2]"), std::string::npos) << out;
+  EXPECT_NE(out.find("CWD[" + m_dir.Path().string() + "]"), std::string::npos) << out;
+}
+
+TEST_F(WorkspaceRun, GetPassesTheQueryAndNoInput) {
+  m_wnd->SetFieldText(ids::IDC_SET_METHOD, "POST");
+  m_wnd->SetFieldText(ids::IDC_SET_STREAM, "a=1\r\nb=2");
+  Run();
+  m_wnd->SetFieldText(ids::IDC_SET_METHOD, "GET");
+  const std::string out = Run();
+  EXPECT_NE(out.find("ENV[CONTENT_TYPE=application/x-www-form-urlencoded|QUERY_STRING=a=1&b=2|"
+                     "REQUEST_METHOD=GET]"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("IN[]"), std::string::npos) << out;
+  EXPECT_NE(out.find("PARAMS[a=1|b=2]"), std::string::npos) << out;
+}
+
+TEST_F(WorkspaceRun, JapaneseStreamIsEncodedInTheScriptsCode) {
+  m_wnd->SetFieldText(ids::IDC_SET_STREAM, Sj("あ=1"));
+  std::string out = Run();
+  EXPECT_NE(out.find("QUERY_STRING=%82%A0=1"), std::string::npos) << out;
+  // The same script stored in EUC-JP: the stream is converted before it is encoded.
+  const std::string euc = m_dir.Write("euc.cgi", std::string(kCgiScript) + "# \xA5\xF3\n");
+  ASSERT_TRUE(m_wnd->OpenFile(euc));
+  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
+  out = Run();
+  EXPECT_NE(out.find("QUERY_STRING=%A4%A2=1"), std::string::npos) << out;
+}
+
+TEST_F(WorkspaceRun, RunNeedsASavedScriptAndACommandLine) {
+  ASSERT_TRUE(m_wnd->NewFile());
+  m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "");
+  m_wnd->SelectPane(m_wnd->Pane(PANE_COMMAND));
+  EXPECT_EQ(m_wnd->CommandPane().GetWholeText(), Sj("Msg: ファイルを保存してください。"));
+  ASSERT_TRUE(m_wnd->OpenFile(m_script));
+  m_wnd->SetFieldText(ids::IDC_SET_RUNLINE, "");
+  EXPECT_FALSE(m_wnd->RunCommand());
+  EXPECT_EQ(m_wnd->CommandPane().GetWholeText(), Sj("Msg: コマンドラインを入力してください。"));
+}
+
+TEST_F(WorkspaceRun, AModifiedScriptIsSavedBeforeItRuns) {
+  m_wnd->EditPane().SetSel(-1, -1);
+  m_wnd->EditPane().ReplaceSel("print \"SAVED\\n\";\r\n", true);
+  const std::string out = Run();
+  EXPECT_NE(out.find("SAVED"), std::string::npos) << out;
+  EXPECT_FALSE(m_wnd->EditPane().GetModify());
+}
+
+TEST_F(WorkspaceRun, EditedRunLineIsUsedUntilThePathChanges) {
+  m_wnd->SetFieldText(ids::IDC_SET_RUNLINE, "/bin/echo edited");
+  EXPECT_EQ(Run(), "edited\r\n");
+  const std::string other = m_dir.Write("other.cgi", "print 1;");
+  ASSERT_TRUE(m_wnd->OpenFile(other));
+  EXPECT_EQ(Field(ids::IDC_SET_RUNLINE), "/usr/bin/perl \"" + other + "\"");
+}
+
+}  // namespace
