@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/PaintReporter.h"
 #include "platform/TextCodec.h"
 #include "platform/WebEngineSetup.h"
 #include "shell/CgiApp.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   // The web engine needs its settings before the application object exists.
   platform::PrepareWebEngine();
   QApplication app(argc, argv);
+  platform::InstallPaintReporter(app);
 #ifdef MORVANE_QT_PROMPTS
   platform::SetPrompts(std::make_shared<platform::CQtPrompts>());
 #endif

@@ -193,6 +193,16 @@ bool CScriptEdit::ReplaceAll(const std::string& text, const std::string& replace
   return true;
 }
 
+bool CScriptEdit::OnCommand(int id) {
+  switch (id) {
+    case ids::ID_EDIT_COPY: Copy(); return true;
+    case ids::ID_EDIT_CUT: Cut(); return true;
+    case ids::ID_EDIT_PASTE: Paste(); return true;
+    case ids::ID_EDIT_UNDO: Undo(); return true;
+    default: return false;
+  }
+}
+
 void CScriptEdit::PrintText(const std::string& documentName) {
   const std::string& caption = res::LoadString(ids::IDS_TITLE);
   auto tell = [&caption](res::TextId id) {

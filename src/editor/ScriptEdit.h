@@ -57,6 +57,10 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   int SearchFrom() const { return m_nSearchFrom; }
   int SearchTo() const { return m_nSearchTo; }
 
+  // ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE and ID_EDIT_UNDO sent to the control itself: the
+  // widget's plain operations. False for any other command.
+  bool OnCommand(int id);
+
   // Prints the whole text on the default printer, without a dialog, as job `documentName`.
   void PrintText(const std::string& documentName);
 

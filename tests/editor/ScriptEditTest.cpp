@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
@@ -266,6 +267,30 @@ TEST_F(Panes, DroppedFilesGoToTheHostFromTheEditPaneOnly) {
   // The Run pane takes no drops: they are left to the window behind it.
   EXPECT_FALSE(run.acceptDrops());
   EXPECT_FALSE(run.viewport()->acceptDrops());
+}
+
+TEST_F(Panes, ClipboardCommandsSentToThePane) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  edit.SetText("abc def");
+  edit.SetSel(0, 4);
+  EXPECT_TRUE(edit.OnCommand(ids::ID_EDIT_CUT));
+  EXPECT_EQ(clipboard->text(), QStringLiteral("abc "));
+  EXPECT_EQ(edit.GetWholeText(), "def");
+  edit.SetSel(-1, -1);
+  EXPECT_TRUE(edit.OnCommand(ids::ID_EDIT_PASTE));
+  EXPECT_EQ(edit.GetWholeText(), "defabc ");
+  EXPECT_TRUE(edit.OnCommand(ids::ID_EDIT_UNDO));
+  EXPECT_EQ(edit.GetWholeText(), "def");
+  EXPECT_FALSE(edit.OnCommand(ids::ID_FILE_PRINT));
+
+  // The read-only panes copy, but neither cut nor paste.
+  run.SetText("Msg: ok");
+  run.SetSel(0, 3);
+  EXPECT_TRUE(run.OnCommand(ids::ID_EDIT_COPY));
+  EXPECT_EQ(clipboard->text(), QStringLiteral("Msg"));
+  run.OnCommand(ids::ID_EDIT_CUT);
+  run.OnCommand(ids::ID_EDIT_PASTE);
+  EXPECT_EQ(run.GetWholeText(), "Msg: ok");
 }
 
 TEST(ScriptEdit, LineNumberFromText) {
