@@ -1,5 +1,7 @@
 // Morvane: start-up.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <memory>
 #include <string>
@@ -18,6 +20,11 @@ int main(int argc, char** argv) {
   platform::PrepareWebEngine();
   QApplication app(argc, argv);
   platform::InstallPaintReporter(app);
+  // The program speaks Japanese: Qt's own buttons and dialogs follow (はい, いいえ, キャンセル).
+  QTranslator qtTranslator;
+  if (qtTranslator.load(QStringLiteral("qtbase_ja"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    app.installTranslator(&qtTranslator);
 #ifdef MORVANE_QT_PROMPTS
   platform::SetPrompts(std::make_shared<platform::CQtPrompts>());
 #endif

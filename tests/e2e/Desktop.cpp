@@ -117,18 +117,37 @@ Program::~Program() {
 }
 
 std::string Program::WaitWindow(const std::string& namePattern) {
+  m_pattern = namePattern;
+  // The main window is the large one: Qt and the web engine map small helper windows too.
   for (int i = 0; i < 1500 && m_window.empty(); ++i) {
     std::string out = Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_pid),
                            "--name", namePattern});
-    if (!out.empty()) m_window = out.substr(0, out.find('\n'));
-    else usleep(20000);
+    for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1) {
+      const std::string id = out.substr(at, nl - at);
+      const std::string geometry = Run({"xdotool", "getwindowgeometry", id});
+      const size_t g = geometry.find("Geometry: ");
+      if (g == std::string::npos) continue;
+      const int w = std::atoi(geometry.c_str() + g + 10);
+      const int h = std::atoi(geometry.c_str() + geometry.find('x', g) + 1);
+      if (w >= 100 && h >= 40) {
+        m_window = id;
+        break;
+      }
+    }
+    if (m_window.empty()) usleep(20000);
   }
   if (m_window.empty()) throw std::runtime_error("the program's window did not appear");
   return m_window;
 }
 
-std::string Program::WindowName() const {
-  std::string n = Run({"xdotool", "getwindowname", m_window});
+std::string Program::Current() {
+  // Qt recreates the main window's X window when the web view first appears: look it up anew.
+  m_window.clear();
+  return WaitWindow(m_pattern);
+}
+
+std::string Program::WindowName() {
+  std::string n = Run({"xdotool", "getwindowname", Current()});
   while (!n.empty() && n.back() == '\n') n.pop_back();
   return n;
 }
@@ -141,15 +160,15 @@ void Program::Type(const std::string& text) const {
   Run({"xdotool", "type", "--delay", "20", text});
 }
 
-void Program::Click(int x, int y, int button) const {
-  Run({"xdotool", "mousemove", "--window", m_window, std::to_string(x), std::to_string(y),
+void Program::Click(int x, int y, int button) {
+  Run({"xdotool", "mousemove", "--window", Current(), std::to_string(x), std::to_string(y),
        "click", std::to_string(button)});
 }
 
-void Program::Activate() const { Run({"xdotool", "windowactivate", "--sync", m_window}); }
+void Program::Activate() { Run({"xdotool", "windowactivate", "--sync", Current()}); }
 
-void Program::Screenshot(const std::string& pngPath) const {
-  Run({"import", "-window", m_window, pngPath});
+void Program::Screenshot(const std::string& pngPath) {
+  Run({"import", "-window", Current(), pngPath});
 }
 
 int Program::WaitExit(int timeoutMs) {

@@ -37,12 +37,14 @@ class Program {
 
   // Waits (bounded) for the main window and returns its X window id.
   std::string WaitWindow(const std::string& namePattern = "Morvane");
-  std::string WindowName() const;
-  void Key(const std::string& keys) const;        // xdotool key --window
-  void Type(const std::string& text) const;       // xdotool type
-  void Click(int x, int y, int button = 1) const; // relative to the window
-  void Activate() const;
-  void Screenshot(const std::string& pngPath) const;
+  // The main window as it is now (its X window may be recreated while the program runs).
+  std::string Current();
+  std::string WindowName();
+  void Key(const std::string& keys) const;   // to the window with the focus
+  void Type(const std::string& text) const;  // xdotool type
+  void Click(int x, int y, int button = 1);  // relative to the main window
+  void Activate();
+  void Screenshot(const std::string& pngPath);
   // Waits (bounded) for the process to end; returns its exit status or -1.
   int WaitExit(int timeoutMs);
   bool Running();
@@ -51,6 +53,7 @@ class Program {
  private:
   pid_t m_pid = -1;
   std::string m_window;
+  std::string m_pattern = "Morvane";
 };
 
 // Waits (bounded) until `predicate` holds, checking every 20 ms; false on time-out.

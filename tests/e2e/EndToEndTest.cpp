@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -106,6 +107,17 @@ TEST_F(EndToEnd, RunsRequestsAndShowsTheScriptWithTheStream) {
   p->Key("F7");  // the embedded browser, GET with the stream as the query
   EXPECT_TRUE(RecordHas("M=GET Q=a=1&b=2 B= A=Mozilla")) << Read(m_record);
 
+  // The Settings pane's method box (at its place in the 853 by 600 window): POST.
+  p->Key("F8");
+  usleep(300 * 1000);  // the pane is laid out by the program's event loop, unseen from here
+  p->Click(373, 401);
+  p->Key("Down");
+  p->Key("Return");
+  p->Key("F5");  // the stream on standard input
+  EXPECT_TRUE(RecordHas("M=POST Q= B=a=1&b=2 A=run")) << Read(m_record);
+  p->Key("F7");  // the browser posts the stream as form data
+  EXPECT_TRUE(RecordHas("M=POST Q= B=a=1&b=2 A=Mozilla")) << Read(m_record);
+
   CloseWindow(*p);
   EXPECT_EQ(p->WaitExit(20000), 0);
   const std::string store = Read(m_config + "/morvane/registry.reg");
@@ -161,8 +173,14 @@ TEST_F(EndToEnd, AChangeByAnotherProgramIsOfferedAfterActivation) {
   SeedStore();
   const std::string script = m_dir.Write("w.cgi", "print 1;\n");
   auto p = Start({script});
-  const std::string main = p->WaitWindow();
-  e2e::Run({"xdotool", "windowminimize", "--sync", main});
+  const std::string main = p->Current();
+  // Another program comes to the foreground.
+  Program other("/usr/bin/xmessage", {"-name", "other", "another program"},
+                {"DISPLAY=" + s_desktop->Display()});
+  other.WaitWindow("other|another");
+  other.Activate();
+  // The program learns of its deactivation through the X server; nothing outside shows when.
+  usleep(500 * 1000);
   TempDir staging;
   const std::string temp = staging.File("new");
   ASSERT_EQ(std::system(("printf 'print 2;\\n' > '" + temp + "' && touch -d @" +
@@ -170,23 +188,23 @@ TEST_F(EndToEnd, AChangeByAnotherProgramIsOfferedAfterActivation) {
                          "' '" + script + "'")
                             .c_str()),
             0);
-  auto windows = [&] {
-    return e2e::Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(p->Pid()),
-                     "--name", "Morvane"});
+  // Windows of the program that are on the screen, other than its main window.
+  auto others = [&] {
+    std::string list = e2e::Run({"xdotool", "search", "--onlyvisible", "--pid",
+                                 std::to_string(p->Pid()), "--name", "Morvane"});
+    size_t n = 0;
+    for (size_t at = 0, nl; (nl = list.find('\n', at)) != std::string::npos; at = nl + 1)
+      n += list.substr(at, nl - at) != main;
+    return n;
   };
-  // While minimised and inactive, no question appears.
-  EXPECT_FALSE(WaitFor([&] { return windows().find('\n') != std::string::npos &&
-                                    windows().find(main) == std::string::npos; }, 1500));
+  // While the program is in the background, no question appears.
+  EXPECT_FALSE(WaitFor([&] { return others() > 0; }, 1500));
   e2e::Run({"xdotool", "windowactivate", main});
-  EXPECT_TRUE(WaitFor([&] {
-    const std::string w = windows();
-    size_t lines = 0;
-    for (char c : w) lines += c == '\n';
-    return lines >= 2;  // the main window and the question
-  })) << windows();
-  p->Key("Return");  // Yes is the default answer
+  EXPECT_TRUE(WaitFor([&] { return others() == 1; }));
+  p->Key("Return");  // Yes is the default answer: the file is read again, unmodified
+  EXPECT_TRUE(WaitFor([&] { return others() == 0; }));
   CloseWindow(*p);
-  EXPECT_EQ(p->WaitExit(20000), 0);
+  EXPECT_EQ(p->WaitExit(20000), 0);  // no save question: nothing was left modified
   EXPECT_EQ(Read(script), "print 2;\n");
 }
 
@@ -201,7 +219,7 @@ TEST_F(EndToEnd, ClosingWithAModifiedScriptAsksToSave) {
   // The save question: Yes (the default) saves, then the program ends.
   EXPECT_TRUE(WaitFor([&] {
     return e2e::Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(p->Pid()),
-                     "--name", "Morvane"}).size() > p->WaitWindow().size() + 1;
+                     "--name", "Morvane"}).size() > p->Current().size() + 1;
   }));
   p->Key("Return");
   EXPECT_EQ(p->WaitExit(20000), 0);
