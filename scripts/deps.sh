@@ -10,7 +10,7 @@ PKGS=(
   qt6-translations-l10n fonts-noto-cjk perl libcgi-pm-perl lighttpd
   libfontconfig-dev
   cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
-  xvfb xauth openbox xdotool x11-utils imagemagick
+  xvfb xauth openbox xdotool x11-utils imagemagick python3
   libx11-dev
 )
 missing=()

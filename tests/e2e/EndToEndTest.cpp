@@ -67,6 +67,9 @@ class EndToEnd : public ::testing::Test {
                                     "HOME=" + m_dir.Path().string(),
                                     "PATH=/usr/local/bin:/usr/bin:/bin",
                                     "LANG=C.UTF-8"};
+    // A sanitizer build of the program keeps the suite's sanitizer settings.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     auto p = std::make_unique<Program>(MORVANE_BINARY, args, env);
     p->WaitWindow();
     p->Activate();

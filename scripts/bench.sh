@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the benchmarks optimised, runs each against its reference in the same run, and prints
+# one table of ratios (ours / reference; 1.0 = as fast as the reference, below 1 = faster).
+# Needs a display for the start-up measurement (an Xvfb is started when there is none).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+dir=build/bench
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$dir" -j"$(nproc)"
+out="$dir/results"
+mkdir -p "$out"
+
+for b in CharCodeBench RunBench HttpBench OpenSaveBench SearchBench StreamBench FileIoBench StoreBench; do
+  echo "running $b" >&2
+  QT_QPA_PLATFORM=offscreen "$dir/bench/$b" --benchmark_format=json --benchmark_out="$out/$b.json" \
+    --benchmark_out_format=json >/dev/null 2>"$out/$b.log" || echo "$b failed, see $out/$b.log" >&2
+done
+
+xvfb=""
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb :97 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=:97
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+fi
+"$dir/bench/StartupBench" "$dir/morvane" "$dir/bench/BareWebWindow" 5 >"$out/startup.txt" 2>/dev/null
+[ -n "$xvfb" ] && kill "$xvfb"
+
+python3 scripts/bench_report.py "$out"

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Prints the ratio table of a benchmark run (the JSON files and startup.txt of one folder)."""
+import json
+import os
+import sys
+
+# (what, file, ours, reference, note)
+PAIRS = [
+    ("EUC-JP to Shift-JIS, 50 MB", "CharCodeBench", "BM_EucToSjisBuffer", "BM_Memcpy", "against memcpy"),
+    ("EUC-JP to Shift-JIS, 50 MB", "CharCodeBench", "BM_EucToSjisBuffer", "BM_IconvEucToSjis", "against iconv"),
+    ("Shift-JIS to EUC-JP, 50 MB", "CharCodeBench", "BM_SjisToEucBuffer", "BM_Memcpy", "against memcpy"),
+    ("Run overhead, perl -wc", "RunBench", "BM_RunThroughCommandThread", "BM_BareSpawnAndWait", "against a bare spawn and wait"),
+    ("Server request", "HttpBench", "BM_ServerRequestProc", "BM_BareCurl", "against bare libcurl"),
+    ("Server request", "HttpBench", "BM_ServerRequestProc", "BM_BareCurlOnThread", "against libcurl on a new thread"),
+    ("Open 50 MB EUC-JP script", "OpenSaveBench", "BM_Open_Workspace", "BM_Open_Reference_ReadIconvSetPlainText", "against read + iconv + setPlainText"),
+    ("Save 50 MB EUC-JP script", "OpenSaveBench", "BM_Save_Workspace", "BM_Save_Reference_IconvWrite", "against iconv + write + fsync"),
+    ("Find all, 10 MB", "SearchBench", "BM_FindAll_Ours", "BM_FindAll_Reference_PlainScanExactCase", "against a plain scan"),
+    ("Replace all, 10 MB", "SearchBench", "BM_ReplaceAll_Ours", "BM_ReplaceAll_Reference_PlainScan", "against a plain scan"),
+    ("Stream 50 MB into the Edit pane", "StreamBench", "BM_StreamIn_EditPane", "BM_Reference_SetPlainText", "against setPlainText"),
+    ("Block reader, 50 MB EUC-JP", "FileIoBench", "BM_ReadBlockReaderEuc", "BM_ReadRawIconv", "against read + iconv"),
+]
+
+
+def load(folder, name):
+    path = os.path.join(folder, name + ".json")
+    if not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        data = json.load(f)
+    times = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate":
+            continue
+        key = b["name"].split("/")[0]
+        times.setdefault(key, b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]])
+    return times
+
+
+def main():
+    folder = sys.argv[1]
+    rows = []
+    for what, file, ours, ref, note in PAIRS:
+        t = load(folder, file)
+        if ours in t and ref in t and t[ref] > 0:
+            rows.append((what, note, f"{t[ours]:.2f} ms", f"{t[ref]:.2f} ms", f"{t[ours] / t[ref]:.2f}"))
+        else:
+            rows.append((what, note, "-", "-", "not run"))
+    startup = os.path.join(folder, "startup.txt")
+    if os.path.exists(startup):
+        for line in open(startup):
+            parts = dict(p.split("=") for p in line.split()[1:])
+            label = "Start-up to first paint" if line.startswith("startup") else "Memory at idle (PSS, all processes)"
+            unit = " ms" if line.startswith("startup") else " MB"
+            rows.append((label, "against a bare Qt window with a web view",
+                         parts["morvane"] + unit, parts["bare"] + unit, parts["ratio"]))
+    print("| Measurement | Reference | Ours | Reference | Ratio |")
+    print("|---|---|---|---|---|")
+    for r in rows:
+        print("| " + " | ".join(r) + " |")
+
+
+if __name__ == "__main__":
+    main()
