@@ -58,6 +58,15 @@ bool CWorkspaceWnd::SaveModified() {
   return answer == platform::IDNO;
 }
 
+// After a successful open or save: the derived command line, then the address, the title and
+// the recent-file list follow the current path.
+void CWorkspaceWnd::AfterPathChange() {
+  UpdateCommandLine();
+  UpdateServerUrl();
+  UpdateTitle();
+  m_pRecentFileList->Add(m_strPathName);
+}
+
 bool CWorkspaceWnd::NewFile() {
   if (!SaveModified()) return false;
   m_threadFile.StopWatch();
@@ -80,10 +89,7 @@ bool CWorkspaceWnd::OpenFile(const std::string& path) {
   m_strPathName = path;
   m_wndEdit.SetModify(false);
   SelectPane(&m_wndEdit);
-  UpdateCommandLine();
-  UpdateServerUrl();
-  UpdateTitle();
-  m_pRecentFileList->Add(path);
+  AfterPathChange();
   return true;
 }
 
@@ -100,10 +106,7 @@ bool CWorkspaceWnd::OpenFileWithDialog() {
   m_settings.DefaultExt = ExtensionOf(request.strPath);
   SelectPane(&m_wndEdit);
   m_wndEdit.SetModify(false);
-  UpdateCommandLine();
-  UpdateServerUrl();
-  UpdateTitle();
-  m_pRecentFileList->Add(m_strPathName);
+  AfterPathChange();
   return true;
 }
 
@@ -113,10 +116,7 @@ bool CWorkspaceWnd::SaveFile() {
   if (!WriteScript(m_strPathName, m_nFileCharSet)) return false;
   m_threadFile.StartWatch(m_strPathName);
   m_wndEdit.SetModify(false);
-  UpdateCommandLine();
-  UpdateServerUrl();
-  UpdateTitle();
-  m_pRecentFileList->Add(m_strPathName);
+  AfterPathChange();
   return true;
 }
 
@@ -134,10 +134,7 @@ bool CWorkspaceWnd::SaveFileAs() {
   m_strPathName = request.strPath;
   m_settings.DefaultExt = ExtensionOf(request.strPath);
   m_wndEdit.SetModify(false);
-  UpdateCommandLine();
-  UpdateServerUrl();
-  UpdateTitle();
-  m_pRecentFileList->Add(m_strPathName);
+  AfterPathChange();
   return true;
 }
 

@@ -121,6 +121,7 @@ class CWorkspaceWnd : public QWidget,
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void AfterPathChange();
   void HidePane(QWidget* pane);
   void Place(QWidget* w, int x, int y, int width, int height);
   int* HeightField(int paneIndex);
