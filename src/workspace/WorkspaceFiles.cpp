@@ -218,9 +218,8 @@ void CWorkspaceWnd::PromptReload() {
 
 void CWorkspaceWnd::OnPaneDropFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
-  std::string first = paths.front();
-  if (first.size() > 260) first.resize(260);
-  if (!OpenFile(first))
+  // The whole path: Linux paths are longer than the 260 bytes a cut would keep.
+  if (!OpenFile(paths.front()))
     ShowMessage(res::TextId::OpenAborted, m_strPathName, MB_OK | MB_ICONEXCLAMATION);
 }
 
