@@ -6,12 +6,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 dir=build/bench
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+benches=(CharCodeBench RunBench HttpBench OpenSaveBench SearchBench StreamBench FileIoBench StoreBench)
+# The tests' support library (the web server fixture) is needed by HttpBench.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=ON >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target morvane StartupBench BareWebWindow "${benches[@]}"
 out="$dir/results"
 mkdir -p "$out"
 
-for b in CharCodeBench RunBench HttpBench OpenSaveBench SearchBench StreamBench FileIoBench StoreBench; do
+for b in "${benches[@]}"; do
   echo "running $b" >&2
   QT_QPA_PLATFORM=offscreen "$dir/bench/$b" --benchmark_format=json --benchmark_out="$out/$b.json" \
     --benchmark_out_format=json >/dev/null 2>"$out/$b.log" || echo "$b failed, see $out/$b.log" >&2
