@@ -3,7 +3,9 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -75,17 +77,106 @@ std::string Utf8ToCp932(std::string_view utf8) {
   return c.Run(utf8.data(), utf8.size(), 1, "?");
 }
 
+namespace {
+
+// CP932 <-> UTF-16 is the hot path of every pane transfer (50 MB scripts): tables built once
+// from iconv itself, so the results are iconv's, at the speed of a lookup.
+class CCp932Tables {
+ public:
+  static const CCp932Tables& Get() {
+    static const CCp932Tables tables;
+    return tables;
+  }
+  // UTF-16 unit of a single byte or of a lead/trail pair; 0xFFFF when CP932 has none.
+  char16_t Single(unsigned char b) const { return m_single[b]; }
+  char16_t Double(unsigned char lead, unsigned char trail) const {
+    return m_double[(lead - 0x80) * 256 + trail];
+  }
+  // CP932 of a BMP unit: 0 = none, below 0x100 one byte, else lead << 8 | trail.
+  uint16_t FromUnit(char16_t u) const { return m_fromUnit[u]; }
+  static bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+ private:
+  CCp932Tables() : m_single(256, 0xFFFF), m_double(128 * 256, 0xFFFF), m_fromUnit(65536, 0) {
+    iconv_t toU = iconv_open("UTF-16LE", "CP932");
+    iconv_t fromU = iconv_open("CP932", "UTF-16LE");
+    auto decode = [&](const char* in, size_t len) -> int {
+      char16_t out[4];
+      char* src = const_cast<char*>(in);
+      char* dst = reinterpret_cast<char*>(out);
+      size_t srcLeft = len, dstLeft = sizeof out;
+      iconv(toU, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(toU, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft)
+        return -1;
+      return sizeof out - dstLeft == 2 ? out[0] : -1;
+    };
+    for (int b = 0; b < 256; ++b) {
+      if (IsLead(static_cast<unsigned char>(b))) continue;
+      const char c = static_cast<char>(b);
+      const int u = decode(&c, 1);
+      if (u >= 0) m_single[b] = static_cast<char16_t>(u);
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!IsLead(static_cast<unsigned char>(lead))) continue;
+      for (int trail = 0; trail < 256; ++trail) {
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const int u = decode(pair, 2);
+        if (u >= 0) m_double[(lead - 0x80) * 256 + trail] = static_cast<char16_t>(u);
+      }
+    }
+    for (int u = 0; u < 65536; ++u) {
+      if (u >= 0xD800 && u <= 0xDFFF) continue;  // halves of pairs: CP932 holds none
+      const char16_t unit = static_cast<char16_t>(u);
+      char out[4];
+      char* src = reinterpret_cast<char*>(const_cast<char16_t*>(&unit));
+      char* dst = out;
+      size_t srcLeft = 2, dstLeft = sizeof out;
+      iconv(fromU, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(fromU, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) continue;
+      const size_t n = sizeof out - dstLeft;
+      if (n == 1) m_fromUnit[u] = static_cast<unsigned char>(out[0]);
+      if (n == 2)
+        m_fromUnit[u] = static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
+                                              static_cast<unsigned char>(out[1]));
+    }
+    iconv_close(toU);
+    iconv_close(fromU);
+  }
+
+  std::vector<char16_t> m_single;
+  std::vector<char16_t> m_double;
+  std::vector<uint16_t> m_fromUnit;
+};
+
+}  // namespace
+
 std::u16string Cp932ToUtf16(std::string_view cp932) {
   std::u16string out;
   if (IsAscii(cp932)) {
     out.assign(cp932.begin(), cp932.end());
     return out;
   }
-  Converter c("UTF-16LE", "CP932");
-  const char q[2] = {'?', 0};
-  std::string bytes = c.Run(cp932.data(), cp932.size(), 1, std::string_view(q, 2));
-  out.resize(bytes.size() / 2);
-  std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  const CCp932Tables& t = CCp932Tables::Get();
+  out.resize(cp932.size());
+  size_t o = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
+  const size_t n = cp932.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      out[o++] = b;
+      ++i;
+    } else if (CCp932Tables::IsLead(b) && i + 1 < n && t.Double(b, p[i + 1]) != 0xFFFF) {
+      out[o++] = t.Double(b, p[i + 1]);
+      i += 2;
+    } else {
+      // An invalid or lone byte: one '?' for it, as the conversion has always done.
+      const char16_t u = t.Single(b);
+      out[o++] = u == 0xFFFF ? u'?' : u;
+      ++i;
+    }
+  }
+  out.resize(o);
   return out;
 }
 
@@ -94,8 +185,30 @@ std::string Utf16ToCp932(std::u16string_view utf16) {
   for (char16_t c : utf16)
     if (c >= 0x80) { ascii = false; break; }
   if (ascii) return std::string(utf16.begin(), utf16.end());
-  Converter c("CP932", "UTF-16LE");
-  return c.Run(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2, 2, "?");
+  const CCp932Tables& t = CCp932Tables::Get();
+  std::string out(utf16.size() * 2, '\0');
+  size_t o = 0;
+  for (size_t i = 0; i < utf16.size(); ++i) {
+    const char16_t u = utf16[i];
+    if (u < 0x80) {  // NUL included: it has no table entry of its own
+      out[o++] = static_cast<char>(u);
+      continue;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+        utf16[i + 1] <= 0xDFFF)
+      ++i;  // one character outside the BMP: one '?'
+    const uint16_t c = t.FromUnit(u);
+    if (c == 0) {
+      out[o++] = '?';
+    } else if (c < 0x100) {
+      out[o++] = static_cast<char>(c);
+    } else {
+      out[o++] = static_cast<char>(c >> 8);
+      out[o++] = static_cast<char>(c & 0xFF);
+    }
+  }
+  out.resize(o);
+  return out;
 }
 
 }  // namespace platform
