@@ -62,6 +62,7 @@ Data& D() {
 }
 
 void BM_ReadBlockReaderEuc(benchmark::State& state) {
+  D();  // the test file is made before the clock runs
   std::string text;
   for (auto _ : state) {
     workspace::CBlockReader reader(2);
@@ -75,6 +76,7 @@ void BM_ReadBlockReaderEuc(benchmark::State& state) {
 }
 
 void BM_ReadRawIconv(benchmark::State& state) {
+  D();  // the test file is made before the clock runs
   std::string text;
   for (auto _ : state) {
     std::string bytes;
@@ -86,6 +88,7 @@ void BM_ReadRawIconv(benchmark::State& state) {
 }
 
 void BM_WriteBlockWriterSafeEuc(benchmark::State& state) {
+  D();  // the test file is made before the clock runs
   const std::string& text = D().sjisCrlf;
   std::string path = (D().dir / "out.pl").string();
   for (auto _ : state) {
@@ -105,6 +108,7 @@ void BM_WriteBlockWriterSafeEuc(benchmark::State& state) {
 // Raw: convert with iconv, drop the CRs, write in place; with and without the fsync that the
 // safe writer does.
 void BM_WriteRawIconv(benchmark::State& state) {
+  D();  // the test file is made before the clock runs
   const std::string& text = D().sjisCrlf;
   std::string path = (D().dir / "raw.pl").string();
   bool sync = state.range(0) != 0;
