@@ -45,6 +45,13 @@ def main():
             rows.append((what, note, f"{t[ours]:.2f} ms", f"{t[ref]:.2f} ms", f"{t[ours] / t[ref]:.2f}"))
         else:
             rows.append((what, note, "-", "-", "not run"))
+    run = os.path.join(folder, "RunBench.json")
+    if os.path.exists(run):
+        for b in json.load(open(run)).get("benchmarks", []):
+            if b["name"].startswith("BM_GigabyteOutput") and "peak_over_idle_KiB" in b:
+                rows.append(("Peak memory while a script writes 1 GB", "the program idle",
+                             f"{b['peak_rss_KiB'] / 1024:.1f} MB", f"{b['idle_rss_KiB'] / 1024:.1f} MB",
+                             f"{b['peak_rss_KiB'] / b['idle_rss_KiB']:.2f}"))
     startup = os.path.join(folder, "startup.txt")
     if os.path.exists(startup):
         for line in open(startup):
