@@ -60,7 +60,14 @@ int FindNoCase(std::u16string_view text, std::u16string_view pattern, int from, 
   if (m == 0 || from > to || to - from < m) return -1;
 
   const CaseTables& t = Tables();
-  std::vector<char16_t> folded(pattern.size());
+  // A find-all calls this once per match: keep short patterns off the heap.
+  char16_t small[64];
+  std::vector<char16_t> large;
+  char16_t* folded = small;
+  if (m > 64) {
+    large.resize(static_cast<size_t>(m));
+    folded = large.data();
+  }
   for (int j = 0; j < m; ++j) folded[j] = t.lower[pattern[j]];
   const char16_t first = folded[0];
   const char16_t firstOther = t.other[first];

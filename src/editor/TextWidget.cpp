@@ -287,8 +287,14 @@ int CTextWidget::TextLeftEdge() const {
 
 bool CTextWidget::FindText(int min, int max, const std::string& text, int& foundStart,
                            int& foundEnd) const {
-  QString pattern = ToWidget(text);
-  pattern.replace(QChar(u'\n'), QChar(0x2029));
+  // "Find next" asks again and again with the same text: convert it once.
+  if (text != m_strFindSource || !m_bFindValid) {
+    m_strFindPattern = ToWidget(text);
+    m_strFindPattern.replace(QChar(u'\n'), QChar(0x2029));
+    m_strFindSource = text;
+    m_bFindValid = true;
+  }
+  const QString& pattern = m_strFindPattern;
   const int at = FindNoCase(View(RawText()), View(pattern), min, max);
   if (at < 0) {
     foundStart = foundEnd = -1;

@@ -118,6 +118,10 @@ class CTextWidget : public QPlainTextEdit {
   int m_nTextLeftMargin = 0;
   mutable QString m_strRaw;
   mutable bool m_bRawValid = false;
+  // The last text searched for, and its widget form.
+  mutable std::string m_strFindSource;
+  mutable QString m_strFindPattern;
+  mutable bool m_bFindValid = false;
 };
 
 }  // namespace editor
