@@ -33,14 +33,14 @@ class CWorkspaceWnd : public QWidget,
   Q_OBJECT
 
  public:
-  // `commandLine` is the program's command-line text after the program name (CP932).
   CWorkspaceWnd(IFrameWindow* frame, QWidget* parent = nullptr);
   ~CWorkspaceWnd() override;
 
-  // The creation sequence; false when a step failed.
+  // The creation sequence; false when a step failed. `commandLine` is the program's
+  // command-line text after the program name (CP932).
   bool Create(const std::string& commandLine);
 
-  // Panes (Part of the layout)
+  // Panes
   void SelectPane(QWidget* pane);
   void LayoutPane(QWidget* pane);
   QWidget* Pane(int index);
