@@ -28,8 +28,8 @@ class CWebBrowser : public QWidget {
   void GoHome();
   // `url` is CP932 text; an address without a scheme is taken as http. Post data given
   // (even empty) makes a POST with those bytes and the headers of `headers`, lines of
-  // "Name:value". Flags and target frame are accepted as the callers pass them (never):
-  // the view has one frame and no navigation flags.
+  // "Name:value". Flags and target frame are taken and not used: the view has one frame
+  // and no navigation flags, and no caller passes them.
   void Navigate(const std::string& url, const int* flags = nullptr,
                 const std::string* targetFrame = nullptr,
                 const std::vector<unsigned char>* postData = nullptr,
