@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/TextCodec.h"
+#include "BenchIconv.h"
 #include "workspace/BlockReader.h"
 #include "workspace/BlockWriter.h"
 #include "workspace/SafeFileWriter.h"
@@ -22,18 +23,7 @@ namespace {
 constexpr size_t kSize = 50u << 20;
 constexpr int kBlock = 4096;  // what a pane pulls and offers at a time
 
-std::string Iconv(const char* to, const char* from, const std::string& in) {
-  iconv_t cd = iconv_open(to, from);
-  std::string out(in.size() + 16, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  out.resize(out.size() - dstLeft);
-  return out;
-}
+using bench::Iconv;
 
 struct Data {
   std::filesystem::path dir;

@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchIconv.h"
 #include "platform/Prompts.h"
 #include "workspace/WorkspaceWnd.h"
 
@@ -75,18 +75,6 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-std::string Iconv(const std::string& in, const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
-  std::string out(in.size() * 2 + 16, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  out.resize(out.size() - dstLeft);
-  return out;
-}
 
 void BM_Open_Workspace(benchmark::State& state) {
   const std::string path = ScriptPath();
@@ -106,7 +94,7 @@ void BM_Open_Reference_ReadIconvSetPlainText(benchmark::State& state) {
   QPlainTextEdit edit;
   for (auto _ : state) {
     const std::string bytes = ReadAll(path);
-    const std::string utf16 = Iconv(bytes, "UTF-16LE", "EUC-JP");
+    const std::string utf16 = bench::Iconv("UTF-16LE", "EUC-JP", bytes, 2);
     edit.setPlainText(QString(reinterpret_cast<const QChar*>(utf16.data()),
                               static_cast<qsizetype>(utf16.size() / 2)));
     benchmark::DoNotOptimize(edit.document()->characterCount());
@@ -128,10 +116,10 @@ void BM_Save_Workspace(benchmark::State& state) {
 BENCHMARK(BM_Save_Workspace)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Save_Reference_IconvWrite(benchmark::State& state) {
-  const std::string sjis = Iconv(EucScript(), "SHIFT_JIS", "EUC-JP");
+  const std::string sjis = bench::Iconv("SHIFT_JIS", "EUC-JP", EucScript());
   const std::string path = Folder() + "/raw.cgi";
   for (auto _ : state) {
-    const std::string euc = Iconv(sjis, "EUC-JP", "SHIFT_JIS");
+    const std::string euc = bench::Iconv("EUC-JP", "SHIFT_JIS", sjis);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, euc.data(), euc.size()) != static_cast<ssize_t>(euc.size()))
       state.SkipWithError("write failed");

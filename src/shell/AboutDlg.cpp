@@ -12,13 +12,7 @@
 namespace shell {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-  const res::DialogTemplate* tmpl = res::FindDialogTemplate(ids::IDD_ABOUTBOX);
-  if (!tmpl) return;
-  m_builder.Build(*tmpl, this);
-  setWindowTitle(QString::fromUtf8(tmpl->strTitle.c_str()));
-  setFixedSize(m_builder.ClientSize());
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  if (!m_builder.BuildDialog(ids::IDD_ABOUTBOX, *this)) return;
   if (auto* ok = m_builder.ControlAs<QPushButton>(ids::IDOK_BUTTON))
     connect(ok, &QPushButton::clicked, this, [this] { done(platform::IDOK); });
 }

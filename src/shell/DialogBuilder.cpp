@@ -48,6 +48,16 @@ int ControlId(const QWidget* widget) {
 
 CDialogBuilder::CDialogBuilder() : m_units(1, 1) {}
 
+bool CDialogBuilder::BuildDialog(int templateId, QDialog& dialog) {
+  const res::DialogTemplate* tmpl = res::FindDialogTemplate(templateId);
+  if (!tmpl || !Build(*tmpl, &dialog)) return false;
+  dialog.setWindowTitle(QString::fromUtf8(tmpl->strTitle.c_str()));
+  dialog.setFixedSize(ClientSize());
+  dialog.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  return true;
+}
+
 QSize CDialogBuilder::ClientSize() const {
   return m_pTemplate ? m_units.Size(m_pTemplate->cx, m_pTemplate->cy) : QSize();
 }

@@ -2,6 +2,7 @@
 // positions converted from dialog units, and keeps them by id in template (= Tab) order.
 #pragma once
 
+#include <QDialog>
 #include <QFont>
 #include <QPoint>
 #include <QSize>
@@ -34,6 +35,9 @@ class CDialogBuilder {
   // list QComboBox, icon QLabel with the application icon, frame QFrame. Returns false when
   // the host is null or the controls were built already.
   bool Build(const res::DialogTemplate& tmpl, QWidget* host, QPoint origin = {});
+  // Builds template `templateId` into `dialog` as a fixed-size modal dialog with the
+  // template's title, a system menu and a close box. False when there is no such template.
+  bool BuildDialog(int templateId, QDialog& dialog);
 
   // The first control with `id`, or null.
   QWidget* Control(int id) const;

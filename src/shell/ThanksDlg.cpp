@@ -11,13 +11,7 @@
 namespace shell {
 
 CThanksDlg::CThanksDlg(QWidget* parent) : QDialog(parent) {
-  const res::DialogTemplate* tmpl = res::FindDialogTemplate(ids::IDD_THANKS);
-  if (!tmpl) return;
-  m_builder.Build(*tmpl, this);
-  setWindowTitle(QString::fromUtf8(tmpl->strTitle.c_str()));
-  setFixedSize(m_builder.ClientSize());
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  if (!m_builder.BuildDialog(ids::IDD_THANKS, *this)) return;
   // Neither button is the default: Enter acts on the button that has the focus only.
   for (int id : {ids::IDCANCEL_BUTTON, ids::IDOK_BUTTON})
     if (auto* b = m_builder.ControlAs<QPushButton>(id)) {
