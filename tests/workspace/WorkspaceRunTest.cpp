@@ -109,4 +109,12 @@ TEST_F(WorkspaceRun, EditedRunLineIsUsedUntilThePathChanges) {
   EXPECT_EQ(Field(ids::IDC_SET_RUNLINE), "/usr/bin/perl \"" + other + "\"");
 }
 
+TEST_F(WorkspaceRun, ANameHoldingQuotesRunsThatScriptAndNoOther) {
+  m_dir.Write("x", "print 'decoy';\n");
+  const std::string script = m_dir.Write("x\" \"y.cgi ", "print \"ran $0\";\n");
+  ASSERT_TRUE(m_wnd->OpenFile(script));
+  EXPECT_EQ(Field(ids::IDC_SET_RUNLINE), "/usr/bin/perl \"" + m_dir.File("x\\\" \\\"y.cgi ") + "\"");
+  EXPECT_EQ(Run(), "ran " + script);
+}
+
 }  // namespace
