@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/PaneFit.h"
 #include "editor/TextStream.h"
 
 class QPaintDevice;
@@ -22,7 +23,7 @@ class CTextWidget : public QPlainTextEdit {
   Q_OBJECT
 
  public:
-  static constexpr int kDefaultLimit = 32767;
+  static constexpr int kDefaultLimit = static_cast<int>(kPaneCapacity);
 
   explicit CTextWidget(QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "exec/RunRequest.h"
 
 #include "exec/CharCode.h"
+#include "platform/TextCodec.h"
 #include "res/Ids.h"
 
 namespace exec {
@@ -16,6 +17,29 @@ bool IsWhite(unsigned char b) {
 // Length of the character at `i`: 2 for a lead byte with a byte after it, else 1.
 size_t CharLength(std::string_view text, size_t i) {
   return IsCp932Lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
+
+// A path inside double quotes, so that splitting the line gives it back as one word. Only a
+// single-byte character is escaped: a lead byte and the byte after it that the conversion
+// takes as one character keep their 0x5C or 0x60 second byte as it is.
+std::string QuotePath(const std::string& path) {
+  std::string out = "\"";
+  bool loneLead = false;  // the last byte out is a lead byte the conversion takes alone
+  for (size_t i = 0; i < path.size();) {
+    size_t len = CharLength(path, i);
+    if (len == 2 && platform::Cp932ToUtf16(std::string_view(path).substr(i, 2)).size() != 1) len = 1;
+    const char c = path[i];
+    if (len == 1 && (c == '\\' || c == '"' || c == '$' || c == '`')) {
+      // The escape would become the second byte of a lone lead: close and reopen the quotes.
+      if (loneLead) out += "\"\"";
+      out += '\\';
+    }
+    out.append(path, i, len);
+    loneLead = len == 1 && IsCp932Lead(static_cast<unsigned char>(c));
+    i += len;
+  }
+  out += '"';
+  return out;
 }
 
 }  // namespace
@@ -35,7 +59,8 @@ std::string TrimWhite(std::string_view text) {
 
 std::string ComposeCommandLine(const std::string& path, const std::string& command) {
   if (path.empty() || command.empty()) return {};
-  return TrimWhite(command) + " \"" + TrimWhite(path) + "\"";
+  // File names may end in blanks: the path is taken as it is.
+  return TrimWhite(command) + " " + QuotePath(path);
 }
 
 std::string EncodeStream(std::string stream, int charSet) {

@@ -12,8 +12,9 @@ namespace exec {
 // double-byte character is never taken for white space.
 std::string TrimWhite(std::string_view text);
 
-// The run command line for a script: the trimmed command, a space and the trimmed path in
-// double quotes. Empty when the path or the command is empty.
+// The run command line for a script: the trimmed command, a space and the path in double
+// quotes, with \ " $ and ` escaped by a backslash, so that the line splits back into the path
+// as one word. Empty when the path or the command is empty.
 std::string ComposeCommandLine(const std::string& path, const std::string& command);
 
 // The stream as form data: converted to EUC-JP for code 2, percent-encoded, each CR LF

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
+#include "editor/PaneFit.h"
 #include "exec/CharCode.h"
 #include "platform/Process.h"
 #include "platform/UniqueFd.h"
@@ -30,6 +32,7 @@ constexpr size_t kWriteChunk = 64 * 1024;
 // What the process wrote, up to kOutputKeep bytes.
 struct CThreadCommand::Output {
   std::string bytes;
+  uint64_t nTotal = 0;       // bytes read from the pipe, kept or dropped
   bool bEnd = false;         // end of file seen
   bool bReadFailed = false;  // a read failed otherwise
 
@@ -40,6 +43,7 @@ struct CThreadCommand::Output {
     for (;;) {
       const ssize_t n = read(fd, scratch, std::min(limit, sizeof scratch));
       if (n > 0) {
+        nTotal += static_cast<uint64_t>(n);
         const size_t keep = std::min(static_cast<size_t>(n), kOutputKeep - bytes.size());
         bytes.append(scratch, keep);
         return static_cast<size_t>(n);
@@ -52,6 +56,17 @@ struct CThreadCommand::Output {
         bReadFailed = true;
       }
       return 0;
+    }
+  }
+
+  // Only what is in the pipe now: a process it started may still hold the write end.
+  void ReadPending(int fd) {
+    int pending = 0;
+    if (!bEnd && ioctl(fd, FIONREAD, &pending) != 0) bReadFailed = true;
+    for (size_t left = pending > 0 ? static_cast<size_t>(pending) : 0; left > 0 && !bEnd;) {
+      const size_t took = ReadOnce(fd, left);
+      if (took == 0) break;
+      left -= took;
     }
   }
 };
@@ -205,45 +220,41 @@ bool CThreadCommand::Run(const CommandRequest& request) {
   }
 
   if (outcome != Outcome::Ended) {
-    if (outcome == Outcome::Restart) m_runPane.AppendText(Text(TextId::MsgRestart));
-    if (outcome == Outcome::Break) m_runPane.AppendText(Text(TextId::MsgBreak));
-    if (outcome == Outcome::Timeout) m_runPane.AppendText(Text(TextId::MsgTimeout));
-    if (process.Terminate()) {
-      m_runPane.AppendText(Text(TextId::ErrTerminated));
-      process.Reap();
+    std::vector<std::string> closing;
+    if (outcome == Outcome::Restart) closing.push_back(Text(TextId::MsgRestart));
+    if (outcome == Outcome::Break) closing.push_back(Text(TextId::MsgBreak));
+    if (outcome == Outcome::Timeout) closing.push_back(Text(TextId::MsgTimeout));
+    const bool terminated = process.Terminate();
+    if (terminated) process.Reap();
+    closing.push_back(Text(terminated ? TextId::ErrTerminated : TextId::ErrTerminateFailed));
+    // What it printed before it was ended is what a user debugging a hang needs: it goes
+    // above these lines. With nothing printed the waiting line stays.
+    output.ReadPending(outRead.Get());
+    if (output.nTotal == 0) {
+      for (const std::string& line : closing) m_runPane.AppendText(line);
     } else {
-      m_runPane.AppendText(Text(TextId::ErrTerminateFailed));
+      ShowOutput(output, request.nScriptCharSet, closing);
     }
     return true;
   }
 
   m_state = State::Reading;
   inWrite.Close();
-  // Only what is in the pipe now: a process it started may still hold the write end.
-  int pending = 0;
-  if (!output.bEnd && ioctl(outRead.Get(), FIONREAD, &pending) != 0) output.bReadFailed = true;
-  for (size_t left = pending > 0 ? static_cast<size_t>(pending) : 0; left > 0 && !output.bEnd;) {
-    const size_t took = output.ReadOnce(outRead.Get(), left);
-    if (took == 0) break;
-    left -= took;
-  }
+  output.ReadPending(outRead.Get());
   process.Reap();
   outRead.Close();
-  ShowOutput(output, request.nScriptCharSet);
+  ShowOutput(output, request.nScriptCharSet, {});
   return true;
 }
 
-void CThreadCommand::ShowOutput(const Output& output, int charSet) {
-  m_runPane.SetTextBytes("", 0);  // the waiting line goes
+void CThreadCommand::ShowOutput(const Output& output, int charSet,
+                                const std::vector<std::string>& closing) {
+  // The output as the pane takes it in, one block per append.
+  std::vector<std::string> blocks;
   char buffer[kBlockSize];
   size_t held = 0;
   size_t pos = 0;
   for (;;) {
-    if (m_bBreak) {
-      m_runPane.AppendText("\r\n");
-      m_runPane.AppendText(Text(TextId::MsgReadBreak));
-      return;
-    }
     const size_t take = std::min(kBlockSize - held, output.bytes.size() - pos);
     if (take == 0) break;
     std::memcpy(buffer + held, output.bytes.data() + pos, take);
@@ -253,17 +264,62 @@ void CThreadCommand::ShowOutput(const Output& output, int charSet) {
     size_t show = n;
     // A lead byte at the very end waits for its second byte in the next block.
     if (charSet == ids::CHARSET_EUC && EucToSjisBuffer(buffer, static_cast<int>(n)) != 0) show = n - 1;
-    if (show > 0) m_runPane.AppendBytes(buffer, show);
+    if (show > 0) blocks.emplace_back(buffer, show);
     if (show < n) {
       buffer[0] = buffer[n - 1];
       held = 1;
     }
     if (n < kBlockSize) break;
   }
+
+  // The lines below the output, one append each.
+  std::vector<std::string> below;
   if (output.bReadFailed) {
-    m_runPane.AppendText("\r\n");
-    m_runPane.AppendText(Text(TextId::ErrReadFailed));
+    below.push_back(Text(TextId::LineBreak));
+    below.push_back(Text(TextId::ErrReadFailed));
   }
+  below.insert(below.end(), closing.begin(), closing.end());
+  // Whatever does not reach the pane is said in a line of its own that stays visible: the
+  // output is cut early enough that a line break, that line and every line below still fit.
+  const std::vector<std::string_view> views(blocks.begin(), blocks.end());
+  size_t total = 0;
+  for (const std::string& block : blocks) total += block.size();
+  std::vector<std::string_view> after(below.begin(), below.end());
+  if (!after.empty()) after.insert(after.begin(), Text(TextId::LineBreak));
+  size_t shown = editor::FitPaneText(views, after);
+  std::string cutLine;
+  if (shown < total || output.nTotal > output.bytes.size()) {
+    // Room for the line with the widest count it can have. The conversion keeps the length,
+    // so bytes shown are bytes of the output.
+    const std::string& format = Text(TextId::MsgOutputCut);
+    const std::string widest = res::Format(format, std::to_string(output.nTotal));
+    after.assign(below.begin(), below.end());
+    after.insert(after.begin(), {Text(TextId::LineBreak), widest});
+    shown = editor::FitPaneText(views, after);
+    cutLine = res::Format(format, std::to_string(output.nTotal - shown));
+  }
+
+  m_runPane.SetTextBytes("", 0);  // the waiting line goes
+  size_t left = shown;
+  char last = '\n';
+  for (size_t i = 0;; ++i) {
+    // A break or quit stops a normal end's output; an ended run's lines always follow.
+    if (closing.empty() && m_bBreak) {
+      m_runPane.AppendText("\r\n");
+      m_runPane.AppendText(Text(TextId::MsgReadBreak));
+      return;
+    }
+    if (i == blocks.size() || left == 0) break;
+    const size_t n = std::min(left, blocks[i].size());
+    m_runPane.AppendBytes(blocks[i].data(), n);
+    last = blocks[i][n - 1];
+    left -= n;
+  }
+  // The next line starts a line of its own ("\r\n" already leads the read failure).
+  const bool ownLine = !cutLine.empty() || (!closing.empty() && !output.bReadFailed);
+  if (ownLine && last != '\n' && last != '\r') m_runPane.AppendText(Text(TextId::LineBreak));
+  if (!cutLine.empty()) m_runPane.AppendText(cutLine);
+  for (const std::string& line : below) m_runPane.AppendText(line);
 }
 
 }  // namespace exec

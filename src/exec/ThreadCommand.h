@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "editor/PaneWriter.h"
 #include "platform/Event.h"
@@ -63,7 +64,9 @@ class CThreadCommand {
   void RunLoop();
   // One run up to its pause; false when quit was asked while the process ran.
   bool Run(const CommandRequest& request);
-  void ShowOutput(const Output& output, int charSet);
+  // Shows the output in the Run pane in place of the waiting line, then `closing` (the lines
+  // of a run that was ended); says so when not all of the output fits.
+  void ShowOutput(const Output& output, int charSet, const std::vector<std::string>& closing);
 
   std::unique_ptr<platform::CEvent> m_pEventQuit;
   std::unique_ptr<platform::CEvent> m_pEventStart;

@@ -1,8 +1,18 @@
 #include "exec/RunRequest.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "platform/CommandLine.h"
+#include "platform/Process.h"
+#include "platform/TextCodec.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -30,10 +40,59 @@ TEST(RunRequest, TrimWhite) {
 TEST(RunRequest, ComposeCommandLine) {
   EXPECT_EQ(exec::ComposeCommandLine("/var/www/html/a.cgi", "/usr/bin/perl -wc"),
             "/usr/bin/perl -wc \"/var/www/html/a.cgi\"");
-  EXPECT_EQ(exec::ComposeCommandLine(" \t/srv/\x95\x5C.cgi\r\n", "  perl -w  "),
-            "perl -w \"/srv/\x95\x5C.cgi\"");
+  // The command is trimmed, the path never; a 0x5C second byte is no backslash.
+  EXPECT_EQ(exec::ComposeCommandLine("/srv/\x95\x5C\x83\x60.cgi", "  perl -w  "),
+            "perl -w \"/srv/\x95\x5C\x83\x60.cgi\"");
+  EXPECT_EQ(exec::ComposeCommandLine("/d/x\" \"y.cgi", "sh"), "sh \"/d/x\\\" \\\"y.cgi\"");
+  EXPECT_EQ(exec::ComposeCommandLine("/d/a\\$`b ", "sh"), "sh \"/d/a\\\\\\$\\`b \"");
   EXPECT_EQ(exec::ComposeCommandLine("", "/usr/bin/perl -wc"), "");
   EXPECT_EQ(exec::ComposeCommandLine("/a.cgi", ""), "");
+}
+
+// The program splits the line (in UTF-8) into words: the last one must be the path itself.
+TEST(RunRequest, CommandLineSplitsBackIntoThePath) {
+  const std::string paths[] = {
+      "/d/x\" \"y.cgi", "/d/a\\b.cgi", "/d/end\\", "/d/$HOME.cgi", "/d/a`id`.cgi",
+      "/d/trail.cgi  ", " /d/lead", "/d/-e.cgi", "/d/two  spaces.cgi", "/d/\\\"\\\"",
+      "/d/'q'.cgi", "/d/\x95\x5C\x83\x60\"\x83\x5C.cgi",
+      // Broken pairs: the converter takes the lead byte alone, so what follows is escaped.
+      "/d/\x85\x5C\"", "/d/\x81\"", "/d/\x81",
+  };
+  for (const std::string& path : paths) {
+    const std::string line = exec::ComposeCommandLine(path, " /usr/bin/perl -wc ");
+    std::vector<std::string> words;
+    ASSERT_TRUE(platform::SplitCommandLine(platform::Cp932ToUtf8(line), words)) << line;
+    EXPECT_EQ(words, (std::vector<std::string>{"/usr/bin/perl", "-wc", platform::Cp932ToUtf8(path)}))
+        << line;
+  }
+}
+
+// The real process gets exactly the script's path, never a neighbour named like a piece of it.
+TEST(RunRequest, ProcessGetsExactlyTheScriptPath) {
+  test::TempDir dir;
+  const std::string kReport = "printf %s \"$0\" > got\n";
+  dir.Write("x", "printf decoy > got\n");
+  dir.Write("trail.cgi", "printf decoy > got\n");
+  const std::string names[] = {
+      "x\" \"y.cgi", "a\\b.cgi", "end\\", "$HOME.cgi", "a`printf decoy > got`.cgi", "trail.cgi ",
+      "-e.cgi", "two  spaces.cgi", "\xE8\xA1\xA8\xE7\xA4\xBA\xE3\x83\x81 \xE3\x82\xBD.cgi",  // 表示チ ソ
+  };
+  const platform::CUniqueFd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(null.IsOpen());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string utf8 = dir.Write(name, kReport);
+    const std::string path = platform::Utf8ToCp932(utf8);
+    ASSERT_EQ(platform::Cp932ToUtf8(path), utf8);
+    std::filesystem::remove(dir.File("got"));
+    platform::CProcess process;
+    ASSERT_TRUE(process.Spawn(exec::ComposeCommandLine(path, "/bin/sh"),
+                              exec::BuildEnvironmentBlock("GET", ""), exec::ScriptFolder(path),
+                              null.Get(), null.Get()));
+    const int status = process.Reap();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(test::TempDir::Read(dir.File("got")), utf8);
+  }
 }
 
 TEST(RunRequest, EncodeStream) {

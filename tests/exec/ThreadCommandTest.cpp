@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/PaneFit.h"
 #include "exec/RunRequest.h"
 #include "platform/TextCodec.h"
 #include "platform/WindowGate.h"
@@ -32,6 +35,9 @@ using exec::CThreadCommand;
 using res::TextId;
 
 std::string T(TextId id) { return res::Text(id); }
+std::string CutLine(size_t notShown) {
+  return res::Format(T(TextId::MsgOutputCut), std::to_string(notShown));
+}
 
 // The Run pane: keeps its text and every operation, on the window thread only.
 class RecordingPane : public editor::IPaneText {
@@ -285,9 +291,127 @@ TEST_F(ThreadCommandTest, ProcessThatCannotBeCreated) {
   }
 }
 
-TEST_F(ThreadCommandTest, LargeOutputIsDrainedAndItsHeadShown) {
-  Run(Request("perl -e 'print \"x\" x (1 << 20)'", 20000));
-  EXPECT_EQ(m_pane.text, std::string(CThreadCommand::kOutputKeep, 'x'));
+// What does not reach the pane is said in a last line that always fits: the head of the
+// output, a line break where the output stops inside a line, and the count of bytes not shown.
+TEST_F(ThreadCommandTest, OutputBeyondThePaneEndsWithTheCountNotShown) {
+  std::string numbered;  // 100,001 lines, 10 MB
+  for (int i = 1; i <= 100001; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%06d ", i);
+    numbered += line + std::string(93, 'x') + "\n";
+  }
+  const std::string a = "\x82\xA0";  // あ, one character of the pane
+  struct Case {
+    const char* name;
+    std::string command;
+    int charSet;
+    std::string output;  // as the pane takes it in
+    size_t outputBytes;  // as the process wrote it
+    bool cut;
+  } cases[] = {
+      {"10 MB of numbered lines", "perl -e 'printf \"%06d %s\\n\", $_, \"x\" x 93 for 1..100001'", 4,
+       numbered, numbered.size(), true},
+      {"exactly the capacity", "perl -e 'print \"a\" x 32767'", 4, std::string(32767, 'a'), 32767, false},
+      {"one character more", "perl -e 'print \"a\" x 32768'", 4, std::string(32768, 'a'), 32768, true},
+      {"double-byte, exactly the capacity", "perl -e 'print \"\\x82\\xA0\" x 32767'", 3,
+       [&] { std::string s; for (int i = 0; i < 32767; ++i) s += a; return s; }(), 65534, false},
+      {"EUC-JP converted, beyond the kept bytes", "perl -e 'print \"\\xA4\\xA2\" x 40000'", 2,
+       [&] { std::string s; for (int i = 0; i < 40000; ++i) s += a; return s; }(), 80000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_pane.ops.clear();
+    CommandRequest r = Request(c.command);
+    r.nScriptCharSet = c.charSet;
+    Run(r);
+    ASSERT_GE(m_pane.ops.size(), 3u);
+    // The pane counts each append on its own; none of these splits a line break.
+    size_t chars = 0;
+    for (size_t i = 1; i < m_pane.ops.size(); ++i)
+      chars += platform::Cp932ToUtf16(m_pane.ops[i].bytes).size();
+    const size_t cr = std::count(m_pane.text.begin(), m_pane.text.end(), '\r');
+    EXPECT_LE(chars - cr, editor::kPaneCapacity);
+    if (!c.cut) {
+      EXPECT_EQ(m_pane.text, c.output);
+      continue;
+    }
+    // Cut as late as a line break and the line allow, room kept for a count with as many
+    // digits as the whole output's.
+    const size_t lineChars = platform::Cp932ToUtf16(CutLine(c.outputBytes)).size() - 1;
+    const size_t shownChars = editor::kPaneCapacity - lineChars - 1;
+    const size_t shown = c.charSet == 4 ? shownChars : 2 * shownChars;
+    const std::string expected = c.output.substr(0, shown) + (c.output[shown - 1] == '\n' ? "" : "\r\n") +
+                                 CutLine(c.outputBytes - shown);
+    EXPECT_EQ(m_pane.text.size(), expected.size());
+    EXPECT_TRUE(m_pane.text == expected) << m_pane.text.substr(m_pane.text.size() - 200);
+    EXPECT_EQ(m_pane.ops.back(), Add(CutLine(c.outputBytes - shown)));
+  }
+}
+
+// A run that is ended keeps what the process printed before, above the reason and the
+// terminate line; one that printed nothing shows the waiting line as before.
+TEST_F(ThreadCommandTest, OutputBeforeATimeOutBreakOrRestartIsKept) {
+  struct Case {
+    const char* name;
+    std::string printed;  // by the script, as octal escapes for printf
+    int charSet;
+    std::string shown;
+    TextId reason;
+  } cases[] = {
+      {"time-out", "one\\ntwo\\n", 4, "one\ntwo\n", TextId::MsgTimeout},
+      {"time-out inside a line", "partial", 4, "partial", TextId::MsgTimeout},
+      {"EUC-JP time-out", "\\244\\242\\n", 2, "\x82\xA0\n", TextId::MsgTimeout},
+      {"break", "one\\n", 4, "one\n", TextId::MsgBreak},
+      {"restart", "one\\n", 4, "one\n", TextId::MsgRestart},
+      {"nothing printed", "", 4, "", TextId::MsgBreak},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_pane.ops.clear();
+    std::filesystem::remove(m_dir.File("pid"));
+    const uint64_t before = m_thread.CompletedRuns();
+    const bool timeout = c.reason == TextId::MsgTimeout;
+    CommandRequest r = Request("/bin/sh -c 'printf \"" + c.printed + "\"; echo $$ > pid; exec sleep 30'",
+                               timeout ? 1000 : 0xFFFFFFFF);
+    r.nScriptCharSet = c.charSet;
+    StartRun(r);
+    const pid_t pid = WaitForPid("pid");
+    ASSERT_GT(pid, 0);
+    if (c.reason == TextId::MsgBreak) m_thread.Break();
+    if (c.reason == TextId::MsgRestart) StartRun(Request("true"));
+    // A restart's next run is over too before the next case starts.
+    const uint64_t runs = c.reason == TextId::MsgRestart ? 2 : 1;
+    ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() >= before + runs; }));
+    std::vector<RecordingPane::Op> expected{Set(T(TextId::MsgRunWait))};
+    if (!c.shown.empty()) {
+      expected.push_back(Set(""));
+      expected.push_back(Add(c.shown));
+      if (c.shown.back() != '\n') expected.push_back(Add("\r\n"));
+    }
+    expected.push_back(Add(T(c.reason)));
+    expected.push_back(Add(T(TextId::ErrTerminated)));
+    m_pane.ops.resize(std::min(m_pane.ops.size(), expected.size()));  // a restart's next run
+    EXPECT_EQ(m_pane.ops, expected);
+    EXPECT_TRUE(IsGone(pid));
+  }
+}
+
+// Much more than the pipe holds, then a hang: the worker drains the pipe while it waits, and
+// the pane shows the head, the count line, the time-out and the terminate line, all of them.
+TEST_F(ThreadCommandTest, LargeOutputThenATimeOut) {
+  Run(Request("perl -e '$| = 1; print((\"y\" x 999 . \"\\n\") x 2000); sleep 30'", 2000));
+  const std::string output = [] {
+    std::string s;
+    for (int i = 0; i < 2000; ++i) s += std::string(999, 'y') + "\n";
+    return s;
+  }();
+  auto chars = [](const std::string& line) { return platform::Cp932ToUtf16(line).size() - 1; };
+  const size_t shown = editor::kPaneCapacity - 1 - chars(CutLine(output.size())) -
+                       chars(T(TextId::MsgTimeout)) - chars(T(TextId::ErrTerminated));
+  const std::string expected = output.substr(0, shown) +
+                               (output[shown - 1] == '\n' ? "" : "\r\n") + CutLine(output.size() - shown) +
+                               T(TextId::MsgTimeout) + T(TextId::ErrTerminated);
+  EXPECT_TRUE(m_pane.text == expected) << m_pane.text.substr(m_pane.text.size() - 200);
 }
 
 TEST_F(ThreadCommandTest, StreamThatTheProcessDoesNotRead) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "exec/ThreadCommand.h"
 #include "workspace/WorkspaceFixture.h"
 
@@ -107,6 +109,54 @@ TEST_F(WorkspaceRun, EditedRunLineIsUsedUntilThePathChanges) {
   const std::string other = m_dir.Write("other.cgi", "print 1;");
   ASSERT_TRUE(m_wnd->OpenFile(other));
   EXPECT_EQ(Field(ids::IDC_SET_RUNLINE), "/usr/bin/perl \"" + other + "\"");
+}
+
+// The real Run pane: output it cannot hold ends with one line, shown whole, saying how much of
+// the output is not shown; output that fits is shown as it is.
+TEST_F(WorkspaceRun, OutputBeyondThePaneEndsWithALineSayingHowMuchIsNotShown) {
+  const std::string head = Sj("Msg: 出力が大きすぎるため、");
+  const std::string tail = Sj(" バイトを表示していません。\r\n");
+  struct Case {
+    const char* name;
+    const char* script;
+    size_t bytes;  // printed
+    bool cut;
+  } cases[] = {
+      {"10 MB of numbered lines", "printf \"%06d %s\\n\", $_, 'x' x 93 for 1..100001;\n", 10100101, true},
+      {"exactly the capacity", "print 'a' x 32767;\n", 32767, false},
+      {"one character more", "print 'a' x 32768;\n", 32768, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write(std::string(c.name) + ".cgi", c.script)));
+    const std::string text = Run();
+    const int length = m_wnd->CommandPane().GetTextLength();
+    EXPECT_LE(length, 32767);
+    if (!c.cut) {
+      EXPECT_EQ(length, 32767);
+      EXPECT_EQ(text, std::string(32767, 'a'));
+      continue;
+    }
+    const size_t line = text.rfind("\r\n" + head);
+    ASSERT_NE(line, std::string::npos);
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    const size_t from = line + 2 + head.size();
+    const std::string count = text.substr(from, text.size() - tail.size() - from);
+    // Both cut inside a line, so a line break leads the line; the pane gives back its line
+    // breaks as CR LF where the script printed LF.
+    const size_t shown = line - static_cast<size_t>(std::count(text.begin(), text.begin() + line, '\r'));
+    EXPECT_EQ(count, std::to_string(c.bytes - shown));
+    EXPECT_GT(shown, 32767u - 80u);  // cut no earlier than the line needs
+  }
+}
+
+TEST_F(WorkspaceRun, ANameHoldingQuotesRunsThatScriptAndNoOther) {
+  m_dir.Write("x", "print 'decoy';\n");
+  const std::string script = m_dir.Write("x\" \"y.cgi ", "print \"ran $0\";\n");
+  ASSERT_TRUE(m_wnd->OpenFile(script));
+  EXPECT_EQ(Field(ids::IDC_SET_RUNLINE), "/usr/bin/perl \"" + m_dir.File("x\\\" \\\"y.cgi ") + "\"");
+  EXPECT_EQ(Run(), "ran " + script);
 }
 
 }  // namespace

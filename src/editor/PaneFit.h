@@ -1,0 +1,24 @@
+// How much text the Run and Server panes hold, counted the way the text widget takes it in:
+// each append on its own, a CP932 double-byte character as one character, a CR LF as one,
+// every other byte as one.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace editor {
+
+// Characters a Run or Server pane holds.
+inline constexpr size_t kPaneCapacity = 32767;
+
+// Characters that `text`, taken in by one call, makes in a pane.
+size_t PaneChars(std::string_view text);
+
+// How many bytes from the front of `blocks` (appended one call each, in this order) a pane of
+// `capacity` characters shows so that `after` (appended after them, one call each) still fits
+// whole. A cut never splits a character or a CR LF. All of their bytes when everything fits.
+size_t FitPaneText(const std::vector<std::string_view>& blocks,
+                   const std::vector<std::string_view>& after, size_t capacity = kPaneCapacity);
+
+}  // namespace editor
