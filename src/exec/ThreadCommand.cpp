@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "exec/CharCode.h"
+#include "exec/EucConverter.h"
 #include "platform/Process.h"
 #include "platform/UniqueFd.h"
 #include "platform/WaitList.h"
@@ -235,8 +235,8 @@ bool CThreadCommand::Run(const CommandRequest& request) {
 
 void CThreadCommand::ShowOutput(const Output& output, int charSet) {
   m_runPane.SetTextBytes("", 0);  // the waiting line goes
-  char buffer[kBlockSize];
-  size_t held = 0;
+  CEucConverter euc(CEucConverter::FromEuc);  // holds a character cut by a block's end
+  std::string converted;
   size_t pos = 0;
   for (;;) {
     if (m_bBreak) {
@@ -244,21 +244,19 @@ void CThreadCommand::ShowOutput(const Output& output, int charSet) {
       m_runPane.AppendText(Text(TextId::MsgReadBreak));
       return;
     }
+    const size_t held = euc.Held();
     const size_t take = std::min(kBlockSize - held, output.bytes.size() - pos);
     if (take == 0) break;
-    std::memcpy(buffer + held, output.bytes.data() + pos, take);
+    const char* block = output.bytes.data() + pos;
     pos += take;
-    const size_t n = held + take;
-    held = 0;
-    size_t show = n;
-    // A lead byte at the very end waits for its second byte in the next block.
-    if (charSet == ids::CHARSET_EUC && EucToSjisBuffer(buffer, static_cast<int>(n)) != 0) show = n - 1;
-    if (show > 0) m_runPane.AppendBytes(buffer, show);
-    if (show < n) {
-      buffer[0] = buffer[n - 1];
-      held = 1;
+    if (charSet == ids::CHARSET_EUC) {
+      converted.clear();
+      euc.Convert(block, take, converted);
+      if (!converted.empty()) m_runPane.AppendBytes(converted.data(), converted.size());
+    } else {
+      m_runPane.AppendBytes(block, take);
     }
-    if (n < kBlockSize) break;
+    if (held + take < kBlockSize) break;
   }
   if (output.bReadFailed) {
     m_runPane.AppendText("\r\n");
