@@ -1,13 +1,16 @@
-// The in-place EUC-JP / Shift_JIS converters on 50 MB of script-like text, side by side with
-// memcpy, iconv and a plain byte-at-a-time walk over the same bytes.
+// The in-place EUC-JP / Shift_JIS converters and the streaming converters of the file and
+// process boundaries on 50 MB of script-like text, side by side with memcpy, iconv and a plain
+// byte-at-a-time walk over the same bytes.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "exec/CharCode.h"
+#include "exec/EucConverter.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -116,7 +119,39 @@ void BM_IconvEucToSjis(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
 
+// The streaming converter in blocks of 4096 bytes, as the block writer and the Run pane use it.
+void RunStream(benchmark::State& state, const std::string& source,
+               exec::CEucConverter::Direction direction) {
+  std::string out;
+  out.reserve(2 * source.size() + 16);
+  for (auto _ : state) {
+    out.clear();
+    exec::CEucConverter converter(direction);
+    for (size_t pos = 0; pos < source.size(); pos += 4096)
+      converter.Convert(source.data() + pos, std::min<size_t>(4096, source.size() - pos), out);
+    converter.Finish(out);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+}
+
+void BM_EucConverterFromEuc(benchmark::State& state) {
+  RunStream(state, EucText(), exec::CEucConverter::FromEuc);
+}
+void BM_EucConverterToEuc(benchmark::State& state) {
+  RunStream(state, SjisText(), exec::CEucConverter::ToEuc);
+}
+void BM_EucToSjisInPlace(benchmark::State& state) {
+  RunInPlace(state, EucText(), [](char* bytes, int count) {
+    return exec::EucToSjisInPlace(bytes, static_cast<size_t>(count));
+  });
+}
+
 BENCHMARK(BM_EucToSjisBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EucToSjisInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EucConverterFromEuc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EucConverterToEuc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SjisToEucBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IconvEucToSjis)->Unit(benchmark::kMillisecond);

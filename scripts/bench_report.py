@@ -9,6 +9,8 @@ PAIRS = [
     ("EUC-JP to Shift-JIS, 50 MB", "CharCodeBench", "BM_EucToSjisBuffer", "BM_Memcpy", "against memcpy"),
     ("EUC-JP to Shift-JIS, 50 MB", "CharCodeBench", "BM_EucToSjisBuffer", "BM_IconvEucToSjis", "against iconv"),
     ("Shift-JIS to EUC-JP, 50 MB", "CharCodeBench", "BM_SjisToEucBuffer", "BM_Memcpy", "against memcpy"),
+    ("EUC-JP to Shift-JIS in 4 KB blocks (half-width aware), 50 MB", "CharCodeBench", "BM_EucConverterFromEuc", "BM_IconvEucToSjis", "against iconv"),
+    ("Shift-JIS to EUC-JP in 4 KB blocks (half-width aware), 50 MB", "CharCodeBench", "BM_EucConverterToEuc", "BM_Memcpy", "against memcpy"),
     ("Run overhead, perl -wc", "RunBench", "BM_RunThroughCommandThread", "BM_BareSpawnAndWait", "against a bare spawn and wait"),
     ("Server request", "HttpBench", "BM_ServerRequestProc", "BM_BareCurl", "against bare libcurl"),
     ("Server request", "HttpBench", "BM_ServerRequestProc", "BM_BareCurlOnThread", "against libcurl on a new thread"),

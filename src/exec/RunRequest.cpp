@@ -1,6 +1,7 @@
 #include "exec/RunRequest.h"
 
 #include "exec/CharCode.h"
+#include "exec/EucConverter.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
 
@@ -64,8 +65,7 @@ std::string ComposeCommandLine(const std::string& path, const std::string& comma
 }
 
 std::string EncodeStream(std::string stream, int charSet) {
-  if (charSet == ids::CHARSET_EUC)
-    SjisToEucBuffer(stream.data(), static_cast<int>(stream.size()));
+  if (charSet == ids::CHARSET_EUC) stream = SjisToEuc(stream);
   const std::string encoded = UrlEncode(std::string_view(stream));
   static constexpr std::string_view kLineBreak = "%0D%0A";
   std::string out;

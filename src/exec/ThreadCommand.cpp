@@ -11,6 +11,7 @@
 
 #include "editor/PaneFit.h"
 #include "exec/CharCode.h"
+#include "exec/EucConverter.h"
 #include "platform/Process.h"
 #include "platform/UniqueFd.h"
 #include "platform/WaitList.h"
@@ -247,30 +248,46 @@ bool CThreadCommand::Run(const CommandRequest& request) {
   return true;
 }
 
+namespace {
+
+// The output as the pane takes it in: converted to CP932 for code 2, then cut into appends of
+// at most `block` bytes that never split a character or a CR LF (the pane would take the
+// halves as two characters).
+std::vector<std::string> OutputBlocks(const std::string& bytes, int charSet, size_t block) {
+  const std::string converted = charSet == ids::CHARSET_EUC ? EucToSjis(bytes) : std::string();
+  const std::string& text = charSet == ids::CHARSET_EUC ? converted : bytes;
+  std::vector<std::string> blocks;
+  size_t begin = 0;
+  size_t end = 0;
+  while (end < text.size()) {
+    const unsigned char b = static_cast<unsigned char>(text[end]);
+    size_t width = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') width = 2;
+    if (end + width - begin > block && end > begin) {
+      blocks.emplace_back(text, begin, end - begin);
+      begin = end;
+    }
+    end = std::min(text.size(), end + width);
+  }
+  if (end > begin) blocks.emplace_back(text, begin, end - begin);
+  return blocks;
+}
+
+// Bytes of the process's output that make the first `shown` bytes of its CP932 form.
+uint64_t SourceBytes(const std::string& bytes, int charSet, size_t shown) {
+  if (charSet != ids::CHARSET_EUC) return shown;
+  CEucConverter euc(CEucConverter::FromEuc);
+  std::string out;
+  size_t used = 0;
+  while (used < bytes.size() && out.size() < shown) euc.Convert(bytes.data() + used++, 1, out);
+  return used;
+}
+
+}  // namespace
+
 void CThreadCommand::ShowOutput(const Output& output, int charSet,
                                 const std::vector<std::string>& closing) {
-  // The output as the pane takes it in, one block per append.
-  std::vector<std::string> blocks;
-  char buffer[kBlockSize];
-  size_t held = 0;
-  size_t pos = 0;
-  for (;;) {
-    const size_t take = std::min(kBlockSize - held, output.bytes.size() - pos);
-    if (take == 0) break;
-    std::memcpy(buffer + held, output.bytes.data() + pos, take);
-    pos += take;
-    const size_t n = held + take;
-    held = 0;
-    size_t show = n;
-    // A lead byte at the very end waits for its second byte in the next block.
-    if (charSet == ids::CHARSET_EUC && EucToSjisBuffer(buffer, static_cast<int>(n)) != 0) show = n - 1;
-    if (show > 0) blocks.emplace_back(buffer, show);
-    if (show < n) {
-      buffer[0] = buffer[n - 1];
-      held = 1;
-    }
-    if (n < kBlockSize) break;
-  }
+  const std::vector<std::string> blocks = OutputBlocks(output.bytes, charSet, kBlockSize);
 
   // The lines below the output, one append each.
   std::vector<std::string> below;
@@ -289,14 +306,14 @@ void CThreadCommand::ShowOutput(const Output& output, int charSet,
   size_t shown = editor::FitPaneText(views, after);
   std::string cutLine;
   if (shown < total || output.nTotal > output.bytes.size()) {
-    // Room for the line with the widest count it can have. The conversion keeps the length,
-    // so bytes shown are bytes of the output.
+    // Room for the line with the widest count it can have.
     const std::string& format = Text(TextId::MsgOutputCut);
     const std::string widest = res::Format(format, std::to_string(output.nTotal));
     after.assign(below.begin(), below.end());
     after.insert(after.begin(), {Text(TextId::LineBreak), widest});
     shown = editor::FitPaneText(views, after);
-    cutLine = res::Format(format, std::to_string(output.nTotal - shown));
+    cutLine = res::Format(
+        format, std::to_string(output.nTotal - SourceBytes(output.bytes, charSet, shown)));
   }
 
   m_runPane.SetTextBytes("", 0);  // the waiting line goes

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "exec/CharCode.h"
+#include "exec/EucConverter.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
@@ -195,7 +195,7 @@ int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerReques
                         fields.strMethod, message));
     return 0;
   }
-  if (code == ids::CHARSET_EUC) exec::EucToSjisString(body.data());
+  if (code == ids::CHARSET_EUC) body = exec::EucToSjis(body);
   setPane(body);
   return 1;
 }

@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <new>
 
-#include "exec/CharCode.h"
 #include "platform/TextCodec.h"
 
 namespace workspace {
@@ -71,14 +72,21 @@ ReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
   return ReadResult::Ok;
 }
 
+bool HasCrLfLineEnds(const std::string& bytes) {
+  // CR and LF are never part of a double-byte character in Shift-JIS or EUC-JP.
+  const size_t at = bytes.find_first_of("\r\n");
+  return at != std::string::npos && bytes[at] == '\r' && at + 1 < bytes.size() &&
+         bytes[at + 1] == '\n';
+}
+
 CBlockReader::~CBlockReader() { Close(); }
 
 bool CBlockReader::Open(const std::string& path) {
   Close();
   m_fd = OpenForReading(path);
   m_nError = m_fd < 0 ? errno : 0;
-  m_nCarry = 0;
-  m_bHasPending = false;
+  m_converter = exec::CEucConverter(exec::CEucConverter::FromEuc);
+  m_pending.clear();
   m_bEof = false;
   return m_fd >= 0;
 }
@@ -106,53 +114,18 @@ int CBlockReader::Read(char* buffer, int capacity) {
   if (capacity <= 0) return 0;
   if (m_nCode != 2) return ReadFull(buffer, capacity);
 
-  int out = 0;
-  if (m_bHasPending) {
-    buffer[out++] = static_cast<char>(m_nPending);
-    m_bHasPending = false;
-    if (out == capacity) return out;
-  }
-  for (;;) {
-    char* block = buffer + out;
-    int room = capacity - out;
-    int n = 0;
-    if (m_nCarry) {
-      if (room == 1) {
-        // No room for the carry and its second byte: convert the pair aside and hand its
-        // second byte over on the next call.
-        char pair[2] = {static_cast<char>(m_nCarry), 0};
-        int r = ReadFull(pair + 1, 1);
-        if (r < 0) return -1;
-        m_nCarry = 0;
-        if (r == 0) return out;  // a lead byte at the end of the file is dropped
-        exec::EucToSjisBuffer(pair, 2);
-        block[0] = pair[0];
-        m_nPending = static_cast<unsigned char>(pair[1]);
-        m_bHasPending = true;
-        return out + 1;
-      }
-      block[n++] = static_cast<char>(m_nCarry);
-    }
-    int r = ReadFull(block + n, room - n);
+  // The byte count changes with the conversion, so the converted bytes wait in m_pending; the
+  // pane's buffer serves as the space the file is read into.
+  while (m_pending.size() < static_cast<size_t>(capacity) && !m_bEof) {
+    const int r = ReadFull(buffer, capacity - static_cast<int>(m_pending.size()));
     if (r < 0) return -1;
-    n += r;
-    if (n == 0) return out;
-    unsigned char lead = exec::EucToSjisBuffer(block, n);
-    if (lead) {
-      m_nCarry = lead;
-      --n;
-    } else {
-      m_nCarry = 0;
-    }
-    out += n;
-    if (out > 0) return out;
-    // The block was a single lead byte. At the end of the file it is dropped; otherwise read
-    // on, since handing over 0 would end the transfer early.
-    if (m_bEof) {
-      m_nCarry = 0;
-      return 0;
-    }
+    m_converter.Convert(buffer, static_cast<size_t>(r), m_pending);
   }
+  if (m_bEof) m_converter.Finish(m_pending);  // a character cut by the file's end is dropped
+  const size_t n = std::min(m_pending.size(), static_cast<size_t>(capacity));
+  std::memcpy(buffer, m_pending.data(), n);
+  m_pending.erase(0, n);
+  return static_cast<int>(n);
 }
 
 editor::StreamInCallback CBlockReader::Callback() {

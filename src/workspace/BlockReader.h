@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/TextStream.h"
+#include "exec/EucConverter.h"
 
 namespace workspace {
 
@@ -13,9 +14,13 @@ enum class ReadResult { Ok, CannotOpen, NoMemory, ReadError };
 // Reads the whole file at `path` (CP932) into `bytes`. On failure `bytes` is left empty.
 ReadResult ReadWholeFile(const std::string& path, std::string& bytes);
 
+// True when the first line break of `bytes` is CR LF; false for LF, a lone CR or none. A script
+// is written back with the line ends it was read with, and this decides which they are.
+bool HasCrLfLineEnds(const std::string& bytes);
+
 // The block reader of a stream-in: the pane pulls blocks with Callback() (or Read) until it
-// gets 0. With code 2 (EUC-JP) each block is converted to Shift-JIS; a lead byte whose second
-// byte is still in the file is carried over to the next block.
+// gets 0. With code 2 (EUC-JP) each block is converted to Shift-JIS; a character that the
+// block's end cuts is completed from the next one.
 class CBlockReader {
  public:
   explicit CBlockReader(int code) : m_nCode(code) {}
@@ -42,9 +47,8 @@ class CBlockReader {
 
   int m_fd = -1;
   int m_nCode;
-  unsigned char m_nCarry = 0;    // EUC-JP lead byte held for the next block
-  unsigned char m_nPending = 0;  // converted second byte not yet handed over (capacity 1)
-  bool m_bHasPending = false;
+  exec::CEucConverter m_converter{exec::CEucConverter::FromEuc};
+  std::string m_pending;  // converted bytes not handed over yet
   bool m_bEof = false;
   int m_nError = 0;
 };

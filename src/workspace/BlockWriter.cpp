@@ -1,9 +1,6 @@
 #include "workspace/BlockWriter.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "exec/CharCode.h"
 
 namespace workspace {
 
@@ -17,36 +14,26 @@ bool CBlockWriter::Emit(const char* bytes, int count) {
 int CBlockWriter::Write(const char* bytes, int count) {
   if (m_bFailed) return -1;
   if (count <= 0) return 0;
-  if (m_nCode != 2) return Emit(bytes, count) ? count : -1;
+  if (m_nCode != 2 && m_bCrLf) return Emit(bytes, count) ? count : -1;
 
-  int n = 0;
-  if (m_nCarry) m_scratch[n++] = static_cast<char>(m_nCarry);
-  int take = std::min(count, kScratchSize - n);
-  std::memcpy(m_scratch + n, bytes, static_cast<size_t>(take));
-  n += take;
-
-  // A lead byte at the end is held back whatever the block size: its second byte may come in
-  // the next offer, and converting it alone would split the character.
-  unsigned char lead = exec::SjisToEucBuffer(m_scratch, n);
-  if (lead) {
-    m_nCarry = lead;
-    --n;
-  } else {
-    m_nCarry = 0;
-  }
-
-  char* end = std::remove(m_scratch, m_scratch + n, '\r');
-  if (!Emit(m_scratch, static_cast<int>(end - m_scratch))) return -1;
+  // A character cut by the end of the offer is held back by the converter (it counts against
+  // the scratch size) and completed by the next offer.
+  const int take = std::min(count, kScratchSize - static_cast<int>(m_converter.Held()));
+  m_scratch.clear();
+  if (m_nCode == 2)
+    m_converter.Convert(bytes, static_cast<size_t>(take), m_scratch);
+  else
+    m_scratch.assign(bytes, static_cast<size_t>(take));
+  m_scratch.erase(std::remove(m_scratch.begin(), m_scratch.end(), '\r'), m_scratch.end());
+  if (!Emit(m_scratch.data(), static_cast<int>(m_scratch.size()))) return -1;
   return take;
 }
 
 bool CBlockWriter::Finish() {
-  if (m_nCarry) {
-    // A lead byte that ends the text reaches the file unconverted, as it stands.
-    char last = static_cast<char>(m_nCarry);
-    m_nCarry = 0;
-    Emit(&last, 1);
-  }
+  // A lead byte that ends the text reaches the file unconverted, as it stands.
+  m_scratch.clear();
+  m_converter.Finish(m_scratch);
+  Emit(m_scratch.data(), static_cast<int>(m_scratch.size()));
   return !m_bFailed;
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "editor/TextStream.h"
+#include "exec/EucConverter.h"
 
 namespace workspace {
 
@@ -11,13 +13,15 @@ namespace workspace {
 using ByteSink = std::function<int(const char* bytes, int count)>;
 
 // The block writer of a stream-out: the pane offers blocks through Callback() (or Write).
-// Code 2 converts each block to EUC-JP and leaves out every CR; other codes pass the bytes
-// unchanged. After the pane's last block, Finish() writes a lead byte still held back.
+// Code 2 converts each block to EUC-JP and leaves out every CR. Other codes pass the bytes
+// unchanged, or, when `crLf` is false, leave out every CR so that the pane's CR LF become LF.
+// After the pane's last block, Finish() writes a lead byte still held back.
 class CBlockWriter {
  public:
   static constexpr int kScratchSize = 4096;
 
-  CBlockWriter(int code, ByteSink sink) : m_nCode(code), m_sink(std::move(sink)) {}
+  CBlockWriter(int code, ByteSink sink, bool crLf = true)
+      : m_nCode(code), m_bCrLf(crLf), m_sink(std::move(sink)) {}
   CBlockWriter(const CBlockWriter&) = delete;
   CBlockWriter& operator=(const CBlockWriter&) = delete;
 
@@ -34,10 +38,11 @@ class CBlockWriter {
   bool Emit(const char* bytes, int count);
 
   int m_nCode;
+  bool m_bCrLf;
   ByteSink m_sink;
-  unsigned char m_nCarry = 0;  // Shift-JIS lead byte whose second byte has not been offered yet
+  exec::CEucConverter m_converter{exec::CEucConverter::ToEuc};
   bool m_bFailed = false;
-  char m_scratch[kScratchSize];
+  std::string m_scratch;  // the bytes of one call as they go to the sink
 };
 
 }  // namespace workspace

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "exec/CharCode.h"
+#include "exec/EucConverter.h"
 #include "platform/Prompts.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
@@ -72,6 +73,7 @@ bool CWorkspaceWnd::NewFile() {
   m_threadFile.StopWatch();
   m_strPathName.clear();
   m_nFileCharSet = ids::CHARSET_SJIS;
+  m_bCrLf = false;
   SelectPane(&m_wndEdit);
   m_wndEdit.SetText("");
   m_wndEdit.SetModify(false);
@@ -164,11 +166,12 @@ bool CWorkspaceWnd::ReadScript(const std::string& path, int code) {
   if (code == ids::CHARSET_ASCII && !bytes.empty()) {
     detected = exec::DetectCharSet(bytes.data(), bytes.size());
     if (detected == ids::CHARSET_EUC)
-      exec::EucToSjisBuffer(bytes.data(), static_cast<int>(bytes.size()));
+      bytes.resize(exec::EucToSjisInPlace(bytes.data(), bytes.size()));
   }
   m_wndEdit.SetTextBytes(bytes.data(), static_cast<int>(bytes.size()));
   m_wndEdit.SetSel(0, 0);
   m_nFileCharSet = detected;
+  m_bCrLf = HasCrLfLineEnds(bytes);
   return true;
 }
 
@@ -178,9 +181,8 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, int code) {
     ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  CBlockWriter writer(code, [&file](const char* bytes, int count) {
-    return file.Write(bytes, count);
-  });
+  CBlockWriter writer(
+      code, [&file](const char* bytes, int count) { return file.Write(bytes, count); }, m_bCrLf);
   const bool streamed = m_wndEdit.StreamOut(writer.Callback()) >= 0 && writer.Finish();
   if (!streamed || !file.Commit()) {
     file.Abort();

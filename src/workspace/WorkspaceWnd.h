@@ -145,6 +145,7 @@ class CWorkspaceWnd : public QWidget,
   int m_nBrowserHeight = 100;
   std::string m_pEnvBlock;  // the last run's environment block (the thread keeps its own copy)
   int m_nFileCharSet = 3;
+  bool m_bCrLf = false;  // the script was read with CR LF line ends and is written with them
   WorkspaceSettings m_settings;
   std::string m_strPathName;
   std::string m_strFilter;

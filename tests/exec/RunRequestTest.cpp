@@ -109,6 +109,8 @@ TEST(RunRequest, EncodeStream) {
       {"\x82\xA0", 4, "%82%A0"},
       {"\x82\xA0", 2, "%A4%A2"},
       {"n=\x82", 2, "n=%82"},  // a lead byte at the very end stays
+      {"\xB1=1", 2, "%8E%B1=1"},  // half-width katakana, one byte in the pane
+      {"\xB1=1", 3, "%B1=1"},
       {"", 2, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(exec::EncodeStream(c.stream, c.charSet), c.out) << c.stream;

@@ -170,6 +170,12 @@ TEST_F(ThreadCommandTest, OutputBlocksAndCharacterCodes) {
       {"EUC character across the block end", "perl -e 'print \"a\" x 4095, \"\\xA4\\xA2b\"'", 2,
        std::string(4095, 'a') + "\x82\xA0" "b", {4095, 3}},
       {"lone lead byte at the end", "printf 'ab\\244'", 2, "ab", {2}},
+      {"half-width katakana and JIS X 0212 beside letters", "printf '\\216\\261a\\217\\260\\241b'", 2,
+       "\xB1" "a?b", {4}},
+      {"half-width katakana across the block end", "perl -e 'print \"a\" x 4095, \"\\x8E\\xB1c\"'", 2,
+       std::string(4095, 'a') + "\xB1" "c", {4095, 2}},
+      {"JIS X 0212 across the block end", "perl -e 'print \"a\" x 4094, \"\\x8F\\xB0\\xA1d\"'", 2,
+       std::string(4094, 'a') + "?d", {4094, 2}},
       {"EUC-JP left alone with code 3", "printf '\\244\\242x'", 3, "\xA4\xA2x", {3}},
       {"EUC-JP left alone with code 4", "printf '\\244\\242'", 4, "\xA4\xA2", {2}},
   };

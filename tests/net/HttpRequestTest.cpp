@@ -450,6 +450,13 @@ TEST_F(HttpRequestServer, ConvertsEucJpForCodeTwoOnly) {
   }
 }
 
+TEST_F(HttpRequestServer, EucJpHalfWidthKatakanaAndThreeByteCharactersStayApart) {
+  server.WriteFile("kana.txt", "\x8E\xB1" "a\x8F\xB0\xA1" "b\n");
+  RecordingHost host;
+  Request(host, {"localhost/kana.txt", "GET", "", 2});
+  EXPECT_EQ(host.Last(), "\xB1" "a?b\r\n");
+}
+
 // Two requests run at once; the pane ends with whichever finishes last.
 TEST_F(HttpRequestServer, ParallelRequestsEndWithTheLastToFinish) {
   const std::string release = records.File("release");

@@ -109,6 +109,20 @@ TEST(BlockReader, EucThroughBlocksEqualsWholeFileConversion) {
   EXPECT_EQ(ReadBlocks(path, 2, {3, 4096, 2}), converted);
 }
 
+TEST(BlockReader, HalfWidthKatakanaAndThreeByteEucAcrossEveryBlockEnd) {
+  test::TempDir dir;
+  std::string euc, sjis;
+  for (int i = 0; i < 200; ++i) {
+    euc += "\x8E\xB1" "a\x8F\xB0\xA1" + std::string(i % 3, 'x') + "\xA4\xA2\x8E\xDF\n";
+    sjis += "\xB1" "a?" + std::string(i % 3, 'x') + "\x82\xA0\xDF\n";
+  }
+  std::string path = dir.Write("kana.pl", euc);
+  for (const auto& sizes : kBlockSizes) {
+    SCOPED_TRACE(::testing::PrintToString(sizes));
+    EXPECT_EQ(ReadBlocks(path, 2, sizes), sjis);
+  }
+}
+
 TEST(BlockReader, OtherCodesHandOverTheBytesUnchanged) {
   test::TempDir dir;
   std::string bytes = Sjis("漢字\r\nかな\r\n") + std::string("\xA4\xA2\x82", 3);
@@ -215,6 +229,41 @@ TEST(BlockWriter, LeadByteAtEveryBlockEdgeKeepsItsCharacter) {
   std::string utf8 = "a";
   for (int i = 0; i < 5000; ++i) utf8 += "漢";
   for (const auto& sizes : kOfferSizes) EXPECT_EQ(WriteBlocks(2, Sjis(utf8), sizes), Euc(utf8));
+}
+
+TEST(BlockWriter, HalfWidthKatakanaBecomesEucAcrossEveryBlockEnd) {
+  std::string sjis, euc;
+  for (int i = 0; i < 3000; ++i) {
+    sjis += "\xB1" "a" + std::string(i % 3, 'x') + "\x82\xA0\xDF\r\n";
+    euc += "\x8E\xB1" "a" + std::string(i % 3, 'x') + "\xA4\xA2\x8E\xDF\n";
+  }
+  for (const auto& sizes : kOfferSizes) {
+    SCOPED_TRACE(::testing::PrintToString(sizes));
+    EXPECT_EQ(WriteBlocks(2, sjis, sizes), euc);
+  }
+}
+
+TEST(BlockWriter, WithoutCrLfOtherCodesLeaveOutEveryCr) {
+  std::string text, lf;
+  for (int i = 0; i < 3000; ++i) {
+    text += Sjis("行") + std::string(i % 5, 'x') + "\r\n";
+    lf += Sjis("行") + std::string(i % 5, 'x') + "\n";
+  }
+  for (int code : {3, 4})
+    for (const auto& sizes : kOfferSizes) {
+      SCOPED_TRACE(::testing::PrintToString(sizes));
+      std::string file;
+      CBlockWriter writer(
+          code,
+          [&](const char* b, int n) {
+            file.append(b, static_cast<size_t>(n));
+            return n;
+          },
+          false);
+      EXPECT_TRUE(OfferAll(writer.Callback(), text, sizes));
+      EXPECT_TRUE(writer.Finish());
+      EXPECT_EQ(file, lf);
+    }
 }
 
 TEST(BlockWriter, TakesAtMostOneScratchBufferPerCall) {

@@ -56,13 +56,13 @@ TEST_F(WorkspaceTest, EucScriptOpensConvertedAndSavesBackAsEucWithLf) {
   EXPECT_FALSE(m_wnd->EditPane().GetModify());
 }
 
-TEST_F(WorkspaceTest, SaveAsShiftJisWritesCrLfAndMakesItTheCode) {
+TEST_F(WorkspaceTest, SaveAsShiftJisKeepsTheLineEndsReadAndMakesItTheCode) {
   const std::string path = m_dir.Write("e.cgi", kEucScript);
   Create(path);
   const std::string target = m_dir.File("s.pl");
   test::Prompts().QueueFile(target, ids::CHARSET_SJIS);
   ASSERT_TRUE(m_wnd->SaveFileAs());
-  EXPECT_EQ(TempDir::Read(target), kSjisOfEuc);
+  EXPECT_EQ(TempDir::Read(target), "print \"\x83\x93\";\nexit;\n");  // read with LF
   EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_SJIS);
   EXPECT_EQ(m_wnd->PathName(), target);
   EXPECT_EQ(m_wnd->Settings().DefaultExt, "pl");
@@ -96,6 +96,114 @@ TEST_F(WorkspaceTest, EmptyAndAsciiFilesGetCodeFourAndSaveUnchanged) {
   EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_ASCII);
   ASSERT_TRUE(m_wnd->SaveFile());
   EXPECT_EQ(TempDir::Read(ascii), "a\r\nb\r\n");
+}
+
+TEST_F(WorkspaceTest, ScriptsKeepTheLineEndsTheyWereReadWith) {
+  // Each file is opened with detection and saved over itself; then a line is added in the pane
+  // (which hands out CR LF) and it is saved again.
+  const std::string kEucCrLf = "print \"\xA5\xF3\";\r\nexit;\r\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    int code;
+    std::string saved;
+    const char* lineEnd;
+  } cases[] = {
+      {"Shift-JIS, LF", "print \"\x82\xA0\";\nexit;\n", 3, "print \"\x82\xA0\";\nexit;\n", "\n"},
+      {"Shift-JIS, CR LF", "print \"\x82\xA0\";\r\nexit;\r\n", 3,
+       "print \"\x82\xA0\";\r\nexit;\r\n", "\r\n"},
+      {"ASCII, LF", "a\nb\n", 4, "a\nb\n", "\n"},
+      {"ASCII, CR LF", "a\r\nb\r\n", 4, "a\r\nb\r\n", "\r\n"},
+      {"the first line break decides", "a\nb\r\n", 4, "a\nb\n", "\n"},
+      {"no line break", "a", 4, "a", "\n"},
+      {"EUC-JP, LF", kEucScript, 2, kEucScript, "\n"},
+      {"EUC-JP, CR LF, is written with LF", kEucCrLf, 2, kEucScript, "\n"},
+  };
+  Create();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = m_dir.Write("l.cgi", c.file);
+    ASSERT_TRUE(m_wnd->OpenFile(path));
+    EXPECT_EQ(m_wnd->FileCharSet(), c.code);
+    ASSERT_TRUE(m_wnd->SaveFile());
+    EXPECT_EQ(TempDir::Read(path), c.saved);
+    m_wnd->EditPane().SetSel(-1, -1);
+    m_wnd->EditPane().ReplaceSel("#x\r\n", true);
+    ASSERT_TRUE(m_wnd->SaveFile());
+    EXPECT_EQ(TempDir::Read(path), c.saved + "#x" + c.lineEnd);
+  }
+}
+
+TEST_F(WorkspaceTest, NewScriptIsWrittenWithLf) {
+  const std::string crlf = m_dir.Write("crlf.cgi", "a\r\n");
+  Create(crlf);
+  ASSERT_TRUE(m_wnd->NewFile());  // forgets the CR LF of the script before
+  m_wnd->EditPane().ReplaceSel("a\r\nb\r\n", true);
+  const std::string path = m_dir.File("new.cgi");
+  test::Prompts().QueueFile(path, ids::CHARSET_SJIS);
+  ASSERT_TRUE(m_wnd->SaveFile());
+  EXPECT_EQ(TempDir::Read(path), "a\nb\n");
+}
+
+TEST_F(WorkspaceTest, SavedShellScriptStillRunsAsACommand) {
+  const std::string path = m_dir.Write("x.cgi", "#!/bin/sh\necho one\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+  Create(path);
+  m_wnd->EditPane().SetSel(-1, -1);
+  m_wnd->EditPane().ReplaceSel("echo two\r\n", true);
+  ASSERT_TRUE(m_wnd->SaveFile());
+  // Run as a user would, by its name: the kernel reads the #! line, which must end in LF.
+  const std::string command = "cd '" + m_dir.Path().string() + "' && ./x.cgi 2>&1";
+  FILE* p = ::popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buffer[256];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(::pclose(p), 0) << out;
+  EXPECT_EQ(out, "one\ntwo\n");
+}
+
+// Half-width katakana (EUC-JP 8E xx, CP932 one byte) and JIS X 0212 (8F xx yy, none in CP932)
+// are each one character: neither they nor their neighbours change on the way in and out.
+TEST_F(WorkspaceTest, HalfWidthKatakanaAndThreeByteEucRoundTripThroughTheFile) {
+  const std::string euc = "print \"\xA5\xF3\";\n# \x8E\xB1" "a \x8F\xB0\xA1 z\n";
+  const std::string path = m_dir.Write("k.cgi", euc);
+  Create(path);
+  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
+  const std::string shown = "print \"\x83\x93\";\r\n# \xB1" "a ? z\r\n";
+  EXPECT_EQ(EditText(*m_wnd), shown);
+  test::Prompts().QueueFile(path, ids::CHARSET_EUC);  // the same through the block reader
+  ASSERT_TRUE(m_wnd->OpenFileWithDialog());
+  EXPECT_EQ(EditText(*m_wnd), shown);
+  ASSERT_TRUE(m_wnd->SaveFile());
+  EXPECT_EQ(TempDir::Read(path), "print \"\xA5\xF3\";\n# \x8E\xB1" "a ? z\n");
+
+  // Shift-JIS ｱ followed by a letter, saved as EUC-JP.
+  const std::string sjis = m_dir.Write("s.cgi", "x=\xB1" "a\n");
+  ASSERT_TRUE(m_wnd->OpenFile(sjis));
+  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_SJIS);
+  const std::string target = m_dir.File("e.cgi");
+  test::Prompts().QueueFile(target, ids::CHARSET_EUC);
+  ASSERT_TRUE(m_wnd->SaveFileAs());
+  EXPECT_EQ(TempDir::Read(target), "x=\x8E\xB1" "a\n");
+}
+
+TEST_F(WorkspaceTest, CharactersAcrossTheReaderAndWriterBlocksStayWhole) {
+  // Lines of 9 bytes in EUC-JP and 7 in CP932: over many blocks of 4096 or 65536 bytes every
+  // kind of character is cut at every place.
+  std::string euc, sjis, saved;
+  for (int i = 0; i < 80000; ++i) {
+    euc += "\x8E\xB1" "a\x8F\xB0\xA1\xA4\xA2\n";
+    sjis += "\xB1" "a?\x82\xA0\r\n";
+    saved += "\x8E\xB1" "a?\xA4\xA2\n";
+  }
+  const std::string path = m_dir.Write("big.cgi", euc);
+  Create();
+  test::Prompts().QueueFile(path, ids::CHARSET_EUC);
+  ASSERT_TRUE(m_wnd->OpenFileWithDialog());
+  EXPECT_TRUE(EditText(*m_wnd) == sjis);
+  ASSERT_TRUE(m_wnd->SaveFile());
+  EXPECT_TRUE(TempDir::Read(path) == saved);
 }
 
 TEST_F(WorkspaceTest, SaveQuestionComesBeforeTheOpenDialog) {

@@ -95,6 +95,20 @@ TEST_F(WorkspaceRun, RunNeedsASavedScriptAndACommandLine) {
   EXPECT_EQ(m_wnd->CommandPane().GetWholeText(), Sj("Msg: コマンドラインを入力してください。"));
 }
 
+TEST_F(WorkspaceRun, HalfWidthKatakanaCrossesAnEucRunAsOneCharacter) {
+  // The stream ｱ=1 reaches the process in EUC-JP; CGI.pm's parameter and the script's own
+  // EUC-JP bytes come back to the Run pane in CP932.
+  const std::string euc = m_dir.Write(
+      "kana.cgi", std::string(kCgiScript) + "# \xA5\xF3\nprint \"[\\x8E\\xB1a\\x8F\\xB0\\xA1b]\\n\";\n");
+  ASSERT_TRUE(m_wnd->OpenFile(euc));
+  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
+  m_wnd->SetFieldText(ids::IDC_SET_STREAM, "\xB1=1");
+  const std::string out = Run();
+  EXPECT_NE(out.find("QUERY_STRING=%8E%B1=1"), std::string::npos) << out;
+  EXPECT_NE(out.find("PARAMS[\xB1=1]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[\xB1" "a?b]"), std::string::npos) << out;
+}
+
 TEST_F(WorkspaceRun, AModifiedScriptIsSavedBeforeItRuns) {
   m_wnd->EditPane().SetSel(-1, -1);
   m_wnd->EditPane().ReplaceSel("print \"SAVED\\n\";\r\n", true);
