@@ -250,26 +250,47 @@ bool CThreadCommand::Run(const CommandRequest& request) {
 
 namespace {
 
-// The output as the pane takes it in: converted to CP932 for code 2, then cut into appends of
-// at most `block` bytes that never split a character or a CR LF (the pane would take the
-// halves as two characters).
+bool IsLeadByte(char c) {
+  const unsigned char b = static_cast<unsigned char>(c);
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// True when the last byte of CP932 `text` starts a double-byte character.
+bool EndsInLeadByte(const std::string& text) {
+  size_t i = 0;
+  while (i + 1 < text.size()) i += IsLeadByte(text[i]) ? 2 : 1;
+  return i + 1 == text.size() && IsLeadByte(text[i]);
+}
+
+// The output as the pane takes it in, one append per block read (4096 bytes with what was held
+// back in front), converted to CP932 for code 2. A block never ends inside a character or
+// between the CR and LF of a line break, which the pane would take as two characters: such a
+// last byte waits for the next block (a lone one at the very end is not shown).
 std::vector<std::string> OutputBlocks(const std::string& bytes, int charSet, size_t block) {
-  const std::string converted = charSet == ids::CHARSET_EUC ? EucToSjis(bytes) : std::string();
-  const std::string& text = charSet == ids::CHARSET_EUC ? converted : bytes;
+  const bool euc = charSet == ids::CHARSET_EUC;
+  CEucConverter converter(CEucConverter::FromEuc);
   std::vector<std::string> blocks;
-  size_t begin = 0;
-  size_t end = 0;
-  while (end < text.size()) {
-    const unsigned char b = static_cast<unsigned char>(text[end]);
-    size_t width = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
-    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') width = 2;
-    if (end + width - begin > block && end > begin) {
-      blocks.emplace_back(text, begin, end - begin);
-      begin = end;
+  std::string held;  // output bytes held back (a CR, or a lead byte of code 3 or 4)
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t take = std::min(block - held.size() - converter.Held(), bytes.size() - pos);
+    std::string text;
+    if (euc) {
+      // The converter holds a cut character itself; a held CR passes through it unchanged.
+      converter.Convert(held.data(), held.size(), text);
+      converter.Convert(bytes.data() + pos, take, text);
+    } else {
+      text = held + bytes.substr(pos, take);
     }
-    end = std::min(text.size(), end + width);
+    pos += take;
+    held.clear();
+    if (pos < bytes.size() && !text.empty() &&
+        (text.back() == '\r' || (!euc && EndsInLeadByte(text)))) {
+      held.assign(1, text.back());
+      text.pop_back();
+    }
+    if (!text.empty()) blocks.push_back(std::move(text));
   }
-  if (end > begin) blocks.emplace_back(text, begin, end - begin);
   return blocks;
 }
 

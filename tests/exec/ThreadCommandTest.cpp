@@ -176,6 +176,10 @@ TEST_F(ThreadCommandTest, OutputBlocksAndCharacterCodes) {
        std::string(4095, 'a') + "\xB1" "c", {4095, 2}},
       {"JIS X 0212 across the block end", "perl -e 'print \"a\" x 4094, \"\\x8F\\xB0\\xA1d\"'", 2,
        std::string(4094, 'a') + "?d", {4094, 2}},
+      {"CR LF across the block end", "perl -e 'print \"a\" x 4095, \"\\r\\nb\"'", 4,
+       std::string(4095, 'a') + "\r\nb", {4095, 3}},
+      {"Shift-JIS character across the block end", "perl -e 'print \"a\" x 4095, \"\\x82\\xA0b\"'",
+       3, std::string(4095, 'a') + "\x82\xA0" "b", {4095, 3}},
       {"EUC-JP left alone with code 3", "printf '\\244\\242x'", 3, "\xA4\xA2x", {3}},
       {"EUC-JP left alone with code 4", "printf '\\244\\242'", 4, "\xA4\xA2", {2}},
   };
