@@ -12,6 +12,7 @@ PKGS=(
   cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
   xvfb xauth openbox xdotool x11-utils imagemagick python3
   libx11-dev
+  lintian desktop-file-utils appstream librsvg2-bin file
 )
 missing=()
 for p in "${PKGS[@]}"; do
@@ -21,7 +22,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-# The packaged web servers start themselves; the tests run their own on 127.0.0.1.
-if systemctl is-active --quiet lighttpd 2>/dev/null; then $SUDO systemctl stop lighttpd || true; fi
-if [ -f /run/lighttpd.pid ]; then $SUDO kill "$(cat /run/lighttpd.pid)" 2>/dev/null || true; fi
+# The machine's services are left as they are: the tests start their own web server on
+# 127.0.0.1 and say so when port 80 is taken.
 exit 0

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Morvane and runs the whole suite: the normal build, ASan+UBSan, and the thread
-# tests under TSan. Exits non-zero on the first failure.
+# Builds Morvane and runs the whole suite: the normal build with its Debian package (checked
+# by scripts/check_package.sh), ASan+UBSan, and the thread tests under TSan. Warnings are
+# errors here. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -8,7 +9,7 @@ jobs="$(nproc)"
 
 build() {  # dir sanitizer
   cmake -S . -B "build/$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE="$2" \
-    -DMORVANE_BUILD_BENCH="$3" >/dev/null
+    -DMORVANE_BUILD_BENCH="$3" -DMORVANE_WERROR=ON >/dev/null
   cmake --build "build/$1" -j"$jobs"
 }
 
@@ -19,6 +20,9 @@ run_ctest() {  # dir [ctest args]
 
 build normal "" ON
 run_ctest normal
+rm -f build/normal/morvane_*.deb
+(cd build/normal && cpack -G DEB >/dev/null)
+bash scripts/check_package.sh build/normal
 
 # new_delete_type_mismatch: reported inside Qt WebEngine 6.4 when a page goes, not in our code.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0"

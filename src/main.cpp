@@ -4,18 +4,22 @@
 #include <QTranslator>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/PaintReporter.h"
 #include "platform/TextCodec.h"
 #include "platform/WebEngineSetup.h"
 #include "shell/CgiApp.h"
+#include "shell/StartOptions.h"
 #if __has_include("platform/QtPrompts.h")
 #include "platform/QtPrompts.h"
 #define MORVANE_QT_PROMPTS 1
 #endif
 
 int main(int argc, char** argv) {
+  // --help, --version and a missing display are answered before any window exists.
+  if (const std::optional<int> status = shell::AnswerBeforeWindow(argc, argv)) return *status;
   // The web engine needs its settings before the application object exists.
   platform::PrepareWebEngine();
   QApplication app(argc, argv);

@@ -19,4 +19,7 @@ constexpr char kPathSeparator = '/';
 // The maker's key and the program name under which the store keeps its values.
 constexpr const char* kMakerKey = "Quelbrix";
 
+// The desktop entry's name and the AppStream id: the maker's domain reversed.
+constexpr const char* kDesktopId = "example.quelbrix.Morvane";
+
 }  // namespace config

@@ -24,6 +24,8 @@ bool CCgiApp::InitInstance(const std::string& commandLine) {
   // The maker's key: the program's own profile key (the recent-file list) lives below it.
   QApplication::setOrganizationName(QString::fromLatin1(config::kMakerKey));
   QApplication::setApplicationName(ToQString(res::LoadString(ids::IDS_TITLE)));
+  // Desktops match the window to its entry (and icon) by this name.
+  QApplication::setDesktopFileName(QString::fromLatin1(config::kDesktopId));
   if (QApplication::windowIcon().isNull())
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/morvane.png")));
 

@@ -36,7 +36,9 @@ bool PortAccepts() {
 
 Lighttpd::Lighttpd() {
   if (PortAccepts())
-    throw std::runtime_error("port 80 on 127.0.0.1 is already in use; stop the other server");
+    throw std::runtime_error(
+        "port 80 on 127.0.0.1 is already in use (the machine's own web server?); the tests never "
+        "stop it: stop it yourself, for instance with systemctl stop lighttpd");
   m_docRoot = (m_dir.Path() / "www").string();
   std::filesystem::create_directories(m_docRoot);
   m_accessLog = m_dir.File("access.log");
