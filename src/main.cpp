@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/PaintReporter.h"
-#include "platform/TextCodec.h"
 #include "platform/WebEngineSetup.h"
 #include "shell/CgiApp.h"
 #include "shell/StartOptions.h"
@@ -33,8 +32,8 @@ int main(int argc, char** argv) {
   platform::SetPrompts(std::make_shared<platform::CQtPrompts>());
 #endif
   // The platform hands over the arguments already split and unquoted: the script's path is
-  // the first one (the workspace still takes a quoted text as the same path).
-  const std::string commandLine = argc > 1 ? platform::Utf8ToCp932(argv[1]) : std::string();
+  // the first one (the workspace still takes a quoted text as the same path, and converts it).
+  const std::string commandLine = argc > 1 ? std::string(argv[1]) : std::string();
   shell::CCgiApp theApp;
   if (!theApp.InitInstance(commandLine)) return 1;
   return app.exec();

@@ -113,13 +113,13 @@ int CCustomFileDlg::DoModal() {
   return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
-std::string CCustomFileDlg::GetPathName() const {
+std::string CCustomFileDlg::GetPathName(bool* exact) const {
   QStringList files = selectedFiles();
   if (files.isEmpty()) return {};
-  QString path = files.front();
-  return platform::Utf16ToCp932(
-      std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()),
-                          static_cast<size_t>(path.size())));
+  std::string path;
+  const bool held = platform::Utf8ToCp932Exact(files.front().toStdString(), path);
+  if (exact) *exact = held;
+  return path;
 }
 
 }  // namespace editor

@@ -31,8 +31,8 @@ class CCustomFileDlg : public QFileDialog {
 
   // Shows the dialog modally; IDOK or IDCANCEL.
   int DoModal();
-  // The chosen full path, CP932.
-  std::string GetPathName() const;
+  // The chosen full path, CP932; `exact`, when given, is false where CP932 cannot hold it.
+  std::string GetPathName(bool* exact = nullptr) const;
 
   QLabel* CharSetLabel() const { return m_pLabel; }
   QComboBox* CharSetList() const { return m_pList; }

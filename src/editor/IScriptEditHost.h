@@ -15,7 +15,8 @@ class IScriptEditHost {
   virtual void OnPaneDoubleClick(CScriptEdit& pane) = 0;
   // The right button was released over the pane; the pane itself does nothing with it.
   virtual void OnPaneContextMenu(CScriptEdit& pane) = 0;
-  // Files dropped on a pane that accepts them, as CP932 paths, in the order given.
+  // Files dropped on a pane that accepts them, in the order given, as the file system spells
+  // them (UTF-8): the host converts them, refusing what CP932 cannot hold.
   virtual void OnPaneDropFiles(const std::vector<std::string>& paths) = 0;
 };
 

@@ -33,7 +33,7 @@ std::vector<std::string> LocalFiles(const QMimeData* mime) {
   if (!mime || !mime->hasUrls()) return paths;
   for (const QUrl& url : mime->urls())
     if (url.isLocalFile())
-      paths.push_back(platform::Utf16ToCp932(url.toLocalFile().toStdU16String()));
+      paths.push_back(url.toLocalFile().toStdString());
   return paths;
 }
 

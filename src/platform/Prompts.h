@@ -26,6 +26,8 @@ struct FileDialogRequest {
   std::string strInitialDir;  // folder to start in (the current directory)
   int nCharSet = 4;           // preset code; the chosen code on return
   std::string strPath;        // the chosen full path on return
+  bool bExactPath = true;     // on return: false when CP932 cannot hold the chosen path
+                              // exactly (strPath then names another file and only shows it)
 };
 
 // The program-file chooser of the Settings pane and the folder browser.

@@ -117,7 +117,7 @@ bool CQtPrompts::FileDialog(FileDialogRequest& request) {
   dialog.SetCharSet(request.nCharSet);
   if (!request.strInitialDir.empty()) dialog.setDirectory(Q(request.strInitialDir));
   if (dialog.DoModal() != IDOK) return false;
-  request.strPath = dialog.GetPathName();
+  request.strPath = dialog.GetPathName(&request.bExactPath);
   request.nCharSet = dialog.GetCharSet();
   return !request.strPath.empty();
 }

@@ -77,6 +77,11 @@ std::string Utf8ToCp932(std::string_view utf8) {
   return c.Run(utf8.data(), utf8.size(), 1, "?");
 }
 
+bool Utf8ToCp932Exact(std::string_view utf8, std::string& cp932) {
+  cp932 = Utf8ToCp932(utf8);
+  return IsAscii(utf8) || Cp932ToUtf8(cp932) == utf8;
+}
+
 namespace {
 
 // CP932 <-> UTF-16 is the hot path of every pane transfer (50 MB scripts): tables built once

@@ -10,6 +10,9 @@ namespace platform {
 std::string Cp932ToUtf8(std::string_view cp932);
 // UTF-8 to CP932. A character CP932 cannot hold becomes '?'; invalid UTF-8 bytes too.
 std::string Utf8ToCp932(std::string_view utf8);
+// UTF-8 to CP932 as above; true only when CP932 holds the text exactly: the result converts
+// back to the same bytes. A path that fails here would name another file once converted.
+bool Utf8ToCp932Exact(std::string_view utf8, std::string& cp932);
 // CP932 bytes to UTF-16 code units (for widgets).
 std::u16string Cp932ToUtf16(std::string_view cp932);
 std::string Utf16ToCp932(std::u16string_view utf16);

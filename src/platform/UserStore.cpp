@@ -29,6 +29,7 @@ struct Entry {
   uint32_t nType = 0;
   std::string strData;
   std::string strRaw;  // the line(s) as read; empty once the value changed
+  bool bExact = true;  // CP932 holds the text as the file has it
 };
 
 struct Section {
@@ -290,7 +291,7 @@ bool Parse(const std::string& text, Document& doc) {
       std::string utf8;
       if (!ParseQuoted(rhs, q, utf8) || !Trim(rhs.substr(q)).empty()) return false;
       e.nType = CStoreKey::kRegSz;
-      e.strData = Utf8ToCp932(utf8);
+      e.bExact = Utf8ToCp932Exact(utf8, e.strData);
       e.strData += '\0';
     } else if (rhs.compare(0, 6, "dword:") == 0) {
       std::string digits = Trim(rhs.substr(6));
@@ -533,7 +534,7 @@ bool CStoreKey::Create(const std::string& subKey) {
   }
   m_values.clear();
   for (const auto& e : sec->entries)
-    if (!e.bComment) m_values.push_back(Value{e.strName, e.nType, e.strData});
+    if (!e.bComment) m_values.push_back(Value{e.strName, e.nType, e.strData, e.bExact});
   m_strSection = section;
   m_bOpen = true;
   return true;
@@ -587,13 +588,14 @@ CStoreKey::Value* CStoreKey::Find(const std::string& nameUtf8) {
   return const_cast<Value*>(std::as_const(*this).Find(nameUtf8));
 }
 
-bool CStoreKey::QueryString(const std::string& name, std::string& value,
-                            size_t bufferBytes) const {
+bool CStoreKey::QueryString(const std::string& name, std::string& value, size_t bufferBytes,
+                            bool* exact) const {
   if (!m_bOpen) return false;
   const Value* v = Find(Cp932ToUtf8(name));
   if (!v || v->strData.size() > bufferBytes) return false;
   size_t nul = v->strData.find('\0');
   value = v->strData.substr(0, nul);
+  if (exact) *exact = v->bExact;
   return true;
 }
 
@@ -617,6 +619,7 @@ bool CStoreKey::Put(const std::string& name, uint32_t type, std::string data) {
   if (Value* v = Find(utf8)) {
     v->nType = type;
     v->strData = std::move(data);
+    v->bExact = true;
   } else {
     m_values.push_back(Value{utf8, type, std::move(data)});
   }

@@ -36,8 +36,10 @@ class CStoreKey {
   bool IsOpen() const { return m_bOpen; }
 
   // False when missing or when the stored data needs more than bufferBytes (a text counts its
-  // terminating NUL). A value of another type yields its stored bytes, never more.
-  bool QueryString(const std::string& name, std::string& value, size_t bufferBytes) const;
+  // terminating NUL). A value of another type yields its stored bytes, never more. `exact`,
+  // when given, tells whether CP932 holds the text exactly as the file has it.
+  bool QueryString(const std::string& name, std::string& value, size_t bufferBytes,
+                   bool* exact = nullptr) const;
   // False when missing or when the stored data needs more than 4 bytes.
   bool QueryDword(const std::string& name, int32_t& value) const;
   bool SetString(const std::string& name, const std::string& value);
@@ -54,6 +56,7 @@ class CStoreKey {
     std::string strName;  // UTF-8 as stored; "" is the unnamed default value
     uint32_t nType = 0;
     std::string strData;  // the bytes: CP932 text with its NUL, or 4 bytes little-endian
+    bool bExact = true;   // CP932 holds the text as the file has it
   };
   struct Change {
     Value value;

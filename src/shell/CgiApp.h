@@ -16,7 +16,7 @@ class CCgiApp {
   CCgiApp(const CCgiApp&) = delete;
   CCgiApp& operator=(const CCgiApp&) = delete;
 
-  // The start-up sequence with the command-line text after the program name (CP932); true
+  // The start-up sequence with the command-line text after the program name (UTF-8); true
   // when the main window is up. Needs the QApplication.
   bool InitInstance(const std::string& commandLine);
 

@@ -37,7 +37,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   explicit CMainFrame(CCgiApp* app = nullptr);
   ~CMainFrame() override;
 
-  // Builds the bars and the workspace window (which opens `commandLine`, CP932), then applies
+  // Builds the bars and the workspace window (which opens `commandLine`, UTF-8), then applies
   // the stored bar visibility. False when a step failed.
   bool LoadFrame(const std::string& commandLine);
 

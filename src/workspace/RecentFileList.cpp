@@ -41,34 +41,46 @@ std::string CRecentFileList::EntryName(int n) const {
 void CRecentFileList::Add(const std::string& path) {
   if (path.empty()) return;
   auto it = std::find(m_arrNames.begin(), m_arrNames.end(), path);
-  if (it != m_arrNames.end()) m_arrNames.erase(it);
+  if (it != m_arrNames.end()) Remove(static_cast<int>(it - m_arrNames.begin()));
   m_arrNames.insert(m_arrNames.begin(), path);
-  if (m_arrNames.size() > static_cast<size_t>(m_nSize)) m_arrNames.resize(m_nSize);
+  m_arrExact.insert(m_arrExact.begin(), true);
+  if (m_arrNames.size() > static_cast<size_t>(m_nSize)) {
+    m_arrNames.resize(m_nSize);
+    m_arrExact.resize(m_nSize);
+  }
 }
 
 void CRecentFileList::Remove(int i) {
   if (i < 0 || i >= GetSize()) return;
   m_arrNames.erase(m_arrNames.begin() + i);
+  m_arrExact.erase(m_arrExact.begin() + i);
 }
 
 void CRecentFileList::ReadList() {
   m_arrNames.clear();
+  m_arrExact.clear();
   platform::CStoreKey key;
   if (!key.Create(m_strProfileKey + "\\" + m_strSection)) return;
   for (int n = 1; n <= m_nSize; ++n) {
     std::string path;
-    if (!key.QueryString(EntryName(n), path, SIZE_MAX) || path.empty()) continue;
-    if (std::find(m_arrNames.begin(), m_arrNames.end(), path) == m_arrNames.end())
+    bool exact = true;
+    if (!key.QueryString(EntryName(n), path, SIZE_MAX, &exact) || path.empty()) continue;
+    if (std::find(m_arrNames.begin(), m_arrNames.end(), path) == m_arrNames.end()) {
       m_arrNames.push_back(path);
+      m_arrExact.push_back(exact);
+    }
   }
 }
 
 void CRecentFileList::WriteList() {
   platform::CStoreKey key;
   if (!key.Create(m_strProfileKey + "\\" + m_strSection)) return;
+  // Written in its CP932 form, an entry that is not exact would name another file.
+  int n = 0;
+  for (int i = 0; i < GetSize(); ++i)
+    if (m_arrExact[static_cast<size_t>(i)]) key.SetString(EntryName(++n), m_arrNames[i]);
   // Entries beyond the list (it may have shrunk) must not come back at the next start.
-  for (int n = GetSize() + 1; n <= kMaxSize; ++n) key.DeleteValue(EntryName(n));
-  for (int n = 1; n <= GetSize(); ++n) key.SetString(EntryName(n), m_arrNames[n - 1]);
+  while (++n <= kMaxSize) key.DeleteValue(EntryName(n));
   key.Close();
 }
 

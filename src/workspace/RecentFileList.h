@@ -24,6 +24,9 @@ class CRecentFileList {
   int GetCapacity() const { return m_nSize; }
   int GetSize() const { return static_cast<int>(m_arrNames.size()); }
   const std::string& operator[](int i) const { return m_arrNames[static_cast<size_t>(i)]; }
+  // False for an entry of the store that CP932 cannot hold exactly: its CP932 form above
+  // names another file. It is never written back in that form.
+  bool IsExact(int i) const { return m_arrExact[static_cast<size_t>(i)]; }
 
   // Puts the path first; an equal entry further down goes, and when full the last falls off.
   void Add(const std::string& path);
@@ -57,6 +60,7 @@ class CRecentFileList {
   int m_nMaxDisplayLength;
   std::string m_strProfileKey;
   std::vector<std::string> m_arrNames;
+  std::vector<bool> m_arrExact;  // beside m_arrNames
 };
 
 }  // namespace workspace

@@ -1,5 +1,6 @@
 #include "workspace/SafeFileWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <system_error>
 
 #include "platform/TextCodec.h"
@@ -18,6 +20,9 @@ namespace {
 
 constexpr size_t kFlushSize = 64 * 1024;
 constexpr int kMaxLinkHops = 40;
+constexpr int kTempSuffixLength = 8;
+constexpr std::string_view kTempExtension = ".tmp";
+constexpr time_t kStaleSeconds = 60;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -61,6 +66,7 @@ std::string ResolveLinks(std::string path, int& error) {
   return {};
 }
 
+// The hidden temporary beside `target`: ".NAME.xxxxxxxx.tmp".
 std::string TempName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   timespec ts {};
@@ -70,11 +76,55 @@ std::string TempName(const std::string& target) {
                       (static_cast<unsigned long>(counter.fetch_add(1)) * 2654435761UL);
   static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string suffix;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < kTempSuffixLength; ++i) {
     suffix += kDigits[mix % 36];
     mix /= 36;
   }
-  return FolderOf(target) + "/." + NameOf(target) + "." + suffix + ".tmp";
+  return FolderOf(target) + "/." + NameOf(target) + "." + suffix + std::string(kTempExtension);
+}
+
+// True for a name that TempName makes for the file whose temporaries start with `prefix`.
+bool IsTempName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + kTempSuffixLength + kTempExtension.size() ||
+      name.substr(0, prefix.size()) != prefix ||
+      name.substr(name.size() - kTempExtension.size()) != kTempExtension)
+    return false;
+  for (char c : name.substr(prefix.size(), kTempSuffixLength))
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// Named temporaries of `target` that a killed save left behind. Only files untouched for a
+// minute go: a younger one may belong to a save of another instance that is still writing.
+void RemoveStaleTemporaries(const std::string& target) {
+  DIR* dir = ::opendir(FolderOf(target).c_str());
+  if (!dir) return;
+  const std::string prefix = "." + NameOf(target) + ".";
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTempName(entry->d_name, prefix)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_mtime > now - kStaleSeconds)
+      continue;
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// A new named temporary beside `target`; -1 with `error` set on failure.
+int CreateNamedTemporary(const std::string& target, mode_t mode, std::string& name, int& error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = TempName(target);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      name = temp;
+      return fd;
+    }
+    error = errno;
+    if (error != EEXIST && error != EINTR) break;
+  }
+  return -1;
 }
 
 bool WriteAll(int fd, const char* bytes, size_t count, off_t* offset) {
@@ -111,6 +161,7 @@ void CSafeFileWriter::Reset() {
   m_fd = -1;
   if (!m_strTemp.empty()) ::unlink(m_strTemp.c_str());
   m_strTemp.clear();
+  m_bUnnamed = false;  // an unnamed temporary goes with its descriptor
   std::string().swap(m_buffer);
 }
 
@@ -137,18 +188,18 @@ bool CSafeFileWriter::Open(const std::string& path) {
     if (original < 0) return Fail("open", errno);
   }
 
+  RemoveStaleTemporaries(m_strTarget);
+
+  const mode_t mode = exists ? 0600 : 0666;
   int fd = -1;
   int createError = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = TempName(m_strTarget);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-    if (fd >= 0) {
-      m_strTemp = temp;
-      break;
-    }
-    createError = errno;
-    if (createError != EEXIST && createError != EINTR) break;
+  if (!m_bNamedOnly) {
+    // Refused where the file system has no unnamed files (EOPNOTSUPP; EISDIR or EINVAL on
+    // older kernels) or the folder takes no file: the named way below then decides.
+    fd = ::open(FolderOf(m_strTarget).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    m_bUnnamed = fd >= 0;
   }
+  if (fd < 0) fd = CreateNamedTemporary(m_strTarget, mode, m_strTemp, createError);
 
   if (fd < 0) {
     if (exists && (createError == EACCES || createError == EPERM)) {
@@ -251,6 +302,10 @@ bool CSafeFileWriter::Commit() {
     Reset();
     return Fail("fsync", e);
   }
+  if (m_bUnnamed && !LinkUnnamed()) {
+    Reset();
+    return false;
+  }
   int fd = m_fd;
   m_fd = -1;
   if (::close(fd) != 0) {
@@ -271,6 +326,51 @@ bool CSafeFileWriter::Commit() {
     ::close(dir);
   }
   Reset();
+  return true;
+}
+
+// Names the complete unnamed temporary beside the target, for the rename over it. Where the
+// link is refused, the content goes into a named temporary instead.
+bool CSafeFileWriter::LinkUnnamed() {
+  const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+  int error = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = TempName(m_strTarget);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        ::linkat(m_fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0) {
+      m_strTemp = temp;
+      m_bUnnamed = false;
+      return true;
+    }
+    error = errno;
+    if (error != EEXIST) break;
+  }
+
+  struct stat st {};
+  if (::fstat(m_fd, &st) != 0) return Fail("stat", errno);
+  int named = CreateNamedTemporary(m_strTarget, 0600, m_strTemp, error);
+  if (named < 0) return Fail("create", error);
+  if (::fchown(named, st.st_uid, st.st_gid) != 0) {
+    // As in Open: only the group may be out of reach.
+  }
+  bool ok = ::fchmod(named, st.st_mode & 07777) == 0;
+  char block[65536];
+  for (off_t offset = 0; ok;) {
+    ssize_t n = ::pread(m_fd, block, sizeof block, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = WriteAll(named, block, static_cast<size_t>(n), nullptr);
+    offset += n;
+  }
+  if (ok) ok = ::fsync(named) == 0;
+  const int e = errno;
+  ::close(m_fd);
+  m_fd = named;
+  m_bUnnamed = false;
+  if (!ok) return Fail("write", e);
   return true;
 }
 

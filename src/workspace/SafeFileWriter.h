@@ -1,5 +1,6 @@
 // Writing a file so that a failure never loses its previous content: the new content goes to
-// a temporary file beside it, which replaces the original only once it is complete and on disk.
+// an unnamed temporary file in its folder, which gets a name and replaces the original only
+// once it is complete and on disk. A save that is killed midway thus leaves nothing behind.
 #pragma once
 
 #include <string>
@@ -18,7 +19,9 @@ class CSafeFileWriter {
 
   // Prepares to replace `path` (CP932). A symbolic link stays a link: the file it leads to is
   // replaced. The original's mode and owner are kept. Where the folder cannot take a new file
-  // but the file itself is writable, the file is rewritten in place at Commit.
+  // but the file itself is writable, the file is rewritten in place at Commit. Where the file
+  // system has no unnamed files, a named hidden temporary is used. Named temporaries that
+  // killed saves of the same file left behind are removed here once a minute old.
   bool Open(const std::string& path);
   // Takes all `count` bytes: returns count, or -1 on failure.
   int Write(const char* bytes, int count);
@@ -36,19 +39,24 @@ class CSafeFileWriter {
   int ErrorCode() const { return m_nError; }
   // True when the folder could not take a new file and the file is rewritten in place.
   bool InPlace() const { return m_bInPlace; }
+  // Uses a named temporary as on a file system without unnamed files; set before Open (tests).
+  void SetNamedTemporary(bool named) { m_bNamedOnly = named; }
   // The file that is replaced (links resolved), in the file system's encoding.
   const std::string& TargetPath() const { return m_strTarget; }
 
  private:
   bool Fail(const char* step, int error);
   bool Flush();
+  bool LinkUnnamed();
   void Reset();
 
   std::string m_strTarget;  // native path of the file that is replaced
-  std::string m_strTemp;    // native path of the temporary; empty when writing in place
+  std::string m_strTemp;    // native path of the temporary; empty while unnamed or in place
   std::string m_buffer;     // bytes not written yet (in place: the whole content)
   int m_fd = -1;
   bool m_bInPlace = false;
+  bool m_bUnnamed = false;   // m_fd is an unnamed temporary, linked in at Commit
+  bool m_bNamedOnly = false;
   bool m_bFailed = false;
   int m_nError = 0;
   std::string m_strError;

@@ -35,8 +35,8 @@ bool CurrentFolder(std::string& out) {
     if (errno != ERANGE) return false;
     buf.resize(buf.size() * 2);
   }
-  out = platform::Utf8ToCp932(buf.data());
-  return true;
+  // A folder that CP932 cannot hold has no name to keep: it would come back as another one.
+  return platform::Utf8ToCp932Exact(buf.data(), out);
 }
 
 }  // namespace

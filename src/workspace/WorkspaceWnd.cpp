@@ -74,14 +74,20 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
 
   // The file named at start: trimmed, its enclosing quotes removed, made absolute against the
   // current directory just restored.
-  std::string name = exec::TrimWhite(commandLine);
+  std::string name;
+  bool exact = platform::Utf8ToCp932Exact(commandLine, name);
+  name = exec::TrimWhite(name);
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
     name = name.substr(1, name.size() - 2);
   if (!name.empty() && name.front() != '/') {
     char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd)) name = platform::Utf8ToCp932(cwd) + "/" + name;
+    std::string folder;
+    if (getcwd(cwd, sizeof cwd)) {
+      exact = platform::Utf8ToCp932Exact(cwd, folder) && exact;
+      name = folder + "/" + name;
+    }
   }
-  if (!OpenFile(name)) NewFile();
+  if (!AcceptPath(name, exact, res::TextId::CannotOpen) || !OpenFile(name)) NewFile();
   return true;
 }
 

@@ -37,7 +37,7 @@ class CWorkspaceWnd : public QWidget,
   ~CWorkspaceWnd() override;
 
   // The creation sequence; false when a step failed. `commandLine` is the program's
-  // command-line text after the program name (CP932).
+  // command-line text after the program name, as the system gives it (UTF-8).
   bool Create(const std::string& commandLine);
 
   // Panes
@@ -109,7 +109,7 @@ class CWorkspaceWnd : public QWidget,
   // editor::IScriptEditHost
   void OnPaneDoubleClick(editor::CScriptEdit& pane) override;
   void OnPaneContextMenu(editor::CScriptEdit& pane) override;
-  void OnPaneDropFiles(const std::vector<std::string>& paths) override;
+  void OnPaneDropFiles(const std::vector<std::string>& paths) override;  // UTF-8 paths
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -122,6 +122,7 @@ class CWorkspaceWnd : public QWidget,
 
  private:
   void AfterPathChange();
+  bool AcceptPath(const std::string& path, bool exact, res::TextId failure);
   void HidePane(QWidget* pane);
   void Place(QWidget* w, int x, int y, int width, int height);
   int* HeightField(int paneIndex);

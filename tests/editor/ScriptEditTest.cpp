@@ -262,7 +262,7 @@ TEST_F(Panes, DroppedFilesGoToTheHostFromTheEditPaneOnly) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(edit.viewport(), &drop);
-  EXPECT_EQ(host.dropped, (std::vector<std::string>{Sj("/tmp/スクリプト.pl"), "/tmp/b.cgi"}));
+  EXPECT_EQ(host.dropped, (std::vector<std::string>{"/tmp/スクリプト.pl", "/tmp/b.cgi"}));
   EXPECT_EQ(edit.GetTextLength(), 0);  // the drop is no text
   // The Run pane takes no drops: they are left to the window behind it.
   EXPECT_FALSE(run.acceptDrops());

@@ -63,4 +63,27 @@ TEST(TextCodec, InvalidInputBecomesQuestionMarksAndNeverCrashes) {
   EXPECT_EQ(Utf16ToCp932(std::u16string(u"\0\u3042", 2)), std::string("\0\x82\xA0", 3));
 }
 
+TEST(TextCodec, ExactConversionTellsWhetherCp932HoldsTheText) {
+  struct Case {
+    const char* utf8;
+    const char* cp932;
+    bool exact;
+  } cases[] = {
+      {"/tmp/a b.cgi", "/tmp/a b.cgi", true},
+      {"/tmp/スクリプト.pl", "/tmp/\x83X\x83N\x83\x8A\x83v\x83g.pl", true},
+      {"/tmp/ｱ.pl", "/tmp/\xB1.pl", true},
+      {"/tmp/café.cgi", "/tmp/caf??.cgi", false},        // no such character
+      {"/tmp/〜.cgi", "/tmp/\x81\x60.cgi", false},      // comes back as ～ (U+FF5E)
+      {"/tmp/¥.cgi", "/tmp/\\.cgi", false},              // comes back as a backslash
+      {"/tmp/\xFF.cgi", "/tmp/?.cgi", false},             // not UTF-8 at all
+      {"/tmp/😀.cgi", "/tmp/????.cgi", false},
+  };
+  for (const Case& c : cases) {
+    std::string cp932 = "stale";
+    EXPECT_EQ(Utf8ToCp932Exact(c.utf8, cp932), c.exact) << c.utf8;
+    EXPECT_EQ(cp932, c.cp932) << c.utf8;
+    EXPECT_EQ(cp932, Utf8ToCp932(c.utf8));
+  }
+}
+
 }  // namespace

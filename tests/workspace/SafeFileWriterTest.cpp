@@ -2,19 +2,26 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "platform/TextCodec.h"
@@ -50,6 +57,44 @@ std::vector<std::string> Names(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Our temporaries of `name` in `dir` (".NAME.xxxxxxxx.tmp"), as full paths.
+std::vector<std::string> Temporaries(const fs::path& dir, const std::string& name) {
+  std::vector<std::string> found;
+  const std::string prefix = "." + name + ".";
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename();
+    if (n.size() == prefix.size() + 12 && n.compare(0, prefix.size(), prefix) == 0 &&
+        n.compare(n.size() - 4, 4, ".tmp") == 0)
+      found.push_back(e.path());
+  }
+  return found;
+}
+
+// Sets a file's times `seconds` into the past (the link itself for a symbolic link).
+void MakeOlder(const std::string& path, int seconds) {
+  timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Saves as the program does: the pane's text offered in blocks to the block writer, whose
+// sink is the safe writer.
+bool SaveLikeTheProgram(const std::string& path, const std::string& content,
+                        CSafeFileWriter& file) {
+  if (!file.Open(path)) return false;
+  workspace::CBlockWriter writer(3, file.Sink());
+  auto out = writer.Callback();
+  for (size_t pos = 0; pos < content.size();) {
+    const int taken =
+        out(content.data() + pos, static_cast<int>(std::min<size_t>(65536, content.size() - pos)));
+    if (taken <= 0) return false;
+    pos += static_cast<size_t>(taken);
+  }
+  return writer.Finish() && file.Commit();
 }
 
 bool Save(const std::string& path, const std::string& content, CSafeFileWriter& writer) {
@@ -322,6 +367,172 @@ TEST(SafeFileWriter, FileSizeLimitKeepsOriginal) {
     EXPECT_EQ(writer.ErrorCode(), EFBIG) << writer.Error();
   }));
   EXPECT_EQ(Read(path), "original");
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.pl"});
+}
+
+TEST(SafeFileWriter, SavesKilledAtRandomMomentsKeepTheFileWholeAndLeaveNoTemporary) {
+  test::TempDir dir;
+  auto make = [](char c) {
+    std::string line(99, c);
+    line += '\n';
+    std::string text;
+    text.reserve(24u << 20);
+    while (text.size() < (24u << 20)) text += line;
+    return text;
+  };
+  const std::string contents[2] = {make('a'), make('b')};
+  const std::string path = dir.Write("big.cgi", contents[0]);
+
+  // A child that saves contents[which] over the file; returned once it has begun.
+  auto start = [&](int which) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ready[0]);
+      CSafeFileWriter file;
+      if (::write(ready[1], "s", 1) != 1) ::_exit(2);
+      ::_exit(SaveLikeTheProgram(path, contents[which], file) ? 0 : 1);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    return pid;
+  };
+  using Clock = std::chrono::steady_clock;
+
+  // Whole saves first, to spread the kills over the time a save takes (the quickest, so that
+  // a slow first one does not carry most kills past the end).
+  std::chrono::microseconds whole = std::chrono::hours(1);
+  int status = 0;
+  int current = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto begun = Clock::now();
+    ::waitpid(start(1 - current), &status, 0);
+    whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(
+                                Clock::now() - begun));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    current = 1 - current;
+    ASSERT_EQ(Read(path), contents[current]);
+  }
+
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> moment(0.0, 1.2);
+  int rounds = 0;
+  int killedMidway = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (rounds < 32 && Clock::now() < deadline) {
+    SCOPED_TRACE("round " + std::to_string(rounds));
+    const int next = 1 - current;
+    const pid_t pid = start(next);
+    const auto delay = static_cast<useconds_t>(moment(random) * static_cast<double>(whole.count()));
+    ::usleep(delay);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    // A save that ended before its kill was quicker than thought: the machine is shared.
+    if (WIFEXITED(status)) whole = std::min(whole, std::chrono::microseconds(delay));
+    ++rounds;
+    const std::string now = Read(path);
+    const bool kept = now == contents[current];
+    ASSERT_TRUE(kept || now == contents[next]) << now.size() << " bytes";
+    if (WIFEXITED(status)) {
+      EXPECT_TRUE(WEXITSTATUS(status) == 0 && !kept);
+    }
+    if (kept) ++killedMidway;
+    // Only in the instant between the link and the rename can a complete one have a name.
+    for (const std::string& left : Temporaries(dir.Path(), "big.cgi")) {
+      EXPECT_TRUE(kept && Read(left) == contents[next]) << left;
+      fs::remove(left);
+    }
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"big.cgi"});
+    if (!kept) current = next;
+  }
+  EXPECT_GE(killedMidway, rounds / 8) << "of " << rounds;  // many land before the rename
+}
+
+TEST(SafeFileWriter, NamedTemporaryOfAKilledSaveGoesAtTheNextSaveOnceAMinuteOld) {
+  test::TempDir dir;
+  const std::string path = dir.Write("a.pl", "original");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // As on a file system without unnamed files; killed while it writes.
+    CSafeFileWriter file;
+    file.SetNamedTemporary(true);
+    const std::string part(1 << 20, 'n');
+    if (file.Open(path) && file.Write(part.data(), static_cast<int>(part.size())) > 0)
+      if (::write(ready[1], "w", 1) != 1) ::_exit(2);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  const ssize_t got = ::read(ready[0], &c, 1);
+  ::close(ready[0]);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(got, 1);
+  const std::vector<std::string> left = Temporaries(dir.Path(), "a.pl");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(fs::file_size(left[0]), 1u << 20);
+  EXPECT_EQ(Read(path), "original");
+
+  // Near misses of the pattern, and a folder and a link that fit it: never ours to remove.
+  const std::vector<std::string> others = {
+      ".a.pl.abcdefg.tmp", ".a.pl.abcdefghi.tmp", ".a.pl.ABCDEFGH.tmp", ".a.pl.abcdefgh.tmp~",
+      ".b.pl.abcdefgh.tmp", "a.pl.abcdefgh.tmp",  ".a.pl.abcdefgh.txt", ".a.pl.folder00.tmp",
+      ".a.pl.symlink0.tmp"};
+  for (const std::string& name : others) {
+    if (name == ".a.pl.folder00.tmp")
+      fs::create_directory(dir.Path() / name);
+    else if (name == ".a.pl.symlink0.tmp")
+      fs::create_symlink(left[0], dir.Path() / name);
+    else
+      dir.Write(name, "x");
+    MakeOlder(dir.File(name), 3600);
+  }
+
+  // Younger than a minute: it may be another instance's save in progress.
+  CSafeFileWriter second;
+  ASSERT_TRUE(Save(path, "second", second)) << second.Error();
+  EXPECT_TRUE(fs::exists(left[0]));
+
+  MakeOlder(left[0], 61);
+  CSafeFileWriter third;
+  ASSERT_TRUE(Save(path, "third", third)) << third.Error();
+  EXPECT_EQ(Read(path), "third");
+  EXPECT_FALSE(fs::exists(left[0]));
+  for (const std::string& name : others)
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir.Path() / name))) << name;
+  EXPECT_EQ(Names(dir.Path()).size(), others.size() + 1);
+}
+
+TEST(SafeFileWriter, RefusedLinkFallsBackToANamedTemporary) {
+  test::TempDir dir;
+  const std::string path = dir.Write("a.pl", "original");
+  ::chmod(path.c_str(), 0751);
+  const std::string content(300000, 'n');
+  EXPECT_TRUE(InChild([&] {
+    // Every link refused, as by a file system that cannot link an unnamed file in.
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+    ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program), 0) << errno;
+    ASSERT_NE(::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, (path + ".l").c_str(), 0), 0);
+    CSafeFileWriter writer;
+    EXPECT_TRUE(Save(path, content, writer)) << writer.Error();
+  }));
+  EXPECT_EQ(Read(path), content);
+  EXPECT_EQ(ModeOf(path), 0751u);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.pl"});
 }
 

@@ -1,6 +1,17 @@
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <fstream>
 
 #include "platform/TextCodec.h"
+#include "platform/UserStore.h"
 #include "workspace/WorkspaceFixture.h"
 
 namespace {
@@ -312,6 +323,214 @@ TEST_F(WorkspaceTest, GoToLineSelectsTheLineAndReachesTheLastOne) {
   m_wnd->SelectPane(m_wnd->Pane(PANE_SETTING));
   m_wnd->GoToLine(7);  // past the end: nothing, not even a pane switch
   EXPECT_EQ(m_wnd->CurrentPaneIndex(), PANE_SETTING);
+}
+
+// Names that CP932 cannot hold exactly, each beside the file its CP932 form names: the decoy
+// that a conversion to CP932 would open, save, run and watch instead.
+class UnheldPathTest : public WorkspaceTest {
+ protected:
+  struct Name {
+    std::string script;  // full path, UTF-8
+    std::string decoy;   // full path of the file its CP932 form names
+    std::string shown;   // the path as the messages show it (CP932)
+  };
+
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    std::filesystem::create_directory(m_dir.Path() / "names");
+    m_folder = (m_dir.Path() / "names").string();
+    for (auto [name, decoy] : {std::pair{"café.cgi", "caf??.cgi"}, {"〜.cgi", "～.cgi"}}) {
+      Name n{m_folder + "/" + name, m_folder + "/" + decoy, Sj((m_folder + "/" + name).c_str())};
+      std::ofstream(n.script) << "print 'named';\n";
+      std::ofstream(n.decoy) << "print 'decoy';\n";
+      ASSERT_EQ(platform::Cp932ToUtf8(n.shown), n.decoy);  // what a CP932 path would open
+      m_names.push_back(n);
+    }
+    m_held = m_dir.Write("held.cgi", "print 'held';");
+    m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(m_watch, m_folder.c_str(),
+                                IN_OPEN | IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_ATTRIB),
+              0);
+  }
+  void TearDown() override {
+    close(m_watch);
+    WorkspaceTest::TearDown();
+  }
+
+  // Names in the folder that were opened, made or changed since the last call.
+  std::vector<std::string> Touched() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[8192];
+    ssize_t n;
+    while ((n = read(m_watch, buffer, sizeof buffer)) > 0)
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        names.push_back(e->len ? e->name : ".");
+        p += sizeof(inotify_event) + e->len;
+      }
+    return names;
+  }
+
+  // The folder is as it was made: the same names, each with its own content.
+  void ExpectFolderUntouched() {
+    EXPECT_EQ(Touched(), std::vector<std::string>{});
+    size_t count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(m_folder)) {
+      (void)e;
+      ++count;
+    }
+    EXPECT_EQ(count, 2 * m_names.size());
+    for (const Name& n : m_names) {
+      EXPECT_EQ(TempDir::Read(n.script), "print 'named';\n");
+      EXPECT_EQ(TempDir::Read(n.decoy), "print 'decoy';\n");
+    }
+  }
+
+  std::string m_folder;
+  std::vector<Name> m_names;
+  std::string m_held;
+  int m_watch = -1;
+};
+
+TEST_F(UnheldPathTest, AtStartTheFileIsRefusedAndANewScriptBegins) {
+  Create(m_names[0].script);
+  const auto shown = test::Prompts().Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, m_names[0].shown + Sj(" を開くことができませんでした。"));
+  EXPECT_EQ(m_wnd->PathName(), "");
+  EXPECT_EQ(EditText(*m_wnd), "");
+  EXPECT_EQ(m_frame.title, "Morvane");
+  EXPECT_EQ(m_wnd->RecentFiles()->GetSize(), 0);
+  ExpectFolderUntouched();
+}
+
+TEST_F(UnheldPathTest, AtStartARelativeNameInAFolderCp932CannotHoldIsRefused) {
+  std::filesystem::create_directories(m_dir.Path() / "dé");
+  std::filesystem::create_directories(m_dir.Path() / "d??");
+  m_dir.Write("dé/x.cgi", "print 'named';\n");
+  const std::string decoy = m_dir.Write("d?\?/x.cgi", "print 'decoy';\n");
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(m_dir.Path() / "dé");
+  Create("x.cgi");
+  m_wnd->CanClose();  // the settings keep no current directory that would come back as d??
+  m_wnd.reset();
+  std::filesystem::current_path(was);
+  const auto shown = test::Prompts().Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, decoy + Sj(" を開くことができませんでした。"));
+  EXPECT_EQ(TempDir::Read(platform::StoreFilePath()).find("d??"), std::string::npos);
+}
+
+TEST_F(UnheldPathTest, TheOpenDialogsChoiceIsRefused) {
+  Create(m_held);
+  Touched();
+  for (const Name& n : m_names) {
+    SCOPED_TRACE(n.script);
+    test::Prompts().Clear();
+    test::Prompts().QueueFile(n.script, ids::CHARSET_ASCII);
+    EXPECT_FALSE(m_wnd->OpenFileWithDialog());
+    const auto shown = test::Prompts().Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, n.shown + Sj(" を開くことができませんでした。"));
+    EXPECT_EQ(m_wnd->PathName(), m_held);
+    EXPECT_EQ(EditText(*m_wnd), "print 'held';");
+    EXPECT_EQ(m_wnd->RecentFiles()->GetSize(), 1);
+  }
+  ExpectFolderUntouched();
+}
+
+TEST_F(UnheldPathTest, SaveAsToTheNameIsRefusedAndNothingIsWritten) {
+  Create(m_held);
+  m_wnd->EditPane().SetSel(-1, -1);
+  m_wnd->EditPane().ReplaceSel("exit;\n", true);
+  Touched();
+  for (const Name& n : m_names) {
+    SCOPED_TRACE(n.script);
+    test::Prompts().Clear();
+    test::Prompts().QueueFile(n.script, ids::CHARSET_EUC);
+    EXPECT_FALSE(m_wnd->SaveFileAs());
+    const auto shown = test::Prompts().Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, n.shown + Sj(" を保存することができませんでした。"));
+    EXPECT_EQ(m_wnd->PathName(), m_held);
+    EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_ASCII);
+    EXPECT_TRUE(m_wnd->EditPane().GetModify());
+  }
+  ExpectFolderUntouched();
+  EXPECT_EQ(TempDir::Read(m_held), "print 'held';");
+  m_wnd->EditPane().SetModify(false);
+}
+
+TEST_F(UnheldPathTest, ADroppedFileIsRefusedOnThePaneAndOnTheWindow) {
+  Create(m_held);
+  Touched();
+  auto drop = [](QWidget* target, const std::string& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent event(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  };
+  for (QWidget* target : {static_cast<QWidget*>(m_wnd->EditPane().viewport()),
+                          static_cast<QWidget*>(m_wnd.get())}) {
+    for (const Name& n : m_names) {
+      SCOPED_TRACE(n.script);
+      test::Prompts().Clear();
+      drop(target, n.script);
+      const auto shown = test::Prompts().Messages();
+      ASSERT_EQ(shown.size(), 2u);
+      EXPECT_EQ(shown[0].text, n.shown + Sj(" を開くことができませんでした。"));
+      EXPECT_EQ(shown[1].text, Sj("ファイルを開くのを中止しました。") + m_held + " ");
+      EXPECT_EQ(m_wnd->PathName(), m_held);
+      EXPECT_EQ(EditText(*m_wnd), "print 'held';");
+    }
+  }
+  ExpectFolderUntouched();
+  // A Japanese name that CP932 holds still opens.
+  const std::string held = m_dir.Write("スクリプト.cgi", "print 'kana';");
+  test::Prompts().Clear();
+  drop(m_wnd->EditPane().viewport(), held);
+  EXPECT_EQ(test::Prompts().Messages().size(), 0u);
+  EXPECT_EQ(m_wnd->PathName(), Sj(held.c_str()));
+  EXPECT_EQ(EditText(*m_wnd), "print 'kana';");
+}
+
+TEST_F(UnheldPathTest, ARecentEntryIsRefusedRemovedAndNeverWrittenBackAsAnotherName) {
+  const std::string store = platform::StoreFilePath();
+  std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+  std::ofstream(store) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\"
+                       << platform::Cp932ToUtf8(platform::ProfileKey()) << "\\Recent]\n"
+                       << "\"file1\"=\"" << m_names[0].script << "\"\n"
+                       << "\"file2\"=\"" << m_names[1].script << "\"\n"
+                       << "\"file3\"=\"" << m_held << "\"\n";
+  Create();
+  Touched();
+  CRecentFileList& list = *m_wnd->RecentFiles();
+  ASSERT_EQ(list.GetSize(), 3);
+  EXPECT_EQ(list[0], m_names[0].shown);
+  EXPECT_FALSE(list.IsExact(0));
+  EXPECT_FALSE(list.IsExact(1));
+  EXPECT_TRUE(list.IsExact(2));
+
+  m_wnd->OpenRecentFile(0);
+  const auto shown = test::Prompts().Messages();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, m_names[0].shown + Sj(" を開くことができませんでした。"));
+  EXPECT_EQ(shown[1].text, Sj("ファイルを開くのを中止しました。 "));
+  EXPECT_EQ(m_wnd->PathName(), "");
+  ASSERT_EQ(list.GetSize(), 2);
+  EXPECT_EQ(list[0], m_names[1].shown);
+  ExpectFolderUntouched();
+
+  // At close the entry left is not written in its CP932 form, which names the decoy.
+  ASSERT_TRUE(m_wnd->CanClose());
+  m_wnd.reset();
+  const std::string text = TempDir::Read(store);
+  EXPECT_EQ(text.find("caf??"), std::string::npos);
+  EXPECT_EQ(text.find("～"), std::string::npos);
+  EXPECT_NE(text.find("\"file1\"=\"" + m_held + "\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("\"file2\""), std::string::npos) << text;
 }
 
 }  // namespace
