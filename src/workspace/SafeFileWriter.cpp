@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -66,6 +67,13 @@ std::string ResolveLinks(std::string path, int& error) {
   return {};
 }
 
+// The start of the hidden temporaries' names beside `target`: ".NAME.", with NAME cut short
+// where a long file name would otherwise give a temporary name the folder cannot hold.
+std::string TempPrefix(const std::string& target) {
+  const size_t room = NAME_MAX - 2 - kTempSuffixLength - kTempExtension.size();
+  return "." + NameOf(target).substr(0, room) + ".";
+}
+
 // The hidden temporary beside `target`: ".NAME.xxxxxxxx.tmp".
 std::string TempName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
@@ -80,7 +88,7 @@ std::string TempName(const std::string& target) {
     suffix += kDigits[mix % 36];
     mix /= 36;
   }
-  return FolderOf(target) + "/." + NameOf(target) + "." + suffix + std::string(kTempExtension);
+  return FolderOf(target) + "/" + TempPrefix(target) + suffix + std::string(kTempExtension);
 }
 
 // True for a name that TempName makes for the file whose temporaries start with `prefix`.
@@ -99,7 +107,7 @@ bool IsTempName(std::string_view name, std::string_view prefix) {
 void RemoveStaleTemporaries(const std::string& target) {
   DIR* dir = ::opendir(FolderOf(target).c_str());
   if (!dir) return;
-  const std::string prefix = "." + NameOf(target) + ".";
+  const std::string prefix = TempPrefix(target);
   const time_t now = ::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
     if (!IsTempName(entry->d_name, prefix)) continue;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -170,6 +171,18 @@ TEST(SafeFileWriter, ReplacesContentAndKeepsMode) {
   EXPECT_EQ(ModeOf(path), 0751u);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.pl"});
   EXPECT_EQ(writer.Error(), "");
+}
+
+TEST(SafeFileWriter, LongestFileNameSavesWithEitherTemporary) {
+  test::TempDir dir;
+  const std::string path = dir.Write(std::string(NAME_MAX, 'n'), "old");
+  for (bool named : {false, true}) {
+    CSafeFileWriter writer;
+    writer.SetNamedTemporary(named);
+    ASSERT_TRUE(Save(path, named ? "named" : "unnamed", writer)) << writer.Error();
+    EXPECT_EQ(Read(path), named ? "named" : "unnamed");
+    EXPECT_EQ(Names(dir.Path()).size(), 1u);
+  }
 }
 
 TEST(SafeFileWriter, NewFileGetsTheUsualModeAndShiftJisPathWorks) {
