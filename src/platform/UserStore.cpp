@@ -286,7 +286,7 @@ bool Parse(const std::string& text, Document& doc) {
       c.bComment = true;
       c.strRaw = raw;
       if (current)
-        AddEntry(*current, std::move(c));
+        current->entries.push_back(std::move(c));
       else
         doc.preamble.emplace_back(raw);
       continue;
@@ -346,11 +346,21 @@ bool Parse(const std::string& text, Document& doc) {
     } else {
       return false;
     }
-    // A name given twice: the later line wins, in the place of the first.
-    if (Entry* old = FindEntry(*current, e.strName))
-      *old = std::move(e);
-    else
-      AddEntry(*current, std::move(e));
+    current->entries.push_back(std::move(e));
+  }
+  // The indexes, each made once at its full size. A name given twice: the later line wins,
+  // in the place of the first.
+  for (Section& sec : doc.sections) {
+    sec.index.reserve(sec.entries.size());
+    for (size_t n = 0; n < sec.entries.size(); ++n) {
+      Entry& e = sec.entries[n];
+      if (e.bComment) continue;
+      auto [it, added] = sec.index.try_emplace(Folded(e.strName), n);
+      if (added) continue;
+      sec.entries[it->second] = std::move(e);
+      e = Entry();
+      e.bDeleted = true;
+    }
   }
   return true;
 }
@@ -662,6 +672,8 @@ bool CStoreKey::Create(const std::string& subKey) {
     }
     m_values.clear();
     m_index.clear();
+    m_values.reserve(sec->entries.size());
+    m_index.reserve(sec->entries.size());
     for (const auto& e : sec->entries) {
       if (e.bComment || e.bDeleted) continue;
       m_index.emplace(Folded(e.strName), m_values.size());
