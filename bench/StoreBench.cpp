@@ -162,7 +162,10 @@ void BM_ReferenceReadLargeStore(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
   }
 }
-BENCHMARK(BM_ReferenceReadLargeStore)->Unit(benchmark::kMillisecond)->Repetitions(7)->UseRealTime();
+BENCHMARK(BM_ReferenceReadLargeStore)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -98,7 +98,8 @@ void DropPartialCharacter(std::string& bytes, int code) {
   size_t at = 0;
   while (at < bytes.size()) {
     const unsigned char b = static_cast<unsigned char>(bytes[at]);
-    const bool lead = code == ids::CHARSET_EUC ? b >= 0x81 && b <= 0xFE : editor::IsCp932LeadByte(b);
+    const bool lead =
+        code == ids::CHARSET_EUC ? b >= 0x81 && b <= 0xFE : editor::IsCp932LeadByte(b);
     const size_t width = lead ? 2 : 1;
     if (at + width > bytes.size()) break;
     at += width;
@@ -131,7 +132,8 @@ void EndWithCutLine(std::string& text, const CBodyKeep& body) {
   const size_t need = editor::PaneCharCount(line(body.nTotal)) + 1;
   const size_t shown = editor::PaneFitLength(text, capacity > need ? capacity - need : 0);
   const uint64_t notShown = body.nTotal - RawBytesShown(body.bytes, shown);
-  text = editor::FitWithLastLine(std::string_view(text).substr(0, shown), line(notShown), capacity);
+  text = editor::FitWithLastLine(std::string_view(text).substr(0, shown), line(notShown),
+                                 capacity);
 }
 
 // Gives up the transfer once the window is gone: nobody is left to see its result.

@@ -573,9 +573,10 @@ TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
     // The closing line, its count, and the text above it: a start of the body's text, ended
     // by a line break where the cut went through a line.
     const size_t at = pane.rfind(head);
-    ASSERT_NE(at, std::string::npos) << pane.substr(pane.size() - std::min<size_t>(pane.size(), 200));
+    ASSERT_NE(at, std::string::npos) << pane.substr(pane.size() - std::min<size_t>(pane.size(), 99));
     ASSERT_EQ(pane.substr(pane.size() - tail.size()), tail);
-    const std::string digits = pane.substr(at + head.size(), pane.size() - tail.size() - at - head.size());
+    const size_t from = at + head.size();
+    const std::string digits = pane.substr(from, pane.size() - tail.size() - from);
     ASSERT_FALSE(digits.empty());
     ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << digits;
     std::string above = pane.substr(0, at);

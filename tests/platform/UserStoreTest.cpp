@@ -455,7 +455,8 @@ TEST_F(UserStoreTest, ALinkAtTheStorePathLeadsToTheFileWritten) {
   struct Case {
     std::string name, before;
   } cases[] = {
-      {"present.reg", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n\"A\"=\"old\"\n"},
+      {"present.reg",
+       "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n\"A\"=\"old\"\n"},
       {"missing.reg", ""},
       {"damaged.reg", "not a store\n"},
   };
