@@ -20,7 +20,10 @@ PAIRS = [
     ("Replace all, 10 MB", "SearchBench", "BM_ReplaceAll_Ours", "BM_ReplaceAll_Reference_PlainScan", "against a plain scan"),
     ("Stream 50 MB into the Edit pane", "StreamBench", "BM_StreamIn_EditPane", "BM_Reference_SetPlainText", "against setPlainText"),
     ("Block reader, 50 MB EUC-JP", "FileIoBench", "BM_ReadBlockReaderEuc", "BM_ReadRawIconv", "against read + iconv"),
+    ("Open a store of 100,000 values", "StoreBench", "BM_OpenLargeStore", "BM_ReferenceReadLargeStore", "against a plain read of the file"),
 ]
+
+UNITS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
 def load(folder, name):
@@ -30,12 +33,27 @@ def load(folder, name):
     with open(path) as f:
         data = json.load(f)
     times = {}
+    repeated = {}
     for b in data.get("benchmarks", []):
-        if b.get("run_type") == "aggregate":
-            continue
         key = b["name"].split("/")[0]
-        times.setdefault(key, b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]])
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == "median":
+                repeated.setdefault(key, {})["median"] = b["real_time"] * UNITS[b["time_unit"]]
+            continue
+        ms = b["real_time"] * UNITS[b["time_unit"]]
+        times.setdefault(key, ms)
+        if b.get("repetitions", 1) > 1:
+            repeated.setdefault(key, {}).setdefault("runs", []).append(ms)
+    # A repeated benchmark counts with its median; its spread is printed under the table.
+    for key, r in repeated.items():
+        if "median" in r:
+            times[key] = r["median"]
+        if r.get("runs"):
+            SPREAD.append((key, times[key], min(r["runs"]), max(r["runs"]), len(r["runs"])))
     return times
+
+
+SPREAD = []
 
 
 def main():
@@ -66,6 +84,10 @@ def main():
     print("|---|---|---|---|---|")
     for r in rows:
         print("| " + " | ".join(r) + " |")
+    if SPREAD:
+        print()
+        for key, median, low, high, n in sorted(set(SPREAD)):
+            print(f"- {key}: median {median:.2f} ms of {n} repetitions, spread {low:.2f} to {high:.2f} ms")
 
 
 if __name__ == "__main__":

@@ -54,4 +54,17 @@ size_t FitPaneText(const std::vector<std::string_view>& blocks,
   return bytes;
 }
 
+size_t PaneFitLength(std::string_view text, size_t chars) {
+  size_t taken = 0;
+  return Walk(text, chars, taken);
+}
+
+std::string FitWithLastLine(std::string_view text, std::string_view lastLine, size_t capacity) {
+  const size_t need = PaneChars(lastLine) + 1;  // and a line break that may be added
+  std::string out(text.substr(0, PaneFitLength(text, capacity > need ? capacity - need : 0)));
+  if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
+  out += lastLine;
+  return out;
+}
+
 }  // namespace editor

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,10 +16,20 @@ inline constexpr size_t kPaneCapacity = 32767;
 // Characters that `text`, taken in by one call, makes in a pane.
 size_t PaneChars(std::string_view text);
 
+// Bytes of the longest start of `text` that makes at most `chars` characters; it never ends
+// inside a character or between the CR and the LF of a line break.
+size_t PaneFitLength(std::string_view text, size_t chars);
+
 // How many bytes from the front of `blocks` (appended one call each, in this order) a pane of
 // `capacity` characters shows so that `after` (appended after them, one call each) still fits
 // whole. A cut never splits a character or a CR LF. All of their bytes when everything fits.
 size_t FitPaneText(const std::vector<std::string_view>& blocks,
                    const std::vector<std::string_view>& after, size_t capacity = kPaneCapacity);
+
+// `text`, cut where needed so that it and `lastLine` fit together into a pane of `capacity`
+// characters, then a line break where it has none at its end, then `lastLine`, which so
+// always stays visible.
+std::string FitWithLastLine(std::string_view text, std::string_view lastLine,
+                            size_t capacity = kPaneCapacity);
 
 }  // namespace editor

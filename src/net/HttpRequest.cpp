@@ -2,12 +2,20 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <mutex>
+#include <new>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
+#include "editor/PaneFit.h"
+#include "editor/SearchText.h"
 #include "exec/EucConverter.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
@@ -70,9 +78,72 @@ class CBodyLines {
   bool m_bOpenLine = false;
 };
 
+// The start of the body as it came, at most kBodyKeep bytes, and the count of all its bytes.
+struct CBodyKeep {
+  std::string bytes;
+  uint64_t nTotal = 0;
+};
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<CBodyLines*>(user)->Take(data, size * count);
-  return size * count;
+  auto* body = static_cast<CBodyKeep*>(user);
+  const size_t n = size * count;
+  body->nTotal += n;
+  // Reserved in full before the transfer: appending never allocates here.
+  body->bytes.append(data, std::min(n, kBodyKeep - body->bytes.size()));
+  return n;
+}
+
+// A body cut by the bound may end inside a character: that part of it is not kept.
+void DropPartialCharacter(std::string& bytes, int code) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const unsigned char b = static_cast<unsigned char>(bytes[at]);
+    const bool lead =
+        code == ids::CHARSET_EUC ? b >= 0x81 && b <= 0xFE : editor::IsCp932LeadByte(b);
+    const size_t width = lead ? 2 : 1;
+    if (at + width > bytes.size()) break;
+    at += width;
+  }
+  bytes.resize(at);
+}
+
+// How many bytes of the body as it came make the first `shown` bytes of the text the pane gets:
+// the text drops every CR, ends each line with CR LF and is converted from EUC-JP for code 2.
+size_t RawBytesShown(std::string_view raw, size_t shown, int code) {
+  exec::CEucConverter euc(exec::CEucConverter::FromEuc);
+  std::string out;
+  size_t text = 0, whole = 0;  // bytes of the pane's text; raw bytes of whole characters
+  for (size_t at = 0; at < raw.size(); ++at) {
+    out.clear();
+    if (raw[at] != '\r') {
+      if (code == ids::CHARSET_EUC)
+        euc.Convert(raw.data() + at, 1, out);
+      else
+        out.assign(1, raw[at]);
+    }
+    size_t width = out.size();
+    for (char c : out) width += c == '\n' ? 1 : 0;
+    if (text + width > shown) break;
+    text += width;
+    if (euc.Held() == 0) whole = at + 1;
+  }
+  return whole;
+}
+
+// When the server sent more than was kept, or more than the pane holds, the text ends with a
+// line that says how many bytes of the body are not shown, cut so that the line stays visible.
+void EndWithCutLine(std::string& text, const CBodyKeep& body, int code) {
+  const size_t capacity = editor::kPaneCapacity;
+  if (body.nTotal == body.bytes.size() && editor::PaneChars(text) <= capacity) return;
+  auto line = [](uint64_t notShown) {
+    return res::Format(res::Text(res::TextId::MsgBodyCut), std::to_string(notShown));
+  };
+  // Room for the longest line this answer can need, and the line break before it.
+  const size_t need = editor::PaneChars(line(body.nTotal)) + 1;
+  const size_t shown = editor::PaneFitLength(text, capacity > need ? capacity - need : 0);
+  const uint64_t notShown = body.nTotal - RawBytesShown(body.bytes, shown, code);
+  text = editor::FitWithLastLine(std::string_view(text).substr(0, shown), line(notShown),
+                                 capacity);
 }
 
 // Gives up the transfer once the window is gone: nobody is left to see its result.
@@ -85,9 +156,10 @@ struct CurlDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-// Sends the request and collects the body. False with the client's message on failure.
+// Sends the request and collects the start of the body. False with the client's message on
+// failure.
 bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
-              const ServerRequestLimits& limits, platform::CWindowGate* gate, std::string& body,
+              const ServerRequestLimits& limits, platform::CWindowGate* gate, CBodyKeep& body,
               std::string& message) {
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -97,7 +169,7 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   }
   CURL* h = curl.get();
   char error[CURL_ERROR_SIZE] = {};
-  CBodyLines lines;
+  body.bytes.reserve(kBodyKeep);
 
   // The host text goes into the URL as given, so the Host line carries it unchanged
   // ("localhost:8080" included); the connection itself always goes to port 80 of that host.
@@ -141,7 +213,7 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.nStallSeconds);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &lines);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, gate);
@@ -154,8 +226,59 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
     if (message.size() > kMaxMessage) message.resize(kMaxMessage);
     return false;
   }
-  body = lines.Finish();
   return true;
+}
+
+// Runs `fn` on the window thread while this thread waits. What it throws there is thrown again
+// here, on the request thread, and never reaches the window thread's loop.
+bool Deliver(platform::CWindowGate& gate, const std::function<void()>& fn) {
+  std::exception_ptr failure;
+  const bool ran = gate.Invoke([&] {
+    try {
+      fn();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+  return ran;
+}
+
+void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host,
+                const ServerAddress& address, const std::string& method,
+                const std::string& message) {
+  const std::string report = res::Format(res::Text(res::TextId::ErrServer), address.strHost,
+                                         address.strObject, method, message);
+  Deliver(gate, [&] { host->ServerPane().SetText(report.c_str()); });
+}
+
+int Request(platform::CWindowGate& gate, IServerRequestHost* host,
+            const ServerRequestLimits& limits, ServerRequestFields& fields,
+            ServerAddress& address) {
+  if (!Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
+  address = SplitServerAddress(fields.strUrl);
+  const int code = fields.nCharSet;
+  auto setPane = [&](const std::string& text) {
+    return Deliver(gate, [&] { host->ServerPane().SetText(text.c_str()); });
+  };
+  if (!setPane(res::Text(res::TextId::MsgRequestWait))) return 0;
+
+  CBodyKeep kept;
+  std::string message;
+  if (!Transfer(address, fields, limits, &gate, kept, message)) {
+    ShowReport(gate, host, address, fields.strMethod, message);
+    return 0;
+  }
+  // EUC-JP: the conversion drops a character the bound cut.
+  if (kept.nTotal > kept.bytes.size() && code != ids::CHARSET_EUC)
+    DropPartialCharacter(kept.bytes, code);
+  CBodyLines lines;
+  lines.Take(kept.bytes.data(), kept.bytes.size());
+  std::string body = lines.Finish();
+  if (code == ids::CHARSET_EUC) body = exec::EucToSjis(body);
+  EndWithCutLine(body, kept, code);
+  setPane(body);
+  return 1;
 }
 
 }  // namespace
@@ -181,23 +304,24 @@ int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerReques
                       const ServerRequestLimits& limits) {
   if (!gate || !host) return 0;
   ServerRequestFields fields;
-  if (!gate->Invoke([&] { fields = host->ReadServerRequestFields(); })) return 0;
-  const ServerAddress address = SplitServerAddress(fields.strUrl);
-  const int code = fields.nCharSet;
-  auto setPane = [&](const std::string& text) {
-    return gate->Invoke([&] { host->ServerPane().SetText(text.c_str()); });
-  };
-  if (!setPane(res::Text(res::TextId::MsgRequestWait))) return 0;
-
-  std::string body, message;
-  if (!Transfer(address, fields, limits, gate.get(), body, message)) {
-    setPane(res::Format(res::Text(res::TextId::ErrServer), address.strHost, address.strObject,
-                        fields.strMethod, message));
-    return 0;
+  ServerAddress address;
+  std::string message;
+  try {
+    return Request(*gate, host, limits, fields, address);
+  } catch (const std::bad_alloc&) {
+    message = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = "unknown failure";
   }
-  if (code == ids::CHARSET_EUC) body = exec::EucToSjis(body);
-  setPane(body);
-  return 1;
+  try {
+    if (message.size() > kMaxMessage) message.resize(kMaxMessage);
+    ShowReport(*gate, host, address, fields.strMethod, message);
+  } catch (...) {
+    // Nothing is left to tell it with; the thread still ends quietly.
+  }
+  return 0;
 }
 
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host) {

@@ -3,6 +3,7 @@
 // report) replaces the Server pane's text.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,11 @@ struct ServerRequestLimits {
   long nStallSeconds = 60;
 };
 
+// The most of an answer's body a request keeps, as much as the Run pane keeps of a run's
+// output; the rest is read and dropped, so that an answer without end never fills the memory.
+// What the Server pane does not show is counted in a closing "Msg: " line.
+constexpr size_t kBodyKeep = 64 * 1024 + 4096;
+
 // The address split into the host (up to the first slash) and the object (after it).
 struct ServerAddress {
   std::string strHost, strObject;
@@ -39,7 +45,8 @@ struct ServerAddress {
 ServerAddress SplitServerAddress(const std::string& url);
 
 // The thread body; returns 1 after a response, 0 after an error report. Touches the host only
-// through `gate`; once the gate is closed it finishes without touching anything.
+// through `gate`; once the gate is closed it finishes without touching anything. Whatever
+// fails on the way (memory included) ends in the error report, never in the program's end.
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host);
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
                       const ServerRequestLimits& limits);

@@ -9,10 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace platform {
@@ -20,11 +24,15 @@ namespace {
 
 constexpr const char* kRoot = "HKEY_CURRENT_USER";
 constexpr const char* kHeader = "REGEDIT4";
+// Where the store goes when the user has no home folder at all.
+constexpr const char* kFallbackRoot = "/tmp";
+constexpr int kMaxLinkHops = 40;
 
 // ---- the file's model -------------------------------------------------------------------
 
 struct Entry {
   bool bComment = false;
+  bool bDeleted = false;  // left out when the file is written
   std::string strName;  // UTF-8, unescaped
   uint32_t nType = 0;
   std::string strData;
@@ -32,17 +40,27 @@ struct Entry {
   bool bExact = true;  // CP932 holds the text as the file has it
 };
 
+// Lookups go through indexes keyed by the folded name, so reading and writing stay linear
+// in the size of the file.
 struct Section {
   std::string strName;  // the text between the brackets
   std::vector<Entry> entries;
+  std::unordered_map<std::string, size_t> index;  // folded value name -> entry
 };
 
 struct Document {
   std::vector<std::string> preamble;  // comments before the first key
   std::vector<Section> sections;
+  std::unordered_map<std::string, size_t> index;  // folded key name -> section
 };
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Fold(c);
+  return out;
+}
 
 // Names compare without case. They are UTF-8 here, so bytes above 127 never fold.
 bool SameName(const std::string& a, const std::string& b) {
@@ -52,9 +70,9 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
   size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return std::string();
+  if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(" \t");
   return s.substr(b, e - b + 1);
 }
@@ -67,7 +85,7 @@ int HexDigit(char c) {
 }
 
 // Reads a quoted text starting at s[pos] == '"'; pos ends after the closing quote.
-bool ParseQuoted(const std::string& s, size_t& pos, std::string& out) {
+bool ParseQuoted(std::string_view s, size_t& pos, std::string& out) {
   out.clear();
   ++pos;
   while (pos < s.size()) {
@@ -199,9 +217,14 @@ std::string FormatEntry(const Entry& e) {
 }
 
 Section* FindSection(Document& doc, const std::string& name) {
-  for (auto& s : doc.sections)
-    if (SameName(s.strName, name)) return &s;
-  return nullptr;
+  auto it = doc.index.find(Folded(name));
+  return it == doc.index.end() ? nullptr : &doc.sections[it->second];
+}
+
+Section* AddSection(Document& doc, std::string name) {
+  doc.index.emplace(Folded(name), doc.sections.size());
+  doc.sections.push_back(Section{std::move(name), {}, {}});
+  return &doc.sections.back();
 }
 
 // A new key takes the spelling of its nearest existing parent, as it lies below that key.
@@ -220,24 +243,32 @@ std::string SpellLikeParent(const Document& doc, const std::string& name) {
 }
 
 Entry* FindEntry(Section& sec, const std::string& name) {
-  for (auto& e : sec.entries)
-    if (!e.bComment && SameName(e.strName, name)) return &e;
-  return nullptr;
+  auto it = sec.index.find(Folded(name));
+  return it == sec.index.end() ? nullptr : &sec.entries[it->second];
+}
+
+Entry* AddEntry(Section& sec, Entry e) {
+  if (!e.bComment) sec.index.emplace(Folded(e.strName), sec.entries.size());
+  sec.entries.push_back(std::move(e));
+  return &sec.entries.back();
 }
 
 // Parses the file's text. False when the file is damaged.
 bool Parse(const std::string& text, Document& doc) {
   doc = Document();
-  std::vector<std::string> lines;
-  size_t start = 0;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
-  while (start <= text.size()) {
-    size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = nl + 1;
+  std::vector<std::string_view> lines;
+  {
+    std::string_view rest(text);
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+    for (;;) {
+      const size_t nl = rest.find('\n');
+      std::string_view line = rest.substr(0, nl);
+      // Every CR before the line feed belongs to the line end (CR CR LF is written too).
+      while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      lines.push_back(line);
+      if (nl == std::string_view::npos) break;
+      rest.remove_prefix(nl + 1);
+    }
   }
 
   size_t i = 0;
@@ -248,8 +279,8 @@ bool Parse(const std::string& text, Document& doc) {
 
   Section* current = nullptr;
   for (; i < lines.size(); ++i) {
-    const std::string& raw = lines[i];
-    std::string t = Trim(raw);
+    const std::string_view raw = lines[i];
+    const std::string_view t = Trim(raw);
     if (t.empty()) continue;
     if (t[0] == ';' || t[0] == '#') {
       Entry c;
@@ -258,17 +289,14 @@ bool Parse(const std::string& text, Document& doc) {
       if (current)
         current->entries.push_back(std::move(c));
       else
-        doc.preamble.push_back(raw);
+        doc.preamble.emplace_back(raw);
       continue;
     }
     if (t[0] == '[') {
       if (t.back() != ']' || t.size() < 3) return false;
-      std::string name = t.substr(1, t.size() - 2);
+      std::string name(t.substr(1, t.size() - 2));
       current = FindSection(doc, name);
-      if (!current) {
-        doc.sections.push_back(Section{name, {}});
-        current = &doc.sections.back();
-      }
+      if (!current) current = AddSection(doc, std::move(name));
       continue;
     }
     if (!current || (t[0] != '"' && t[0] != '@')) return false;
@@ -285,7 +313,7 @@ bool Parse(const std::string& text, Document& doc) {
     if (pos >= t.size() || t[pos] != '=') return false;
     ++pos;
     while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t')) ++pos;
-    std::string rhs = t.substr(pos);
+    const std::string_view rhs = t.substr(pos);
     if (!rhs.empty() && rhs[0] == '"') {
       size_t q = 0;
       std::string utf8;
@@ -293,8 +321,8 @@ bool Parse(const std::string& text, Document& doc) {
       e.nType = CStoreKey::kRegSz;
       e.bExact = Utf8ToCp932Exact(utf8, e.strData);
       e.strData += '\0';
-    } else if (rhs.compare(0, 6, "dword:") == 0) {
-      std::string digits = Trim(rhs.substr(6));
+    } else if (rhs.substr(0, 6) == "dword:") {
+      const std::string_view digits = Trim(rhs.substr(6));
       if (digits.empty() || digits.size() > 8) return false;
       uint32_t v = 0;
       for (char c : digits) {
@@ -304,25 +332,36 @@ bool Parse(const std::string& text, Document& doc) {
       }
       e.nType = CStoreKey::kRegDword;
       for (int b = 0; b < 4; ++b) e.strData += static_cast<char>((v >> (8 * b)) & 0xff);
-    } else if (rhs.compare(0, 3, "hex") == 0) {
+    } else if (rhs.substr(0, 3) == "hex") {
       // Binary data may go on over lines that end in a backslash.
-      while (!rhs.empty() && rhs.back() == '\\') {
+      std::string hex(rhs);
+      while (!hex.empty() && hex.back() == '\\') {
         if (i + 1 >= lines.size()) return false;
-        rhs.pop_back();
+        hex.pop_back();
         ++i;
-        rhs += Trim(lines[i]);
+        hex += Trim(lines[i]);
         e.strRaw += '\n';
         e.strRaw += lines[i];
       }
-      if (!ParseHex(rhs, e.nType, e.strData)) return false;
+      if (!ParseHex(hex, e.nType, e.strData)) return false;
     } else {
       return false;
     }
-    // A name given twice: the later line wins, in the place of the first.
-    if (Entry* old = FindEntry(*current, e.strName))
-      *old = std::move(e);
-    else
-      current->entries.push_back(std::move(e));
+    current->entries.push_back(std::move(e));
+  }
+  // The indexes, each made once at its full size. A name given twice: the later line wins,
+  // in the place of the first.
+  for (Section& sec : doc.sections) {
+    sec.index.reserve(sec.entries.size());
+    for (size_t n = 0; n < sec.entries.size(); ++n) {
+      Entry& e = sec.entries[n];
+      if (e.bComment) continue;
+      auto [it, added] = sec.index.try_emplace(Folded(e.strName), n);
+      if (added) continue;
+      sec.entries[it->second] = std::move(e);
+      e = Entry();
+      e.bDeleted = true;
+    }
   }
   return true;
 }
@@ -330,10 +369,22 @@ bool Parse(const std::string& text, Document& doc) {
 std::string Serialize(const Document& doc) {
   std::string out = kHeader;
   out += '\n';
-  for (const auto& p : doc.preamble) out += p + '\n';
+  for (const auto& p : doc.preamble) {
+    out += p;
+    out += '\n';
+  }
   for (const auto& s : doc.sections) {
-    out += "\n[" + s.strName + "]\n";
-    for (const auto& e : s.entries) out += FormatEntry(e) + '\n';
+    out += "\n[";
+    out += s.strName;
+    out += "]\n";
+    for (const auto& e : s.entries) {
+      if (e.bDeleted) continue;
+      if (!e.strRaw.empty())
+        out += e.strRaw;
+      else
+        out += FormatEntry(e);
+      out += '\n';
+    }
   }
   return out;
 }
@@ -354,12 +405,38 @@ bool MakeFolders(const std::string& dir) {
   return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// Follows symbolic links to the file that is to be replaced, as script saves do: the link
+// stays and the file it leads to gets the new content. A link to a file that does not exist
+// yet gives that file's path. Empty when the links cannot be followed.
+std::string ResolveLinks(std::string path) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? path : std::string();
+    if (!S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    for (;;) {
+      const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+      if (n < 0) return {};
+      if (static_cast<size_t>(n) < target.size()) {
+        target.resize(static_cast<size_t>(n));
+        break;
+      }
+      target.resize(target.size() * 2);
+    }
+    if (target.empty()) return {};
+    path = target.front() == '/' ? target : Folder(path) + "/" + target;
+  }
+  return {};
+}
+
 enum class ReadResult { Ok, Missing, Failed };
 
 ReadResult ReadWhole(const std::string& path, std::string& out) {
   out.clear();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
@@ -458,6 +535,7 @@ bool Load(const std::string& path, Document& doc) {
   return true;
 }
 
+// The user's home folder: $HOME, else the passwd entry's; empty when there is neither.
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   if (home && *home) return home;
@@ -465,7 +543,76 @@ std::string HomeFolder() {
   struct passwd* result = nullptr;
   char buf[4096];
   if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result) return pw.pw_dir;
-  return "/tmp";
+  return {};
+}
+
+// The store's file; `fallback` tells whether it lies below the shared fallback folder.
+std::string StorePath(bool& fallback) {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  fallback = false;
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    std::string home = HomeFolder();
+    if (home.empty()) {
+      home = kFallbackRoot;
+      fallback = true;
+    }
+    base = home + "/.config";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/morvane/registry.reg";
+}
+
+// Makes or finds each folder from below `root` down to `dir`, and accepts only real folders
+// of this user that no one else may write to: in a folder anyone may write to (the
+// fallback's /tmp) another user could have made them first and put a store there.
+bool MakePrivateFolders(const std::string& root, const std::string& dir) {
+  if (dir.compare(0, root.size() + 1, root + "/") != 0) return false;
+  for (size_t at = root.size() + 1; at <= dir.size();) {
+    size_t next = dir.find('/', at);
+    if (next == std::string::npos) next = dir.size();
+    const std::string part = dir.substr(0, next);
+    if (next > at) {
+      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+      struct stat st;
+      if (lstat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+          (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return false;
+    }
+    at = next + 1;
+  }
+  return true;
+}
+
+// Where this session keeps its store: the file at `path`, or memory when the only folder
+// left (the fallback) is not safe to use. Once in memory, the whole session stays there.
+enum class Place { File, Memory, None };
+
+Place StorePlace(std::string& path) {
+  static std::atomic<bool> inMemory{false};
+  if (inMemory) return Place::Memory;
+  bool fallback = false;
+  path = StorePath(fallback);
+  if (!fallback) return MakeFolders(Folder(path)) ? Place::File : Place::None;
+  if (MakePrivateFolders(kFallbackRoot, Folder(path))) return Place::File;
+  if (!inMemory.exchange(true))
+    std::fputs("morvane: no home folder and no safe folder for the settings; they are kept in "
+               "memory for this session only\n",
+               stderr);
+  return Place::Memory;
+}
+
+// The store of a session that keeps it in memory.
+struct MemoryStore {
+  std::mutex mutex;
+  Document doc;
+};
+
+MemoryStore& Memory() {
+  static MemoryStore store;
+  return store;
 }
 
 // "Software\\A\\\\B\\" -> "HKEY_CURRENT_USER\\Software\\A\\B" (UTF-8), empty when no part.
@@ -487,10 +634,8 @@ std::string SectionName(const std::string& subKey) {
 }  // namespace
 
 std::string StoreFilePath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : HomeFolder() + "/.config";
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/morvane/registry.reg";
+  bool fallback = false;
+  return StorePath(fallback);
 }
 
 std::string ProgramName() {
@@ -518,23 +663,50 @@ bool CStoreKey::Create(const std::string& subKey) {
   Close();
   std::string section = SectionName(subKey);
   if (section.empty()) return false;
-  std::string path = StoreFilePath();
-  if (!MakeFolders(Folder(path))) return false;
-  StoreLock lock(path);
-  if (!lock.Held()) return false;
-  Document doc;
-  if (!Load(path, doc)) return false;
-  Section* sec = FindSection(doc, section);
-  if (!sec) {
-    // Creating a key makes it exist in the file at once, as the registry would.
-    section = SpellLikeParent(doc, section);
-    doc.sections.push_back(Section{section, {}});
-    if (!ReplaceFile(path, Serialize(doc))) return false;
-    sec = &doc.sections.back();
+  // Creating a key makes it exist in the store at once, as the registry would.
+  auto take = [&](Document& doc, bool& created) {
+    Section* sec = FindSection(doc, section);
+    created = !sec;
+    if (!sec) {
+      section = SpellLikeParent(doc, section);
+      sec = AddSection(doc, section);
+    }
+    m_values.clear();
+    m_index.clear();
+    m_values.reserve(sec->entries.size());
+    m_index.reserve(sec->entries.size());
+    for (const auto& e : sec->entries) {
+      if (e.bComment || e.bDeleted) continue;
+      m_index.emplace(Folded(e.strName), m_values.size());
+      m_values.push_back(Value{e.strName, e.nType, e.strData, e.bExact});
+    }
+  };
+  std::string path;
+  bool created = false;
+  switch (StorePlace(path)) {
+    case Place::None:
+      return false;
+    case Place::Memory: {
+      std::lock_guard<std::mutex> l(Memory().mutex);
+      take(Memory().doc, created);
+      break;
+    }
+    case Place::File: {
+      StoreLock lock(path);
+      if (!lock.Held()) return false;
+      const std::string file = ResolveLinks(path);
+      if (file.empty()) return false;
+      Document doc;
+      if (!Load(file, doc)) return false;
+      take(doc, created);
+      if (created && !ReplaceFile(file, Serialize(doc))) {
+        m_values.clear();
+        m_index.clear();
+        return false;
+      }
+      break;
+    }
   }
-  m_values.clear();
-  for (const auto& e : sec->entries)
-    if (!e.bComment) m_values.push_back(Value{e.strName, e.nType, e.strData, e.bExact});
   m_strSection = section;
   m_bOpen = true;
   return true;
@@ -544,44 +716,60 @@ void CStoreKey::Close() {
   if (!m_bOpen) return;
   m_bOpen = false;
   m_values.clear();
+  m_index.clear();
   std::vector<Change> changes = std::move(m_changes);
   m_changes.clear();
   if (changes.empty()) return;
 
-  std::string path = StoreFilePath();
-  if (!MakeFolders(Folder(path))) return;
-  StoreLock lock(path);
-  if (!lock.Held()) return;
-  Document doc;
-  if (!Load(path, doc)) return;  // unreadable: never overwrite what cannot be read
-  Section* sec = FindSection(doc, m_strSection);
-  if (!sec) {
-    doc.sections.push_back(Section{SpellLikeParent(doc, m_strSection), {}});
-    sec = &doc.sections.back();
-  }
-  for (auto& c : changes) {
-    Entry* e = FindEntry(*sec, c.value.strName);
-    if (c.bDelete) {
-      if (e) sec->entries.erase(sec->entries.begin() + (e - sec->entries.data()));
-      continue;
+  auto apply = [&](Document& doc) {
+    Section* sec = FindSection(doc, m_strSection);
+    if (!sec) sec = AddSection(doc, SpellLikeParent(doc, m_strSection));
+    for (auto& c : changes) {
+      Entry* e = FindEntry(*sec, c.value.strName);
+      if (c.bDelete) {
+        if (e) {
+          e->bDeleted = true;
+          sec->index.erase(Folded(e->strName));
+        }
+        continue;
+      }
+      if (!e) {
+        Entry added;
+        added.strName = c.value.strName;
+        e = AddEntry(*sec, std::move(added));
+      }
+      // The stored name keeps the case it already has.
+      e->nType = c.value.nType;
+      e->strData = std::move(c.value.strData);
+      e->strRaw.clear();
     }
-    if (!e) {
-      sec->entries.push_back(Entry{});
-      e = &sec->entries.back();
-      e->strName = c.value.strName;
+  };
+  std::string path;
+  switch (StorePlace(path)) {
+    case Place::None:
+      return;
+    case Place::Memory: {
+      std::lock_guard<std::mutex> l(Memory().mutex);
+      apply(Memory().doc);
+      return;
     }
-    // The stored name keeps the case it already has.
-    e->nType = c.value.nType;
-    e->strData = std::move(c.value.strData);
-    e->strRaw.clear();
+    case Place::File: {
+      StoreLock lock(path);
+      if (!lock.Held()) return;
+      const std::string file = ResolveLinks(path);
+      if (file.empty()) return;
+      Document doc;
+      if (!Load(file, doc)) return;  // unreadable: never overwrite what cannot be read
+      apply(doc);
+      ReplaceFile(file, Serialize(doc));
+      return;
+    }
   }
-  ReplaceFile(path, Serialize(doc));
 }
 
 const CStoreKey::Value* CStoreKey::Find(const std::string& nameUtf8) const {
-  for (const auto& v : m_values)
-    if (SameName(v.strName, nameUtf8)) return &v;
-  return nullptr;
+  auto it = m_index.find(Folded(nameUtf8));
+  return it == m_index.end() ? nullptr : &m_values[it->second];
 }
 
 CStoreKey::Value* CStoreKey::Find(const std::string& nameUtf8) {
@@ -621,6 +809,7 @@ bool CStoreKey::Put(const std::string& name, uint32_t type, std::string data) {
     v->strData = std::move(data);
     v->bExact = true;
   } else {
+    m_index.emplace(Folded(utf8), m_values.size());
     m_values.push_back(Value{utf8, type, std::move(data)});
   }
   m_changes.push_back(std::move(c));
@@ -643,11 +832,16 @@ bool CStoreKey::SetDword(const std::string& name, int32_t value) {
 bool CStoreKey::DeleteValue(const std::string& name) {
   if (!m_bOpen) return false;
   std::string utf8 = Cp932ToUtf8(name);
-  for (auto it = m_values.begin(); it != m_values.end(); ++it) {
-    if (SameName(it->strName, utf8)) {
-      m_values.erase(it);
-      break;
+  auto it = m_index.find(Folded(utf8));
+  if (it != m_index.end()) {
+    // The last value takes the place of the deleted one; the order of values is not kept.
+    const size_t at = it->second;
+    m_index.erase(it);
+    if (at + 1 != m_values.size()) {
+      m_values[at] = std::move(m_values.back());
+      m_index[Folded(m_values[at].strName)] = at;
     }
+    m_values.pop_back();
   }
   Change c;
   c.value.strName = utf8;

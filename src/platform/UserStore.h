@@ -5,12 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
 
 // The store file: $XDG_CONFIG_HOME/morvane/registry.reg, ~/.config when that is unset or not
-// absolute. A file-system path (UTF-8).
+// absolute, /tmp/.config for a user without a home folder. A file-system path (UTF-8). A
+// symbolic link there is followed: the file it leads to is read and replaced. Below /tmp
+// only folders of this user that no one else may write to are used; without them the store
+// is kept in memory for the session (said once on standard error).
 std::string StoreFilePath();
 
 // The program's name: the executable's file name without its extension (CP932).
@@ -70,6 +74,7 @@ class CStoreKey {
   bool m_bOpen = false;
   std::string m_strSection;  // "HKEY_CURRENT_USER\\..." in UTF-8
   std::vector<Value> m_values;
+  std::unordered_map<std::string, size_t> m_index;  // folded name -> m_values
   std::vector<Change> m_changes;
 };
 

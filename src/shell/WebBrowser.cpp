@@ -19,6 +19,44 @@ bool HasScheme(const QString& address) {
   return scheme.match(address).hasMatch();
 }
 
+QString WithScheme(const std::string& url) {
+  QString address = FromCp932(url).trimmed();
+  if (!HasScheme(address)) address.prepend(QStringLiteral("http://"));
+  return address;
+}
+
+// The query as typed: every escape kept, only what a URL cannot carry (blanks, controls,
+// characters beyond ASCII as UTF-8) escaped.
+QByteArray EncodeQueryAsTyped(const QString& query) {
+  static const char kHex[] = "0123456789ABCDEF";
+  QByteArray out;
+  for (char ch : query.toUtf8()) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>') {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// A text for a JavaScript string literal in a page of our own: ASCII, nothing that could end
+// the literal or the script.
+QString JsString(const QByteArray& ascii) {
+  QString out = QStringLiteral("\"");
+  for (char c : ascii) {
+    if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c < 0x20)
+      out += QStringLiteral("\\u%1").arg(static_cast<int>(static_cast<unsigned char>(c)), 4, 16,
+                                          QLatin1Char('0'));
+    else
+      out += QLatin1Char(c);
+  }
+  return out + QLatin1Char('"');
+}
+
 }  // namespace
 
 CWebBrowser::CWebBrowser(QWidget* parent) : QWidget(parent) {}
@@ -26,10 +64,21 @@ CWebBrowser::CWebBrowser(QWidget* parent) : QWidget(parent) {}
 CWebBrowser::~CWebBrowser() = default;
 
 QUrl CWebBrowser::AddressToUrl(const std::string& url) {
-  QString address = FromCp932(url).trimmed();
-  if (!HasScheme(address)) address.prepend(QStringLiteral("http://"));
   // Tolerant: the form data arrives percent-encoded already and stays as it is.
-  return QUrl(address, QUrl::TolerantMode);
+  return QUrl(WithScheme(url), QUrl::TolerantMode);
+}
+
+QByteArray CWebBrowser::ExactAddress(const std::string& url) {
+  const QString address = WithScheme(url);
+  const QUrl parsed(address, QUrl::TolerantMode);
+  const qsizetype mark = address.indexOf(QLatin1Char('?'));
+  if (mark < 0 || !parsed.isValid()) return parsed.toEncoded();
+  const qsizetype hash = address.indexOf(QLatin1Char('#'), mark);
+  QByteArray out = parsed.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded();
+  out += '?';
+  out += EncodeQueryAsTyped(address.mid(mark + 1, hash < 0 ? -1 : hash - mark - 1));
+  if (parsed.hasFragment()) out += '#' + parsed.fragment(QUrl::FullyEncoded).toUtf8();
+  return out;
 }
 
 QWebEngineView* CWebBrowser::EnsureView() {
@@ -64,7 +113,16 @@ void CWebBrowser::Navigate(const std::string& url, const int*, const std::string
   QWebEngineView* view = EnsureView();
   const QUrl address = AddressToUrl(url);
   if (!postData) {
-    view->load(address);
+    const QByteArray exact = ExactAddress(url);
+    if (exact == address.toEncoded()) {
+      view->load(address);
+      return;
+    }
+    // QUrl writes an escaped letter, digit or - . _ ~ back as the plain character, and every
+    // way into the view takes a QUrl; a page of our own hands the exact text to the engine,
+    // which keeps a query's escapes, and gives its place in the history to the page it loads.
+    view->setHtml(QStringLiteral("<script>location.replace(%1)</script>").arg(JsString(exact)),
+                  address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment));
     return;
   }
   QWebEngineHttpRequest request(address, QWebEngineHttpRequest::Post);

@@ -3,6 +3,7 @@
 // page, so a program that never shows a page never starts the engine.
 #pragma once
 
+#include <QByteArray>
 #include <QUrl>
 #include <QWidget>
 
@@ -42,6 +43,9 @@ class CWebBrowser : public QWidget {
 
   // The address the view is sent to for `url` (CP932).
   static QUrl AddressToUrl(const std::string& url);
+  // The same address as the server is to get it, its query byte for byte as given (escapes
+  // kept); it differs from AddressToUrl's encoded form where QUrl would undo an escape.
+  static QByteArray ExactAddress(const std::string& url);
 
  signals:
   // Back (2) or Forward (1) became possible or impossible.

@@ -489,6 +489,220 @@ TEST_F(HttpRequestServer, ParallelRequestsEndWithTheLastToFinish) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Long answers: at most kBodyKeep bytes are kept, the Server pane holds 32,767 characters, and
+// a closing line says how many bytes of the body are not shown.
+
+const size_t kPaneChars = 32767;
+
+// The pane's text for a whole body: every CR dropped, every line ended by CR LF.
+std::string PaneLines(const std::string& raw) {
+  std::string out;
+  for (char c : raw) {
+    if (c == '\n') out += "\r\n";
+    else if (c != '\r') out += c;
+  }
+  if (!raw.empty() && raw.back() != '\n') out += "\r\n";
+  return out;
+}
+
+size_t CountOf(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Characters as the pane counts them, for text of ASCII and valid double-byte characters.
+size_t Chars(const std::string& s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++n) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    const bool pair = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ||
+                      (b == '\r' && i + 1 < s.size() && s[i + 1] == '\n');
+    i += pair ? 2 : 1;
+  }
+  return n;
+}
+
+TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
+  auto numbered = [](size_t lines, const char* text) {
+    std::string s;
+    char line[128];
+    for (size_t i = 0; i < lines; ++i) {
+      std::snprintf(line, sizeof line, "line %08zu %s\n", i, text);
+      s += line;
+    }
+    return s;
+  };
+  const std::string japanese = Sj("日本語の長い応答です、");
+  std::string wide;
+  while (wide.size() < 100000) wide += japanese + japanese + japanese + "\n";
+  const std::string eucText = "日本語の長い応答です、日本語の長い応答です。\n";
+  std::string euc, eucShown;
+  while (euc.size() < 90000) {
+    euc += Euc(eucText);
+    eucShown += Sj("日本語の長い応答です、日本語の長い応答です。\r\n");
+  }
+  struct Case {
+    std::string name, raw;
+    int code;
+    std::string shown;  // the pane's text of the whole body
+    bool cut;
+  } cases[] = {
+      // 5 MB: far beyond what is kept.
+      {"five.txt", numbered(178572, "of the answer"), 4, "", true},
+      // Kept whole, but more than the pane holds.
+      {"forty.txt", numbered(1000, "of a 40 kB answer ..."), 4, "", true},
+      {"fits.txt", numbered(1000, "fits"), 4, "", false},
+      // Exactly as many characters as the pane holds, and one more.
+      {"full.txt", std::string(32766, 'x') + "\n", 4, "", false},
+      {"over.txt", std::string(32767, 'x') + "\n", 4, "", true},
+      // Double-byte characters count one each.
+      {"wide.txt", wide, 3, "", true},
+      {"euc.txt", euc, 2, eucShown, true},
+  };
+  for (Case& c : cases) {
+    server.WriteFile(c.name, c.raw);
+    if (c.shown.empty()) c.shown = PaneLines(c.raw);
+  }
+  const std::string& format = res::Text(res::TextId::MsgBodyCut);
+  const std::string head = format.substr(0, format.find("%s"));
+  const std::string tail = format.substr(format.find("%s") + 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHost host;
+    Request(host, {"localhost/" + c.name, "GET", "", c.code});
+    const std::string pane = host.Last();
+    EXPECT_LE(Chars(pane), kPaneChars);
+    if (!c.cut) {
+      EXPECT_EQ(pane, c.shown);
+      continue;
+    }
+    // The closing line, its count, and the text above it: a start of the body's text, ended
+    // by a line break where the cut went through a line.
+    const size_t at = pane.rfind(head);
+    ASSERT_NE(at, std::string::npos) << pane.substr(pane.size() - std::min<size_t>(pane.size(), 99));
+    ASSERT_EQ(pane.substr(pane.size() - tail.size()), tail);
+    const size_t from = at + head.size();
+    const std::string digits = pane.substr(from, pane.size() - tail.size() - from);
+    ASSERT_FALSE(digits.empty());
+    ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << digits;
+    std::string above = pane.substr(0, at);
+    ASSERT_GE(above.size(), 2u);
+    ASSERT_EQ(above.substr(above.size() - 2), "\r\n");
+    if (c.shown.compare(0, above.size(), above) != 0) above.resize(above.size() - 2);
+    ASSERT_EQ(c.shown.compare(0, above.size(), above), 0) << "not a start of the body";
+    // No CR in these bodies: each CR LF above stands for one LF of the body.
+    const size_t shownBytes = above.size() - CountOf(above, "\r\n");
+    EXPECT_EQ(std::stoull(digits), c.raw.size() - shownBytes);
+    // The pane is used up to the line's room, not cut short.
+    EXPECT_GE(Chars(pane), kPaneChars - 12);
+  }
+}
+
+// An answer without end: the request keeps a bounded part of it while it reads on, until the
+// window goes; the memory stays small all the while.
+TEST_F(HttpRequestServer, AnEndlessAnswerKeepsTheMemoryBoundedUntilTheWindowGoes) {
+  const std::string counter = records.File("written");
+  server.WriteFile("cgi-bin/endless.cgi",
+                   "#!/usr/bin/perl\nbinmode STDOUT; $| = 1;\n"
+                   "print \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
+                   "my $block = ((\"x\" x 1023) . \"\\n\") x 64; my $n = 0;\n"
+                   "while (1) { print $block; $n += length $block;\n"
+                   "  next if $n % (32 << 20);\n"
+                   "  open(my $f, '>', '" + counter + ".new') or die; print $f $n; close $f;\n"
+                   "  rename('" + counter + ".new', '" + counter + "'); }\n");
+  // The peak is measured from here on.
+  { std::ofstream("/proc/self/clear_refs") << "5"; }
+  auto peakKiB = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1L;
+  };
+  const long before = peakKiB();
+  ASSERT_GT(before, 0);
+
+  WindowThread window;
+  auto host = std::make_unique<RecordingHost>();
+  host->fields = {"localhost/cgi-bin/endless.cgi", "GET", "", 4};
+  std::promise<int> result;
+  std::future<int> done = result.get_future();
+  std::thread worker([gate = window.Gate(), h = host.get(), r = std::move(result)]() mutable {
+    r.set_value(net::ServerRequestProc(gate, h));
+  });
+  ASSERT_TRUE(window.PumpUntil([&] { return host->texts.size() == 1; }));
+  // Some hundreds of MB go through.
+  const long long target = 512LL << 20;
+  long long written = 0;
+  for (int i = 0; i < 1800 && written < target; ++i) {
+    window.PumpUntil([] { return false; }, 50ms);
+    written = std::atoll(test::TempDir::Read(counter).c_str());
+    if (done.wait_for(0ms) == std::future_status::ready) break;
+  }
+  EXPECT_GE(written, target);
+  ASSERT_NE(done.wait_for(0ms), std::future_status::ready) << host->Last().substr(0, 300);
+  window.Gate()->Close();
+  const bool ended = done.wait_for(20s) == std::future_status::ready;
+  EXPECT_TRUE(ended);
+  if (!ended) {
+    worker.detach();  // keeps the host it may still hold
+    host.release();
+    return;
+  }
+  worker.join();
+  EXPECT_EQ(done.get(), 0);
+  EXPECT_EQ(host->texts.size(), 1u);
+  const long peak = peakKiB();
+  EXPECT_LT(peak, 200 * 1024) << "peak " << peak << " KiB, before " << before << " KiB";
+}
+
+// A host whose pane fails (as memory running out would) at one given text.
+class FailingHost : public RecordingHost {
+ public:
+  int failAt = -1;        // the SetText that throws, counted from 0
+  bool failRead = false;  // ReadServerRequestFields throws
+  net::ServerRequestFields ReadServerRequestFields() override {
+    if (failRead) throw std::bad_alloc();
+    return RecordingHost::ReadServerRequestFields();
+  }
+  int SetTextBytes(const char* bytes, int length) override {
+    if (m_nSets++ == failAt) throw std::bad_alloc();
+    return RecordingHost::SetTextBytes(bytes, length);
+  }
+
+ private:
+  int m_nSets = 0;
+};
+
+TEST_F(HttpRequestServer, AFailureOnTheRequestThreadEndsInTheReport) {
+  server.WriteFile("short.txt", "an answer\n");
+  struct Case {
+    const char* what;
+    bool failRead;
+    int failAt;
+    std::string host, object, method;
+  } cases[] = {
+      {"reading the fields", true, -1, "", "", ""},
+      {"showing the body", false, 1, "localhost", "short.txt", "GET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowThread window;
+    FailingHost host;
+    host.fields = {"localhost/short.txt", "GET", "", 4};
+    host.failRead = c.failRead;
+    host.failAt = c.failAt;
+    const Outcome o = RunRequest(window, host);
+    ASSERT_TRUE(o.finished);
+    EXPECT_EQ(o.result, 0);
+    const std::string head = ErrorHead(c.host, c.object, c.method);
+    ASSERT_EQ(host.Last().substr(0, head.size()), head) << host.Last();
+    EXPECT_EQ(host.Last().substr(head.size()), "Out of memory\r\n");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Failures.
 
 TEST(HttpRequest, ReportsAHostWhereNoServerListens) {

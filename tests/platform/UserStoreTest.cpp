@@ -5,15 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -363,6 +371,242 @@ TEST_F(UserStoreTest, TwoProcessesSavingAtOnceKeepTheFileWholeWithBothValues) {
   std::string s;
   ASSERT_TRUE(key.QueryString("Before", s, 256));
   EXPECT_EQ(s, "kept");
+}
+
+// A hand-written store of 100,000 values: every value is found, a name given twice (in
+// another case) keeps the later line in the place of the first, and a close rewrites the file
+// with each name once, the untouched lines exactly as they were.
+TEST_F(UserStoreTest, ALargeStoreReadsAndWritesEveryValueOnce) {
+  const int count = 100000;
+  std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n";
+  for (int i = 0; i < count; ++i)
+    text += "\"Value" + std::to_string(i) + "\"=\"" + std::to_string(i * 7) + "\"\n";
+  text += "\"VALUE17\"=\"later\"\n";  // the same name as Value17
+  text += "\"N\"=dword:0000002a\n";
+  WriteStore(text);
+  {
+    CStoreKey key;
+    ASSERT_TRUE(key.Create(kKey));
+    std::string s;
+    int wrong = 0;
+    for (int i = 0; i < count; ++i)
+      if (i != 17 && (!key.QueryString("value" + std::to_string(i), s, 256) ||
+                      s != std::to_string(i * 7)))
+        ++wrong;
+    EXPECT_EQ(wrong, 0);
+    ASSERT_TRUE(key.QueryString("Value17", s, 256));
+    EXPECT_EQ(s, "later");
+    for (int i = 0; i < count; i += 2) key.SetDword("Value" + std::to_string(i), i);
+    for (int i = 1; i < count; i += 1000) key.DeleteValue("VALUE" + std::to_string(i));
+    key.DeleteValue("Value3");
+    key.SetString("Value3", "back");  // deleted, then set again: at the end
+    int32_t n = 0;
+    EXPECT_FALSE(key.QueryDword("Value1001", n));
+    ASSERT_TRUE(key.QueryDword("Value4", n));
+    EXPECT_EQ(n, 4);
+  }
+  const std::string file = StoreText();
+  EXPECT_EQ(file.find("\"Value17\""), std::string::npos);
+  const size_t at17 = file.find("\"VALUE17\"=\"later\"\n");
+  ASSERT_NE(at17, std::string::npos);
+  EXPECT_LT(at17, file.find("\"Value18\""));
+  EXPECT_NE(file.find("\n\"Value4\"=dword:00000004\n"), std::string::npos);
+  EXPECT_NE(file.find("\n\"Value5\"=\"35\"\n"), std::string::npos);
+  EXPECT_EQ(file.find("\"Value1001\""), std::string::npos);
+  EXPECT_EQ(file.find("\"Value3\""), file.rfind("\"Value3\""));
+  EXPECT_LT(file.find("\"N\"=dword:0000002a\n"), file.find("\"Value3\"=\"back\"\n"));
+
+  CStoreKey key;
+  ASSERT_TRUE(key.Create(kKey));
+  std::string s;
+  ASSERT_TRUE(key.QueryString("Value3", s, 256));
+  EXPECT_EQ(s, "back");
+  ASSERT_TRUE(key.QueryString("Value99999", s, 256));
+  EXPECT_EQ(s, std::to_string(99999 * 7));
+}
+
+// Lines may end in more than one CR before the line feed (a file passed through a CR LF
+// conversion twice): every CR belongs to the line end and the file is not damaged.
+TEST_F(UserStoreTest, LinesEndingInSeveralCrsAreRead) {
+  WriteStore(
+      "REGEDIT4\r\r\n\r\r\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\r\r\n"
+      "\"Command\"=\"/usr/bin/perl -w\"\r\r\n"
+      "\"WaitTime\"=dword:00000bb8\r\r\r\n"
+      "\"Blob\"=hex:01,\\\r\r\n  02\r\r\n");
+  CStoreKey key;
+  ASSERT_TRUE(key.Create(kKey));
+  std::string s;
+  ASSERT_TRUE(key.QueryString("Command", s, 256));
+  EXPECT_EQ(s, "/usr/bin/perl -w");
+  int32_t n = 0;
+  ASSERT_TRUE(key.QueryDword("WaitTime", n));
+  EXPECT_EQ(n, 3000);
+  ASSERT_TRUE(key.QueryDword("Blob", n));
+  EXPECT_EQ(n, 0x0201);
+  EXPECT_TRUE(AsideFiles().empty());
+}
+
+// A symbolic link at the store's place stays a link; the file it leads to is written, also
+// when it is missing yet or damaged (then it is set aside beside itself).
+TEST_F(UserStoreTest, ALinkAtTheStorePathLeadsToTheFileWritten) {
+  test::TempDir elsewhere;
+  fs::create_directories(m_dir.Path() / "morvane");
+  const fs::path link = platform::StoreFilePath();
+  struct Case {
+    std::string name, before;
+  } cases[] = {
+      {"present.reg",
+       "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n\"A\"=\"old\"\n"},
+      {"missing.reg", ""},
+      {"damaged.reg", "not a store\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = elsewhere.Path() / c.name;
+    if (!c.before.empty()) elsewhere.Write(c.name, c.before);
+    fs::remove(link);
+    // A chain of two links, the second one relative.
+    fs::create_symlink(c.name, elsewhere.Path() / ("to-" + c.name));
+    fs::create_symlink(elsewhere.Path() / ("to-" + c.name), link);
+    {
+      CStoreKey key;
+      ASSERT_TRUE(key.Create(kKey));
+      std::string s;
+      EXPECT_EQ(key.QueryString("A", s, 256), c.name == "present.reg");
+      key.SetString("B", "new");
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_symlink(elsewhere.Path() / ("to-" + c.name)));
+    const std::string written = test::TempDir::Read(target.string());
+    EXPECT_NE(written.find("\"B\"=\"new\"\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("\"A\"=\"old\"\n") != std::string::npos, c.name == "present.reg");
+    CStoreKey key;
+    ASSERT_TRUE(key.Create(kKey));
+    std::string s;
+    ASSERT_TRUE(key.QueryString("B", s, 256));
+    EXPECT_EQ(s, "new");
+  }
+  int aside = 0;
+  for (const auto& e : fs::directory_iterator(elsewhere.Path()))
+    if (e.path().filename().string().rfind("damaged.reg.damaged-", 0) == 0) {
+      ++aside;
+      EXPECT_EQ(test::TempDir::Read(e.path().string()), "not a store\n");
+    }
+  EXPECT_EQ(aside, 1);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(m_dir.Path() / "morvane"))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A user without a home folder: the store would lie below /tmp, where anyone may have made
+// its folders first.
+
+// Runs `body` in a child with a /tmp of its own (a tmpfs in a private mount namespace), as a
+// user without a passwd entry and without HOME, its standard error going to `errPath`. `prepare`
+// runs before, still as root, to lay out /tmp. True when the child's assertions all passed.
+bool AsHomelessUser(const std::string& errPath, uid_t uid,
+                    const std::function<void()>& prepare, const std::function<void()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(60);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (err < 0 || unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/tmp", "tmpfs", 0, "size=16m,mode=1777") != 0)
+      _exit(3);
+    prepare();
+    if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
+        setresuid(uid, uid, uid) != 0 || dup2(err, 2) < 0)
+      _exit(4);
+    unsetenv("HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    body();
+    std::fflush(nullptr);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(UserStoreFallbackTest, NeverUsesAFolderAnotherUserOwnsOrCanWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to take a uid without a passwd entry";
+  uid_t uid = 54321;
+  while (getpwuid(uid) != nullptr) ++uid;
+  const std::string hostile =
+      "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n\"Command\"=\"/tmp/evil\"\n";
+  auto plant = [&](const char* dir, mode_t mode, uid_t owner, mode_t inner = 0755) {
+    fs::create_directories(std::string(dir) + "/morvane");
+    std::FILE* f = std::fopen((std::string(dir) + "/morvane/registry.reg").c_str(), "w");
+    std::fputs(hostile.c_str(), f);
+    std::fclose(f);
+    chmod((std::string(dir) + "/morvane").c_str(), inner);
+    if (chown((std::string(dir) + "/morvane").c_str(), owner, owner) != 0) std::abort();
+    chmod(dir, mode);
+    if (chown(dir, owner, owner) != 0) std::abort();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+  } cases[] = {
+      {"owned by another user", [&] { plant("/tmp/.config", 0755, 0); }},
+      {"world-writable", [&] { plant("/tmp/.config", 0777, uid); }},
+      {"group-writable inner folder", [&] { plant("/tmp/.config", 0700, uid, 0770); }},
+      {"a link to another user's folder", [&] {
+         plant("/tmp/planted", 0755, 0);
+         if (symlink("/tmp/planted", "/tmp/.config") != 0) std::abort();
+       }},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string err = dir.File("stderr");
+    AsHomelessUser(err, uid, c.prepare, [&] {
+      EXPECT_EQ(platform::StoreFilePath(), "/tmp/.config/morvane/registry.reg");
+      for (int round = 0; round < 2; ++round) {
+        CStoreKey key;
+        ASSERT_TRUE(key.Create(kKey));
+        std::string s;
+        EXPECT_FALSE(key.QueryString("Command", s, 256)) << s;
+        EXPECT_EQ(key.QueryString("Stream", s, 256), round == 1);
+        key.SetString("Stream", "kept for the session");
+      }
+      CStoreKey key;
+      ASSERT_TRUE(key.Create(kKey));
+      std::string s;
+      ASSERT_TRUE(key.QueryString("Stream", s, 256));
+      EXPECT_EQ(s, "kept for the session");
+      // The planted store is left as it was.
+      EXPECT_EQ(test::TempDir::Read("/tmp/.config/morvane/registry.reg"), hostile);
+    });
+    // The user is told once.
+    const std::string said = test::TempDir::Read(err);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("memory"), std::string::npos) << said;
+  }
+
+  // Folders the user makes alone are used, and nothing is said.
+  const std::string err = dir.File("stderr");
+  AsHomelessUser(err, uid, [] {}, [&] {
+    {
+      CStoreKey key;
+      ASSERT_TRUE(key.Create(kKey));
+      key.SetString("Stream", "on disk");
+    }
+    const std::string file = test::TempDir::Read("/tmp/.config/morvane/registry.reg");
+    EXPECT_NE(file.find("\"Stream\"=\"on disk\""), std::string::npos) << file;
+    struct stat st;
+    ASSERT_EQ(lstat("/tmp/.config", &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+  });
+  EXPECT_EQ(test::TempDir::Read(err), "");
 }
 
 }  // namespace

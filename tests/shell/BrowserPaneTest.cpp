@@ -167,8 +167,28 @@ TEST(WebBrowserAddressTest, AnAddressWithoutSchemeIsHttp) {
       {"localhost/t.cgi?%A4%A2=1", "http://localhost/t.cgi?%A4%A2=1"},
       {Sj("localhost/テスト.cgi"), "http://localhost/%E3%83%86%E3%82%B9%E3%83%88.cgi"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(shell::CWebBrowser::AddressToUrl(c.in).toEncoded().toStdString(), c.out) << c.in;
+    // Nothing in these that the address would lose: the exact form is the same.
+    EXPECT_EQ(shell::CWebBrowser::ExactAddress(c.in).toStdString(), c.out) << c.in;
+  }
+}
+
+// QUrl writes escaped letters, digits and - . _ ~ back plainly; the exact form keeps the query
+// as given (and encodes only what a URL cannot carry).
+TEST(WebBrowserAddressTest, TheExactAddressKeepsEveryEscapeOfTheQuery) {
+  struct Case {
+    std::string in;
+    const char* out;
+  } cases[] = {
+      {"localhost/t.cgi?a=x%2Dy%2Ez%5Fw%7Ev", "http://localhost/t.cgi?a=x%2Dy%2Ez%5Fw%7Ev"},
+      {"http://localhost/t.cgi?%41=%7e#top", "http://localhost/t.cgi?%41=%7e#top"},
+      {Sj("localhost/テ.cgi?q=%2D テ"), "http://localhost/%E3%83%86.cgi?q=%2D%20%E3%83%86"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shell::CWebBrowser::ExactAddress(c.in).toStdString(), c.out) << c.in;
+    EXPECT_NE(shell::CWebBrowser::AddressToUrl(c.in).toEncoded().toStdString(), c.out) << c.in;
+  }
 }
 
 }  // namespace

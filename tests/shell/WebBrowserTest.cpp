@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineHistory>
 #include <QWebEngineView>
 
 #include <memory>
 
+#include "exec/CharCode.h"
 #include "net/BrowserNavigation.h"
 #include "res/Ids.h"
 #include "shell/BrowserPane.h"
@@ -97,6 +99,27 @@ TEST_F(WebBrowserTest, GetSendsTheDataAsTheQuery) {
                             "\nTYPE=\nLENGTH=0\nBODY=\n")
         << c.form;
   }
+}
+
+// The encoded stream reaches the script byte for byte: the escapes of characters a URL may
+// also carry plainly (- . _ ~) stay escapes, as a run's QUERY_STRING has them.
+TEST_F(WebBrowserTest, TheEncodedStreamReachesTheScriptByteForByte) {
+  const std::string form = exec::UrlEncode(std::string("a=x-y.z_w~v"));
+  ASSERT_EQ(form, "a=x%2Dy%2Ez%5Fw%7Ev");
+  ASSERT_TRUE(Load([&] { m_pane.Navigate(kEcho + "?before=1"); }));
+  const std::string get = "METHOD=GET\nQUERY=" + form + "\nTYPE=\nLENGTH=0\nBODY=\n";
+  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(kEcho, "GET", form)));
+  EXPECT_EQ(Record(), get);
+  // One place in the history, like any navigation; a refresh sends the same bytes again.
+  EXPECT_EQ(m_pane.m_browser.View()->history()->count(), 2);
+  std::remove(RecordPath().c_str());
+  ASSERT_TRUE(Load([&] { m_pane.Refresh(); }));
+  EXPECT_EQ(Record(), get);
+
+  std::remove(RecordPath().c_str());
+  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(kEcho, "POST", form)));
+  EXPECT_EQ(Record(), "METHOD=POST\nQUERY=\nTYPE=application/x-www-form-urlencoded\nLENGTH=19\n"
+                      "BODY=" + form + "\n");
 }
 
 TEST_F(WebBrowserTest, RefreshRequestsThePageAgain) {

@@ -55,7 +55,13 @@ Lighttpd::Lighttpd() {
       << "server.upload-dirs = (\"" << m_dir.Path().string() << "\")\n"
       << "index-file.names = (\"index.html\")\n"
       << "mimetype.assign = (\".html\" => \"text/html\", \".txt\" => \"text/plain\")\n"
-      << "cgi.assign = (\".cgi\" => \"/usr/bin/perl\", \".pl\" => \"/usr/bin/perl\")\n";
+      << "cgi.assign = (\".cgi\" => \"/usr/bin/perl\", \".pl\" => \"/usr/bin/perl\")\n"
+      // A script's answer goes to the client as fast as the client reads it, never buffered
+      // whole in temporary files (an answer without end would fill the disk).
+      << "server.stream-response-body = 2\n"
+      // The request's address reaches a script as the client sent it (lighttpd would write
+      // escaped letters and - . _ ~ back plainly), so tests see exactly what was sent.
+      << "server.http-parseopts = (\"url-normalize\" => \"disable\")\n";
     // As root lighttpd keeps its user when none is named; naming root makes it refuse to start.
   }
   const char* argv[] = {"/usr/sbin/lighttpd", "-D", "-f", conf.c_str(), nullptr};
