@@ -49,7 +49,7 @@ TEST_F(WorkspaceTest, EucScriptOpensConvertedAndSavesBackAsEucWithLf) {
   EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
   EXPECT_EQ(EditText(*m_wnd), kSjisOfEuc);
   m_wnd->EditPane().SetSel(-1, -1);
-  m_wnd->EditPane().ReplaceSel("#\x82\xA0\r\n", true);  // あ
+  m_wnd->EditPane().ReplaceSel("#\x82\xA0\r\n");  // あ
   ASSERT_TRUE(m_wnd->EditPane().GetModify());
   ASSERT_TRUE(m_wnd->SaveFile());
   EXPECT_EQ(TempDir::Read(path), kEucScript + "#\xA4\xA2\n");
@@ -100,7 +100,7 @@ TEST_F(WorkspaceTest, EmptyAndAsciiFilesGetCodeFourAndSaveUnchanged) {
 
 TEST_F(WorkspaceTest, SaveQuestionComesBeforeTheOpenDialog) {
   Create();
-  m_wnd->EditPane().ReplaceSel("x", true);
+  m_wnd->EditPane().ReplaceSel("x");
   test::Prompts().QueueAnswer(platform::IDCANCEL);
   EXPECT_FALSE(m_wnd->OpenFileWithDialog());
   EXPECT_TRUE(test::Prompts().FileRequests().empty());
@@ -117,7 +117,7 @@ TEST_F(WorkspaceTest, SaveQuestionComesBeforeTheOpenDialog) {
 
 TEST_F(WorkspaceTest, NewScriptSaveShowsTheDialogAndCancelChangesNothing) {
   Create();
-  m_wnd->EditPane().ReplaceSel("x", true);
+  m_wnd->EditPane().ReplaceSel("x");
   test::Prompts().QueueFileCancel();
   EXPECT_FALSE(m_wnd->SaveFile());
   EXPECT_EQ(test::Prompts().FileRequests().size(), 1u);
@@ -129,7 +129,7 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheScriptStateAndTheFile) {
   const std::string path = m_dir.Write("keep.txt", "old\r\n");
   Create(path);
   m_wnd->EditPane().SetSel(-1, -1);
-  m_wnd->EditPane().ReplaceSel("new", true);
+  m_wnd->EditPane().ReplaceSel("new");
   // A path below a regular file can never be created, even by root.
   const std::string impossible = path + "/x.txt";
   test::Prompts().QueueFile(impossible, ids::CHARSET_EUC);
@@ -180,7 +180,7 @@ TEST_F(WorkspaceTest, DroppingFilesOpensTheFirstOnly) {
 
 TEST_F(WorkspaceTest, CancelAtCloseKeepsEverythingAndWritesNoSettings) {
   Create();
-  m_wnd->EditPane().ReplaceSel("x", true);
+  m_wnd->EditPane().ReplaceSel("x");
   test::Prompts().QueueAnswer(platform::IDCANCEL);
   EXPECT_FALSE(m_wnd->CanClose());
   EXPECT_FALSE(std::filesystem::exists(platform::StoreFilePath()) &&
