@@ -206,4 +206,21 @@ TEST_F(WorkspaceTest, GoToLineSelectsTheLineAndReachesTheLastOne) {
   EXPECT_EQ(m_wnd->CurrentPaneIndex(), PANE_SETTING);
 }
 
+TEST_F(WorkspaceTest, PerlColouringFollowsThePathAndTheFirstLine) {
+  Create(m_dir.Write("notes.txt", "plain text\n"));
+  auto perl = [&] { return m_wnd->EditPane().lexer() != nullptr; };
+  EXPECT_FALSE(perl());
+  test::Prompts().QueueFile(m_dir.File("a.cgi"), ids::CHARSET_SJIS);
+  ASSERT_TRUE(m_wnd->SaveFileAs());
+  EXPECT_TRUE(perl());
+  ASSERT_TRUE(m_wnd->NewFile());
+  EXPECT_FALSE(perl());
+  const std::string tool = m_dir.Write("tool", "#!/usr/bin/perl -w\nprint 1;\n");
+  ASSERT_TRUE(m_wnd->OpenFile(tool));
+  EXPECT_TRUE(perl());
+  m_dir.Write("tool", "#!/bin/sh\necho 1\n");
+  ASSERT_TRUE(m_wnd->ReloadFile());
+  EXPECT_FALSE(perl());
+}
+
 }  // namespace
