@@ -123,6 +123,8 @@ bool CScriptEdit::Create(int id, QWidget* parent, IScriptEditHost* host) {
     UpdateLineNumbers();
     connect(this, &QsciScintilla::linesChanged, this, &CScriptEdit::UpdateLineNumbers);
     setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    // Colouring never holds the window: what is shown first, the rest while idle.
+    Call(B::SCI_SETIDLESTYLING, B::SC_IDLESTYLING_ALL);
   }
   m_bAcceptFiles = edit;
   // Panes that take no files leave drops to the window behind them.
@@ -248,6 +250,13 @@ void CScriptEdit::ApplyLexerColours() {
     const QColor c = Readable(QColor::fromRgb(dark ? group.dark : group.light), paper, text);
     for (int style : group.styles) m_pPerl->setColor(c, style);
   }
+}
+
+void CScriptEdit::recolor(int start, int end) {
+  // A new lexer asks for the whole text at once, seconds for a long script; the widget
+  // colours it as it is shown and while idle instead.
+  if (start <= 0 && end < 0) return;
+  CTextWidget::recolor(start, end);
 }
 
 void CScriptEdit::changeEvent(QEvent* event) {

@@ -83,6 +83,7 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void recolor(int start = 0, int end = -1) override;
 
  private:
   void AutoIndent();

@@ -1,5 +1,6 @@
 #include "editor/TextWidget.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -275,17 +276,26 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
     for (const std::string& p : pieces) total += p.size();
     BeginOwnWrite();
     Call(B::SCI_SETUNDOCOLLECTION, 0);
+    // QScintilla measures the text before every change it is told of: told of each piece,
+    // loading would take time growing with the square of the length. It hears of the whole.
+    const long events = Call(B::SCI_GETMODEVENTMASK);
+    Call(B::SCI_SETMODEVENTMASK, 0);
     Call(B::SCI_CLEARALL);
     Call(B::SCI_ALLOCATE, total + 1);
     for (std::string& p : pieces) {
       Call(B::SCI_APPENDTEXT, p.size(), reinterpret_cast<intptr_t>(p.data()));
       std::string().swap(p);
     }
+    Call(B::SCI_SETMODEVENTMASK, events);
     Call(B::SCI_SETUNDOCOLLECTION, 1);
     Call(B::SCI_EMPTYUNDOBUFFER);
     EndOwnWrite();
     Call(B::SCI_GOTOPOS, 0);
     m_bModified = false;
+    emit textChanged();
+    emit linesChanged();
+    QAccessibleEvent changed(this, QAccessible::TextUpdated);
+    QAccessible::updateAccessibility(&changed);
   } else {
     ReplaceRange(Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND), pieces.data(),
                  pieces.size());
@@ -573,7 +583,9 @@ QByteArray CTextWidget::fromMimeData(const QMimeData* source, bool& rectangular)
 }
 
 void CTextWidget::keyPressEvent(QKeyEvent* event) {
-  const QByteArray utf8 = event->text().toUtf8();
+  // A printable text is inserted as it is; other keys are commands with texts of their own.
+  const QString text = event->text();
+  const QByteArray utf8 = !text.isEmpty() && text.at(0).isPrint() ? text.toUtf8() : QByteArray();
   m_strIncoming.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
   QsciScintilla::keyPressEvent(event);
   m_strIncoming.clear();

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -249,7 +250,7 @@ size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete
   const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
   const size_t n = cp932.size();
   size_t o = out.size();
-  out.resize(o + n * 3);  // a half-width katakana byte gives three
+  out.resize(o + n * 3 + 1);  // a half-width katakana byte gives three; one spare for the stores
   char* d = out.data();
   size_t i = 0;
   while (i < n) {
@@ -268,8 +269,11 @@ size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete
       code = t.Utf8Single(b);
     }
     if (code == 0) code = 1u << 24 | '?';
-    const unsigned length = code >> 24;
-    for (unsigned k = 0; k < length; ++k) d[o++] = static_cast<char>(code >> (8 * k));
+    // All four bytes at once, the character first; the count moves on.
+    static_assert(std::endian::native == std::endian::little);
+    const uint32_t bytes = code & 0xFFFFFF;
+    std::memcpy(d + o, &bytes, 4);
+    o += code >> 24;
     i += width;
   }
   out.resize(o);
