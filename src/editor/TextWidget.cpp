@@ -101,8 +101,8 @@ CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent) {
   // follows the focus); a left or middle press gives it explicitly.
   setFocusPolicy(Qt::TabFocus);
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int, int type, const char* text, int length, int, int, int, int, int, int) {
-            OnModified(type, text, length);
+          [this](int, int type, const char*, int length, int, int, int, int, int, int) {
+            OnModified(type, length);
           });
   ApplyColours();
   ApplyFont();
@@ -230,10 +230,6 @@ void CTextWidget::ReplaceRange(long from, long to, const std::string* pieces, si
     Call(B::SCI_SETTARGETRANGE, at, i == 0 ? to : at);
     Call(B::SCI_REPLACETARGET, pieces[i].size(), reinterpret_cast<intptr_t>(pieces[i].data()));
     at += static_cast<long>(pieces[i].size());
-  }
-  if (count == 0 && to > from) {
-    Call(B::SCI_SETTARGETRANGE, from, to);
-    Call(B::SCI_REPLACETARGET, 0, reinterpret_cast<intptr_t>(""));
   }
   Call(B::SCI_ENDUNDOACTION);
   EndOwnWrite();
@@ -472,7 +468,6 @@ std::string CTextWidget::GetLine(int line, int maxChars) const {
 }
 
 void CTextWidget::SetTextLeftMargin(int pixels) {
-  m_nTextLeftMargin = pixels;
   Call(B::SCI_SETMARGINLEFT, 0, pixels > 0 ? pixels : m_nOwnLeftMargin);
 }
 
@@ -490,10 +485,9 @@ int CTextWidget::TextLeftEdge() const {
 bool CTextWidget::FindText(int min, int max, const std::string& text, int& foundStart,
                            int& foundEnd) const {
   // "Find next" asks again and again with the same text: convert it once.
-  if (text != m_strFindSource || !m_bFindValid) {
+  if (text != m_strFindSource) {
     m_strFindPattern = ToWidget(text);
     m_strFindSource = text;
-    m_bFindValid = true;
   }
   foundStart = foundEnd = -1;
   const long length = Call(B::SCI_GETLENGTH);
@@ -542,7 +536,7 @@ bool CTextWidget::CanUndo() const { return Call(B::SCI_CANUNDO) != 0; }
 
 void CTextWidget::SetFocus() { setFocus(Qt::OtherFocusReason); }
 
-void CTextWidget::OnModified(int type, const char*, int length) {
+void CTextWidget::OnModified(int type, int length) {
   if (type & B::SC_MOD_INSERTCHECK) {
     // Typing, pasting, dropping: cut at the capacity.
     std::string incoming;

@@ -136,15 +136,14 @@ class CTextWidget : public QsciScintilla {
   // The program's own writes: already cut to the capacity, and read-only binds them not.
   void BeginOwnWrite();
   void EndOwnWrite();
-  // Replaces the bytes [from, to) with the pieces, which fit, as one undo step; the caret ends
-  // behind the new text.
+  // Replaces the bytes [from, to) with the pieces (at least one), which fit, as one undo step;
+  // the caret ends behind the new text.
   void ReplaceRange(long from, long to, const std::string* pieces, size_t count);
-  void OnModified(int type, const char* text, int length);
+  void OnModified(int type, int length);
 
   int m_nLimit = kDefaultLimit;
   std::string m_strFaceName;
   int m_nHeightTwips = 200;
-  int m_nTextLeftMargin = 0;
   int m_nOwnLeftMargin = 0;
   bool m_bModified = false;
   bool m_bOwnWrite = false;
@@ -157,7 +156,6 @@ class CTextWidget : public QsciScintilla {
   // The last text searched for, and its widget form.
   mutable std::string m_strFindSource;
   mutable std::string m_strFindPattern;
-  mutable bool m_bFindValid = false;
 };
 
 }  // namespace editor
