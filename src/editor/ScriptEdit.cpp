@@ -74,7 +74,9 @@ const PerlColour kPerlColours[] = {
 };
 
 double Luminance(const QColor& c) {
-  auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  auto linear = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
   return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
 }
 
@@ -204,7 +206,8 @@ void CScriptEdit::UpdateLineNumbers() {
   if (digits == m_nNumberDigits) return;
   m_nNumberDigits = digits;
   const std::string nines(static_cast<size_t>(digits), '9');
-  const long width = Call(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, reinterpret_cast<intptr_t>(nines.c_str()));
+  const long width =
+      Call(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, reinterpret_cast<intptr_t>(nines.c_str()));
   const long pad = Call(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, reinterpret_cast<intptr_t>("9"));
   Call(B::SCI_SETMARGINWIDTHN, 0, width + pad);
 }

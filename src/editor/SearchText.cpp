@@ -109,7 +109,8 @@ int FindNoCase(std::string_view text, std::string_view pattern, int from, int to
     folded = large.data();
   }
   int count = 0;
-  for (size_t j = 0, w = 0; j < pattern.size(); j += w) folded[count++] = FoldedAt(p, pattern.size(), j, w);
+  for (size_t j = 0, w = 0; j < pattern.size(); j += w)
+    folded[count++] = FoldedAt(p, pattern.size(), j, w);
 
   // Candidates: the first byte of the first character in either case.
   const CaseTables& t = Tables();
@@ -122,7 +123,8 @@ int FindNoCase(std::string_view text, std::string_view pattern, int from, int to
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t end = static_cast<size_t>(to);
   const int last = to - m;  // last possible start
-  for (int i = NextCandidate(s, from, last, a, b); i >= 0; i = NextCandidate(s, i + 1, last, a, b)) {
+  for (int i = NextCandidate(s, from, last, a, b); i >= 0;
+       i = NextCandidate(s, i + 1, last, a, b)) {
     size_t at = static_cast<size_t>(i);
     int j = 0;
     for (size_t w = 0; j < count && at < end; ++j, at += w)

@@ -134,8 +134,8 @@ void CTextWidget::ToWidget(std::string_view cp932, std::string& out, Carry& carr
   // CR and LF are never part of a double-byte character: the text splits at them safely.
   while (i < cp932.size()) {
     const void* cr = std::memchr(cp932.data() + i, '\r', cp932.size() - i);
-    const size_t end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - cp932.data())
-                          : cp932.size();
+    const size_t end =
+        cr ? static_cast<size_t>(static_cast<const char*>(cr) - cp932.data()) : cp932.size();
     if (end > i) {
       const std::string_view piece = cp932.substr(i, end - i);
       const bool open = !cr && !last;
@@ -206,8 +206,8 @@ int CTextWidget::GetTextLength() const {
 }
 
 int CTextWidget::Room() const {
-  const long selected = Call(B::SCI_COUNTCODEUNITS, Call(B::SCI_GETSELECTIONSTART),
-                             Call(B::SCI_GETSELECTIONEND));
+  const long selected =
+      Call(B::SCI_COUNTCODEUNITS, Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND));
   return std::max(0, m_nLimit - (GetTextLength() - static_cast<int>(selected)));
 }
 
@@ -410,8 +410,7 @@ void CTextWidget::ApplyFont() {
   }
   // The platform control's default tab stops: every half inch, in whole spaces here.
   const long space = Call(B::SCI_TEXTWIDTH, B::STYLE_DEFAULT, reinterpret_cast<intptr_t>(" "));
-  if (space > 0)
-    Call(B::SCI_SETTABWIDTH, std::max(1L, std::lround(logicalDpiX() / 2.0 / space)));
+  if (space > 0) Call(B::SCI_SETTABWIDTH, std::max(1L, std::lround(logicalDpiX() / 2.0 / space)));
 }
 
 void CTextWidget::ApplyColours() {
@@ -427,9 +426,11 @@ void CTextWidget::ApplyColours() {
   Call(B::SCI_STYLESETFORE, B::STYLE_LINENUMBER, Bgr(p.color(QPalette::WindowText)));
   Call(B::SCI_STYLESETBACK, B::STYLE_LINENUMBER, Bgr(p.color(QPalette::Window)));
   Call(B::SCI_STYLESETFORE, B::STYLE_BRACELIGHT, Bgr(text));
-  Call(B::SCI_STYLESETBACK, B::STYLE_BRACELIGHT, Bgr(Mix(base, p.color(QPalette::Highlight), 0.35)));
+  Call(B::SCI_STYLESETBACK, B::STYLE_BRACELIGHT,
+       Bgr(Mix(base, p.color(QPalette::Highlight), 0.35)));
   const bool dark = base.lightness() < 128;
-  Call(B::SCI_STYLESETFORE, B::STYLE_BRACEBAD, Bgr(dark ? QColor(255, 120, 120) : QColor(192, 0, 0)));
+  Call(B::SCI_STYLESETFORE, B::STYLE_BRACEBAD,
+       Bgr(dark ? QColor(255, 120, 120) : QColor(192, 0, 0)));
   Call(B::SCI_STYLESETBACK, B::STYLE_BRACEBAD, Bgr(base));
   Call(B::SCI_SETSELFORE, 1, Bgr(p.color(QPalette::HighlightedText)));
   Call(B::SCI_SETSELBACK, 1, Bgr(p.color(QPalette::Highlight)));
@@ -441,13 +442,15 @@ void CTextWidget::HideSelection(bool hide) { Call(B::SCI_HIDESELECTION, hide ? 1
 void CTextWidget::FreezeRepaint(bool freeze) { setUpdatesEnabled(!freeze); }
 
 int CTextWidget::LineIndex(int line) const {
-  if (line == -1) line = static_cast<int>(Call(B::SCI_LINEFROMPOSITION, Call(B::SCI_GETCURRENTPOS)));
+  if (line == -1)
+    line = static_cast<int>(Call(B::SCI_LINEFROMPOSITION, Call(B::SCI_GETCURRENTPOS)));
   if (line < 0 || line >= GetLineCount()) return -1;
   return static_cast<int>(Call(B::SCI_INDEXPOSITIONFROMLINE, line, B::SC_LINECHARACTERINDEX_UTF16));
 }
 
 int CTextWidget::LineFromChar(int position) const {
-  if (position < 0) return static_cast<int>(Call(B::SCI_LINEFROMPOSITION, Call(B::SCI_GETSELECTIONSTART)));
+  if (position < 0)
+    return static_cast<int>(Call(B::SCI_LINEFROMPOSITION, Call(B::SCI_GETSELECTIONSTART)));
   position = std::min(position, GetTextLength());
   return static_cast<int>(
       Call(B::SCI_LINEFROMINDEXPOSITION, position, B::SC_LINECHARACTERINDEX_UTF16));
@@ -520,9 +523,9 @@ int CTextWidget::FormatRange(QPainter* painter, QPaintDevice* device, int start,
   }
   const QRect rc(QPoint(qRound(rect.left()), qRound(rect.top())),
                  QPoint(qRound(rect.right()) - 1, qRound(rect.bottom()) - 1));
-  const long next = SendScintilla(B::SCI_FORMATRANGE, painter ? 1UL : 0UL,
-                                  painter ? painter : &measure, rc, ToByte(start),
-                                  Call(B::SCI_GETLENGTH));
+  const long next =
+      SendScintilla(B::SCI_FORMATRANGE, painter ? 1UL : 0UL, painter ? painter : &measure, rc,
+                    ToByte(start), Call(B::SCI_GETLENGTH));
   const int at = ToChar(next);
   return at > start ? at : -1;  // not even one line fitted
 }
@@ -588,15 +591,16 @@ void CTextWidget::keyPressEvent(QKeyEvent* event) {
 void CTextWidget::inputMethodEvent(QInputMethodEvent* event) {
   // The composition shown replaces the one before; only the commit stays, cut at the
   // capacity. The composition itself is never cut: the widget takes it out again by length.
-  const long selected = Call(B::SCI_COUNTCODEUNITS, Call(B::SCI_GETSELECTIONSTART),
-                             Call(B::SCI_GETSELECTIONEND));
-  const int room = std::max(0, m_nLimit - GetTextLength() + static_cast<int>(selected) +
-                                   m_nPreeditUnits);
+  const long selected =
+      Call(B::SCI_COUNTCODEUNITS, Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND));
+  const int room =
+      std::max(0, m_nLimit - GetTextLength() + static_cast<int>(selected) + m_nPreeditUnits);
   const QByteArray commit = event->commitString().toUtf8();
   const std::string_view view(commit.constData(), static_cast<size_t>(commit.size()));
   const size_t fits = FitBytes(view, static_cast<size_t>(room));
   const QByteArray preedit = event->preeditString().toUtf8();
-  m_nPreeditUnits = static_cast<int>(Units({preedit.constData(), static_cast<size_t>(preedit.size())}));
+  m_nPreeditUnits =
+      static_cast<int>(Units({preedit.constData(), static_cast<size_t>(preedit.size())}));
   m_bInputMethod = true;
   if (fits < view.size()) {
     QInputMethodEvent cut(event->preeditString(), event->attributes());

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <Qsci/qscilexerperl.h>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTest>
-#include <QInputMethodEvent>
-#include <Qsci/qscilexerperl.h>
 #include <QUrl>
 
 #include <algorithm>
@@ -243,7 +243,8 @@ TEST_F(Panes, DoubleClickSelectsTheWordFirstThenTellsTheHost) {
   ShowOnly(run);
   run.SetText("test.pl line 12, near");
   using B = QsciScintillaBase;
-  const int x = static_cast<int>(run.SendScintilla(B::SCI_POINTXFROMPOSITION, 0UL, 14L));  // inside "12"
+  const int x =
+      static_cast<int>(run.SendScintilla(B::SCI_POINTXFROMPOSITION, 0UL, 14L));  // inside "12"
   const int y = static_cast<int>(run.SendScintilla(B::SCI_POINTYFROMPOSITION, 0UL, 14L));
   const int h = static_cast<int>(run.SendScintilla(B::SCI_TEXTHEIGHT, 0UL, 0L));
   // What a mouse sends: a click, then the second press as a double-click.
@@ -380,7 +381,11 @@ TEST_F(Panes, UndoHistorySurvivesFontChangesAndSavesButNotANewText) {
   edit.SetFaceName(Sj("ＭＳ ゴシック"));
   // A save: the text streamed out and the flag cleared.
   std::string saved;
-  ASSERT_EQ(edit.StreamOut([&](const char* b, int n) { saved.append(b, static_cast<size_t>(n)); return n; }), 4);
+  auto take = [&](const char* b, int n) {
+    saved.append(b, static_cast<size_t>(n));
+    return n;
+  };
+  ASSERT_EQ(edit.StreamOut(take), 4);
   edit.SetModify(false);
   ASSERT_TRUE(edit.CanUndo());
   edit.Undo();
@@ -437,7 +442,8 @@ TEST(ScriptEdit, PerlScriptsByExtensionOrFirstLine) {
                {"/cgi.pl/readme", "", false},
                {"", "", false}};
   for (const auto& c : cases)
-    EXPECT_EQ(CScriptEdit::IsPerlScript(c.path, c.firstLine), c.perl) << c.path << " " << c.firstLine;
+    EXPECT_EQ(CScriptEdit::IsPerlScript(c.path, c.firstLine), c.perl)
+        << c.path << " " << c.firstLine;
 }
 
 TEST_F(Panes, PerlColouringInTheEditPaneOnly) {
@@ -455,7 +461,9 @@ TEST_F(Panes, PerlColouringInTheEditPaneOnly) {
   edit.SendScintilla(B::SCI_STYLEGETFONT, static_cast<unsigned long>(QsciLexerPerl::Keyword),
                      static_cast<void*>(family));
   EXPECT_STREQ(family, "Noto Sans Mono CJK JP");
-  EXPECT_EQ(edit.SendScintilla(B::SCI_STYLEGETSIZE, static_cast<unsigned long>(QsciLexerPerl::Keyword)), 12);
+  EXPECT_EQ(
+      edit.SendScintilla(B::SCI_STYLEGETSIZE, static_cast<unsigned long>(QsciLexerPerl::Keyword)),
+      12);
   EXPECT_FALSE(edit.GetModify());
 
   edit.SetScriptSyntax("/cgi/a.txt", "print 1;");
@@ -465,7 +473,9 @@ TEST_F(Panes, PerlColouringInTheEditPaneOnly) {
 }
 
 double Luminance(QColor c) {
-  auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  auto linear = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
   return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
 }
 
@@ -483,8 +493,10 @@ TEST_F(Panes, PerlColoursAreReadableOnLightAndDarkPaper) {
     edit.setPalette(p);
     for (int style = 0; style < 128; ++style) {
       if (edit.lexer()->description(style).isEmpty()) continue;
-      const QColor fore = FromBgr(edit.SendScintilla(B::SCI_STYLEGETFORE, static_cast<unsigned long>(style)));
-      const QColor back = FromBgr(edit.SendScintilla(B::SCI_STYLEGETBACK, static_cast<unsigned long>(style)));
+      const QColor fore =
+          FromBgr(edit.SendScintilla(B::SCI_STYLEGETFORE, static_cast<unsigned long>(style)));
+      const QColor back =
+          FromBgr(edit.SendScintilla(B::SCI_STYLEGETBACK, static_cast<unsigned long>(style)));
       EXPECT_EQ(back, base) << style;
       const double lf = Luminance(fore), lb = Luminance(back);
       EXPECT_GE((std::max(lf, lb) + 0.05) / (std::min(lf, lb) + 0.05), 4.5)

@@ -59,7 +59,8 @@ TEST(SearchText, FindNoCaseTable) {
   for (const FindCase& c : cases) {
     const std::string text = W(c.text);
     const int from = Offset(text, c.from);
-    const int chars = static_cast<int>(platform::Cp932ToUtf16(platform::Utf8ToCp932(c.text)).size());
+    const int chars =
+        static_cast<int>(platform::Cp932ToUtf16(platform::Utf8ToCp932(c.text)).size());
     const int to = c.to < 0 || c.to > chars ? c.to : Offset(text, c.to);
     const int expected = c.expected < 0 ? -1 : Offset(text, c.expected);
     EXPECT_EQ(FindNoCase(text, W(c.pattern), from, to), expected)
@@ -93,8 +94,8 @@ char32_t Fold(char32_t c) { return c < 0x10000 ? editor::FoldCase(static_cast<ch
 // matches that straddle its sixteen-byte steps and the range's end included.
 TEST(SearchText, FindNoCaseAgreesWithPlainScan) {
   std::mt19937 rng(7);
-  const char32_t alphabet[] = {U'a', U'A', U'b', U'B', U'\n', U'Ж', U'ж', U'漢', U'Ａ', U'ａ',
-                               U'À', U'à', U'\U0001F600'};
+  const char32_t alphabet[] = {U'a',  U'A',  U'b',  U'B', U'\n', U'Ж',         U'ж',
+                               U'漢', U'Ａ', U'ａ', U'À', U'à',  U'\U0001F600'};
   const size_t letters = sizeof alphabet / sizeof alphabet[0];
   for (int round = 0; round < 500; ++round) {
     std::vector<char32_t> chars(static_cast<size_t>(rng() % 70));
@@ -133,13 +134,13 @@ struct ReplaceCase {
 TEST(SearchText, ReplaceAllTable) {
   const std::string a = W("あ");  // E3 81 82
   const ReplaceCase cases[] = {
-      {"aaaa", "aa", "b", "bb", 2},           // no overlap
-      {"aa", "a", "aa", "aaaa", 2},           // no re-scan of what was put in
+      {"aaaa", "aa", "b", "bb", 2},               // no overlap
+      {"aa", "a", "aa", "aaaa", 2},               // no re-scan of what was put in
       {"abc ABC abc", "abc", "x", "x ABC x", 2},  // letter case counts
-      {"abc", "", "x", "abc", 0},             // the empty text replaces nothing
+      {"abc", "", "x", "abc", 0},                 // the empty text replaces nothing
       {"", "a", "x", "", 0},
       {"l1\nl2\n", "\n", "|", "l1|l2|", 2},
-      {a + a, "\x81\x82", "x", a + a, 0},     // never inside a character
+      {a + a, "\x81\x82", "x", a + a, 0},  // never inside a character
       {a + a, "\x82", "", a + a, 0},
       {a + "A" + a, "A", "", a + a, 1},
       {W("全て置換"), W("置換"), "R", W("全て") + "R", 1},
@@ -157,10 +158,17 @@ TEST(SearchText, ReplaceAllTable) {
 // Against a plain walk over random UTF-8 text with search texts that are, or begin with, the
 // inner bytes of its characters.
 TEST(SearchText, ReplaceAllAgreesWithCharacterWalk) {
-  const std::vector<std::string> chars = {"A", "B", "a", "\n", W("ア"), W("亜"), W("ｱ"), W("あ"),
-                                          "\xC2\x81", "\xF0\x9F\x98\x80"};
-  const std::vector<std::string> searches = {"A", "AB", "\x81", "\x81\x82", W("亜"), "a\n",
-                                             "\x82" "A", W("あ") + "A"};
+  const std::vector<std::string> chars = {"A",     "B",    "a",     "\n",       W("ア"),
+                                          W("亜"), W("ｱ"), W("あ"), "\xC2\x81", "\xF0\x9F\x98\x80"};
+  const std::vector<std::string> searches = {"A",
+                                             "AB",
+                                             "\x81",
+                                             "\x81\x82",
+                                             W("亜"),
+                                             "a\n",
+                                             "\x82"
+                                             "A",
+                                             W("あ") + "A"};
   std::mt19937 rng(11);
   for (int round = 0; round < 500; ++round) {
     std::string text;

@@ -120,7 +120,9 @@ TEST(TextWidget, PositionsCountCharactersWithSurrogatePairsAndCrLf) {
   w.SetSel(1, 2);
   EXPECT_EQ(w.GetSelText(), Sj("本"));
 
-  QGuiApplication::clipboard()->setText(QString::fromUtf8("a\xF0\x9F\x98\x80" "b\r\nc"));
+  QGuiApplication::clipboard()->setText(
+      QString::fromUtf8("a\xF0\x9F\x98\x80"
+                        "b\r\nc"));
   w.SetSel(0, -1);
   w.Paste();
   EXPECT_EQ(w.GetTextLength(), 6);  // a, the pair, b, the break, c

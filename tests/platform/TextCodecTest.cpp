@@ -90,10 +90,12 @@ TEST(TextCodec, EveryCp932CharacterGoesToUtf8AndBackAsIconvDoes) {
 }
 
 TEST(TextCodec, Utf8TablesOnBrokenInputAndPieces) {
-  EXPECT_EQ(ToUtf8("a\x82"), "a?");                     // a lone lead byte at the end
-  EXPECT_EQ(ToUtf8("\x82" "A"), "?A");                   // a lead byte with an invalid trail
+  EXPECT_EQ(ToUtf8("a\x82"), "a?");  // a lone lead byte at the end
+  EXPECT_EQ(ToUtf8("\x82"
+                   "A"),
+            "?A");  // a lead byte with an invalid trail
   EXPECT_EQ(ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
-  EXPECT_EQ(ToUtf8("\xB1"), "\xEF\xBD\xB1");              // half-width katakana: three bytes
+  EXPECT_EQ(ToUtf8("\xB1"), "\xEF\xBD\xB1");  // half-width katakana: three bytes
   // A piece that ends on a lead byte leaves it for the next one.
   std::string out;
   EXPECT_EQ(AppendCp932AsUtf8("ab\x82", out, false), 2u);
@@ -102,10 +104,10 @@ TEST(TextCodec, Utf8TablesOnBrokenInputAndPieces) {
   EXPECT_EQ(AppendCp932AsUtf8("ab\x82\xA0", out, false), 4u);  // not when it is complete
   EXPECT_EQ(out, "abab\xE3\x81\x82");
 
-  EXPECT_EQ(FromUtf8("\xE3\x81"), "??");                  // cut UTF-8: one per byte
-  EXPECT_EQ(FromUtf8("\xF0\x9F\x98\x80x"), "?x");         // outside the BMP: one character
-  EXPECT_EQ(FromUtf8("\xED\xA0\x80"), "???");              // an encoded surrogate half
-  EXPECT_EQ(FromUtf8("\xC0\xAF"), "??");                  // an overlong form
+  EXPECT_EQ(FromUtf8("\xE3\x81"), "??");           // cut UTF-8: one per byte
+  EXPECT_EQ(FromUtf8("\xF0\x9F\x98\x80x"), "?x");  // outside the BMP: one character
+  EXPECT_EQ(FromUtf8("\xED\xA0\x80"), "???");      // an encoded surrogate half
+  EXPECT_EQ(FromUtf8("\xC0\xAF"), "??");           // an overlong form
   EXPECT_EQ(FromUtf8(std::string("\0\xE3\x81\x82", 4)), std::string("\0\x82\xA0", 3));
 }
 
