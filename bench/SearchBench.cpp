@@ -1,12 +1,10 @@
 // Finding every match and replacing all over a 10 MB script, against a plain scan of the same
 // text: QString::indexOf and std::u16string_view::find for finding, std::string_view::find
-// (counting, and a plain replace loop) for replacing. QTextDocument::find is shown as what the
-// widget's own search would cost.
+// (counting, and a plain replace loop) for replacing. The widget's own search (Scintilla's
+// search in target) is shown as what it would cost.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <cstdlib>
 #include <string>
@@ -49,7 +47,7 @@ editor::CScriptEdit& Pane() {
 }
 
 const QString& WidgetText() {
-  static const QString text = Pane().document()->toRawText();
+  static const QString text = Pane().text();
   return text;
 }
 
@@ -113,26 +111,32 @@ void BM_FindAll_Reference_PlainScanExactCase(benchmark::State& state) {
 }
 BENCHMARK(BM_FindAll_Reference_PlainScanExactCase)->Unit(benchmark::kMillisecond);
 
-void BM_FindAll_Reference_QTextDocumentFind(benchmark::State& state) {
-  QTextDocument* doc = Pane().document();
+void BM_FindAll_Reference_WidgetSearch(benchmark::State& state) {
+  using B = QsciScintillaBase;
+  editor::CScriptEdit& pane = Pane();
+  const long length = pane.SendScintilla(B::SCI_GETLENGTH);
+  pane.SendScintilla(B::SCI_SETSEARCHFLAGS, 0UL, 0L);
   int64_t n = 0;
   for (auto _ : state) {
     n = 0;
-    for (QTextCursor c = doc->find(QStringLiteral("param")); !c.isNull();
-         c = doc->find(QStringLiteral("param"), c))
+    for (long from = 0;;) {
+      pane.SendScintilla(B::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), length);
+      if (pane.SendScintilla(B::SCI_SEARCHINTARGET, 5UL, "param") < 0) break;
       ++n;
+      from = pane.SendScintilla(B::SCI_GETTARGETEND);
+    }
   }
   Report(state, n, TenMegabytes().size());
 }
-BENCHMARK(BM_FindAll_Reference_QTextDocumentFind)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FindAll_Reference_WidgetSearch)->Unit(benchmark::kMillisecond);
 
-// Replacing all over the program's bytes: the rules (trail bytes honoured) against a plain
+// Replacing all over the widget's bytes: the rules (never inside a character) against a plain
 // replace loop and a plain count of the same text.
 void BM_ReplaceAll_Ours(benchmark::State& state) {
-  const std::string& text = TenMegabytes();
+  static const std::string text = platform::Cp932ToUtf8(TenMegabytes());
   int n = 0;
   for (auto _ : state) {
-    std::string out = editor::ReplaceAllCp932(text, "param", "PARAMETER", &n);
+    std::string out = editor::ReplaceAllUtf8(text, "param", "PARAMETER", &n);
     benchmark::DoNotOptimize(out.data());
   }
   Report(state, n, text.size());

@@ -54,7 +54,7 @@ BENCHMARK(BM_Reference_SetPlainText)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_Reference_ConversionOnly(benchmark::State& state) {
   const std::string& bytes = FiftyMegabytes();
   for (auto _ : state) {
-    QString text = editor::CTextWidget::ToWidget(bytes);
+    std::string text = editor::CTextWidget::ToWidget(bytes);
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -122,6 +122,7 @@ form data. Shift-JIS and EUC-JP scripts are converted at every boundary; the
 user interface is in Japanese.]])
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MORVANE_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
+# The shared libraries' packages (Qt, QScintilla, libcurl) come from the binary's own links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "perl, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcgi-pm-perl, qt6-translations-l10n, lighttpd | apache2")

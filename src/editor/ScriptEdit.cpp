@@ -1,5 +1,7 @@
 #include "editor/ScriptEdit.h"
 
+#include <Qsci/qscilexerperl.h>
+
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,7 +15,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cmath>
 
 #include "editor/LineNumber.h"
 #include "editor/SearchText.h"
@@ -26,7 +30,70 @@
 namespace editor {
 namespace {
 
+using B = QsciScintillaBase;
+
 constexpr int kIndentLineMax = 127;  // characters of the caret's line read for auto-indent
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The Perl styles' colours for light paper and for dark; groups of styles share one.
+struct PerlColour {
+  std::initializer_list<int> styles;
+  QRgb light;
+  QRgb dark;
+};
+
+const PerlColour kPerlColours[] = {
+    {{QsciLexerPerl::Comment, QsciLexerPerl::POD, QsciLexerPerl::PODVerbatim,
+      QsciLexerPerl::DataSection, QsciLexerPerl::FormatBody},
+     0x007A00, 0x6A9955},
+    {{QsciLexerPerl::Keyword, QsciLexerPerl::HereDocumentDelimiter,
+      QsciLexerPerl::FormatIdentifier, QsciLexerPerl::SubroutinePrototype},
+     0x0000B0, 0x569CD6},
+    {{QsciLexerPerl::DoubleQuotedString, QsciLexerPerl::SingleQuotedString,
+      QsciLexerPerl::Backticks, QsciLexerPerl::SingleQuotedHereDocument,
+      QsciLexerPerl::DoubleQuotedHereDocument, QsciLexerPerl::BacktickHereDocument,
+      QsciLexerPerl::QuotedStringQ, QsciLexerPerl::QuotedStringQQ, QsciLexerPerl::QuotedStringQX,
+      QsciLexerPerl::QuotedStringQW, QsciLexerPerl::DoubleQuotedStringVar,
+      QsciLexerPerl::BackticksVar, QsciLexerPerl::DoubleQuotedHereDocumentVar,
+      QsciLexerPerl::BacktickHereDocumentVar, QsciLexerPerl::QuotedStringQQVar,
+      QsciLexerPerl::QuotedStringQXVar},
+     0x8B008B, 0xCE9178},
+    {{QsciLexerPerl::Number}, 0x006F6F, 0xB5CEA8},
+    {{QsciLexerPerl::Scalar, QsciLexerPerl::Array, QsciLexerPerl::Hash,
+      QsciLexerPerl::SymbolTable},
+     0x8B4513, 0x9CDCFE},
+    {{QsciLexerPerl::Regex, QsciLexerPerl::Substitution, QsciLexerPerl::QuotedStringQR,
+      QsciLexerPerl::Translation, QsciLexerPerl::RegexVar, QsciLexerPerl::SubstitutionVar,
+      QsciLexerPerl::QuotedStringQRVar},
+     0xA0005A, 0xD16969},
+    {{QsciLexerPerl::Error}, 0xC00000, 0xFF6B6B},
+};
+
+double Luminance(const QColor& c) {
+  auto linear = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `c`, moved toward the palette's text colour until it stands out from the paper enough to read.
+QColor Readable(QColor c, const QColor& paper, const QColor& text) {
+  for (int step = 0; step < 10 && ContrastRatio(c, paper) < 4.5; ++step)
+    c = QColor::fromRgbF(static_cast<float>(c.redF() + (text.redF() - c.redF()) * 0.25),
+                         static_cast<float>(c.greenF() + (text.greenF() - c.greenF()) * 0.25),
+                         static_cast<float>(c.blueF() + (text.blueF() - c.blueF()) * 0.25));
+  return c;
+}
 
 std::vector<std::string> LocalFiles(const QMimeData* mime) {
   std::vector<std::string> paths;
@@ -50,10 +117,16 @@ bool CScriptEdit::Create(int id, QWidget* parent, IScriptEditHost* host) {
   hide();
   setGeometry(0, 0, 0, 0);
   LimitText(edit ? kEditLimit : kDefaultLimit);
+  // Read-only binds the user only: the caret and the keyboard selection stay for copying.
   setReadOnly(!edit);
-  if (!edit) {
-    // Read-only binds the user only; keep the caret and keyboard selection for copying.
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  if (edit) {
+    Call(B::SCI_SETMARGINTYPEN, 0, B::SC_MARGIN_NUMBER);
+    m_nNumberDigits = -1;
+    UpdateLineNumbers();
+    connect(this, &QsciScintilla::linesChanged, this, &CScriptEdit::UpdateLineNumbers);
+    setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    // Colouring never holds the window: what is shown first, the rest while idle.
+    Call(B::SCI_SETIDLESTYLING, B::SC_IDLESTYLING_ALL);
   }
   m_bAcceptFiles = edit;
   // Panes that take no files leave drops to the window behind them.
@@ -111,15 +184,88 @@ void CScriptEdit::ChangeFont(const std::string& faceName, int heightTwips) {
   FreezeRepaint(true);
   HideSelection(true);
   const bool modified = GetModify();
-  const QTextCursor selection = textCursor();  // with the direction of the selection
+  const long anchor = Call(B::SCI_GETANCHOR);  // with the direction of the selection
+  const long caret = Call(B::SCI_GETCURRENTPOS);
   SetDefaultCharFormat(faceName, heightTwips);
-  setTextCursor(selection);
+  if (m_nNumberDigits != 0) {
+    m_nNumberDigits = -1;
+    UpdateLineNumbers();
+  }
+  Call(B::SCI_SETSEL, anchor, caret);
   SetModify(modified);
   HideSelection(false);
   FreezeRepaint(false);
 }
 
 void CScriptEdit::SetLeftMargin(int pixels) { m_nLeftMargin = pixels; }
+
+void CScriptEdit::UpdateLineNumbers() {
+  if (m_nNumberDigits == 0) return;
+  int digits = 1;
+  for (int n = GetLineCount(); n >= 10; n /= 10) ++digits;
+  if (digits == m_nNumberDigits) return;
+  m_nNumberDigits = digits;
+  const std::string nines(static_cast<size_t>(digits), '9');
+  const long width =
+      Call(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, reinterpret_cast<intptr_t>(nines.c_str()));
+  const long pad = Call(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, reinterpret_cast<intptr_t>("9"));
+  Call(B::SCI_SETMARGINWIDTHN, 0, width + pad);
+}
+
+bool CScriptEdit::IsPerlScript(const std::string& path, const std::string& firstLine) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    const std::string ext = Lower(path.substr(dot + 1));
+    if (ext == "cgi" || ext == "pl" || ext == "pm") return true;
+  }
+  return firstLine.rfind("#!", 0) == 0 && Lower(firstLine).find("perl") != std::string::npos;
+}
+
+void CScriptEdit::SetScriptSyntax(const std::string& path, const std::string& firstLine) {
+  if (m_nId != ids::IDC_EDITER) return;
+  const bool perl = IsPerlScript(path, firstLine);
+  if (perl == (lexer() != nullptr)) return;
+  if (perl) {
+    if (!m_pPerl) m_pPerl = new QsciLexerPerl(this);
+    ApplyLexerColours();
+    setLexer(m_pPerl);
+  } else {
+    setLexer(nullptr);
+  }
+  // A lexer brings fonts and colours of its own, and taking it away resets them.
+  ApplyFont();
+  ApplyColours();
+  m_nNumberDigits = -1;
+  UpdateLineNumbers();
+}
+
+void CScriptEdit::ApplyLexerColours() {
+  if (!m_pPerl) return;
+  const QColor paper = palette().color(QPalette::Base);
+  const QColor text = palette().color(QPalette::Text);
+  const bool dark = paper.lightness() < 128;
+  m_pPerl->setDefaultPaper(paper);
+  m_pPerl->setDefaultColor(text);
+  m_pPerl->setPaper(paper, -1);
+  m_pPerl->setColor(text, -1);
+  for (const PerlColour& group : kPerlColours) {
+    const QColor c = Readable(QColor::fromRgb(dark ? group.dark : group.light), paper, text);
+    for (int style : group.styles) m_pPerl->setColor(c, style);
+  }
+}
+
+void CScriptEdit::recolor(int start, int end) {
+  // A new lexer asks for the whole text at once, seconds for a long script; the widget
+  // colours it as it is shown and while idle instead.
+  if (start <= 0 && end < 0) return;
+  CTextWidget::recolor(start, end);
+}
+
+void CScriptEdit::changeEvent(QEvent* event) {
+  CTextWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && lexer()) ApplyLexerColours();
+}
 
 int CScriptEdit::LineNumberFromText(const std::string& text) {
   return editor::LineNumberFromText(std::string_view(text));
@@ -178,17 +324,14 @@ bool CScriptEdit::FindNext(const std::string& text) {
 bool CScriptEdit::ReplaceMatch(const std::string& text, const std::string& replacement) {
   if (!HasMatch()) return false;
   if (GetSelText() != text) return false;
-  ReplaceSel(replacement, false);
+  ReplaceSel(replacement);
   // The stored end of the match, not shifted by the replacement's length.
   SetSel(m_nSearchFrom, m_nSearchTo);
   return true;
 }
 
 bool CScriptEdit::ReplaceAll(const std::string& text, const std::string& replacement) {
-  const std::string result = ReplaceAllCp932(GetWholeText(), text, replacement);
-  // One undoable step, even when nothing was replaced.
-  SetSel(0, -1);
-  ReplaceSel(result, true);
+  ReplaceEvery(text, replacement);  // one undoable step, even when nothing was replaced
   m_nSearchFrom = m_nSearchTo = -1;
   return true;
 }
@@ -228,6 +371,12 @@ void CScriptEdit::PrintText(const std::string& documentName) {
   const qreal top = printable.top() - sheet.top();
   const QRectF rect(QPointF(left, top), QPointF(printable.width(), printable.height()));
 
+  // Paper gets the text alone, without the line numbers.
+  const long numbers = Call(B::SCI_GETMARGINWIDTHN, 0);
+  if (numbers > 0) {
+    FreezeRepaint(true);
+    Call(B::SCI_SETMARGINWIDTHN, 0, 0);
+  }
   const int length = GetTextLength();
   int start = 0;
   for (;;) {
@@ -235,8 +384,7 @@ void CScriptEdit::PrintText(const std::string& documentName) {
     if (next < 0) {
       // No text fits the page: nothing sensible can be printed, so the job is dropped.
       printer.abort();
-      painter.end();
-      return;
+      break;
     }
     if (next >= length) break;
     if (!printer.newPage()) {
@@ -246,6 +394,10 @@ void CScriptEdit::PrintText(const std::string& documentName) {
     start = next;
   }
   painter.end();
+  if (numbers > 0) {
+    Call(B::SCI_SETMARGINWIDTHN, 0, numbers);
+    FreezeRepaint(false);
+  }
 }
 
 void CScriptEdit::AutoIndent() {
@@ -253,8 +405,11 @@ void CScriptEdit::AutoIndent() {
   const std::string text = GetLine(line, kIndentLineMax);
   size_t tabs = 0;
   while (tabs < text.size() && text[tabs] == '\t') ++tabs;
-  ReplaceSel("\r\n", false);
-  for (size_t i = 0; i < tabs; ++i) ReplaceSel("\t", false);
+  // The break and its indent are one step for undo.
+  Call(B::SCI_BEGINUNDOACTION);
+  ReplaceSel("\r\n");
+  for (size_t i = 0; i < tabs; ++i) ReplaceSel("\t");
+  Call(B::SCI_ENDUNDOACTION);
   SetFocus();
 }
 

@@ -1,6 +1,7 @@
 // The text control of the Edit, Run and Server panes: the text widget plus bulk loading from
 // byte text, whole-text font changes, a left text margin, auto-indent, the per-pane search
 // state with find and replace, printing, and the mouse events the workspace window acts on.
+// The Edit pane also numbers its lines, matches braces and colours Perl scripts.
 #pragma once
 
 #include <string>
@@ -8,6 +9,8 @@
 #include "editor/IPaneText.h"
 #include "editor/IScriptEditHost.h"
 #include "editor/TextWidget.h"
+
+class QsciLexerPerl;
 
 namespace editor {
 
@@ -41,6 +44,12 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void SetLeftMargin(int pixels);  // takes effect at the next resize
   int GetLeftMargin() const { return m_nLeftMargin; }
 
+  // Colours the Edit pane as Perl when the script at `path` (CP932, may be empty) is one by
+  // its extension (.cgi, .pl, .pm) or by its first line (#! naming perl); plain otherwise. The
+  // other panes stay plain.
+  void SetScriptSyntax(const std::string& path, const std::string& firstLine);
+  static bool IsPerlScript(const std::string& path, const std::string& firstLine);
+
   // The leading decimal number of a text (white space and one sign allowed), 0 without digits.
   static int LineNumberFromText(const std::string& text);
   // The range that go-to-line selects for 0-based `line`: from its first position to the end of
@@ -73,9 +82,15 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void recolor(int start = 0, int end = -1) override;
 
  private:
   void AutoIndent();
+  // The line-number margin, as wide as the line count's digits.
+  void UpdateLineNumbers();
+  // The Perl styles' colours, readable on the palette's paper.
+  void ApplyLexerColours();
   // Applies a new default format the way both font changes do.
   void ChangeFont(const std::string& faceName, int heightTwips);
   int Stream(const char* bytes, int length, bool selection);
@@ -86,6 +101,8 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   int m_nLeftMargin = 0;
   int m_nSearchFrom = -1;
   int m_nSearchTo = -1;
+  QsciLexerPerl* m_pPerl = nullptr;  // made when first needed, owned as a child
+  int m_nNumberDigits = 0;           // 0: no line-number margin
 };
 
 }  // namespace editor

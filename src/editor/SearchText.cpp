@@ -1,7 +1,6 @@
 #include "editor/SearchText.h"
 
 #include <array>
-#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -38,91 +37,115 @@ const CaseTables& Tables() {
   return *tables;
 }
 
-// Whether `pos` starts a character, knowing that `known` (<= pos) does. The bytes just before
-// `pos` that can lead a double-byte character pair up from the last byte that cannot (or from
-// `known`), so their count's parity decides. Looks back no further than `known`.
-bool IsCharStart(std::string_view text, size_t known, size_t pos) {
-  size_t run = 0;
-  while (pos - run > known && IsCp932LeadByte(static_cast<unsigned char>(text[pos - run - 1])))
-    ++run;
-  return run % 2 == 0;
+constexpr char32_t kStray = 0x110000;  // above every code point: a byte that starts nothing
+
+// The character at `s[i]` folded to its lower-case partner, and its width in bytes. Nothing at
+// or past `n` is read: a character cut there, like any invalid byte, is one stray byte that
+// matches only itself.
+inline char32_t FoldedAt(const unsigned char* s, size_t n, size_t i, size_t& width) {
+  const unsigned char b = s[i];
+  char32_t cp = kStray + b;
+  width = 1;
+  if (b < 0x80) {
+    cp = b;
+  } else if (b >= 0xC0 && b < 0xE0 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+    cp = (b & 0x1Fu) << 6 | (s[i + 1] & 0x3Fu);
+    width = 2;
+  } else if (b >= 0xE0 && b < 0xF0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
+             (s[i + 2] & 0xC0) == 0x80) {
+    cp = (b & 0x0Fu) << 12 | (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu);
+    width = 3;
+  } else if (b >= 0xF0 && b < 0xF8 && i + 3 < n && (s[i + 1] & 0xC0) == 0x80 &&
+             (s[i + 2] & 0xC0) == 0x80 && (s[i + 3] & 0xC0) == 0x80) {
+    width = 4;
+    return (b & 0x07u) << 18 | (s[i + 1] & 0x3Fu) << 12 | (s[i + 2] & 0x3Fu) << 6 |
+           (s[i + 3] & 0x3Fu);  // outside the BMP: no case
+  }
+  return cp < 0x10000 ? Tables().lower[cp] : cp;
+}
+
+// The first byte of the UTF-8 form of a BMP code point.
+unsigned char FirstByte(char32_t cp) {
+  if (cp < 0x80) return static_cast<unsigned char>(cp);
+  if (cp < 0x800) return static_cast<unsigned char>(0xC0 | cp >> 6);
+  return static_cast<unsigned char>(0xE0 | cp >> 12);
+}
+
+// The first position in [i, last] holding byte `a` or `b`, or -1.
+int NextCandidate(const unsigned char* s, int i, int last, unsigned char a, unsigned char b) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+  for (; i + 15 <= last; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
+    if (mask) return i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; i <= last; ++i)
+    if (s[i] == a || s[i] == b) return i;
+  return -1;
 }
 
 }  // namespace
 
 char16_t FoldCase(char16_t c) { return Tables().lower[c]; }
 
-int FindNoCase(std::u16string_view text, std::u16string_view pattern, int from, int to) {
+int FindNoCase(std::string_view text, std::string_view pattern, int from, int to) {
   const int length = static_cast<int>(text.size());
   const int m = static_cast<int>(pattern.size());
   if (to < 0 || to > length) to = length;
   if (from < 0) from = 0;
   if (m == 0 || from > to || to - from < m) return -1;
 
-  const CaseTables& t = Tables();
-  // A find-all calls this once per match: keep short patterns off the heap.
-  char16_t small[64];
-  std::vector<char16_t> large;
-  char16_t* folded = small;
+  // The pattern folded, a character at a time. A find-all calls this once per match: keep
+  // short patterns off the heap.
+  const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
+  char32_t small[64];
+  std::vector<char32_t> large;
+  char32_t* folded = small;
   if (m > 64) {
     large.resize(static_cast<size_t>(m));
     folded = large.data();
   }
-  for (int j = 0; j < m; ++j) folded[j] = t.lower[pattern[j]];
-  const char16_t first = folded[0];
-  const char16_t firstOther = t.other[first];
-  const char16_t* s = text.data();
-  const int last = to - m;  // last possible start
+  int count = 0;
+  for (size_t j = 0, w = 0; j < pattern.size(); j += w)
+    folded[count++] = FoldedAt(p, pattern.size(), j, w);
 
-  auto matchesAt = [&](int k) {
-    for (int j = 1; j < m; ++j)
-      if (t.lower[s[k + j]] != folded[j]) return false;
-    return true;
-  };
-
-  int i = from;
-#if defined(__SSE2__)
-  // Candidates for the first unit, eight at a time.
-  const __m128i a = _mm_set1_epi16(static_cast<short>(first));
-  const __m128i b = _mm_set1_epi16(static_cast<short>(firstOther));
-  for (; i + 7 <= last; i += 8) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, a), _mm_cmpeq_epi16(x, b))));
-    while (mask) {
-      const int bit = __builtin_ctz(mask);
-      const int k = i + bit / 2;
-      if (matchesAt(k)) return k;
-      mask &= ~(3u << bit);
-    }
+  // Candidates: the first byte of the first character in either case.
+  const CaseTables& t = Tables();
+  unsigned char a = p[0];
+  unsigned char b = p[0];
+  if (folded[0] < 0x10000) {
+    a = FirstByte(folded[0]);
+    b = FirstByte(t.other[folded[0]]);
   }
-#endif
-  for (; i <= last; ++i)
-    if ((s[i] == first || s[i] == firstOther) && matchesAt(i)) return i;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t end = static_cast<size_t>(to);
+  const int last = to - m;  // last possible start
+  for (int i = NextCandidate(s, from, last, a, b); i >= 0;
+       i = NextCandidate(s, i + 1, last, a, b)) {
+    size_t at = static_cast<size_t>(i);
+    int j = 0;
+    for (size_t w = 0; j < count && at < end; ++j, at += w)
+      if (FoldedAt(s, end, at, w) != folded[j]) break;
+    if (j == count) return i;
+  }
   return -1;
 }
 
-std::string ReplaceAllCp932(std::string_view text, std::string_view search,
-                            std::string_view replacement, int* replaced) {
+std::string ReplaceAllUtf8(std::string_view text, std::string_view search,
+                           std::string_view replacement, int* replaced) {
   int count = 0;
   if (search.empty()) {
     if (replaced) *replaced = 0;
     return std::string(text);
   }
-  // Where the character after an occurrence starts, relative to the occurrence: its length,
-  // or one more when the search text itself ends with a lone lead byte.
-  size_t tail = 0;
-  while (tail < search.size()) tail += IsCp932LeadByte(static_cast<unsigned char>(search[tail])) ? 2 : 1;
-
   std::string out;
   out.reserve(text.size());
   size_t copied = 0;  // everything before this is in `out`
-  size_t known = 0;   // a character start; no character starts between `copied` and it
-  size_t pos = text.find(search);
-  while (pos != std::string_view::npos) {
-    if (pos < known || !IsCharStart(text, known, pos)) {
-      // `pos` is a trail byte, so the next byte starts a character.
-      if (pos >= known) known = pos + 1;
+  for (size_t pos = text.find(search); pos != std::string_view::npos;) {
+    if ((static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) {  // inside a character
       pos = text.find(search, pos + 1);
       continue;
     }
@@ -130,7 +153,6 @@ std::string ReplaceAllCp932(std::string_view text, std::string_view search,
     out.append(replacement.data(), replacement.size());
     ++count;
     copied = pos + search.size();
-    known = pos + tail;
     pos = text.find(search, copied);
   }
   out.append(text.data() + copied, text.size() - copied);

@@ -1,174 +1,333 @@
 #include "editor/TextWidget.h"
 
-#include <QApplication>
-#include <QClipboard>
+#include <QAccessible>
+#include <QEvent>
+#include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
 
 #include "editor/SearchText.h"
+#include "platform/DialogUnits.h"
 #include "platform/TextCodec.h"
 
 namespace editor {
 namespace {
 
-constexpr int kStreamBlock = 64 * 1024;
-constexpr size_t kConvertChunk = 1 << 20;
+using B = QsciScintillaBase;
 
-// The fallback faces after the named one: the named faces of the system rarely exist here.
+constexpr int kStreamBlock = 64 * 1024;
+constexpr size_t kChunk = 1 << 20;  // converted text is held in pieces of about this size
+constexpr int kMargins = 5;         // the widget's margin columns
+
+// The fallback face after the named one: the named faces of the system rarely exist here.
 const char* const kFallbackFace = "Noto Sans Mono CJK JP";
 
-std::u16string_view View(const QString& s) {
-  return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())};
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// UTF-16 units of a UTF-8 character by its first byte.
+int UnitsOf(char c) { return static_cast<unsigned char>(c) >= 0xF0 ? 2 : 1; }
+
+size_t Units(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8) n += IsContinuation(c) ? 0 : UnitsOf(c);
+  return n;
+}
+
+// How many bytes of `utf8` make at most `room` UTF-16 units, ending on a character.
+size_t FitBytes(std::string_view utf8, size_t room) {
+  if (utf8.size() <= room) return utf8.size();  // never more units than bytes
+  size_t units = 0;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const int u = UnitsOf(utf8[i]);
+    if (units + u > room) break;
+    units += u;
+    ++i;
+    while (i < utf8.size() && IsContinuation(utf8[i])) ++i;
+  }
+  return i;
+}
+
+bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+long Bgr(const QColor& c) { return c.blue() << 16 | c.green() << 8 | c.red(); }
+
+QColor Mix(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+// The one family the widget's styles take: the named face when fontconfig has it, else the
+// monospaced Japanese fallback. Window thread only.
+const std::string& StyleFamily(const std::string& utf8Face) {
+  static std::map<std::string, std::string> families;
+  auto it = families.find(utf8Face);
+  if (it == families.end()) {
+    const bool has = !utf8Face.empty() && platform::HasFontFamily(utf8Face);
+    it = families.emplace(utf8Face, has ? utf8Face : std::string(kFallbackFace)).first;
+  }
+  return it->second;
 }
 
 }  // namespace
 
-CTextWidget::CTextWidget(QWidget* parent) : QPlainTextEdit(parent) {
-  setLineWrapMode(QPlainTextEdit::NoWrap);
-  setWordWrapMode(QTextOption::NoWrap);
-  // Like the platform's control, a right click does not take the focus (the pane context menu
+CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent) {
+  Call(B::SCI_SETCODEPAGE, B::SC_CP_UTF8);
+  Call(B::SCI_SETEOLMODE, B::SC_EOL_LF);
+  Call(B::SCI_SETWRAPMODE, B::SC_WRAP_NONE);
+  Call(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
+  Call(B::SCI_SETPASTECONVERTENDINGS, 1);
+  // The horizontal scroll bar follows the widest line shown.
+  Call(B::SCI_SETSCROLLWIDTH, 1);
+  Call(B::SCI_SETSCROLLWIDTHTRACKING, 1);
+  for (int m = 0; m < kMargins; ++m) Call(B::SCI_SETMARGINWIDTHN, m, 0);
+  m_nOwnLeftMargin = static_cast<int>(Call(B::SCI_GETMARGINLEFT));
+  // Paper: black on white, long lines wrapped.
+  Call(B::SCI_SETPRINTWRAPMODE, B::SC_WRAP_WORD);
+  Call(B::SCI_SETPRINTCOLOURMODE, B::SC_PRINT_BLACKONWHITE);
+  Call(B::SCI_SETPRINTMAGNIFICATION, 0);
+  // Like the platform's control, a right press does not take the focus (the pane context menu
   // follows the focus); a left or middle press gives it explicitly.
   setFocusPolicy(Qt::TabFocus);
-  // The strip left of a moved text edge shows the text background.
-  setAutoFillBackground(true);
-  setBackgroundRole(QPalette::Base);
-  connect(document(), &QTextDocument::contentsChange, this, [this] {
-    m_bRawValid = false;
-    m_strRaw.clear();
-  });
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int, int type, const char*, int length, int, int, int, int, int, int) {
+            OnModified(type, length);
+          });
+  ApplyColours();
   ApplyFont();
+}
+
+long CTextWidget::Call(unsigned int message, uintptr_t wParam, intptr_t lParam) const {
+  return SendScintilla(message, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
 }
 
 void CTextWidget::LimitText(int chars) { m_nLimit = chars < 0 ? 0 : chars; }
 
-QString CTextWidget::ToWidget(std::string_view cp932) {
-  // Every CP932 byte gives at most one UTF-16 unit, so the bytes' count is room enough.
-  QString out(static_cast<qsizetype>(cp932.size()), Qt::Uninitialized);
-  char16_t* d = reinterpret_cast<char16_t*>(out.data());
-  size_t w = 0;
-  bool afterCr = false;
-  size_t pos = 0;
-  while (pos < cp932.size()) {
-    // Convert in pieces that end right after a byte below 0x40 (never part of a double-byte
-    // character), so no piece splits a character and no whole-text copy is made twice.
-    size_t end = std::min(cp932.size(), pos + kConvertChunk);
-    if (end < cp932.size()) {
-      size_t e = end;
-      while (e > pos && static_cast<unsigned char>(cp932[e - 1]) >= 0x40) --e;
-      if (e > pos) {
-        end = e;
-      } else {
-        size_t q = pos;
-        while (q < end) q += IsCp932LeadByte(static_cast<unsigned char>(cp932[q])) ? 2 : 1;
-        end = std::min(q, cp932.size());
-      }
+void CTextWidget::ToWidget(std::string_view cp932, std::string& out, Carry& carry, bool last) {
+  size_t i = 0;
+  if (carry.hasLead) {
+    if (cp932.empty() && !last) return;
+    carry.hasLead = false;
+    if (!cp932.empty() && IsTrailByte(static_cast<unsigned char>(cp932[0]))) {
+      const char pair[2] = {carry.lead, cp932[0]};
+      // A pair CP932 lacks gives '?' for the lead; its second byte then counts on its own.
+      if (platform::AppendCp932AsUtf8({pair, 2}, out, false) == 2) i = 1;
+    } else {
+      out += '?';
     }
-    const std::u16string u = platform::Cp932ToUtf16(cp932.substr(pos, end - pos));
-    if (w + u.size() > static_cast<size_t>(out.size())) {
-      out.resize(static_cast<qsizetype>(w + u.size() + (cp932.size() - end)));
-      d = reinterpret_cast<char16_t*>(out.data());
-    }
-    for (char16_t c : u) {
-      if (c == u'\n' && afterCr) {
-        afterCr = false;
-        continue;
-      }
-      afterCr = c == u'\r';
-      d[w++] = afterCr ? u'\n' : c;
-    }
-    pos = end;
+  } else if (carry.afterCr) {
+    if (cp932.empty() && !last) return;
+    carry.afterCr = false;
+    if (!cp932.empty() && cp932[0] == '\n') i = 1;
   }
-  out.resize(static_cast<qsizetype>(w));
+  // CR and LF are never part of a double-byte character: the text splits at them safely.
+  while (i < cp932.size()) {
+    const void* cr = std::memchr(cp932.data() + i, '\r', cp932.size() - i);
+    const size_t end =
+        cr ? static_cast<size_t>(static_cast<const char*>(cr) - cp932.data()) : cp932.size();
+    if (end > i) {
+      const std::string_view piece = cp932.substr(i, end - i);
+      const bool open = !cr && !last;
+      if (platform::AppendCp932AsUtf8(piece, out, !open) < piece.size()) {
+        carry.hasLead = true;
+        carry.lead = piece.back();
+      }
+    }
+    if (!cr) break;
+    out += '\n';
+    i = end + 1;
+    if (i == cp932.size()) {
+      carry.afterCr = !last;
+    } else if (cp932[i] == '\n') {
+      ++i;
+    }
+  }
+}
+
+std::string CTextWidget::ToWidget(std::string_view cp932) {
+  std::string out;
+  Carry carry;
+  ToWidget(cp932, out, carry, true);
   return out;
 }
 
-std::string CTextWidget::FromWidget(QStringView text) {
-  std::u16string u;
-  u.reserve(static_cast<size_t>(text.size()) + static_cast<size_t>(text.size()) / 16 + 2);
-  for (QChar qc : text) {
-    const char16_t c = qc.unicode();
-    if (c == 0x2029 || c == 0x2028 || c == u'\n') {
-      u.push_back(u'\r');
-      u.push_back(u'\n');
-    } else {
-      u.push_back(c);
-    }
+void CTextWidget::FromWidget(std::string_view utf8, std::string& out) {
+  size_t i = 0;
+  for (;;) {
+    const void* lf = std::memchr(utf8.data() + i, '\n', utf8.size() - i);
+    const size_t end =
+        lf ? static_cast<size_t>(static_cast<const char*>(lf) - utf8.data()) : utf8.size();
+    if (end > i) platform::AppendUtf8AsCp932(utf8.substr(i, end - i), out);
+    if (!lf) break;
+    out += "\r\n";
+    i = end + 1;
   }
-  return platform::Utf16ToCp932(u);
 }
 
-const QString& CTextWidget::RawText() const {
-  if (!m_bRawValid) {
-    m_strRaw = document()->toRawText();
-    m_bRawValid = true;
-  }
-  return m_strRaw;
+long CTextWidget::ToByte(int position) const {
+  if (position <= 0) return 0;
+  if (position >= GetTextLength()) return Call(B::SCI_GETLENGTH);
+  const long line = Call(B::SCI_LINEFROMINDEXPOSITION, position, B::SC_LINECHARACTERINDEX_UTF16);
+  const long start = Call(B::SCI_POSITIONFROMLINE, line);
+  const long offset =
+      position - Call(B::SCI_INDEXPOSITIONFROMLINE, line, B::SC_LINECHARACTERINDEX_UTF16);
+  if (offset <= 0) return start;
+  const long next = line + 1 < Call(B::SCI_GETLINECOUNT) ? Call(B::SCI_POSITIONFROMLINE, line + 1)
+                                                         : Call(B::SCI_GETLENGTH);
+  const long at = Call(B::SCI_POSITIONRELATIVECODEUNITS, start, offset);
+  if (at > start && at <= next) return at;
+  // Between the two halves of a surrogate pair: the position before the pair.
+  return Call(B::SCI_POSITIONRELATIVECODEUNITS, start, offset - 1);
+}
+
+int CTextWidget::ToChar(long byte) const {
+  if (byte <= 0) return 0;
+  if (byte >= Call(B::SCI_GETLENGTH)) return GetTextLength();
+  const long line = Call(B::SCI_LINEFROMPOSITION, byte);
+  const long start = Call(B::SCI_POSITIONFROMLINE, line);
+  return static_cast<int>(Call(B::SCI_INDEXPOSITIONFROMLINE, line, B::SC_LINECHARACTERINDEX_UTF16) +
+                          Call(B::SCI_COUNTCODEUNITS, start, byte));
+}
+
+int CTextWidget::GetTextLength() const {
+  return static_cast<int>(Call(B::SCI_INDEXPOSITIONFROMLINE, Call(B::SCI_GETLINECOUNT),
+                               B::SC_LINECHARACTERINDEX_UTF16));
 }
 
 int CTextWidget::Room() const {
-  const QTextCursor c = textCursor();
-  const int kept = GetTextLength() - (c.selectionEnd() - c.selectionStart());
-  return std::max(0, m_nLimit - kept);
+  const long selected =
+      Call(B::SCI_COUNTCODEUNITS, Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND));
+  return std::max(0, m_nLimit - (GetTextLength() - static_cast<int>(selected)));
 }
 
-void CTextWidget::CutToRoom(QString& text, int room) {
-  if (text.size() <= room) return;
-  text.truncate(room);
-  if (room > 0 && text.at(room - 1).isHighSurrogate()) text.truncate(room - 1);
+void CTextWidget::BeginOwnWrite() {
+  m_bOwnWrite = true;
+  m_bWasReadOnly = Call(B::SCI_GETREADONLY) != 0;
+  if (m_bWasReadOnly) Call(B::SCI_SETREADONLY, 0);
+}
+
+void CTextWidget::EndOwnWrite() {
+  if (m_bWasReadOnly) Call(B::SCI_SETREADONLY, 1);
+  m_bOwnWrite = false;
+}
+
+void CTextWidget::ReplaceRange(long from, long to, const std::string* pieces, size_t count) {
+  BeginOwnWrite();
+  Call(B::SCI_BEGINUNDOACTION);
+  long at = from;
+  for (size_t i = 0; i < count; ++i) {
+    Call(B::SCI_SETTARGETRANGE, at, i == 0 ? to : at);
+    Call(B::SCI_REPLACETARGET, pieces[i].size(), reinterpret_cast<intptr_t>(pieces[i].data()));
+    at += static_cast<long>(pieces[i].size());
+  }
+  Call(B::SCI_ENDUNDOACTION);
+  EndOwnWrite();
+  Call(B::SCI_GOTOPOS, at);
 }
 
 int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
-  std::string bytes;
+  // Converted block by block into pieces; the widget is touched only once all came in well.
+  const size_t room = static_cast<size_t>(selection ? Room() : m_nLimit);
+  std::vector<std::string> pieces(1);
+  std::vector<char> block(kStreamBlock);
+  Carry carry;
+  size_t chars = 0;
+  bool full = false;
   for (;;) {
-    const size_t old = bytes.size();
-    bytes.resize(old + kStreamBlock);
-    const int n = in ? in(bytes.data() + old, kStreamBlock) : 0;
+    const int n = in ? in(block.data(), kStreamBlock) : 0;
     if (n < 0) return -1;
-    bytes.resize(old + static_cast<size_t>(std::min(n, kStreamBlock)));
+    if (full) {
+      if (n == 0) break;
+      continue;
+    }
+    if (pieces.back().size() >= kChunk) pieces.emplace_back();
+    std::string& piece = pieces.back();
+    const size_t before = piece.size();
+    ToWidget({block.data(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry, n == 0);
+    const std::string_view added(piece.data() + before, piece.size() - before);
+    const size_t units = Units(added);
+    if (chars + units > room) {
+      // Full: what goes past the capacity is dropped, the rest is read all the same.
+      piece.resize(before + FitBytes(added, room - chars));
+      chars = room;
+      full = true;
+    } else {
+      chars += units;
+    }
     if (n == 0) break;
   }
-  QString text = ToWidget(bytes);
-  std::string().swap(bytes);
   if (!selection) {
-    CutToRoom(text, m_nLimit);
-    setPlainText(text);
+    size_t total = 0;
+    for (const std::string& p : pieces) total += p.size();
+    BeginOwnWrite();
+    Call(B::SCI_SETUNDOCOLLECTION, 0);
+    // QScintilla measures the text before every change it is told of: told of each piece,
+    // loading would take time growing with the square of the length. It hears of the whole.
+    const long events = Call(B::SCI_GETMODEVENTMASK);
+    Call(B::SCI_SETMODEVENTMASK, 0);
+    Call(B::SCI_CLEARALL);
+    Call(B::SCI_ALLOCATE, total + 1);
+    for (std::string& p : pieces) {
+      Call(B::SCI_APPENDTEXT, p.size(), reinterpret_cast<intptr_t>(p.data()));
+      std::string().swap(p);
+    }
+    Call(B::SCI_SETMODEVENTMASK, events);
+    Call(B::SCI_SETUNDOCOLLECTION, 1);
+    Call(B::SCI_EMPTYUNDOBUFFER);
+    EndOwnWrite();
+    Call(B::SCI_GOTOPOS, 0);
+    m_bModified = false;
+    emit textChanged();
+    emit linesChanged();
+    QAccessibleEvent changed(this, QAccessible::TextUpdated);
+    QAccessible::updateAccessibility(&changed);
   } else {
-    CutToRoom(text, Room());
-    QTextCursor c = textCursor();
-    c.insertText(text);
-    setTextCursor(c);
-    ensureCursorVisible();
+    ReplaceRange(Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND), pieces.data(),
+                 pieces.size());
   }
-  return static_cast<int>(text.size());
+  return static_cast<int>(chars);
 }
 
 int64_t CTextWidget::StreamOut(const StreamOutCallback& out) const {
-  const std::string text = FromWidget(RawText());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const int offered = static_cast<int>(std::min<size_t>(kStreamBlock, text.size() - pos));
-    const int taken = out ? out(text.data() + pos, offered) : -1;
-    // A taker that takes nothing would be offered the same bytes for ever.
-    if (taken <= 0) return -1;
-    pos += static_cast<size_t>(std::min(taken, offered));
+  const long length = Call(B::SCI_GETLENGTH);
+  const char* text = reinterpret_cast<const char*>(Call(B::SCI_GETCHARACTERPOINTER));
+  // Pieces of half a block, cut before a character, give at most a block (LF gives CR LF).
+  const long piece = kStreamBlock / 2;
+  std::string block;
+  int64_t total = 0;
+  for (long pos = 0; pos < length;) {
+    long end = std::min(length, pos + piece);
+    while (end < length && end > pos && IsContinuation(text[end])) --end;
+    if (end == pos) end = std::min(length, pos + piece);
+    block.clear();
+    FromWidget({text + pos, static_cast<size_t>(end - pos)}, block);
+    for (size_t off = 0; off < block.size();) {
+      const int offered = static_cast<int>(block.size() - off);
+      const int taken = out ? out(block.data() + off, offered) : -1;
+      // A taker that takes nothing would be offered the same bytes for ever.
+      if (taken <= 0) return -1;
+      off += static_cast<size_t>(std::min(taken, offered));
+    }
+    total += static_cast<int64_t>(block.size());
+    pos = end;
   }
-  return static_cast<int64_t>(pos);
+  return total;
 }
 
 void CTextWidget::GetSel(int& start, int& end) const {
-  const QTextCursor c = textCursor();
-  start = c.selectionStart();
-  end = c.selectionEnd();
+  start = ToChar(Call(B::SCI_GETSELECTIONSTART));
+  end = ToChar(Call(B::SCI_GETSELECTIONEND));
 }
 
 void CTextWidget::SetSel(int start, int end) {
@@ -179,36 +338,46 @@ void CTextWidget::SetSel(int start, int end) {
     start = std::min(start, length);
     if (end < 0 || end > length) end = length;
   }
-  QTextCursor c = textCursor();
-  c.setPosition(start);
-  c.setPosition(end, QTextCursor::KeepAnchor);
-  setTextCursor(c);
-  ensureCursorVisible();
+  Call(B::SCI_SETSEL, ToByte(start), ToByte(end));  // scrolls the caret into view
 }
 
-std::string CTextWidget::GetSelText() const { return FromWidget(textCursor().selectedText()); }
+std::string CTextWidget::GetSelText() const {
+  const long start = Call(B::SCI_GETSELECTIONSTART);
+  const long end = Call(B::SCI_GETSELECTIONEND);
+  std::string out;
+  if (end <= start) return out;
+  const char* p = reinterpret_cast<const char*>(Call(B::SCI_GETRANGEPOINTER, start, end - start));
+  FromWidget({p, static_cast<size_t>(end - start)}, out);
+  return out;
+}
 
-void CTextWidget::ReplaceSel(const std::string& text, bool canUndo) {
-  QString t = ToWidget(text);
-  CutToRoom(t, Room());
-  QTextCursor c = textCursor();
-  if (canUndo) {
-    c.insertText(t);
-  } else {
-    // Qt cannot keep a history that skips a change; switching undo off drops it and marks the
-    // document modified.
-    document()->setUndoRedoEnabled(false);
-    c.insertText(t);
-    document()->setUndoRedoEnabled(true);
-    document()->setModified(true);
+void CTextWidget::ReplaceSel(const std::string& text) {
+  std::string w = ToWidget(text);
+  w.resize(FitBytes(w, static_cast<size_t>(Room())));
+  ReplaceRange(Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND), &w, 1);
+}
+
+void CTextWidget::ReplaceEvery(const std::string& search, const std::string& replacement) {
+  const long length = Call(B::SCI_GETLENGTH);
+  std::string result;
+  {
+    const char* text = reinterpret_cast<const char*>(Call(B::SCI_GETCHARACTERPOINTER));
+    result = ReplaceAllUtf8({text, static_cast<size_t>(length)}, ToWidget(search),
+                            ToWidget(replacement));
   }
-  setTextCursor(c);
-  ensureCursorVisible();
+  result.resize(FitBytes(result, static_cast<size_t>(m_nLimit)));
+  ReplaceRange(0, length, &result, 1);
+  m_bModified = true;  // even when nothing was replaced
 }
 
-std::string CTextWidget::GetWholeText() const { return FromWidget(RawText()); }
-
-int CTextWidget::GetTextLength() const { return document()->characterCount() - 1; }
+std::string CTextWidget::GetWholeText() const {
+  const long length = Call(B::SCI_GETLENGTH);
+  const char* text = reinterpret_cast<const char*>(Call(B::SCI_GETCHARACTERPOINTER));
+  std::string out;
+  out.reserve(static_cast<size_t>(length + Call(B::SCI_GETLINECOUNT)));  // CP932 is no longer
+  FromWidget({text, static_cast<size_t>(length)}, out);
+  return out;
+}
 
 void CTextWidget::SetDefaultCharFormat(const std::string& faceName, int heightTwips) {
   m_strFaceName = faceName;
@@ -217,6 +386,7 @@ void CTextWidget::SetDefaultCharFormat(const std::string& faceName, int heightTw
 }
 
 void CTextWidget::ApplyFont() {
+  // The widget's font keeps the whole list of faces; the styles take one family each.
   QFont f;
   QStringList families;
   const QString face = QString::fromStdU16String(platform::Cp932ToUtf16(m_strFaceName));
@@ -226,82 +396,113 @@ void CTextWidget::ApplyFont() {
   f.setStyleHint(QFont::Monospace);
   f.setFixedPitch(true);
   // The stored height is kept as given; what is shown stays within sizes a screen can show.
-  f.setPointSizeF(std::clamp(m_nHeightTwips / 20.0, 1.0, 1000.0));
-  setFont(f);
-  // The platform control's default tab stops: every half inch.
-  setTabStopDistance(logicalDpiX() / 2.0);
-}
+  const double points = std::clamp(m_nHeightTwips / 20.0, 1.0, 1000.0);
+  f.setPointSizeF(points);
+  QWidget::setFont(f);
 
-bool CTextWidget::GetModify() const { return document()->isModified(); }
-
-void CTextWidget::SetModify(bool modified) { document()->setModified(modified); }
-
-void CTextWidget::HideSelection(bool hide) {
-  QPalette p = palette();
-  if (hide) {
-    p.setBrush(QPalette::Highlight, p.brush(QPalette::Base));
-    p.setBrush(QPalette::HighlightedText, p.brush(QPalette::Text));
-  } else {
-    const QPalette standard = QApplication::palette(this);
-    p.setBrush(QPalette::Highlight, standard.brush(QPalette::Highlight));
-    p.setBrush(QPalette::HighlightedText, standard.brush(QPalette::HighlightedText));
+  const std::string& family = StyleFamily(face.toStdString());
+  for (int style = 0; style <= B::STYLE_MAX; ++style) {
+    Call(B::SCI_STYLESETFONT, style, reinterpret_cast<intptr_t>(family.c_str()));
+    Call(B::SCI_STYLESETSIZEFRACTIONAL, style,
+         static_cast<intptr_t>(std::lround(points * static_cast<int>(B::SC_FONT_SIZE_MULTIPLIER))));
+    Call(B::SCI_STYLESETWEIGHT, style, B::SC_WEIGHT_NORMAL);
+    Call(B::SCI_STYLESETITALIC, style, 0);
   }
-  setPalette(p);
+  // The platform control's default tab stops: every half inch, in whole spaces here.
+  const long space = Call(B::SCI_TEXTWIDTH, B::STYLE_DEFAULT, reinterpret_cast<intptr_t>(" "));
+  if (space > 0) Call(B::SCI_SETTABWIDTH, std::max(1L, std::lround(logicalDpiX() / 2.0 / space)));
 }
+
+void CTextWidget::ApplyColours() {
+  const QPalette& p = palette();
+  const QColor text = p.color(QPalette::Text);
+  const QColor base = p.color(QPalette::Base);
+  if (!lexer()) {
+    for (int style = 0; style <= B::STYLE_MAX; ++style) {
+      Call(B::SCI_STYLESETFORE, style, Bgr(text));
+      Call(B::SCI_STYLESETBACK, style, Bgr(base));
+    }
+  }
+  Call(B::SCI_STYLESETFORE, B::STYLE_LINENUMBER, Bgr(p.color(QPalette::WindowText)));
+  Call(B::SCI_STYLESETBACK, B::STYLE_LINENUMBER, Bgr(p.color(QPalette::Window)));
+  Call(B::SCI_STYLESETFORE, B::STYLE_BRACELIGHT, Bgr(text));
+  Call(B::SCI_STYLESETBACK, B::STYLE_BRACELIGHT,
+       Bgr(Mix(base, p.color(QPalette::Highlight), 0.35)));
+  const bool dark = base.lightness() < 128;
+  Call(B::SCI_STYLESETFORE, B::STYLE_BRACEBAD,
+       Bgr(dark ? QColor(255, 120, 120) : QColor(192, 0, 0)));
+  Call(B::SCI_STYLESETBACK, B::STYLE_BRACEBAD, Bgr(base));
+  Call(B::SCI_SETSELFORE, 1, Bgr(p.color(QPalette::HighlightedText)));
+  Call(B::SCI_SETSELBACK, 1, Bgr(p.color(QPalette::Highlight)));
+  Call(B::SCI_SETCARETFORE, Bgr(text));
+}
+
+void CTextWidget::HideSelection(bool hide) { Call(B::SCI_HIDESELECTION, hide ? 1 : 0); }
 
 void CTextWidget::FreezeRepaint(bool freeze) { setUpdatesEnabled(!freeze); }
 
 int CTextWidget::LineIndex(int line) const {
-  if (line == -1) line = textCursor().blockNumber();
-  if (line < 0) return -1;
-  const QTextBlock b = document()->findBlockByNumber(line);
-  return b.isValid() ? b.position() : -1;
+  if (line == -1)
+    line = static_cast<int>(Call(B::SCI_LINEFROMPOSITION, Call(B::SCI_GETCURRENTPOS)));
+  if (line < 0 || line >= GetLineCount()) return -1;
+  return static_cast<int>(Call(B::SCI_INDEXPOSITIONFROMLINE, line, B::SC_LINECHARACTERINDEX_UTF16));
 }
 
 int CTextWidget::LineFromChar(int position) const {
-  if (position < 0) position = textCursor().selectionStart();
+  if (position < 0)
+    return static_cast<int>(Call(B::SCI_LINEFROMPOSITION, Call(B::SCI_GETSELECTIONSTART)));
   position = std::min(position, GetTextLength());
-  return document()->findBlock(position).blockNumber();
+  return static_cast<int>(
+      Call(B::SCI_LINEFROMINDEXPOSITION, position, B::SC_LINECHARACTERINDEX_UTF16));
 }
 
-int CTextWidget::GetLineCount() const { return document()->blockCount(); }
+int CTextWidget::GetLineCount() const { return static_cast<int>(Call(B::SCI_GETLINECOUNT)); }
 
 std::string CTextWidget::GetLine(int line, int maxChars) const {
-  if (line < 0 || maxChars <= 0) return {};
-  const QTextBlock b = document()->findBlockByNumber(line);
-  if (!b.isValid()) return {};
-  return FromWidget(QStringView(b.text()).left(maxChars));
+  if (line < 0 || maxChars <= 0 || line >= GetLineCount()) return {};
+  const long start = Call(B::SCI_POSITIONFROMLINE, line);
+  const long end = Call(B::SCI_GETLINEENDPOSITION, line);
+  std::string out;
+  if (end <= start) return out;
+  const char* p = reinterpret_cast<const char*>(Call(B::SCI_GETRANGEPOINTER, start, end - start));
+  const std::string_view text(p, static_cast<size_t>(end - start));
+  FromWidget(text.substr(0, FitBytes(text, static_cast<size_t>(maxChars))), out);
+  return out;
 }
 
 void CTextWidget::SetTextLeftMargin(int pixels) {
-  m_nTextLeftMargin = pixels;
-  // The document keeps its own small margin; the viewport moves by the rest.
-  const int inner = static_cast<int>(document()->documentMargin());
-  setViewportMargins(pixels > 0 ? std::max(0, pixels - inner) : 0, 0, 0, 0);
+  Call(B::SCI_SETMARGINLEFT, 0, pixels > 0 ? pixels : m_nOwnLeftMargin);
+}
+
+int CTextWidget::MarginsWidth() const {
+  long width = 0;
+  for (int m = 0; m < kMargins; ++m) width += Call(B::SCI_GETMARGINWIDTHN, m);
+  return static_cast<int>(width);
 }
 
 int CTextWidget::TextLeftEdge() const {
-  QTextCursor c(document());
-  return viewport()->geometry().left() - frameWidth() + cursorRect(c).left();
+  return viewport()->geometry().left() - frameWidth() +
+         static_cast<int>(Call(B::SCI_POINTXFROMPOSITION, 0, 0)) - MarginsWidth();
 }
 
 bool CTextWidget::FindText(int min, int max, const std::string& text, int& foundStart,
                            int& foundEnd) const {
   // "Find next" asks again and again with the same text: convert it once.
-  if (text != m_strFindSource || !m_bFindValid) {
+  if (text != m_strFindSource) {
     m_strFindPattern = ToWidget(text);
-    m_strFindPattern.replace(QChar(u'\n'), QChar(0x2029));
     m_strFindSource = text;
-    m_bFindValid = true;
   }
-  const QString& pattern = m_strFindPattern;
-  const int at = FindNoCase(View(RawText()), View(pattern), min, max);
-  if (at < 0) {
-    foundStart = foundEnd = -1;
-    return false;
-  }
-  foundStart = at;
-  foundEnd = at + static_cast<int>(pattern.size());
+  foundStart = foundEnd = -1;
+  const long length = Call(B::SCI_GETLENGTH);
+  const long from = ToByte(std::max(min, 0));
+  const long to = max < 0 || max >= GetTextLength() ? length : ToByte(max);
+  if (to <= from) return false;
+  // Only the range searched is made contiguous; nothing is copied.
+  const char* p = reinterpret_cast<const char*>(Call(B::SCI_GETRANGEPOINTER, from, to - from));
+  const int at = FindNoCase({p, static_cast<size_t>(to - from)}, m_strFindPattern, 0, -1);
+  if (at < 0) return false;
+  foundStart = ToChar(from + at);
+  foundEnd = ToChar(from + at + static_cast<long>(m_strFindPattern.size()));
   return true;
 }
 
@@ -311,90 +512,113 @@ int CTextWidget::FormatRange(QPainter* painter, QPaintDevice* device, int start,
   const int length = GetTextLength();
   start = std::max(start, 0);
   if (start >= length) return length;
-
-  const QFont f(font(), device);
-  QTextOption option;
-  // Paper has an edge: long lines wrap on the page rather than being lost past it.
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  option.setTabStopDistance(tabStopDistance() * device->logicalDpiX() / logicalDpiX());
-
-  qreal y = 0;
-  bool placed = false;  // at least one line goes on every page
-  QTextBlock block = document()->findBlock(start);
-  int offset = start - block.position();
-  for (; block.isValid(); block = block.next(), offset = 0) {
-    QTextLayout layout(block.text().mid(offset), f, device);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int fitting = 0;
-    int stopAt = -1;
-    for (;;) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(rect.width());
-      if (placed && y + line.height() > rect.height()) {
-        stopAt = block.position() + offset + line.textStart();
-        break;
-      }
-      line.setPosition(QPointF(0, y));
-      y += line.height();
-      placed = true;
-      ++fitting;
-    }
-    layout.endLayout();
-    if (painter)
-      for (int i = 0; i < fitting; ++i) layout.lineAt(i).draw(painter, rect.topLeft());
-    if (stopAt >= 0) return stopAt;
+  // Measuring alone needs a painter too: one on an image of the device's resolution.
+  QImage image;
+  QPainter measure;
+  if (!painter) {
+    image = QImage(1, 1, QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
+    measure.begin(&image);
   }
-  return length;
+  const QRect rc(QPoint(qRound(rect.left()), qRound(rect.top())),
+                 QPoint(qRound(rect.right()) - 1, qRound(rect.bottom()) - 1));
+  const long next =
+      SendScintilla(B::SCI_FORMATRANGE, painter ? 1UL : 0UL, painter ? painter : &measure, rc,
+                    ToByte(start), Call(B::SCI_GETLENGTH));
+  const int at = ToChar(next);
+  return at > start ? at : -1;  // not even one line fitted
 }
 
-void CTextWidget::Copy() { copy(); }
-void CTextWidget::Cut() { cut(); }
-void CTextWidget::Paste() { paste(); }
-
-void CTextWidget::PasteSpecialText() {
-  if (isReadOnly()) return;
-  QMimeData plain;
-  plain.setText(QGuiApplication::clipboard()->text());
-  insertFromMimeData(&plain);
-}
-
-void CTextWidget::Undo() { undo(); }
-bool CTextWidget::CanUndo() const { return document()->isUndoAvailable(); }
+void CTextWidget::Copy() { Call(B::SCI_COPY); }
+void CTextWidget::Cut() { Call(B::SCI_CUT); }
+void CTextWidget::Paste() { Call(B::SCI_PASTE); }
+void CTextWidget::PasteSpecialText() { Call(B::SCI_PASTE); }  // the clipboard's plain text only
+void CTextWidget::Undo() { Call(B::SCI_UNDO); }
+bool CTextWidget::CanUndo() const { return Call(B::SCI_CANUNDO) != 0; }
 
 void CTextWidget::SetFocus() { setFocus(Qt::OtherFocusReason); }
+
+void CTextWidget::OnModified(int type, int length) {
+  if (type & B::SC_MOD_INSERTCHECK) {
+    // Typing, pasting, dropping: cut at the capacity.
+    std::string incoming;
+    incoming.swap(m_strIncoming);
+    if (m_bOwnWrite || m_bInputMethod || length <= 0) return;
+    const size_t room = static_cast<size_t>(std::max(0, m_nLimit - GetTextLength()));
+    if (static_cast<size_t>(length) <= room) return;  // never more units than bytes
+    if (incoming.size() == static_cast<size_t>(length)) {
+      Call(B::SCI_CHANGEINSERTION, FitBytes(incoming, room),
+           reinterpret_cast<intptr_t>(incoming.data()));
+    } else {
+      // A text the widget makes itself (a duplicated line): whole or not at all.
+      Call(B::SCI_CHANGEINSERTION, 0, reinterpret_cast<intptr_t>(""));
+    }
+    return;
+  }
+  if (type & (B::SC_MOD_INSERTTEXT | B::SC_MOD_DELETETEXT)) m_bModified = true;
+}
+
+void CTextWidget::changeEvent(QEvent* event) {
+  QsciScintilla::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) ApplyColours();
+}
 
 bool CTextWidget::canInsertFromMimeData(const QMimeData* source) const {
   return source && source->hasText();
 }
 
-void CTextWidget::insertFromMimeData(const QMimeData* source) {
+QByteArray CTextWidget::fromMimeData(const QMimeData* source, bool& rectangular) const {
   // Plain text only: formatting, pictures and objects never reach the text.
-  if (!source || !source->hasText() || isReadOnly()) return;
-  QString text = source->text();
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  CutToRoom(text, Room());
-  if (text.isEmpty()) return;
-  QTextCursor c = textCursor();
-  c.insertText(text);
-  setTextCursor(c);
-  ensureCursorVisible();
+  rectangular = false;
+  QString text = source && source->hasText() ? source->text() : QString();
+  // With the widget's own line ends, what is inserted is exactly these bytes.
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  const QByteArray utf8 = text.toUtf8();
+  m_strIncoming.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
+  return utf8;
 }
 
 void CTextWidget::keyPressEvent(QKeyEvent* event) {
-  const QString t = event->text();
-  if (!isReadOnly() && !t.isEmpty() && (t.at(0).isPrint() || t.at(0) == u'\t') &&
-      Room() < t.size()) {
-    event->accept();  // full: the character is not taken
-    return;
+  // A printable text is inserted as it is; other keys are commands with texts of their own.
+  const QString text = event->text();
+  const QByteArray utf8 = !text.isEmpty() && text.at(0).isPrint() ? text.toUtf8() : QByteArray();
+  m_strIncoming.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
+  QsciScintilla::keyPressEvent(event);
+  m_strIncoming.clear();
+}
+
+void CTextWidget::inputMethodEvent(QInputMethodEvent* event) {
+  // The composition shown replaces the one before; only the commit stays, cut at the
+  // capacity. The composition itself is never cut: the widget takes it out again by length.
+  const long selected =
+      Call(B::SCI_COUNTCODEUNITS, Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND));
+  const int room =
+      std::max(0, m_nLimit - GetTextLength() + static_cast<int>(selected) + m_nPreeditUnits);
+  const QByteArray commit = event->commitString().toUtf8();
+  const std::string_view view(commit.constData(), static_cast<size_t>(commit.size()));
+  const size_t fits = FitBytes(view, static_cast<size_t>(room));
+  const QByteArray preedit = event->preeditString().toUtf8();
+  m_nPreeditUnits =
+      static_cast<int>(Units({preedit.constData(), static_cast<size_t>(preedit.size())}));
+  m_bInputMethod = true;
+  if (fits < view.size()) {
+    QInputMethodEvent cut(event->preeditString(), event->attributes());
+    cut.setCommitString(QString::fromUtf8(commit.constData(), static_cast<qsizetype>(fits)),
+                        event->replacementStart(), event->replacementLength());
+    QsciScintilla::inputMethodEvent(&cut);
+  } else {
+    QsciScintilla::inputMethodEvent(event);
   }
-  QPlainTextEdit::keyPressEvent(event);
+  m_bInputMethod = false;
 }
 
 void CTextWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::RightButton) setFocus(Qt::MouseFocusReason);
-  QPlainTextEdit::mousePressEvent(event);
+  if (event->button() == Qt::RightButton) {
+    event->accept();
+    return;
+  }
+  QsciScintilla::mousePressEvent(event);  // takes the focus
 }
 
 }  // namespace editor

@@ -1,11 +1,11 @@
-// The text widget under the text panes: a plain-text editor offering exactly what the panes ask
-// of it. Positions are the widget's own: UTF-16 units, one position per line break. Text going
-// in or out is CP932 with CR LF line ends; the conversion to and from the widget's form happens
-// here and nowhere else.
+// The text widget under the text panes: a QScintilla editor in UTF-8 offering exactly what the
+// panes ask of it. Positions are counted as the panes count them: UTF-16 units, one position
+// per line break; the widget's byte positions never leave this class. Text going in or out is
+// CP932 with CR LF line ends; the conversion to and from the widget's UTF-8 with LF happens in
+// ToWidget and FromWidget and nowhere else.
 #pragma once
 
-#include <QPlainTextEdit>
-#include <QString>
+#include <Qsci/qsciscintilla.h>
 
 #include <cstdint>
 #include <string>
@@ -19,7 +19,7 @@ class QPainter;
 
 namespace editor {
 
-class CTextWidget : public QPlainTextEdit {
+class CTextWidget : public QsciScintilla {
   Q_OBJECT
 
  public:
@@ -28,13 +28,14 @@ class CTextWidget : public QPlainTextEdit {
   explicit CTextWidget(QWidget* parent = nullptr);
 
   // Capacity in widget characters. Text that would go past it is cut there, without a message,
-  // whichever way it comes (streaming, replacing, typing, pasting).
+  // whichever way it comes (streaming, replacing, typing, pasting, input methods).
   void LimitText(int chars);
   int GetLimitText() const { return m_nLimit; }
 
   // Pulls blocks from `in` until it hands over 0 bytes, then takes the whole text in at once:
-  // replacing the content, or, with `selection`, in place of the selection (undoable). Returns
-  // the number of characters taken in, or -1 when `in` reported an error (nothing changes).
+  // replacing the content (undo history cleared), or, with `selection`, in place of the
+  // selection (one undo step). Returns the number of characters taken in, or -1 when `in`
+  // reported an error (nothing changes).
   int StreamIn(const StreamInCallback& in, bool selection);
   // Offers the whole text (CP932, CR LF) in blocks until `out` has taken all of it. Returns the
   // number of bytes taken, or -1 when `out` reported an error or stopped taking.
@@ -45,9 +46,11 @@ class CTextWidget : public QPlainTextEdit {
   void GetSel(int& start, int& end) const;
   void SetSel(int start, int end);
   std::string GetSelText() const;
-  // Replaces the selection (or inserts at the caret). Without an undo record the undo history
-  // is dropped, since its steps would no longer fit the text.
-  void ReplaceSel(const std::string& text, bool canUndo);
+  // Replaces the selection (or inserts at the caret) as one undo step; the caret ends behind.
+  void ReplaceSel(const std::string& text);
+  // Replaces every occurrence of `search` by `replacement` (see ReplaceAllUtf8) as one undo
+  // step that replaces the whole text, even when nothing matched; the caret ends at the end.
+  void ReplaceEvery(const std::string& search, const std::string& replacement);
 
   std::string GetWholeText() const;  // CR LF line ends
   int GetTextLength() const;         // in widget characters
@@ -57,8 +60,10 @@ class CTextWidget : public QPlainTextEdit {
   const std::string& GetFaceName() const { return m_strFaceName; }
   int GetHeightTwips() const { return m_nHeightTwips; }
 
-  bool GetModify() const;
-  void SetModify(bool modified);
+  // Set by every change of the text, by the user or the program, undo included; cleared only
+  // by SetModify(false) and by replacing the whole content.
+  bool GetModify() const { return m_bModified; }
+  void SetModify(bool modified) { m_bModified = modified; }
 
   void HideSelection(bool hide);
   void FreezeRepaint(bool freeze);
@@ -70,10 +75,10 @@ class CTextWidget : public QPlainTextEdit {
   // The text of line `line` without its line break, at most `maxChars` characters.
   std::string GetLine(int line, int maxChars) const;
 
-  // Moves the left edge of the text to `pixels` from the control's left edge (0: the widget's
-  // own edge).
+  // Moves the left edge of the text to `pixels` from the text area's left edge, which lies
+  // behind the line-number margin where there is one (0: the widget's own edge).
   void SetTextLeftMargin(int pixels);
-  // Where the first character of the text is drawn, in the control's coordinates.
+  // Where the first character of the text is drawn, from the text area's left edge.
   int TextLeftEdge() const;
 
   // Finds `text` forward within [min, max) (max -1: the end), without letter case and not only
@@ -81,11 +86,11 @@ class CTextWidget : public QPlainTextEdit {
   bool FindText(int min, int max, const std::string& text, int& foundStart, int& foundEnd) const;
 
   // Lays out the text from `start` into `rect` of `device` (the measuring device), drawing it
-  // with `painter` when one is given. Returns the first position that did not fit (the text
-  // length when all did), or -1 when the rectangle cannot hold any text.
+  // with `painter` when one is given; long lines wrap. Returns the first position that did not
+  // fit (the text length when all did), or -1 when the rectangle cannot hold any text.
   int FormatRange(QPainter* painter, QPaintDevice* device, int start, const QRectF& rect) const;
 
-  // Clipboard and undo, as the widget does them; PasteSpecialText takes plain text only.
+  // Clipboard and undo, as the widget does them; pastes take plain text only.
   void Copy();
   void Cut();
   void Paste();
@@ -95,34 +100,63 @@ class CTextWidget : public QPlainTextEdit {
 
   void SetFocus();
 
-  // CP932 (any line ends) to the widget's text with '\n' line breaks, and back with CR LF.
-  static QString ToWidget(std::string_view cp932);
-  static std::string FromWidget(QStringView text);
+  // The program's text and the widget's. ToWidget converts CP932 (any line ends) to UTF-8 with
+  // LF, appending to `out`; a text may come in pieces, with `carry` holding what a piece's end
+  // leaves open and `last` set for the final one. FromWidget converts back, with CR LF.
+  struct Carry {
+    bool afterCr = false;  // the last piece ended with CR: an LF that follows belongs to it
+    bool hasLead = false;  // the last piece ended with this lead byte
+    char lead = 0;
+  };
+  static void ToWidget(std::string_view cp932, std::string& out, Carry& carry, bool last);
+  static std::string ToWidget(std::string_view cp932);
+  static void FromWidget(std::string_view utf8, std::string& out);
 
  protected:
+  void changeEvent(QEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
-  void insertFromMimeData(const QMimeData* source) override;
+  QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
- private:
-  // The document's text as it stands (block separators as U+2029), kept until the next change.
-  const QString& RawText() const;
-  // How many characters may still come in place of the current selection.
-  int Room() const;
-  static void CutToRoom(QString& text, int room);
+  // Raw messages, with the arguments QScintilla's overloads would find ambiguous.
+  long Call(unsigned int message, uintptr_t wParam = 0, intptr_t lParam = 0) const;
+  // The widget's paper and text colours from the palette, for every style but a lexer's.
+  void ApplyColours();
+  // Fonts on every style; after a lexer change too, since a lexer brings its own.
   void ApplyFont();
+  // The width of the margins left of the text area.
+  int MarginsWidth() const;
+
+ private:
+  // Byte positions and positions in characters.
+  long ToByte(int position) const;
+  int ToChar(long byte) const;
+  int Room() const;  // characters that may still come in place of the selection
+  // The program's own writes: already cut to the capacity, and read-only binds them not.
+  void BeginOwnWrite();
+  void EndOwnWrite();
+  // Replaces the bytes [from, to) with the pieces (at least one), which fit, as one undo step;
+  // the caret ends behind the new text.
+  void ReplaceRange(long from, long to, const std::string* pieces, size_t count);
+  void OnModified(int type, int length);
 
   int m_nLimit = kDefaultLimit;
   std::string m_strFaceName;
   int m_nHeightTwips = 200;
-  int m_nTextLeftMargin = 0;
-  mutable QString m_strRaw;
-  mutable bool m_bRawValid = false;
+  int m_nOwnLeftMargin = 0;
+  bool m_bModified = false;
+  bool m_bOwnWrite = false;
+  bool m_bWasReadOnly = false;
+  // The text a key press, paste or drop is about to insert: the widget's insertion check
+  // tells the length only.
+  mutable std::string m_strIncoming;
+  bool m_bInputMethod = false;  // an input method's event, its commit already cut
+  int m_nPreeditUnits = 0;      // the composition the input method shows in the text
   // The last text searched for, and its widget form.
   mutable std::string m_strFindSource;
-  mutable QString m_strFindPattern;
-  mutable bool m_bFindValid = false;
+  mutable std::string m_strFindPattern;
 };
 
 }  // namespace editor

@@ -38,6 +38,19 @@ std::string MatchFontFamily(const std::string& utf8Face, const char* generic) {
   return family;
 }
 
+bool HasFontFamily(const std::string& utf8Face) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return false;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8Face.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+  const bool has = fonts && fonts->nfont > 0;
+  if (fonts) FcFontSetDestroy(fonts);
+  if (objects) FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return has;
+}
+
 QFont DialogFont(const std::string& utf8Face, int points) {
   // Window thread only; a fontconfig match per face is enough.
   static std::map<std::string, std::string> families;

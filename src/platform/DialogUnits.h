@@ -13,6 +13,8 @@ namespace platform {
 // The installed family that fontconfig picks for `utf8Face` for Japanese text, falling back
 // to the generic family `generic` ("sans-serif", "monospace") when the face is missing.
 std::string MatchFontFamily(const std::string& utf8Face, const char* generic);
+// Whether an installed font carries `utf8Face` among its family names.
+bool HasFontFamily(const std::string& utf8Face);
 
 // A template's font: the face or its Japanese sans-serif stand-in, at `points`.
 QFont DialogFont(const std::string& utf8Face, int points);

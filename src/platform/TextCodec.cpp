@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -99,6 +100,12 @@ class CCp932Tables {
   }
   // CP932 of a BMP unit: 0 = none, below 0x100 one byte, else lead << 8 | trail.
   uint16_t FromUnit(char16_t u) const { return m_fromUnit[u]; }
+  // The same characters in UTF-8: the bytes in the low three bytes, their count in the top
+  // byte; 0 when CP932 has none.
+  uint32_t Utf8Single(unsigned char b) const { return m_utf8Single[b]; }
+  uint32_t Utf8Double(unsigned char lead, unsigned char trail) const {
+    return m_utf8Double[(lead - 0x80) * 256 + trail];
+  }
   static bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
  private:
@@ -146,12 +153,39 @@ class CCp932Tables {
     }
     iconv_close(toU);
     iconv_close(fromU);
+    for (int b = 0; b < 256; ++b) m_utf8Single[b] = Utf8Of(m_single[b]);
+    for (size_t i = 0; i < m_double.size(); ++i) m_utf8Double[i] = Utf8Of(m_double[i]);
+  }
+
+  static uint32_t Utf8Of(char16_t u) {
+    if (u == 0xFFFF) return 0;
+    if (u < 0x80) return 1u << 24 | u;
+    if (u < 0x800) return 2u << 24 | (0xC0u | u >> 6) | (0x80u | (u & 0x3F)) << 8;
+    return 3u << 24 | (0xE0u | u >> 12) | (0x80u | (u >> 6 & 0x3F)) << 8 |
+           (0x80u | (u & 0x3F)) << 16;
   }
 
   std::vector<char16_t> m_single;
   std::vector<char16_t> m_double;
   std::vector<uint16_t> m_fromUnit;
+  std::vector<uint32_t> m_utf8Single = std::vector<uint32_t>(256);
+  std::vector<uint32_t> m_utf8Double = std::vector<uint32_t>(128 * 256);
 };
+
+// Copies the run of ASCII bytes at `p[i]` on, eight at a time; returns where it stopped.
+size_t CopyAscii(const unsigned char* p, size_t n, size_t i, char* d, size_t& o) {
+  while (i + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    std::memcpy(d + o, &w, 8);
+    i += 8;
+    o += 8;
+  }
+  return i;
+}
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -214,6 +248,88 @@ std::string Utf16ToCp932(std::u16string_view utf16) {
   }
   out.resize(o);
   return out;
+}
+
+size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete) {
+  const CCp932Tables& t = CCp932Tables::Get();
+  const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
+  const size_t n = cp932.size();
+  size_t o = out.size();
+  out.resize(o + n * 3 + 1);  // a half-width katakana byte gives three; one spare for the stores
+  char* d = out.data();
+  size_t i = 0;
+  while (i < n) {
+    i = CopyAscii(p, n, i, d, o);
+    if (i >= n) break;
+    const unsigned char b = p[i];
+    uint32_t code = 0;
+    size_t width = 1;
+    if (b < 0x80) {
+      code = 1u << 24 | b;
+    } else if (CCp932Tables::IsLead(b) && i + 1 >= n) {
+      if (!complete) break;
+    } else if (CCp932Tables::IsLead(b) && (code = t.Utf8Double(b, p[i + 1])) != 0) {
+      width = 2;
+    } else {
+      code = t.Utf8Single(b);
+    }
+    if (code == 0) code = 1u << 24 | '?';
+    // All four bytes at once, the character first; the count moves on.
+    static_assert(std::endian::native == std::endian::little);
+    const uint32_t bytes = code & 0xFFFFFF;
+    std::memcpy(d + o, &bytes, 4);
+    o += code >> 24;
+    i += width;
+  }
+  out.resize(o);
+  return i;
+}
+
+void AppendUtf8AsCp932(std::string_view utf8, std::string& out) {
+  const CCp932Tables& t = CCp932Tables::Get();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  size_t o = out.size();
+  out.resize(o + n);  // never longer than the UTF-8
+  char* d = out.data();
+  size_t i = 0;
+  while (i < n) {
+    i = CopyAscii(p, n, i, d, o);
+    if (i >= n) break;
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      d[o++] = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // Decode one character; anything else is one invalid byte.
+    uint32_t cp = 0;
+    size_t width = 0;
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && IsContinuation(p[i + 1])) {
+      cp = (b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
+      width = 2;
+    } else if (b >= 0xE0 && b <= 0xEF && i + 2 < n && IsContinuation(p[i + 1]) &&
+               IsContinuation(p[i + 2])) {
+      cp = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) width = 3;
+    } else if (b >= 0xF0 && b <= 0xF4 && i + 3 < n && IsContinuation(p[i + 1]) &&
+               IsContinuation(p[i + 2]) && IsContinuation(p[i + 3])) {
+      cp = (b & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 |
+           (p[i + 3] & 0x3Fu);
+      if (cp >= 0x10000 && cp <= 0x10FFFF) width = 4;  // outside the BMP: one '?'
+    }
+    const uint16_t c = width == 2 || width == 3 ? t.FromUnit(static_cast<char16_t>(cp)) : 0;
+    if (c == 0) {
+      d[o++] = '?';
+    } else if (c < 0x100) {
+      d[o++] = static_cast<char>(c);
+    } else {
+      d[o++] = static_cast<char>(c >> 8);
+      d[o++] = static_cast<char>(c & 0xFF);
+    }
+    i += width == 0 ? 1 : width;
+  }
+  out.resize(o);
 }
 
 }  // namespace platform

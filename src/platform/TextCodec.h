@@ -17,4 +17,12 @@ bool Utf8ToCp932Exact(std::string_view utf8, std::string& cp932);
 std::u16string Cp932ToUtf16(std::string_view cp932);
 std::string Utf16ToCp932(std::u16string_view utf16);
 
+// CP932 <-> UTF-8 for bulk text (the text panes), from the same tables as CP932 <-> UTF-16:
+// appended to `out`. A byte CP932 does not use, or a lead byte without its trail, becomes '?'.
+// With `complete` false a lead byte that ends the text is left for the next piece; the result
+// is the number of bytes converted.
+size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete = true);
+// A character CP932 cannot hold becomes '?', and so does each byte of invalid UTF-8.
+void AppendUtf8AsCp932(std::string_view utf8, std::string& out);
+
 }  // namespace platform

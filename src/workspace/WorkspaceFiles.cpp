@@ -46,6 +46,12 @@ ReadResult ReadWithBlockReader(const std::string& path, int code, std::string& b
   return ReadResult::Ok;
 }
 
+// Perl colouring or none, from the script's path and its first line, after every change of
+// either by a file operation.
+void ChooseSyntax(editor::CScriptEdit& edit, const std::string& path) {
+  edit.SetScriptSyntax(path, edit.GetLine(0, 127));
+}
+
 }  // namespace
 
 bool CWorkspaceWnd::SaveModified() {
@@ -70,6 +76,7 @@ bool CWorkspaceWnd::AcceptPath(const std::string& path, bool exact, res::TextId 
 // After a successful open or save: the derived command line, then the address, the title and
 // the recent-file list follow the current path.
 void CWorkspaceWnd::AfterPathChange() {
+  ChooseSyntax(m_wndEdit, m_strPathName);
   UpdateCommandLine();
   UpdateServerUrl();
   UpdateTitle();
@@ -85,6 +92,7 @@ bool CWorkspaceWnd::NewFile() {
   SelectPane(&m_wndEdit);
   m_wndEdit.SetText("");
   m_wndEdit.SetModify(false);
+  ChooseSyntax(m_wndEdit, m_strPathName);
   UpdateCommandLine();
   UpdateServerUrl();
   UpdateTitle();
@@ -155,6 +163,7 @@ bool CWorkspaceWnd::ReloadFile() {
   if (!ReadScript(m_strPathName, ids::CHARSET_ASCII)) return false;
   m_threadFile.StartWatch(m_strPathName);
   m_wndEdit.SetModify(false);
+  ChooseSyntax(m_wndEdit, m_strPathName);
   SelectPane(&m_wndEdit);
   return true;
 }

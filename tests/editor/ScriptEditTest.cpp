@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <Qsci/qscilexerperl.h>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTest>
-#include <QTextBlock>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +69,12 @@ TEST_F(Panes, CreationGivesEachPaneItsProperties) {
   EXPECT_FALSE(edit.isVisible());
   EXPECT_EQ(edit.parentWidget(), &window);
   EXPECT_EQ(run.GetDlgCtrlID(), ids::IDC_COMMAND);
-  EXPECT_EQ(edit.lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(edit.wrapMode(), QsciScintilla::WrapNone);
+  EXPECT_EQ(run.wrapMode(), QsciScintilla::WrapNone);
+  // Only the Edit pane numbers its lines.
+  EXPECT_GT(edit.marginWidth(0), 0);
+  EXPECT_EQ(run.marginWidth(0), 0);
+  EXPECT_EQ(server.marginWidth(0), 0);
   EXPECT_EQ(edit.SearchFrom(), -1);
   EXPECT_EQ(edit.SearchTo(), -1);
   CScriptEdit other;
@@ -208,9 +216,11 @@ TEST_F(Panes, EnterIndentsWithTheLinesLeadingTabs) {
     edit.GetSel(s, e);
     EXPECT_EQ(s, c.caret) << c.text;
     EXPECT_EQ(e, c.caret) << c.text;
-    EXPECT_FALSE(edit.CanUndo()) << "auto-indent is not undoable";
     EXPECT_TRUE(edit.GetModify());
     EXPECT_TRUE(edit.hasFocus());
+    edit.Undo();  // the break and its indent are one step
+    EXPECT_EQ(edit.GetWholeText(), c.text) << c.text;
+    EXPECT_FALSE(edit.CanUndo()) << c.text;
   }
   edit.SetText("\tx");
   edit.SetSel(-1, -1);
@@ -232,10 +242,16 @@ TEST_F(Panes, EnterInReadOnlyPanesChangesNothing) {
 TEST_F(Panes, DoubleClickSelectsTheWordFirstThenTellsTheHost) {
   ShowOnly(run);
   run.SetText("test.pl line 12, near");
-  QTextCursor at(run.document());
-  at.setPosition(14);  // inside "12"
-  const QPoint p = run.cursorRect(at).center();
-  QTest::mouseDClick(run.viewport(), Qt::LeftButton, {}, p);
+  using B = QsciScintillaBase;
+  const int x =
+      static_cast<int>(run.SendScintilla(B::SCI_POINTXFROMPOSITION, 0UL, 14L));  // inside "12"
+  const int y = static_cast<int>(run.SendScintilla(B::SCI_POINTYFROMPOSITION, 0UL, 14L));
+  const int h = static_cast<int>(run.SendScintilla(B::SCI_TEXTHEIGHT, 0UL, 0L));
+  // What a mouse sends: a click, then the second press as a double-click.
+  const QPoint at(x + 2, y + h / 2);
+  QTest::mouseClick(run.viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(run.viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(run.viewport(), Qt::LeftButton, {}, at);
   ASSERT_EQ(host.doubleClicks.size(), 1u);
   EXPECT_EQ(host.doubleClicks[0], "12");
   EXPECT_EQ(CScriptEdit::LineNumberFromText(host.doubleClicks[0]), 12);
@@ -339,6 +355,156 @@ TEST_F(Panes, LeftMarginAppliesAtTheNextResize) {
   EXPECT_EQ(run.TextLeftEdge(), own);
 }
 
+TEST_F(Panes, UndoStepsBackOneEditAtATime) {
+  ShowOnly(edit);
+  edit.SetText("\tab");
+  edit.SetSel(-1, -1);
+  QTest::keyClicks(&edit, "x");
+  QTest::keyClick(&edit, Qt::Key_Return);
+  QTest::keyClicks(&edit, "cd");
+  ASSERT_EQ(edit.GetWholeText(), "\tabx\r\n\tcd");
+  const char* const steps[] = {"\tabx\r\n\t", "\tabx", "\tab"};
+  for (const char* step : steps) {
+    ASSERT_TRUE(edit.CanUndo());
+    edit.Undo();
+    EXPECT_EQ(edit.GetWholeText(), step);
+  }
+  EXPECT_FALSE(edit.CanUndo());
+  EXPECT_TRUE(edit.GetModify());
+}
+
+TEST_F(Panes, UndoHistorySurvivesFontChangesAndSavesButNotANewText) {
+  edit.SetText("abc");
+  edit.SetSel(-1, -1);
+  edit.ReplaceSel("d");
+  edit.SetPointSize(14);
+  edit.SetFaceName(Sj("ＭＳ ゴシック"));
+  // A save: the text streamed out and the flag cleared.
+  std::string saved;
+  auto take = [&](const char* b, int n) {
+    saved.append(b, static_cast<size_t>(n));
+    return n;
+  };
+  ASSERT_EQ(edit.StreamOut(take), 4);
+  edit.SetModify(false);
+  ASSERT_TRUE(edit.CanUndo());
+  edit.Undo();
+  EXPECT_EQ(edit.GetWholeText(), "abc");
+  edit.SetSel(-1, -1);
+  edit.ReplaceSel("e");
+  edit.SetTextBytes("new", 3);  // new, open and reload
+  EXPECT_FALSE(edit.CanUndo());
+  edit.Undo();
+  EXPECT_EQ(edit.GetWholeText(), "new");
+}
+
+TEST_F(Panes, InputMethodCompositionEndsInTheText) {
+  ShowOnly(edit);
+  edit.SetText("x");
+  edit.SetSel(-1, -1);
+  QInputMethodEvent preedit(QString::fromUtf8("にほんご"), {});
+  QApplication::sendEvent(&edit, &preedit);
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("日本語"));
+  QApplication::sendEvent(&edit, &commit);
+  EXPECT_EQ(edit.GetWholeText(), Sj("x日本語"));
+  int s = 0, e = 0;
+  edit.GetSel(s, e);
+  EXPECT_EQ(s, 4);
+  EXPECT_TRUE(edit.GetModify());
+}
+
+TEST_F(Panes, LineNumbersTakeTheDigitsOfTheLineCount) {
+  edit.SetText("1\r\n2\r\n3");
+  const int few = edit.marginWidth(0);
+  std::string many;
+  for (int i = 0; i < 1200; ++i) many += "line\r\n";
+  edit.SetText(many.c_str());
+  EXPECT_GT(edit.marginWidth(0), few);
+  edit.SetText("");
+  EXPECT_EQ(edit.marginWidth(0), few);
+}
+
+TEST(ScriptEdit, PerlScriptsByExtensionOrFirstLine) {
+  const struct {
+    const char* path;
+    const char* firstLine;
+    bool perl;
+  } cases[] = {{"/cgi/a.cgi", "", true},
+               {"/cgi/a.pl", "", true},
+               {"/cgi/Lib.PM", "", true},
+               {"/cgi/a.txt", "", false},
+               {"/cgi/a.txt", "#!/usr/bin/perl -w", true},
+               {"/cgi/run", "#!/usr/bin/env perl", true},
+               {"", "#!C:\\Perl\\bin\\Perl.exe", true},
+               {"/cgi/run", "#!/bin/sh", false},
+               {"/cgi/run", "# perl", false},
+               {"/cgi.pl/readme", "", false},
+               {"", "", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CScriptEdit::IsPerlScript(c.path, c.firstLine), c.perl)
+        << c.path << " " << c.firstLine;
+}
+
+TEST_F(Panes, PerlColouringInTheEditPaneOnly) {
+  edit.SetText("# note\r\nmy $x = 1;\r\n");
+  edit.SetPointSize(12);
+  edit.SetScriptSyntax("/cgi/a.cgi", "");
+  ASSERT_NE(edit.lexer(), nullptr);
+  EXPECT_STREQ(edit.lexer()->language(), "Perl");
+  using B = QsciScintillaBase;
+  edit.SendScintilla(B::SCI_COLOURISE, 0UL, -1L);
+  EXPECT_EQ(edit.SendScintilla(B::SCI_GETSTYLEAT, 0UL, 0L), QsciLexerPerl::Comment);
+  EXPECT_EQ(edit.SendScintilla(B::SCI_GETSTYLEAT, 8UL, 0L), QsciLexerPerl::Keyword);  // my
+  // The lexer's own fonts do not stay: the pane's face and size do.
+  char family[64] = {};
+  edit.SendScintilla(B::SCI_STYLEGETFONT, static_cast<unsigned long>(QsciLexerPerl::Keyword),
+                     static_cast<void*>(family));
+  EXPECT_STREQ(family, "Noto Sans Mono CJK JP");
+  EXPECT_EQ(
+      edit.SendScintilla(B::SCI_STYLEGETSIZE, static_cast<unsigned long>(QsciLexerPerl::Keyword)),
+      12);
+  EXPECT_FALSE(edit.GetModify());
+
+  edit.SetScriptSyntax("/cgi/a.txt", "print 1;");
+  EXPECT_EQ(edit.lexer(), nullptr);
+  run.SetScriptSyntax("/cgi/a.cgi", "");
+  EXPECT_EQ(run.lexer(), nullptr);
+}
+
+double Luminance(QColor c) {
+  auto linear = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+QColor FromBgr(long bgr) { return QColor(bgr & 0xFF, bgr >> 8 & 0xFF, bgr >> 16 & 0xFF); }
+
+TEST_F(Panes, PerlColoursAreReadableOnLightAndDarkPaper) {
+  edit.SetScriptSyntax("/cgi/a.pl", "");
+  ASSERT_NE(edit.lexer(), nullptr);
+  using B = QsciScintillaBase;
+  for (const auto& [base, text] : {std::pair{QColor(Qt::white), QColor(Qt::black)},
+                                   std::pair{QColor(0x2B, 0x2B, 0x2B), QColor(0xE8, 0xE8, 0xE8)}}) {
+    QPalette p = edit.palette();
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::Text, text);
+    edit.setPalette(p);
+    for (int style = 0; style < 128; ++style) {
+      if (edit.lexer()->description(style).isEmpty()) continue;
+      const QColor fore =
+          FromBgr(edit.SendScintilla(B::SCI_STYLEGETFORE, static_cast<unsigned long>(style)));
+      const QColor back =
+          FromBgr(edit.SendScintilla(B::SCI_STYLEGETBACK, static_cast<unsigned long>(style)));
+      EXPECT_EQ(back, base) << style;
+      const double lf = Luminance(fore), lb = Luminance(back);
+      EXPECT_GE((std::max(lf, lb) + 0.05) / (std::min(lf, lb) + 0.05), 4.5)
+          << "style " << style << " on " << base.name().toStdString();
+    }
+  }
+}
+
 // --- Search and replace -------------------------------------------------------------------
 
 struct Search : Panes {
@@ -382,7 +548,6 @@ TEST_F(Search, ReplaceSelectsFromTheUnshiftedEndToTheEnd) {
   ASSERT_TRUE(edit.FindFirst("a"));
   ASSERT_TRUE(edit.ReplaceMatch("a", "xyz"));
   EXPECT_EQ(edit.GetWholeText(), "xyz b a");
-  EXPECT_FALSE(edit.CanUndo());  // a single replace is not recorded for undo
   EXPECT_TRUE(edit.GetModify());
   Expect(edit, 1, 7);
   EXPECT_EQ(edit.SearchFrom(), 1);  // the state is not moved by a replace
@@ -405,6 +570,19 @@ TEST_F(Search, LongerReplacementIsFoundAgainFromInside) {
   EXPECT_EQ(edit.GetWholeText(), "aaaa");
 }
 
+TEST_F(Search, SingleReplaceIsOneUndoStep) {
+  edit.SetText("a b a");
+  edit.SetSel(-1, -1);
+  edit.ReplaceSel("!");
+  ASSERT_TRUE(edit.FindFirst("a"));
+  ASSERT_TRUE(edit.ReplaceMatch("a", "xyz"));
+  EXPECT_EQ(edit.GetWholeText(), "xyz b a!");
+  edit.Undo();
+  EXPECT_EQ(edit.GetWholeText(), "a b a!");
+  edit.Undo();  // the history before the replace is still there
+  EXPECT_EQ(edit.GetWholeText(), "a b a");
+}
+
 TEST_F(Search, ReplaceNeedsAnActiveSearch) {
   edit.SetText("abc");
   edit.SetSel(0, 3);
@@ -416,7 +594,7 @@ TEST_F(Search, PositionsAreNotAdjustedForEditsBetweenPresses) {
   edit.SetText("abc abc");
   ASSERT_TRUE(edit.FindFirst("abc"));
   edit.SetSel(0, 0);
-  edit.ReplaceSel("1234", true);  // the user types in front of the match
+  edit.ReplaceSel("1234");  // the user types in front of the match
   ASSERT_TRUE(edit.FindNext("abc"));
   Expect(edit, 4, 7);  // searched from the stored 3
   edit.SetText("ab");

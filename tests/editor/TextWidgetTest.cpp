@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTest>
 
@@ -81,7 +82,7 @@ TEST(TextWidget, CapacityCutsEveryWayIn) {
   w.SetSel(-1, -1);
   EXPECT_EQ(w.StreamIn(Source("xyz", 4096), true), 0);
   w.SetSel(0, 3);  // room for what replaces the selection
-  w.ReplaceSel("12345", true);
+  w.ReplaceSel("12345");
   EXPECT_EQ(w.GetWholeText(), "123\r\nde");
 
   w.SetSel(-1, -1);
@@ -97,6 +98,50 @@ TEST(TextWidget, CapacityCutsEveryWayIn) {
   w.SetSel(0, 3);
   w.Paste();
   EXPECT_EQ(w.GetWholeText(), "PAS\r\nde");
+  // A pair of UTF-16 units is not cut in half.
+  w.SetSel(0, 1);
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("\xF0\x9F\x98\x80"));
+  w.Paste();
+  EXPECT_EQ(w.GetWholeText(), "AS\r\nde");
+  // An input method's commit is cut too.
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("XYZ"));
+  QApplication::sendEvent(&w, &commit);
+  EXPECT_EQ(w.GetWholeText(), "XAS\r\nde");
+}
+
+// Positions count UTF-16 units, one per line break, whatever the widget holds inside: a
+// character outside the BMP (only a paste can bring one) counts two.
+TEST(TextWidget, PositionsCountCharactersWithSurrogatePairsAndCrLf) {
+  CTextWidget w;
+  w.StreamIn(Source(Sj("日本\r\nx"), 4096), false);
+  EXPECT_EQ(w.GetTextLength(), 4);
+  EXPECT_EQ(w.LineIndex(1), 3);
+  w.SetSel(1, 2);
+  EXPECT_EQ(w.GetSelText(), Sj("本"));
+
+  QGuiApplication::clipboard()->setText(
+      QString::fromUtf8("a\xF0\x9F\x98\x80"
+                        "b\r\nc"));
+  w.SetSel(0, -1);
+  w.Paste();
+  EXPECT_EQ(w.GetTextLength(), 6);  // a, the pair, b, the break, c
+  EXPECT_EQ(w.GetWholeText(), "a?b\r\nc");
+  EXPECT_EQ(w.LineIndex(1), 5);
+  EXPECT_EQ(w.LineFromChar(4), 0);
+  EXPECT_EQ(w.LineFromChar(5), 1);
+  w.SetSel(1, 3);
+  EXPECT_EQ(w.GetSelText(), "?");
+  int s = 0, e = 0;
+  w.SetSel(2, 4);  // inside the pair: the position before it
+  w.GetSel(s, e);
+  EXPECT_EQ(s, 1);
+  EXPECT_EQ(e, 4);
+  ASSERT_TRUE(w.FindText(0, -1, "B\r\nC", s, e));
+  EXPECT_EQ(s, 3);
+  EXPECT_EQ(e, 6);
+  EXPECT_EQ(w.GetLine(0, 2), "a");  // half a pair is no character
+  EXPECT_EQ(w.GetLine(0, 3), "a?");
 }
 
 TEST(TextWidget, SelectionAndLines) {
@@ -129,27 +174,25 @@ TEST(TextWidget, SelectionAndLines) {
   EXPECT_EQ(w.GetLine(5, 127), "");
 }
 
-TEST(TextWidget, ReplaceWithAndWithoutUndo) {
+TEST(TextWidget, ReplacesAreUndoneOneByOneAndTheModifiedFlagStays) {
   CTextWidget w;
   w.StreamIn(Source("one two", 4096), false);
   EXPECT_FALSE(w.GetModify());
+  EXPECT_FALSE(w.CanUndo());
+  w.SetSel(4, 7);
+  w.ReplaceSel("2");
   w.SetSel(0, 3);
-  w.ReplaceSel("1", true);
+  w.ReplaceSel("1");
+  EXPECT_EQ(w.GetWholeText(), "1 2");
   EXPECT_TRUE(w.GetModify());
+  w.Undo();
+  EXPECT_EQ(w.GetWholeText(), "one 2");
+  // Cleared only when told: undoing back to where it was cleared is a change like any other.
+  w.SetModify(false);
   w.Undo();
   EXPECT_EQ(w.GetWholeText(), "one two");
-  EXPECT_FALSE(w.GetModify());
-
-  w.SetSel(4, 7);
-  w.ReplaceSel("2", true);
-  w.SetSel(0, 3);
-  w.ReplaceSel("1", false);
-  EXPECT_EQ(w.GetWholeText(), "1 2");
   EXPECT_TRUE(w.GetModify());
-  // The step before could no longer be undone in place: the history is gone, not corrupted.
   EXPECT_FALSE(w.CanUndo());
-  w.Undo();
-  EXPECT_EQ(w.GetWholeText(), "1 2");
 }
 
 TEST(TextWidget, FindIsForwardWithoutCaseInsideTheRange) {
@@ -168,7 +211,7 @@ TEST(TextWidget, FindIsForwardWithoutCaseInsideTheRange) {
   EXPECT_EQ(s, -1);
   // A change between two finds is seen by the second.
   w.SetSel(0, -1);
-  w.ReplaceSel("xyz", true);
+  w.ReplaceSel("xyz");
   EXPECT_FALSE(w.FindText(0, -1, "abc", s, e));
 }
 
@@ -179,7 +222,7 @@ TEST(TextWidget, PasteTakesPlainTextOnly) {
   mime->setText(QStringLiteral("bold \u00e9\u2603"));
   QGuiApplication::clipboard()->setMimeData(mime);
   w.PasteSpecialText();
-  EXPECT_EQ(w.toPlainText(), QStringLiteral("bold \u00e9\u2603"));
+  EXPECT_EQ(w.text(), QStringLiteral("bold \u00e9\u2603"));
   // Characters the program's code page cannot hold come out as '?'.
   EXPECT_EQ(w.GetWholeText(), "bold ??");
 
@@ -197,6 +240,10 @@ TEST(TextWidget, DefaultFormatAndLeftEdge) {
   EXPECT_EQ(w.font().families().value(1), QStringLiteral("Noto Sans Mono CJK JP"));
   EXPECT_DOUBLE_EQ(w.font().pointSizeF(), 12.0);
   EXPECT_EQ(w.GetHeightTwips(), 240);
+  // The text itself takes one family: the named face is not installed here.
+  char family[64] = {};
+  w.SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, 0UL, static_cast<void*>(family));
+  EXPECT_STREQ(family, "Noto Sans Mono CJK JP");
 
   w.resize(300, 200);
   w.show();

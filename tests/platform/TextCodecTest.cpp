@@ -50,6 +50,67 @@ TEST(TextCodec, EveryBmpCharacterEncodesAsIconvDoesOrBecomesAQuestionMark) {
   }
 }
 
+std::string ToUtf8(const std::string& cp932, bool complete = true) {
+  std::string out;
+  AppendCp932AsUtf8(cp932, out, complete);
+  return out;
+}
+
+std::string FromUtf8(const std::string& utf8) {
+  std::string out;
+  AppendUtf8AsCp932(utf8, out);
+  return out;
+}
+
+// The table conversion to and from UTF-8 agrees with iconv on every character CP932 has.
+TEST(TextCodec, EveryCp932CharacterGoesToUtf8AndBackAsIconvDoes) {
+  for (int b = 0; b < 256; ++b) {
+    if ((b > 0x80 && b <= 0x9F) || b >= 0xE0) continue;  // lead bytes
+    const std::string single(1, static_cast<char>(b));
+    const std::string expected = Iconv("UTF-8", "CP932", single);
+    EXPECT_EQ(ToUtf8(single), expected.empty() ? "?" : expected) << std::hex << b;
+  }
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string expected = Iconv("UTF-8", "CP932", pair);
+      if (expected.empty()) continue;
+      EXPECT_EQ(ToUtf8(pair), expected) << std::hex << lead << " " << trail;
+    }
+  }
+  for (int u = 0x80; u < 0x10000; ++u) {
+    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    const char16_t unit = static_cast<char16_t>(u);
+    const std::string utf8 =
+        Iconv("UTF-8", "UTF-16LE", std::string(reinterpret_cast<const char*>(&unit), 2));
+    const std::string expected = Iconv("CP932", "UTF-8", utf8);
+    EXPECT_EQ(FromUtf8(utf8), expected.empty() ? "?" : expected) << std::hex << u;
+  }
+}
+
+TEST(TextCodec, Utf8TablesOnBrokenInputAndPieces) {
+  EXPECT_EQ(ToUtf8("a\x82"), "a?");  // a lone lead byte at the end
+  EXPECT_EQ(ToUtf8("\x82"
+                   "A"),
+            "?A");  // a lead byte with an invalid trail
+  EXPECT_EQ(ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+  EXPECT_EQ(ToUtf8("\xB1"), "\xEF\xBD\xB1");  // half-width katakana: three bytes
+  // A piece that ends on a lead byte leaves it for the next one.
+  std::string out;
+  EXPECT_EQ(AppendCp932AsUtf8("ab\x82", out, false), 2u);
+  EXPECT_EQ(out, "ab");
+  EXPECT_EQ(AppendCp932AsUtf8("\x82", out, false), 0u);
+  EXPECT_EQ(AppendCp932AsUtf8("ab\x82\xA0", out, false), 4u);  // not when it is complete
+  EXPECT_EQ(out, "abab\xE3\x81\x82");
+
+  EXPECT_EQ(FromUtf8("\xE3\x81"), "??");           // cut UTF-8: one per byte
+  EXPECT_EQ(FromUtf8("\xF0\x9F\x98\x80x"), "?x");  // outside the BMP: one character
+  EXPECT_EQ(FromUtf8("\xED\xA0\x80"), "???");      // an encoded surrogate half
+  EXPECT_EQ(FromUtf8("\xC0\xAF"), "??");           // an overlong form
+  EXPECT_EQ(FromUtf8(std::string("\0\xE3\x81\x82", 4)), std::string("\0\x82\xA0", 3));
+}
+
 TEST(TextCodec, InvalidInputBecomesQuestionMarksAndNeverCrashes) {
   EXPECT_EQ(Cp932ToUtf16("a\x82"), u"a?");          // a lone lead byte at the end
   EXPECT_EQ(Cp932ToUtf16("\x82" "A"), u"?A");        // a lead byte with an invalid trail

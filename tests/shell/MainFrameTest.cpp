@@ -12,7 +12,6 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
-#include <QTextCursor>
 #include <QUrl>
 
 #include <filesystem>
@@ -94,7 +93,7 @@ class MainFrameTest : public ::testing::Test {
     QTest::keyClick(target ? target : frame, key, mods);
   }
   std::string Field(int id) { return Ws().SettingPane().GetFieldText(id); }
-  std::string EditText() { return FromQString(Ws().EditPane().toPlainText()); }
+  std::string EditText() { return Ws().EditPane().GetWholeText(); }
   void TypeInEdit(const char* text) {
     Ws().EditPane().setFocus();
     QTest::keyClicks(&Ws().EditPane(), text);
@@ -290,7 +289,7 @@ TEST_F(MainFrameTest, UserMessages) {
   frame->AddressBar().SetEditText("");
   frame->OnCommand(ID_RERUN);
   EXPECT_EQ(Field(IDC_SET_URL), "");
-  EXPECT_EQ(FromQString(Ws().ServerPane().toPlainText()), test::Sj("Msg: ＵＲＬが入力されていません。"));
+  EXPECT_EQ(Ws().ServerPane().GetWholeText(), test::Sj("Msg: ＵＲＬが入力されていません。"));
 }
 
 TEST_F(MainFrameTest, BarVisibilityOutlivesARestartThroughTheStoreFile) {
@@ -348,10 +347,15 @@ TEST_F(MainFrameTest, SearchBarSequences) {
     QTest::mouseClick(qobject_cast<QAbstractButton*>(frame->SearchBar().Control(id)),
                       Qt::LeftButton);
   };
-  auto selected = [&] { return FromQString(Ws().EditPane().textCursor().selectedText()); };
+  auto selected = [&] { return Ws().EditPane().GetSelText(); };
+  auto selectionStart = [&] {
+    int s = 0, e = 0;
+    Ws().EditPane().GetSel(s, e);
+    return s;
+  };
   press(IDC_SEARCH_FIRST);
   EXPECT_EQ(selected(), "abc");
-  EXPECT_EQ(Ws().EditPane().textCursor().selectionStart(), 0);
+  EXPECT_EQ(selectionStart(), 0);
   press(IDC_SEARCH_NEXT);
   EXPECT_EQ(selected(), "ABC");
   // Finding ignores case, replacing does not.
@@ -360,7 +364,7 @@ TEST_F(MainFrameTest, SearchBarSequences) {
   EXPECT_EQ(Messages()[0].text, test::Sj("置換できませんでした。"));
   EXPECT_EQ(Messages()[0].caption, "Morvane");
   press(IDC_SEARCH_NEXT);
-  EXPECT_EQ(Ws().EditPane().textCursor().selectionStart(), 8);
+  EXPECT_EQ(selectionStart(), 8);
   press(IDC_SEARCH_NEXT);
   press(IDC_SEARCH_NEXT);
   ASSERT_EQ(Messages().size(), 3u);
@@ -398,7 +402,7 @@ TEST_F(MainFrameTest, SearchBarSequences) {
   frame->SearchBar().SetSearchText(test::Sj("保存"));
   press(IDC_SEARCH_FIRST);
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(FromQString(Ws().CommandPane().textCursor().selectedText()), test::Sj("保存"));
+  EXPECT_EQ(Ws().CommandPane().GetSelText(), test::Sj("保存"));
   press(IDC_REPLACE);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].text, test::Sj("置換できませんでした。"));
@@ -427,15 +431,11 @@ TEST_F(MainFrameTest, EditSearchFillsTheFieldAndPicksThePaneBySplit) {
 TEST_F(MainFrameTest, StatusTexts) {
   TypeInEdit("line1\rabcdef");
   // Caret after the third character of the second line.
-  QTextCursor c = Ws().EditPane().textCursor();
-  c.setPosition(6 + 3);
-  Ws().EditPane().setTextCursor(c);
+  Ws().EditPane().SetSel(6 + 3, 6 + 3);
   frame->UpdateCommandUI();
   EXPECT_EQ(FromQString(frame->Indicator(ID_INDICATOR_POS)->text()), test::Sj(" 2 行、4 列"));
   // With a selection the numbers describe its start.
-  c.setPosition(1);
-  c.setPosition(8, QTextCursor::KeepAnchor);
-  Ws().EditPane().setTextCursor(c);
+  Ws().EditPane().SetSel(1, 8);
   frame->UpdateCommandUI();
   EXPECT_EQ(FromQString(frame->Indicator(ID_INDICATOR_POS)->text()), test::Sj(" 1 行、2 列"));
   frame->AddressBar().Edit().setFocus();
@@ -468,16 +468,16 @@ TEST_F(MainFrameTest, ClipboardRoutingByTheFocusedControl) {
   editor::CScriptEdit& run = Ws().CommandPane();
   run.setFocus();
   run.selectAll();
-  const QString runText = run.toPlainText();
-  ASSERT_FALSE(runText.isEmpty());
+  const std::string runText = run.GetWholeText();
+  ASSERT_FALSE(runText.empty());
   clip->setText("other");
   frame->OnCommand(ID_EDIT_CUT);
-  EXPECT_EQ(run.toPlainText(), runText);
+  EXPECT_EQ(run.GetWholeText(), runText);
   EXPECT_EQ(clip->text(), "other");
   frame->OnCommand(ID_EDIT_PASTE);
-  EXPECT_EQ(run.toPlainText(), runText);
+  EXPECT_EQ(run.GetWholeText(), runText);
   frame->OnCommand(ID_EDIT_COPY);
-  EXPECT_EQ(clip->text(), run.textCursor().selectedText());
+  EXPECT_EQ(clip->text(), run.selectedText());
 
   // The bars' fields copy, cut and paste but never undo, Ctrl+Z included.
   frame->OnCommand(ID_SELECT_SERVER);

@@ -60,7 +60,7 @@ TEST_F(WorkspaceTest, EucScriptOpensConvertedAndSavesBackAsEucWithLf) {
   EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
   EXPECT_EQ(EditText(*m_wnd), kSjisOfEuc);
   m_wnd->EditPane().SetSel(-1, -1);
-  m_wnd->EditPane().ReplaceSel("#\x82\xA0\r\n", true);  // あ
+  m_wnd->EditPane().ReplaceSel("#\x82\xA0\r\n");  // あ
   ASSERT_TRUE(m_wnd->EditPane().GetModify());
   ASSERT_TRUE(m_wnd->SaveFile());
   EXPECT_EQ(TempDir::Read(path), kEucScript + "#\xA4\xA2\n");
@@ -139,7 +139,7 @@ TEST_F(WorkspaceTest, ScriptsKeepTheLineEndsTheyWereReadWith) {
     ASSERT_TRUE(m_wnd->SaveFile());
     EXPECT_EQ(TempDir::Read(path), c.saved);
     m_wnd->EditPane().SetSel(-1, -1);
-    m_wnd->EditPane().ReplaceSel("#x\r\n", true);
+    m_wnd->EditPane().ReplaceSel("#x\r\n");
     ASSERT_TRUE(m_wnd->SaveFile());
     EXPECT_EQ(TempDir::Read(path), c.saved + "#x" + c.lineEnd);
   }
@@ -149,7 +149,7 @@ TEST_F(WorkspaceTest, NewScriptIsWrittenWithLf) {
   const std::string crlf = m_dir.Write("crlf.cgi", "a\r\n");
   Create(crlf);
   ASSERT_TRUE(m_wnd->NewFile());  // forgets the CR LF of the script before
-  m_wnd->EditPane().ReplaceSel("a\r\nb\r\n", true);
+  m_wnd->EditPane().ReplaceSel("a\r\nb\r\n");
   const std::string path = m_dir.File("new.cgi");
   test::Prompts().QueueFile(path, ids::CHARSET_SJIS);
   ASSERT_TRUE(m_wnd->SaveFile());
@@ -161,7 +161,7 @@ TEST_F(WorkspaceTest, SavedShellScriptStillRunsAsACommand) {
   ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
   Create(path);
   m_wnd->EditPane().SetSel(-1, -1);
-  m_wnd->EditPane().ReplaceSel("echo two\r\n", true);
+  m_wnd->EditPane().ReplaceSel("echo two\r\n");
   ASSERT_TRUE(m_wnd->SaveFile());
   // Run as a user would, by its name: the kernel reads the #! line, which must end in LF.
   const std::string command = "cd '" + m_dir.Path().string() + "' && ./x.cgi 2>&1";
@@ -219,7 +219,7 @@ TEST_F(WorkspaceTest, CharactersAcrossTheReaderAndWriterBlocksStayWhole) {
 
 TEST_F(WorkspaceTest, SaveQuestionComesBeforeTheOpenDialog) {
   Create();
-  m_wnd->EditPane().ReplaceSel("x", true);
+  m_wnd->EditPane().ReplaceSel("x");
   test::Prompts().QueueAnswer(platform::IDCANCEL);
   EXPECT_FALSE(m_wnd->OpenFileWithDialog());
   EXPECT_TRUE(test::Prompts().FileRequests().empty());
@@ -236,7 +236,7 @@ TEST_F(WorkspaceTest, SaveQuestionComesBeforeTheOpenDialog) {
 
 TEST_F(WorkspaceTest, NewScriptSaveShowsTheDialogAndCancelChangesNothing) {
   Create();
-  m_wnd->EditPane().ReplaceSel("x", true);
+  m_wnd->EditPane().ReplaceSel("x");
   test::Prompts().QueueFileCancel();
   EXPECT_FALSE(m_wnd->SaveFile());
   EXPECT_EQ(test::Prompts().FileRequests().size(), 1u);
@@ -248,7 +248,7 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheScriptStateAndTheFile) {
   const std::string path = m_dir.Write("keep.txt", "old\r\n");
   Create(path);
   m_wnd->EditPane().SetSel(-1, -1);
-  m_wnd->EditPane().ReplaceSel("new", true);
+  m_wnd->EditPane().ReplaceSel("new");
   // A path below a regular file can never be created, even by root.
   const std::string impossible = path + "/x.txt";
   test::Prompts().QueueFile(impossible, ids::CHARSET_EUC);
@@ -299,7 +299,7 @@ TEST_F(WorkspaceTest, DroppingFilesOpensTheFirstOnly) {
 
 TEST_F(WorkspaceTest, CancelAtCloseKeepsEverythingAndWritesNoSettings) {
   Create();
-  m_wnd->EditPane().ReplaceSel("x", true);
+  m_wnd->EditPane().ReplaceSel("x");
   test::Prompts().QueueAnswer(platform::IDCANCEL);
   EXPECT_FALSE(m_wnd->CanClose());
   EXPECT_FALSE(std::filesystem::exists(platform::StoreFilePath()) &&
@@ -442,7 +442,7 @@ TEST_F(UnheldPathTest, TheOpenDialogsChoiceIsRefused) {
 TEST_F(UnheldPathTest, SaveAsToTheNameIsRefusedAndNothingIsWritten) {
   Create(m_held);
   m_wnd->EditPane().SetSel(-1, -1);
-  m_wnd->EditPane().ReplaceSel("exit;\n", true);
+  m_wnd->EditPane().ReplaceSel("exit;\n");
   Touched();
   for (const Name& n : m_names) {
     SCOPED_TRACE(n.script);
@@ -531,6 +531,23 @@ TEST_F(UnheldPathTest, ARecentEntryIsRefusedRemovedAndNeverWrittenBackAsAnotherN
   EXPECT_EQ(text.find("～"), std::string::npos);
   EXPECT_NE(text.find("\"file1\"=\"" + m_held + "\""), std::string::npos) << text;
   EXPECT_EQ(text.find("\"file2\""), std::string::npos) << text;
+}
+
+TEST_F(WorkspaceTest, PerlColouringFollowsThePathAndTheFirstLine) {
+  Create(m_dir.Write("notes.txt", "plain text\n"));
+  auto perl = [&] { return m_wnd->EditPane().lexer() != nullptr; };
+  EXPECT_FALSE(perl());
+  test::Prompts().QueueFile(m_dir.File("a.cgi"), ids::CHARSET_SJIS);
+  ASSERT_TRUE(m_wnd->SaveFileAs());
+  EXPECT_TRUE(perl());
+  ASSERT_TRUE(m_wnd->NewFile());
+  EXPECT_FALSE(perl());
+  const std::string tool = m_dir.Write("tool", "#!/usr/bin/perl -w\nprint 1;\n");
+  ASSERT_TRUE(m_wnd->OpenFile(tool));
+  EXPECT_TRUE(perl());
+  m_dir.Write("tool", "#!/bin/sh\necho 1\n");
+  ASSERT_TRUE(m_wnd->ReloadFile());
+  EXPECT_FALSE(perl());
 }
 
 }  // namespace

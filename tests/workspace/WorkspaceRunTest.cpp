@@ -111,7 +111,7 @@ TEST_F(WorkspaceRun, HalfWidthKatakanaCrossesAnEucRunAsOneCharacter) {
 
 TEST_F(WorkspaceRun, AModifiedScriptIsSavedBeforeItRuns) {
   m_wnd->EditPane().SetSel(-1, -1);
-  m_wnd->EditPane().ReplaceSel("print \"SAVED\\n\";\r\n", true);
+  m_wnd->EditPane().ReplaceSel("print \"SAVED\\n\";\r\n");
   const std::string out = Run();
   EXPECT_NE(out.find("SAVED"), std::string::npos) << out;
   EXPECT_FALSE(m_wnd->EditPane().GetModify());

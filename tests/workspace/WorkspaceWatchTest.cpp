@@ -41,7 +41,7 @@ TEST_F(Watch, ChangedScriptIsOfferedForReloadOnceActive) {
   const std::string path = m_dir.Write("w.txt", "first");
   OpenWatched(path);
   m_wnd->EditPane().SetSel(-1, -1);
-  m_wnd->EditPane().ReplaceSel(" unsaved", true);
+  m_wnd->EditPane().ReplaceSel(" unsaved");
   m_wnd->FileThread().SetActive(false);
   test::Prompts().QueueAnswer(platform::IDYES);
   ChangeFromOutside(path, "second", 5);
@@ -60,7 +60,7 @@ TEST_F(Watch, OwnSaveRaisesNoQuestion) {
   OpenWatched(path);
   m_wnd->FileThread().SetActive(true);
   m_wnd->EditPane().SetSel(-1, -1);
-  m_wnd->EditPane().ReplaceSel(" more", true);
+  m_wnd->EditPane().ReplaceSel(" more");
   m_state = WatchState::Idle;
   ASSERT_TRUE(m_wnd->SaveFile());
   ASSERT_TRUE(Pump([&] { return m_state.load() == WatchState::Watching; }));
