@@ -187,7 +187,7 @@ TEST_F(MainFrameTest, EveryEnableAndCheckRuleOnTheFrame) {
   EXPECT_TRUE(frame->BrowserBar().isVisible());
 }
 
-TEST_F(MainFrameTest, AcceleratorsCutNeverExitAndTheMenuOnlyKeysDoNothing) {
+TEST_F(MainFrameTest, AcceleratorsCutNeverExitAndTheFileMenuKeysWork) {
   TypeInEdit("hello");
   Ws().EditPane().selectAll();
   QApplication::clipboard()->clear();
@@ -201,12 +201,27 @@ TEST_F(MainFrameTest, AcceleratorsCutNeverExitAndTheMenuOnlyKeysDoNothing) {
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(EditText(), "");
 
-  // Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+P: no save question, no dialog, nothing printed.
+  // The keys the File menu shows.
+  Ws().EditPane().SetModify(false);
+  test::TempDir dir;
+  const std::string path = SavedScript(dir);
+  Key(Qt::Key_O, Qt::ControlModifier);  // the open dialog (cancelled)
+  ASSERT_EQ(test::Prompts().FileRequests().size(), 1u);
+  EXPECT_TRUE(test::Prompts().FileRequests()[0].bOpen);
   TypeInEdit("x");
-  for (Qt::Key k : {Qt::Key_N, Qt::Key_O, Qt::Key_S, Qt::Key_P}) Key(k, Qt::ControlModifier);
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(test::TempDir::Read(path), "xprint 1;\r\n");
+  EXPECT_FALSE(Ws().EditPane().GetModify());
+  Key(Qt::Key_N, Qt::ControlModifier);  // nothing to save: a new script at once
+  EXPECT_TRUE(Ws().PathName().empty());
+  EXPECT_EQ(EditText(), "");
   EXPECT_TRUE(Messages().empty());
-  EXPECT_TRUE(test::Prompts().FileRequests().empty());
-  EXPECT_EQ(EditText(), "x");
+  // No printer can be reached: the print command says so.
+  setenv("CUPS_SERVER", "127.0.0.1:9", 1);
+  Key(Qt::Key_P, Qt::ControlModifier);
+  unsetenv("CUPS_SERVER");
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, test::Sj("印刷するプリンタが登録されていません。"));
 }
 
 TEST_F(MainFrameTest, FunctionKeysSelectPanesAndEscBreaksOnlyOnTheRunTab) {
