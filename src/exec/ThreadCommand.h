@@ -61,7 +61,7 @@ class CThreadCommand {
   struct Output;
 
   void RunLoop();
-  // One run up to its pause; false when quit was asked while the process ran.
+  // One run up to its pause; false when quit was asked while the process ran (it is ended).
   bool Run(const CommandRequest& request);
   void ShowOutput(const Output& output, int charSet);
 
