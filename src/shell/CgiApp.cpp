@@ -37,9 +37,10 @@ bool CCgiApp::InitInstance(const std::string& commandLine) {
   // enough to show the whole Settings pane, as far as the screen has room.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    const QSize size = QSize(std::max(800, area.width() * 2 / 3), std::max(600, area.height() * 2 / 3))
-                           .expandedTo(m_pMainWnd->sizeHint())
-                           .boundedTo(area.size());
+    const QSize size =
+        QSize(std::max(800, area.width() * 2 / 3), std::max(600, area.height() * 2 / 3))
+            .expandedTo(m_pMainWnd->sizeHint())
+            .boundedTo(area.size());
     m_pMainWnd->resize(size);
     m_pMainWnd->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
   }

@@ -1,6 +1,7 @@
 // Pane selection and placement, the splitter bar and its dragging.
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "res/Ids.h"
 #include "workspace/WorkspaceWnd.h"
@@ -109,7 +110,8 @@ void CWorkspaceWnd::KeepFocusShown(QWidget* before) {
 }
 
 void CWorkspaceWnd::SelectPane(QWidget* pane) {
-  QWidget* focus = FocusInside();
+  // Guarded: a page's widget may go while the browser navigates.
+  const QPointer<QWidget> focus = FocusInside();
   HidePane(m_pCurrentPane);
   switch (PaneIndexOf(pane)) {
     case PANE_EDIT:
@@ -189,7 +191,7 @@ void CWorkspaceWnd::ToggleSplit() {
     default: return;
   }
   *flag = *flag == 0 ? 1 : 0;
-  QWidget* focus = FocusInside();
+  const QPointer<QWidget> focus = FocusInside();
   LayoutPane(m_pCurrentPane);
   KeepFocusShown(focus);
   update();

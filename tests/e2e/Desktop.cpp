@@ -23,9 +23,10 @@ extern char** environ;
 namespace e2e {
 namespace {
 
-constexpr int kStartAttempts = 2;
-constexpr int kReadyMs = 20000;  // for the display number, a client's connection, the window manager
-constexpr int kStopMs = 5000;    // a process asked to end gets this long before it is killed
+constexpr int kStartAttempts = 2;  // a failed start is tried once more
+// For the display number, a client's connection and the window manager, each.
+constexpr int kReadyMs = 20000;
+constexpr int kStopMs = 5000;  // a process asked to end gets this long before it is killed
 
 std::vector<std::string> OurEnvironment() {
   std::vector<std::string> env;
@@ -58,7 +59,7 @@ std::string Tail(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   const std::string text = s.str();
-  return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+  return text.size() > 8000 ? text.substr(text.size() - 8000) : text;
 }
 
 struct Streams {
@@ -68,8 +69,8 @@ struct Streams {
 };
 
 // fork and exec, so that the child can be prepared as no spawn attribute can: it dies with
-// us, has default signal handling (ours ignores nothing it should not inherit either way),
-// takes only the given descriptors, and carries the file-size limit.
+// us, starts with default signal handling (so a test cannot hand down a signal it ignores
+// itself), takes only the given descriptors, and carries the file-size limit.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
             const Streams& streams, long long fileSizeLimit = -1) {
   const std::string path = Resolve(args[0]);
@@ -331,7 +332,9 @@ bool Program::Running() {
   int status = 0;
   if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
   m_pid = -1;
-  m_nExit = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  m_nExit = WIFEXITED(status)     ? WEXITSTATUS(status)
+            : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                  : -1;
   return false;
 }
 

@@ -142,7 +142,7 @@ TEST_F(EndToEnd, RunsRequestsAndShowsTheScriptWithTheStream) {
   EXPECT_TRUE(RecordHas("M=POST Q= B=a=1&b=2 A=Mozilla")) << Read(m_record);
 
   CloseWindow(*p);
-  EXPECT_EQ(p->WaitExit(20000), 0);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
   const std::string store = Read(m_config + "/morvane/registry.reg");
   for (const char* name : {"\"Command\"", "\"RootDir\"", "\"Server\"", "\"DefaultExt\"",
                            "\"FontSizeEditer\"", "\"FontSizeCommand\"", "\"FontSizeServer\"",
@@ -172,7 +172,7 @@ TEST_F(EndToEnd, EditsAndSavesAnEucScript) {
   EXPECT_TRUE(WaitFor([&] { return Read(script) == "# \xA5\xF3\nprint 1;\n#x\n"; }))
       << Read(script);
   CloseWindow(*p);
-  EXPECT_EQ(p->WaitExit(20000), 0);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }
 
 TEST_F(EndToEnd, EscBreaksAScriptThatSleeps) {
@@ -189,7 +189,7 @@ TEST_F(EndToEnd, EscBreaksAScriptThatSleeps) {
   p->Key("Escape");
   EXPECT_TRUE(WaitFor([&] { return kill(child, 0) != 0; })) << "the script still runs";
   CloseWindow(*p);
-  EXPECT_EQ(p->WaitExit(20000), 0);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }
 
 TEST_F(EndToEnd, AChangeByAnotherProgramIsOfferedAfterActivation) {
@@ -227,7 +227,7 @@ TEST_F(EndToEnd, AChangeByAnotherProgramIsOfferedAfterActivation) {
   p->Key("Return");  // Yes is the default answer: the file is read again, unmodified
   EXPECT_TRUE(WaitFor([&] { return others() == 0; }));
   CloseWindow(*p);
-  EXPECT_EQ(p->WaitExit(20000), 0);  // no save question: nothing was left modified
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();  // no save question: nothing was left modified
   EXPECT_EQ(Read(script), "print 2;\n");
 }
 
@@ -245,7 +245,7 @@ TEST_F(EndToEnd, ClosingWithAModifiedScriptAsksToSave) {
                      "--name", "Morvane"}).size() > p->Current().size() + 1;
   }));
   p->Key("Return");
-  EXPECT_EQ(p->WaitExit(20000), 0);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
   EXPECT_EQ(Read(script), "print 1;\r\n#m");
 }
 

@@ -259,8 +259,13 @@ TEST_F(ThreadCommandTest, QuitWhileAProcessRunsEndsItAndItsGroupWithoutAWord) {
   ASSERT_TRUE(PumpUntil([&] { return m_thread.GetState() == CThreadCommand::State::Ended; }));
   m_thread.Join();
   EXPECT_EQ(m_pane.ops, before);  // nothing more is delivered to a window that may be going
-  EXPECT_TRUE(IsGone(pid)) << "the process still runs";
-  EXPECT_TRUE(IsGone(child)) << "a process of its group still runs";
+  EXPECT_TRUE(IsGone(pid)) << "the process still runs";  // collected by the worker
+  // Killed too, though it may take a moment to go: it is not ours to wait for.
+  EXPECT_TRUE(PumpUntil([&] { return IsGone(child); })) << "a process of its group still runs";
+  for (pid_t p : {pid, child})
+    if (!IsGone(p)) kill(p, SIGKILL);
+  int status;
+  waitpid(pid, &status, 0);  // only when the worker left it to us
 }
 
 TEST_F(ThreadCommandTest, QuitEndsThePauseAtOnce) {

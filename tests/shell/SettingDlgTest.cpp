@@ -238,7 +238,8 @@ TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBor
   QScrollArea* scroll = m_dlg.ScrollArea();
   ASSERT_NE(scroll, nullptr);
   auto shown = [&](int id) {
-    const QRect visible(scroll->viewport()->mapTo(&m_dlg, QPoint(0, 0)), scroll->viewport()->size());
+    const QWidget* viewport = scroll->viewport();
+    const QRect visible(viewport->mapTo(&m_dlg, QPoint(0, 0)), viewport->size());
     return visible.contains(QRect(Field(id)->mapTo(&m_dlg, QPoint(0, 0)), Field(id)->size()));
   };
   const QSize whole = m_dlg.sizeHint();
