@@ -130,7 +130,7 @@ TEST_F(EndToEnd, RunsRequestsAndShowsTheScriptWithTheStream) {
   p->Key("F7");  // the embedded browser, GET with the stream as the query
   EXPECT_TRUE(RecordHas("M=GET Q=a=1&b=2 B= A=Mozilla")) << Read(m_record);
 
-  // The Settings pane's method box (at its place in the 853 by 600 window): POST.
+  // The Settings pane's method box (at its place in the 853 wide first window): POST.
   p->Key("F8");
   usleep(300 * 1000);  // the pane is laid out by the program's event loop, unseen from here
   p->Click(373, 401);
