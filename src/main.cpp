@@ -3,6 +3,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <signal.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,9 +18,23 @@
 #define MORVANE_QT_PROMPTS 1
 #endif
 
+namespace {
+
+void OnFileSizeLimit(int) {}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // --help, --version and a missing display are answered before any window exists.
   if (const std::optional<int> status = shell::AnswerBeforeWindow(argc, argv)) return *status;
+  // Beyond the file-size limit (ulimit -f) a write then fails with EFBIG and the save reports
+  // it, instead of the signal ending the program with the edit. Caught rather than ignored, so
+  // that every program started from here gets the default back at exec.
+  struct sigaction onLimit = {};
+  onLimit.sa_handler = OnFileSizeLimit;
+  sigemptyset(&onLimit.sa_mask);
+  onLimit.sa_flags = SA_RESTART;
+  sigaction(SIGXFSZ, &onLimit, nullptr);
   // The web engine needs its settings before the application object exists.
   platform::PrepareWebEngine();
   QApplication app(argc, argv);

@@ -325,8 +325,14 @@ bool CScriptEdit::ReplaceMatch(const std::string& text, const std::string& repla
   if (!HasMatch()) return false;
   if (GetSelText() != text) return false;
   ReplaceSel(replacement);
-  // The stored end of the match, not shifted by the replacement's length.
-  SetSel(m_nSearchFrom, m_nSearchTo);
+  // Nothing stays selected, so the next keystroke cannot take the rest of the script with it:
+  // the caret and the next find go on right after the replacement, which is not searched again.
+  int start = 0;
+  int end = 0;
+  GetSel(start, end);
+  SetSel(end, end);
+  m_nSearchFrom = end;
+  m_nSearchTo = -1;
   return true;
 }
 

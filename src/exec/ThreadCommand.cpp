@@ -194,7 +194,11 @@ bool CThreadCommand::Run(const CommandRequest& request) {
       left = std::max<int64_t>(0, static_cast<int64_t>(request.dwWaitTime) - spent.count());
     }
     const int r = list.Wait(left);
-    if (r == quit) return false;  // the process keeps running
+    if (r == quit) {
+      // Ended as a break ends it, without a word: the window may be going and is not waited for.
+      if (process.Terminate()) process.Reap();
+      return false;
+    }
     if (r == start) { outcome = Outcome::Restart; break; }
     if (r == brk) { outcome = Outcome::Break; break; }
     if (r == end) { outcome = Outcome::Ended; break; }

@@ -62,7 +62,7 @@ class CThreadCommand {
   struct Output;
 
   void RunLoop();
-  // One run up to its pause; false when quit was asked while the process ran.
+  // One run up to its pause; false when quit was asked while the process ran (it is ended).
   bool Run(const CommandRequest& request);
   // Shows the output in the Run pane in place of the waiting line, then `closing` (the lines
   // of a run that was ended); says so when not all of the output fits.

@@ -86,6 +86,11 @@ const std::vector<Accelerator> kAccelerators = {
     {kVirt | FSHIFT, VK_INSERT, ID_EDIT_PASTE},
     {kVirt | FCONTROL, 'X', ID_EDIT_CUT},
     {kVirt | FCONTROL, 'Z', ID_EDIT_UNDO},
+    // The keys the File menu shows.
+    {kVirt | FCONTROL, 'N', ID_FILE_NEW},
+    {kVirt | FCONTROL, 'O', ID_FILE_OPEN},
+    {kVirt | FCONTROL, 'S', ID_FILE_SAVE},
+    {kVirt | FCONTROL, 'P', ID_FILE_PRINT},
 };
 
 const std::vector<ToolButton> kMainToolBar = {

@@ -29,7 +29,8 @@ struct Accelerator {
   int nCmd;
 };
 
-// Accelerator table 128 in its stored order.
+// Accelerator table 128 in its stored order, then the File menu's Ctrl+N, Ctrl+O, Ctrl+S and
+// Ctrl+P.
 const std::vector<Accelerator>& AcceleratorTable();
 // The command of a key with its modifiers (FSHIFT | FCONTROL | FALT), or 0.
 int FindAccelerator(unsigned key, unsigned modifiers);

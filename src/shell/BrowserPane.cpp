@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWebEngineView>
 
 #include "platform/DrawEdge.h"
 #include "res/Ids.h"
@@ -45,6 +46,11 @@ void CBrowserPane::SetWindowText(const std::string& text) {
 }
 
 std::string CBrowserPane::GetWindowText() const { return m_strText; }
+
+QWidget* CBrowserPane::FocusWidget() {
+  if (m_bShown && m_browser.View()) return m_browser.View();
+  return this;
+}
 
 void CBrowserPane::Navigate(const std::string& url, const int* flags,
                             const std::string* targetFrame,

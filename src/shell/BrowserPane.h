@@ -34,6 +34,8 @@ class CBrowserPane : public QWidget {
   // The status text (CP932), painted while the browser is hidden.
   void SetWindowText(const std::string& text);
   std::string GetWindowText() const;
+  // Where the keyboard focus belongs: the page, or the pane itself while its status text shows.
+  QWidget* FocusWidget();
 
   void Navigate(const std::string& url, const int* flags = nullptr,
                 const std::string* targetFrame = nullptr,

@@ -35,11 +35,14 @@ bool CCgiApp::InitInstance(const std::string& commandLine) {
     m_pMainWnd.reset();
     return false;
   }
-  // A window of a useful size: two thirds of the screen, at least 800 by 600 where it fits.
+  // A window of a useful size: two thirds of the screen, at least 800 by 600, and large
+  // enough to show the whole Settings pane, as far as the screen has room.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    const QSize size(std::min(area.width(), std::max(800, area.width() * 2 / 3)),
-                     std::min(area.height(), std::max(600, area.height() * 2 / 3)));
+    const QSize size =
+        QSize(std::max(800, area.width() * 2 / 3), std::max(600, area.height() * 2 / 3))
+            .expandedTo(m_pMainWnd->sizeHint())
+            .boundedTo(area.size());
     m_pMainWnd->resize(size);
     m_pMainWnd->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
   }

@@ -42,6 +42,13 @@ using workspace::PANE_SETTING;
 
 constexpr int kStateInterval = 500;       // ms between checks of self-changing states
 
+// The web engine hands keys on to objects of its own (the page's item) whose type information
+// it does not export: the sanitizer's type check cannot verify them, though they are sound
+// QObjects, so it is left out here.
+__attribute__((no_sanitize("vptr"))) QWidget* AsWidget(QObject* o) {
+  return o && o->isWidgetType() ? static_cast<QWidget*>(o) : nullptr;
+}
+
 bool Contains(const QWidget* outer, const QWidget* w) {
   return w && outer && (w == outer || outer->isAncestorOf(w));
 }
@@ -693,7 +700,7 @@ bool CMainFrame::InSettingsPane(const QWidget* w) {
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
-    auto* w = qobject_cast<QWidget*>(watched);
+    QWidget* w = AsWidget(watched);
     auto* key = static_cast<QKeyEvent*>(event);
     // Counted once, where the key arrives first, not again as it travels up the parents.
     if (type == QEvent::KeyPress && key->key() == Qt::Key_CapsLock &&

@@ -2,11 +2,13 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "platform/DrawEdge.h"
 #include "platform/Prompts.h"
@@ -53,11 +55,23 @@ bool CSettingDlg::Create(int templateId, QWidget* parent) {
   if (!tmpl || !parent || m_builder.Template()) return false;
   setParent(parent);
   setVisible(tmpl->nStyle & res::kVisible);
-  // The controls sit in the client area, inside the sunken client edge.
-  const int edge = (tmpl->nStyle & res::kClientEdge) ? platform::kEdgeWidth : 0;
-  if (!m_builder.Build(*tmpl, this, QPoint(edge, edge))) return false;
-  const QSize client = m_builder.ClientSize();
-  resize(client.width() + 2 * edge, client.height() + 2 * edge);
+  // The controls sit at their template places in the client area, inside the sunken client
+  // edge; the client area scrolls when the pane is smaller than the template. The pane's
+  // edges show through the scroll area, which paints nothing itself.
+  m_nEdge = (tmpl->nStyle & res::kClientEdge) ? platform::kEdgeWidth : 0;
+  m_pScroll = new QScrollArea(this);
+  m_pScroll->setFrameShape(QFrame::NoFrame);
+  m_pScroll->setFocusPolicy(Qt::NoFocus);
+  m_pScroll->viewport()->setAutoFillBackground(false);
+  auto* client = new QWidget;
+  if (!m_builder.Build(*tmpl, client)) {
+    delete client;
+    return false;
+  }
+  client->resize(m_builder.ClientSize());
+  m_pScroll->setWidget(client);
+  client->setAutoFillBackground(false);
+  resize(sizeHint());
 
   m_cbMethod = m_builder.ControlAs<QComboBox>(ids::IDC_SET_METHOD);
   if (!m_cbMethod) return false;
@@ -137,9 +151,28 @@ void CSettingDlg::OnBrowseRoot() {
   SetFieldText(ids::IDC_SET_ROOTDIR, request.strPath);
 }
 
+QSize CSettingDlg::sizeHint() const {
+  if (!m_pScroll || !m_pScroll->widget()) return QWidget::sizeHint();
+  return m_pScroll->widget()->size() + QSize(2 * m_nEdge, 2 * m_nEdge);
+}
+
+void CSettingDlg::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (m_pScroll) m_pScroll->setGeometry(rect().adjusted(m_nEdge, m_nEdge, -m_nEdge, -m_nEdge));
+}
+
 bool CSettingDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && m_acceleratorHook)
     m_acceleratorHook(static_cast<QKeyEvent*>(event));
+  // A field reached from the keyboard is scrolled into view, the whole of it where it fits.
+  if (event->type() == QEvent::FocusIn && m_pScroll && m_pScroll->widget() &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+    if (auto* w = qobject_cast<QWidget*>(watched)) {
+      const QRect r(w->mapTo(m_pScroll->widget(), QPoint(0, 0)), w->size());
+      m_pScroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1,
+                               r.height() / 2 + 1);
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 

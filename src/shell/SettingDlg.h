@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QKeyEvent;
+class QScrollArea;
 
 namespace shell {
 
@@ -40,11 +41,15 @@ class CSettingDlg : public QWidget {
 
   QWidget* Control(int id) const { return m_builder.Control(id); }
   const CDialogBuilder& Builder() const { return m_builder; }
+  // The whole template with the pane's edges: the size at which nothing needs scrolling.
+  QSize sizeHint() const override;
+  QScrollArea* ScrollArea() const { return m_pScroll; }
 
   QComboBox* m_cbMethod = nullptr;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Tab and Shift+Tab go round the pane's own fields, as in a dialog.
   bool focusNextPrevChild(bool next) override;
@@ -55,6 +60,8 @@ class CSettingDlg : public QWidget {
   void OnKeyFieldChange();
 
   CDialogBuilder m_builder;
+  QScrollArea* m_pScroll = nullptr;  // a child: holds the client area with the controls
+  int m_nEdge = 0;                   // width of the client edge
   std::function<void()> m_recompose;
   std::function<void(QKeyEvent*)> m_acceleratorHook;
 };

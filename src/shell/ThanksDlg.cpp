@@ -18,8 +18,18 @@ CThanksDlg::CThanksDlg(QWidget* parent) : QDialog(parent) {
       b->setDefault(false);
       b->setAutoDefault(false);
     }
-  if (auto* link = m_builder.ControlAs<QPushButton>(ids::IDCANCEL_BUTTON))
+  if (auto* link = m_builder.ControlAs<QPushButton>(ids::IDCANCEL_BUTTON)) {
     connect(link, &QPushButton::clicked, this, [this] { OnCancel(); });
+    // The fallback face is wider than the template's: the link takes the width its caption
+    // needs, and the OK button and the dialog's right edge move along with it.
+    const int grow = link->sizeHint().width() - link->width();
+    if (grow > 0) {
+      link->resize(link->width() + grow, link->height());
+      if (auto* ok = m_builder.ControlAs<QPushButton>(ids::IDOK_BUTTON))
+        ok->move(ok->x() + grow, ok->y());
+      setFixedSize(width() + grow, height());
+    }
+  }
   if (auto* ok = m_builder.ControlAs<QPushButton>(ids::IDOK_BUTTON))
     connect(ok, &QPushButton::clicked, this, [this] { done(platform::IDOK); });
 }

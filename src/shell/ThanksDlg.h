@@ -17,6 +17,7 @@ class CThanksDlg : public QDialog {
 
   int DoModal();
   QWidget* Control(int id) const { return m_builder.Control(id); }
+  const platform::CDialogUnits& Units() const { return m_builder.Units(); }
 
   // IDCANCEL: opens the home page and ends the dialog as OK does.
   void OnCancel();

@@ -1,6 +1,7 @@
 // Pane selection and placement, the splitter bar and its dragging.
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "res/Ids.h"
 #include "workspace/WorkspaceWnd.h"
@@ -38,6 +39,8 @@ int CWorkspaceWnd::SplitFlag(int paneIndex) const {
 }
 
 bool CWorkspaceWnd::IsSplit(int paneIndex) const { return SplitFlag(paneIndex) != 0; }
+
+QSize CWorkspaceWnd::sizeHint() const { return m_dlgSetting.sizeHint(); }
 
 int* CWorkspaceWnd::HeightField(int paneIndex) {
   switch (paneIndex) {
@@ -77,7 +80,38 @@ void CWorkspaceWnd::HidePane(QWidget* pane) {
   }
 }
 
+QWidget* CWorkspaceWnd::FocusTarget(int paneIndex) {
+  switch (paneIndex) {
+    case PANE_EDIT: return &m_wndEdit;
+    case PANE_COMMAND: return &m_wndCommand;
+    case PANE_SERVER: return &m_wndServer;
+    case PANE_BROWSER: return m_wndBrowser.FocusWidget();
+    case PANE_SETTING: {
+      const std::vector<QWidget*>& order = m_dlgSetting.Builder().TabOrder();
+      return order.empty() ? static_cast<QWidget*>(&m_dlgSetting) : order.front();
+    }
+    default: return nullptr;
+  }
+}
+
+QWidget* CWorkspaceWnd::FocusInside() const {
+  QWidget* focus = window()->focusWidget();
+  return focus && isAncestorOf(focus) ? focus : nullptr;
+}
+
+void CWorkspaceWnd::KeepFocusShown(QWidget* before) {
+  if (!before) return;
+  // A hidden widget must not keep the keys: they would go on editing what is not on screen.
+  if (!before->isVisible()) {
+    if (QWidget* target = FocusTarget(CurrentPaneIndex())) target->setFocus(Qt::OtherFocusReason);
+  } else if (window()->focusWidget() != before) {
+    before->setFocus(Qt::OtherFocusReason);  // shown again after it was hidden in between
+  }
+}
+
 void CWorkspaceWnd::SelectPane(QWidget* pane) {
+  // Guarded: a page's widget may go while the browser navigates.
+  const QPointer<QWidget> focus = FocusInside();
   HidePane(m_pCurrentPane);
   switch (PaneIndexOf(pane)) {
     case PANE_EDIT:
@@ -104,7 +138,8 @@ void CWorkspaceWnd::SelectPane(QWidget* pane) {
   }
   m_pCurrentPane = pane;
   // The frame hands its focus to this window; typing should reach the pane the user sees.
-  setFocusProxy(pane);
+  setFocusProxy(FocusTarget(CurrentPaneIndex()));
+  if (PaneIndexOf(pane) != PANE_EDIT) KeepFocusShown(focus);
   update();
   repaint();
   SendPaneSelected();
@@ -156,7 +191,9 @@ void CWorkspaceWnd::ToggleSplit() {
     default: return;
   }
   *flag = *flag == 0 ? 1 : 0;
+  const QPointer<QWidget> focus = FocusInside();
   LayoutPane(m_pCurrentPane);
+  KeepFocusShown(focus);
   update();
 }
 

@@ -48,6 +48,8 @@ class CWorkspaceWnd : public QWidget,
   QWidget* CurrentPane() const { return m_pCurrentPane; }
   int CurrentPaneIndex() const { return PaneIndexOf(m_pCurrentPane); }
   bool IsSplit(int paneIndex) const;     // output pane shares the area with the Edit pane
+  // Room for the largest pane, the Settings pane, without scrolling.
+  QSize sizeHint() const override;
   void ToggleSplit();                    // ID_WINDOW_SPLIT
   int PaneHeight(int paneIndex) const;
 
@@ -124,6 +126,13 @@ class CWorkspaceWnd : public QWidget,
   void AfterPathChange();
   bool AcceptPath(const std::string& path, bool exact, res::TextId failure);
   void HidePane(QWidget* pane);
+  // Where the keyboard focus goes when the pane is made current and the focus was hidden.
+  QWidget* FocusTarget(int paneIndex);
+  // The widget with this window's keyboard focus, when it lies in this window.
+  QWidget* FocusInside() const;
+  // After a layout change: the focus goes back to `before` if that is still on screen, and
+  // to the current pane if it is not.
+  void KeepFocusShown(QWidget* before);
   void Place(QWidget* w, int x, int y, int width, int height);
   int* HeightField(int paneIndex);
   int SplitFlag(int paneIndex) const;

@@ -3,11 +3,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -15,30 +23,113 @@ extern char** environ;
 namespace e2e {
 namespace {
 
-std::vector<char*> Argv(const std::vector<std::string>& args) {
-  std::vector<char*> v;
-  for (const std::string& a : args) v.push_back(const_cast<char*>(a.c_str()));
-  v.push_back(nullptr);
-  return v;
+constexpr int kStartAttempts = 2;  // a failed start is tried once more
+// For the display number, a client's connection and the window manager, each.
+constexpr int kReadyMs = 20000;
+constexpr int kStopMs = 5000;  // a process asked to end gets this long before it is killed
+
+std::vector<std::string> OurEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  return env;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, char** env, int stdoutFd = -1) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&fa, stdoutFd, 1);
-  pid_t pid = -1;
-  std::vector<char*> argv = Argv(args);
-  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), env);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
+// A program name without '/' as the shell finds it on our PATH.
+std::string Resolve(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  throw std::runtime_error("cannot find " + name + " on PATH");
+}
+
+// A new log file under $TMPDIR; its descriptor (close-on-exec) and its path.
+int NewLog(const std::string& stem, std::string& path) {
+  path = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX.log")).string();
+  const int fd = mkostemps(path.data(), 4, O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot make " + path);
+  return fd;
+}
+
+std::string Tail(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string text = s.str();
+  return text.size() > 8000 ? text.substr(text.size() - 8000) : text;
+}
+
+struct Streams {
+  int out = -1;   // standard output; -1: the same as `err`
+  int err = -1;   // standard error; -1: /dev/null
+  int keep = -1;  // handed on as descriptor 3
+};
+
+// fork and exec, so that the child can be prepared as no spawn attribute can: it dies with
+// us, starts with default signal handling (so a test cannot hand down a signal it ignores
+// itself), takes only the given descriptors, and carries the file-size limit.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const Streams& streams, long long fileSizeLimit = -1) {
+  const std::string path = Resolve(args[0]);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) throw std::runtime_error("cannot open /dev/null");
+  const int err = streams.err >= 0 ? streams.err : null;
+  const int out = streams.out >= 0 ? streams.out : err;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int keep = streams.keep >= 0 ? fcntl(streams.keep, F_DUPFD, 10) : -1;
+    if (dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    if (keep >= 0 && dup2(keep, 3) < 0) _exit(127);
+    close_range(keep >= 0 ? 4 : 3, ~0U, 0);
+    if (fileSizeLimit >= 0) {
+      const rlimit limit = {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    execve(path.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(null);
+  if (pid < 0) throw std::runtime_error("cannot start " + args[0]);
   return pid;
 }
 
+// False once the process has ended (it is then collected and `pid` becomes -1).
+bool Alive(pid_t& pid) {
+  if (pid <= 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) != pid) return true;
+  pid = -1;
+  return false;
+}
+
+// Asks the process to end, kills it when it does not in time, and collects it.
 void Stop(pid_t& pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
+  if (WaitFor([&] { return !Alive(pid); }, kStopMs)) return;
+  kill(pid, SIGKILL);
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   pid = -1;
 }
 
@@ -47,65 +138,117 @@ void Stop(pid_t& pid) {
 std::string Run(const std::vector<std::string>& argv, int* exitCode) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  pid_t pid = Spawn(argv, environ, fds[1]);
+  pid_t pid = -1;
+  try {
+    pid = Spawn(argv, OurEnvironment(), Streams{fds[1], -1, -1});
+  } catch (...) {
+    close(fds[0]);
+    close(fds[1]);
+    throw;
+  }
   close(fds[1]);
   std::string out;
   char buf[4096];
   ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) out.append(buf, static_cast<size_t>(n));
   close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
 }
 
 Desktop::Desktop() {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      Start();
+      return;
+    } catch (const std::exception&) {
+      Stop();
+      if (attempt == kStartAttempts) throw;
+    }
+  }
+}
+
+Desktop::~Desktop() { Stop(); }
+
+void Desktop::Start() {
+  const int log = NewLog("desktop", m_log);
+  struct LogCloser {
+    int fd;
+    ~LogCloser() { close(fd); }
+  } closer{log};
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  // Xvfb writes its display number to the given descriptor once it accepts clients.
-  int keep = dup(fds[1]);  // not close-on-exec: Xvfb must inherit it
-  m_xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(keep), "-screen", "0", "1280x900x24",
-                  "-nolisten", "tcp"},
-                 environ);
-  close(keep);
+  // Xvfb writes its display number to descriptor 3 once it accepts clients.
+  try {
+    m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp"},
+                   OurEnvironment(), Streams{-1, log, fds[1]});
+  } catch (...) {
+    close(fds[0]);
+    close(fds[1]);
+    throw;
+  }
   close(fds[1]);
-  pollfd p{fds[0], POLLIN, 0};
   std::string number;
-  while (poll(&p, 1, 20000) > 0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
     char c;
+    // End of file without a number: Xvfb has gone.
     if (read(fds[0], &c, 1) != 1 || c == '\n') break;
     number += c;
   }
   close(fds[0]);
-  if (number.empty()) throw std::runtime_error("Xvfb did not start");
+  if (number.empty()) throw std::runtime_error("Xvfb did not start:\n" + Tail(m_log));
   m_display = ":" + number;
   setenv("DISPLAY", m_display.c_str(), 1);
-  m_wm = Spawn({"openbox", "--sm-disable"}, environ);
+  // The number comes when the server listens; a client must also get through.
+  auto connects = [] {
+    int rc = -1;
+    Run({"xdpyinfo"}, &rc);
+    return rc == 0;
+  };
+  if (!WaitFor([&] { return !Alive(m_xvfb) || connects(); }, kReadyMs) || !Alive(m_xvfb))
+    throw std::runtime_error("no client can connect to Xvfb on " + m_display + ":\n" + Tail(m_log));
+  m_wm = Spawn({"openbox", "--sm-disable"}, OurEnvironment(), Streams{-1, log, -1});
   // openbox is ready once it owns the window-manager selection.
-  for (int i = 0; i < 500; ++i) {
-    int rc = 0;
-    Run({"xdotool", "getactivewindow"}, &rc);
-    std::string wm = Run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null"});
-    if (wm.find("window id") != std::string::npos) return;
-    usleep(20000);
-  }
-  throw std::runtime_error("openbox did not start");
+  auto managed = [] {
+    return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+           std::string::npos;
+  };
+  if (!WaitFor([&] { return !Alive(m_wm) || managed(); }, kReadyMs) || !Alive(m_wm))
+    throw std::runtime_error("openbox did not start on " + m_display + ":\n" + Tail(m_log));
 }
 
-Desktop::~Desktop() {
-  Stop(m_wm);
-  Stop(m_xvfb);
+void Desktop::Stop() {
+  e2e::Stop(m_wm);
+  e2e::Stop(m_xvfb);
+  m_display.clear();
 }
 
 Program::Program(const std::string& binary, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env) {
+                 const std::vector<std::string>& env, long long fileSizeLimit) {
   std::vector<std::string> all = {binary};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  m_pid = Spawn(all, envp.data());
+  std::vector<std::string> environment = env;
+  bool hasTmp = false;
+  for (const std::string& e : env) hasTmp = hasTmp || e.rfind("TMPDIR=", 0) == 0;
+  if (const char* tmp = std::getenv("TMPDIR"); tmp && !hasTmp)
+    environment.push_back(std::string("TMPDIR=") + tmp);
+  const int log = NewLog("program", m_log);
+  try {
+    m_pid = Spawn(all, environment, Streams{-1, log, -1}, fileSizeLimit);
+  } catch (...) {
+    close(log);
+    throw;
+  }
+  close(log);
 }
 
 Program::~Program() {
@@ -116,14 +259,23 @@ Program::~Program() {
   }
 }
 
+std::string Program::Log() const { return Tail(m_log); }
+
+std::vector<std::string> Program::Windows(const std::string& namePattern) {
+  std::vector<std::string> ids;
+  if (m_pid <= 0) return ids;
+  const std::string out = Run({"xdotool", "search", "--onlyvisible", "--pid",
+                               std::to_string(m_pid), "--name", namePattern});
+  for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+    ids.push_back(out.substr(at, nl - at));
+  return ids;
+}
+
 std::string Program::WaitWindow(const std::string& namePattern) {
   m_pattern = namePattern;
   // The main window is the large one: Qt and the web engine map small helper windows too.
-  for (int i = 0; i < 1500 && m_window.empty(); ++i) {
-    std::string out = Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_pid),
-                           "--name", namePattern});
-    for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1) {
-      const std::string id = out.substr(at, nl - at);
+  WaitFor([&] {
+    for (const std::string& id : Windows(namePattern)) {
       const std::string geometry = Run({"xdotool", "getwindowgeometry", id});
       const size_t g = geometry.find("Geometry: ");
       if (g == std::string::npos) continue;
@@ -131,12 +283,12 @@ std::string Program::WaitWindow(const std::string& namePattern) {
       const int h = std::atoi(geometry.c_str() + geometry.find('x', g) + 1);
       if (w >= 100 && h >= 40) {
         m_window = id;
-        break;
+        return true;
       }
     }
-    if (m_window.empty()) usleep(20000);
-  }
-  if (m_window.empty()) throw std::runtime_error("the program's window did not appear");
+    return !Running();
+  }, 30000);
+  if (m_window.empty()) throw std::runtime_error("the program's window did not appear:\n" + Log());
   return m_window;
 }
 
@@ -172,25 +324,18 @@ void Program::Screenshot(const std::string& pngPath) {
 }
 
 int Program::WaitExit(int timeoutMs) {
-  for (int waited = 0; waited <= timeoutMs; waited += 20) {
-    int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_pid = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    usleep(20000);
-  }
-  return -1;
+  return WaitFor([&] { return !Running(); }, timeoutMs) ? m_nExit : -1;
 }
 
 bool Program::Running() {
   if (m_pid <= 0) return false;
   int status = 0;
-  if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-    m_pid = -1;
-    return false;
-  }
-  return true;
+  if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
+  m_pid = -1;
+  m_nExit = WIFEXITED(status)     ? WEXITSTATUS(status)
+            : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                  : -1;
+  return false;
 }
 
 }  // namespace e2e

@@ -1,5 +1,9 @@
 // A private X desktop for the end-to-end tests: Xvfb with the openbox window manager, and
 // helpers that drive the real program only with X input events (xdotool).
+//
+// Every process started here dies with the test process, starts with default signal
+// handling, and writes into log files under $TMPDIR, never into the test's own standard
+// output or error (which ctest waits on).
 #pragma once
 
 #include <sys/types.h>
@@ -14,23 +18,32 @@ std::string Run(const std::vector<std::string>& argv, int* exitCode = nullptr);
 
 class Desktop {
  public:
-  Desktop();   // starts Xvfb (waits for its display number) and openbox
+  // Starts Xvfb, waits until a client can connect to it, then starts openbox and waits until
+  // it manages the screen; a failed start is stopped and tried once more. Throws when the
+  // second start fails too, with everything it started stopped.
+  Desktop();
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
   const std::string& Display() const { return m_display; }
 
  private:
+  void Start();
+  void Stop();
+
   pid_t m_xvfb = -1;
   pid_t m_wm = -1;
   std::string m_display;
+  std::string m_log;
 };
 
-// The program under test, started with a fresh environment of the test's choosing.
+// The program under test, started with a fresh environment of the test's choosing (the
+// suite's private TMPDIR is added when the environment names none).
 class Program {
  public:
+  // `fileSizeLimit`: the program's RLIMIT_FSIZE in bytes (ulimit -f), or -1 for none.
   Program(const std::string& binary, const std::vector<std::string>& args,
-          const std::vector<std::string>& env);
+          const std::vector<std::string>& env, long long fileSizeLimit = -1);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -40,20 +53,27 @@ class Program {
   // The main window as it is now (its X window may be recreated while the program runs).
   std::string Current();
   std::string WindowName();
+  // The program's visible windows whose name matches `namePattern`.
+  std::vector<std::string> Windows(const std::string& namePattern = "Morvane");
   void Key(const std::string& keys) const;   // to the window with the focus
   void Type(const std::string& text) const;  // xdotool type
   void Click(int x, int y, int button = 1);  // relative to the main window
   void Activate();
   void Screenshot(const std::string& pngPath);
-  // Waits (bounded) for the process to end; returns its exit status or -1.
+  // Waits (bounded) for the process to end; returns its exit status, 128 + the signal that
+  // ended it (as a shell reports it), or -1 on time-out.
   int WaitExit(int timeoutMs);
   bool Running();
   pid_t Pid() const { return m_pid; }
+  // What the program wrote to its standard output and error.
+  std::string Log() const;
 
  private:
   pid_t m_pid = -1;
+  int m_nExit = -1;  // once the process has ended
   std::string m_window;
   std::string m_pattern = "Morvane";
+  std::string m_log;
 };
 
 // Waits (bounded) until `predicate` holds, checking every 20 ms; false on time-out.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "e2e/Desktop.h"
 #include "support/Lighttpd.h"
@@ -35,12 +36,28 @@ std::string RecordScript(const std::string& record) {
          "print \"Content-Type: text/plain\\r\\n\\r\\nrecorded\\n\";\n";
 }
 
+// A process that has ended, whether or not its parent has collected it yet.
+bool IsGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_desktop = std::make_unique<e2e::Desktop>(); }
+  static void SetUpTestSuite() {
+    try {
+      s_desktop = std::make_unique<e2e::Desktop>();
+    } catch (const std::exception& e) {
+      s_desktopError = e.what();
+    }
+  }
   static void TearDownTestSuite() { s_desktop.reset(); }
 
   void SetUp() override {
+    ASSERT_TRUE(s_desktop) << s_desktopError;
     m_config = m_dir.File("config");
     std::filesystem::create_directories(m_config + "/morvane");
     m_record = m_dir.File("record.txt");
@@ -61,7 +78,8 @@ class EndToEnd : public ::testing::Test {
   // XTEST input reaches a widget only once it has the focus: click into the Edit pane.
   void ClickEditPane(Program& p) { p.Click(400, 200); }
 
-  std::unique_ptr<Program> Start(const std::vector<std::string>& args) {
+  std::unique_ptr<Program> Start(const std::vector<std::string>& args,
+                                 long long fileSizeLimit = -1) {
     std::vector<std::string> env = {"DISPLAY=" + s_desktop->Display(),
                                     "XDG_CONFIG_HOME=" + m_config,
                                     "HOME=" + m_dir.Path().string(),
@@ -70,7 +88,7 @@ class EndToEnd : public ::testing::Test {
     // A sanitizer build of the program keeps the suite's sanitizer settings.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    auto p = std::make_unique<Program>(MORVANE_BINARY, args, env);
+    auto p = std::make_unique<Program>(MORVANE_BINARY, args, env, fileSizeLimit);
     p->WaitWindow();
     p->Activate();
     return p;
@@ -84,6 +102,7 @@ class EndToEnd : public ::testing::Test {
   void CloseWindow(Program& p) { e2e::Run({"xdotool", "key", "--clearmodifiers", "alt+F4"}); (void)p; }
 
   static std::unique_ptr<e2e::Desktop> s_desktop;
+  static std::string s_desktopError;
   TempDir m_dir;
   test::Lighttpd m_server;
   std::string m_config;
@@ -91,6 +110,7 @@ class EndToEnd : public ::testing::Test {
 };
 
 std::unique_ptr<e2e::Desktop> EndToEnd::s_desktop;
+std::string EndToEnd::s_desktopError;
 
 TEST_F(EndToEnd, RunsRequestsAndShowsTheScriptWithTheStream) {
   SeedStore();
@@ -110,7 +130,7 @@ TEST_F(EndToEnd, RunsRequestsAndShowsTheScriptWithTheStream) {
   p->Key("F7");  // the embedded browser, GET with the stream as the query
   EXPECT_TRUE(RecordHas("M=GET Q=a=1&b=2 B= A=Mozilla")) << Read(m_record);
 
-  // The Settings pane's method box (at its place in the 853 by 600 window): POST.
+  // The Settings pane's method box (at its place in the 853 wide first window): POST.
   p->Key("F8");
   usleep(300 * 1000);  // the pane is laid out by the program's event loop, unseen from here
   p->Click(373, 401);
@@ -122,7 +142,7 @@ TEST_F(EndToEnd, RunsRequestsAndShowsTheScriptWithTheStream) {
   EXPECT_TRUE(RecordHas("M=POST Q= B=a=1&b=2 A=Mozilla")) << Read(m_record);
 
   CloseWindow(*p);
-  EXPECT_EQ(p->WaitExit(20000), 0);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
   const std::string store = Read(m_config + "/morvane/registry.reg");
   for (const char* name : {"\"Command\"", "\"RootDir\"", "\"Server\"", "\"DefaultExt\"",
                            "\"FontSizeEditer\"", "\"FontSizeCommand\"", "\"FontSizeServer\"",
@@ -146,13 +166,13 @@ TEST_F(EndToEnd, EditsAndSavesAnEucScript) {
   p->Key("ctrl+End");
   p->Type("#x");
   p->Key("Return");
-  // File menu, "上書き保存(&S)" (Ctrl+S is shown but has no key).
+  // File menu, "上書き保存(&S)".
   p->Key("alt+f");
   p->Key("s");
   EXPECT_TRUE(WaitFor([&] { return Read(script) == "# \xA5\xF3\nprint 1;\n#x\n"; }))
       << Read(script);
   CloseWindow(*p);
-  EXPECT_EQ(p->WaitExit(20000), 0);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }
 
 TEST_F(EndToEnd, EscBreaksAScriptThatSleeps) {
@@ -169,7 +189,7 @@ TEST_F(EndToEnd, EscBreaksAScriptThatSleeps) {
   p->Key("Escape");
   EXPECT_TRUE(WaitFor([&] { return kill(child, 0) != 0; })) << "the script still runs";
   CloseWindow(*p);
-  EXPECT_EQ(p->WaitExit(20000), 0);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }
 
 TEST_F(EndToEnd, AChangeByAnotherProgramIsOfferedAfterActivation) {
@@ -207,7 +227,7 @@ TEST_F(EndToEnd, AChangeByAnotherProgramIsOfferedAfterActivation) {
   p->Key("Return");  // Yes is the default answer: the file is read again, unmodified
   EXPECT_TRUE(WaitFor([&] { return others() == 0; }));
   CloseWindow(*p);
-  EXPECT_EQ(p->WaitExit(20000), 0);  // no save question: nothing was left modified
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();  // no save question: nothing was left modified
   EXPECT_EQ(Read(script), "print 2;\n");
 }
 
@@ -225,8 +245,99 @@ TEST_F(EndToEnd, ClosingWithAModifiedScriptAsksToSave) {
                      "--name", "Morvane"}).size() > p->Current().size() + 1;
   }));
   p->Key("Return");
-  EXPECT_EQ(p->WaitExit(20000), 0);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
   EXPECT_EQ(Read(script), "print 1;\r\n#m");
+}
+
+TEST_F(EndToEnd, KeysGoToThePaneOnScreen) {
+  SeedStore();
+  const std::string script = m_dir.Write("f.cgi", "print 1;\n");
+  auto p = Start({script});
+  ClickEditPane(*p);  // the script has the keys
+  p->Key("F8");       // now the Settings pane's first field, the command line, has them
+  p->Type("zzz");
+  p->Key("Tab");      // and Tab moves on to the document root, selecting it as a dialog does
+  p->Type("yy");
+  CloseWindow(*p);
+  // Nothing was typed into the script: no save question, and the store has the fields' texts.
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+  EXPECT_EQ(Read(script), "print 1;\n");
+  const std::string store = Read(m_config + "/morvane/registry.reg");
+  EXPECT_NE(store.find("\"Command\"=\"/usr/bin/perlzzz\""), std::string::npos) << store;
+  EXPECT_NE(store.find("\"RootDir\"=\"yy\""), std::string::npos) << store;
+}
+
+TEST_F(EndToEnd, ReplaceThenTypeKeepsTheRestAndCtrlSSaves) {
+  SeedStore();
+  const std::string script = m_dir.Write("r.cgi", "a b a c");
+  auto p = Start({script});
+  p->Key("alt+v");  // 表示(V), 検索＆置換(E): the search bar under the bars
+  p->Key("e");
+  // Its controls at their places in the 853 wide window.
+  p->Click(210, 98);  // search text
+  p->Type("a");
+  p->Click(210, 141);  // replacement
+  p->Type("xyz");
+  p->Click(371, 99);   // 検索: the first 'a'
+  p->Click(371, 141);  // 置換
+  p->Key("F4");        // back to the script, as it was left
+  p->Type("Q");        // goes in after the replacement, deleting nothing
+  p->Click(429, 99);   // 次を検索: the next 'a', found from there on
+  p->Click(371, 141);  // 置換
+  p->Key("ctrl+s");
+  EXPECT_TRUE(WaitFor([&] { return Read(script) == "xyzQ b xyz c"; })) << Read(script);
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();  // saved: no question
+}
+
+TEST_F(EndToEnd, ClosingDuringARunEndsTheScriptAndItsChildren) {
+  SeedStore("\"WaitTime\"=dword:ffffffff\n");
+  const std::string pids = m_dir.File("pids");
+  const std::string script = m_dir.Write(
+      "loop.cgi",
+      "my $kid = fork(); if (!$kid) { exec 'sleep', '600'; }\n"
+      "open(my $f, '>', '" + pids + ".new'); print $f \"$$ $kid\\n\"; close $f;\n"
+      "rename('" + pids + ".new', '" + pids + "');\n"
+      "1 while 1;\n");
+  auto p = Start({script});
+  p->Key("F5");
+  ASSERT_TRUE(WaitFor([&] { return !Read(pids).empty(); })) << p->Log();
+  pid_t loop = 0, kid = 0;
+  std::istringstream(Read(pids)) >> loop >> kid;
+  ASSERT_GT(loop, 0);
+  ASSERT_GT(kid, 0);
+  EXPECT_FALSE(IsGone(loop));
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+  EXPECT_TRUE(WaitFor([&] { return IsGone(loop); })) << "the script still runs";
+  EXPECT_TRUE(WaitFor([&] { return IsGone(kid); })) << "the script's child still runs";
+  for (pid_t pid : {loop, kid})
+    if (!IsGone(pid)) kill(pid, SIGKILL);
+}
+
+TEST_F(EndToEnd, ASaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn) {
+  SeedStore();
+  std::filesystem::create_directories(m_dir.File("big"));
+  std::string original;
+  while (original.size() < 5 * 1024 * 1024) original += "print 'a line of the script';\n";
+  const std::string script = m_dir.Write("big/big.cgi", original);
+  auto p = Start({script}, 2048 * 1024);  // ulimit -f 2048
+  ClickEditPane(*p);
+  p->Type("x");
+  p->Key("alt+f");  // ﾌｧｲﾙ(F), 上書き保存(S)
+  p->Key("s");
+  // The failure box comes up beside the main window, and the program is still there.
+  EXPECT_TRUE(WaitFor([&] { return p->Windows().size() >= 2 || !p->Running(); }, 60000));
+  ASSERT_TRUE(p->Running()) << "ended with status " << p->WaitExit(0) << "\n" << p->Log();
+  EXPECT_EQ(p->Windows().size(), 2u);
+  p->Key("Return");  // closes the box
+  EXPECT_TRUE(WaitFor([&] { return p->Windows().size() == 1; }));
+  EXPECT_TRUE(p->Running());
+  EXPECT_TRUE(Read(script) == original) << "the script on disk changed";
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(m_dir.File("big")))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"big.cgi"});
 }
 
 }  // namespace

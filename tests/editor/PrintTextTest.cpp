@@ -92,8 +92,9 @@ std::string Run(const std::string& command) {
 class PrivateCups {
  public:
   PrivateCups() {
-    char tmpl[] = "/tmp/mvcups-XXXXXX";  // short: cupsd and cups-pdf keep paths in fixed buffers
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    // Short: cupsd and cups-pdf keep paths in fixed buffers.
+    std::string tmpl = (fs::temp_directory_path() / "cups-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     m_root = tmpl;
     chmod(m_root.c_str(), 0755);  // the filters run as user lp
     for (const char* d : {"etc", "spool", "spool/tmp", "cache", "state", "log", "out", "pdfspool"})

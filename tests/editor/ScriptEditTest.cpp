@@ -543,31 +543,37 @@ TEST_F(Search, FindRunsForwardWithoutWrapping) {
   EXPECT_FALSE(edit.HasMatch());
 }
 
-TEST_F(Search, ReplaceSelectsFromTheUnshiftedEndToTheEnd) {
+TEST_F(Search, ReplaceLeavesNothingSelectedAndFindGoesOnAfterIt) {
   edit.SetText("a b a");
   ASSERT_TRUE(edit.FindFirst("a"));
   ASSERT_TRUE(edit.ReplaceMatch("a", "xyz"));
   EXPECT_EQ(edit.GetWholeText(), "xyz b a");
   EXPECT_TRUE(edit.GetModify());
-  Expect(edit, 1, 7);
-  EXPECT_EQ(edit.SearchFrom(), 1);  // the state is not moved by a replace
+  Expect(edit, 3, 3);  // the caret right after the replacement
+  EXPECT_EQ(edit.SearchFrom(), 3);
+  // A keystroke now only inserts: the rest of the script stays.
+  edit.ReplaceSel("!");
+  EXPECT_EQ(edit.GetWholeText(), "xyz! b a");
   ASSERT_TRUE(edit.FindNext("a"));
-  Expect(edit, 6, 7);
-  // The selection is not the search text now: nothing to replace.
+  Expect(edit, 7, 8);
   ASSERT_TRUE(edit.ReplaceMatch("a", "xyz"));
+  Expect(edit, 10, 10);
+  // Nothing is selected now: nothing to replace.
   EXPECT_FALSE(edit.ReplaceMatch("a", "xyz"));
-  EXPECT_EQ(edit.GetWholeText(), "xyz b xyz");
+  EXPECT_EQ(edit.GetWholeText(), "xyz! b xyz");
+  EXPECT_FALSE(edit.FindNext("a"));
 }
 
-TEST_F(Search, LongerReplacementIsFoundAgainFromInside) {
-  edit.SetText("a");
+TEST_F(Search, AReplacementHoldingTheSearchTextIsNotFoundInsideItself) {
+  edit.SetText(test::Sj("a あa").c_str());
   ASSERT_TRUE(edit.FindFirst("a"));
-  for (int round = 1; round <= 3; ++round) {
-    ASSERT_TRUE(edit.ReplaceMatch("a", "aa"));
-    ASSERT_TRUE(edit.FindNext("a"));
-    Expect(edit, round, round + 1);  // the second 'a' of the replacement just put in
-  }
-  EXPECT_EQ(edit.GetWholeText(), "aaaa");
+  ASSERT_TRUE(edit.ReplaceMatch("a", "aa"));
+  ASSERT_TRUE(edit.FindNext("a"));
+  Expect(edit, 4, 5);  // the 'a' after the double-byte character, not the inserted one
+  ASSERT_TRUE(edit.ReplaceMatch("a", test::Sj("いa")));
+  Expect(edit, 6, 6);  // positions count characters
+  EXPECT_FALSE(edit.FindNext("a"));
+  EXPECT_EQ(edit.GetWholeText(), test::Sj("aa あいa"));
 }
 
 TEST_F(Search, SingleReplaceIsOneUndoStep) {

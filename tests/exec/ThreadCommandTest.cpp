@@ -264,18 +264,24 @@ TEST_F(ThreadCommandTest, NewRunWhileAProcessRunsRestarts) {
   EXPECT_TRUE(IsGone(pid));
 }
 
-TEST_F(ThreadCommandTest, QuitWhileAProcessRunsLeavesItRunning) {
-  StartRun(Request("/bin/sh -c 'echo $$ > pid; exec sleep 30'", 0xFFFFFFFF));
+TEST_F(ThreadCommandTest, QuitWhileAProcessRunsEndsItAndItsGroupWithoutAWord) {
+  StartRun(Request("/bin/sh -c 'sleep 30 & echo $! > child; echo $$ > pid; wait'", 0xFFFFFFFF));
   const pid_t pid = WaitForPid("pid");
+  const pid_t child = WaitForPid("child");
   ASSERT_GT(pid, 0);
+  ASSERT_GT(child, 0);
+  const std::vector<RecordingPane::Op> before = m_pane.ops;
   m_thread.Quit();
-  m_gate->Close();
+  ASSERT_TRUE(PumpUntil([&] { return m_thread.GetState() == CThreadCommand::State::Ended; }));
   m_thread.Join();
-  EXPECT_EQ(m_thread.GetState(), CThreadCommand::State::Ended);
-  EXPECT_EQ(kill(pid, 0), 0) << "the process was ended";
-  kill(pid, SIGKILL);
+  EXPECT_EQ(m_pane.ops, before);  // nothing more is delivered to a window that may be going
+  EXPECT_TRUE(IsGone(pid)) << "the process still runs";  // collected by the worker
+  // Killed too, though it may take a moment to go: it is not ours to wait for.
+  EXPECT_TRUE(PumpUntil([&] { return IsGone(child); })) << "a process of its group still runs";
+  for (pid_t p : {pid, child})
+    if (!IsGone(p)) kill(p, SIGKILL);
   int status;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  waitpid(pid, &status, 0);  // only when the worker left it to us
 }
 
 TEST_F(ThreadCommandTest, QuitEndsThePauseAtOnce) {

@@ -60,10 +60,11 @@ TEST(CommandsTest, AcceleratorTableInStoredOrder) {
   EXPECT_EQ(cmds, (std::vector<int>{ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_EDIT_CUT,
                                     ID_BREAK, ID_SELECT_EDITER, ID_SELECT_COMMAND,
                                     ID_SELECT_SERVER, ID_SELECT_BROWSER, ID_SELECT_SETTING,
-                                    ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CUT, ID_EDIT_UNDO}));
+                                    ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CUT, ID_EDIT_UNDO,
+                                    ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT}));
 }
 
-TEST(CommandsTest, KeysFindTheirCommandsAndTheMenuKeyNamesAreOnlyText) {
+TEST(CommandsTest, KeysFindTheirCommandsAndCtrlXStaysCut) {
   using namespace res;
   struct Case {
     unsigned key, mods;
@@ -76,8 +77,9 @@ TEST(CommandsTest, KeysFindTheirCommandsAndTheMenuKeyNamesAreOnlyText) {
       {VK_ESCAPE, 0, ID_BREAK},              {VK_F4, 0, ID_SELECT_EDITER},
       {VK_F5, 0, ID_SELECT_COMMAND},         {VK_F6, 0, ID_SELECT_SERVER},
       {VK_F7, 0, ID_SELECT_BROWSER},         {VK_F8, 0, ID_SELECT_SETTING},
-      {'N', FCONTROL, 0},                    {'O', FCONTROL, 0},
-      {'S', FCONTROL, 0},                    {'P', FCONTROL, 0},
+      {'N', FCONTROL, ID_FILE_NEW},          {'O', FCONTROL, ID_FILE_OPEN},
+      {'S', FCONTROL, ID_FILE_SAVE},         {'P', FCONTROL, ID_FILE_PRINT},
+      {'S', FCONTROL | FSHIFT, 0},           {'N', 0, 0},
       {'X', FCONTROL | FSHIFT, 0},           {VK_F5, FCONTROL, 0},
       {'C', 0, 0},                           {VK_DELETE, 0, 0},
   };

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -120,6 +121,26 @@ TEST_F(ThanksTest, TextsAndNoDefaultButton) {
             test::Sj("Go ♪　") + config::kHomePageUrl);
   EXPECT_FALSE(link->isDefault());
   EXPECT_FALSE(ok->isDefault());
+}
+
+TEST_F(ThanksTest, TheLinkShowsItsWholeCaptionAndTheLayoutStays) {
+  shell::CThanksDlg dlg;
+  auto* link = qobject_cast<QPushButton*>(dlg.Control(ids::IDCANCEL_BUTTON));
+  auto* ok = qobject_cast<QPushButton*>(dlg.Control(ids::IDOK_BUTTON));
+  auto* text = dlg.Control(res::IDC_STATIC);
+  ASSERT_TRUE(link && ok && text);
+  dlg.show();
+  EXPECT_GE(link->width(), link->sizeHint().width());
+  EXPECT_GE(link->width(), link->fontMetrics().horizontalAdvance(link->text()));
+  // Only the link is wider; OK and the dialog's right edge move by as much, the rest stays.
+  const platform::CDialogUnits& u = dlg.Units();
+  const QRect linkPlace = u.Rect(5, 10, 115, 18);
+  const QRect okPlace = u.Rect(125, 10, 25, 18);
+  const int grow = link->width() - linkPlace.width();
+  EXPECT_EQ(link->geometry(), linkPlace.adjusted(0, 0, grow, 0));
+  EXPECT_EQ(ok->geometry(), okPlace.translated(grow, 0));
+  EXPECT_EQ(dlg.size(), u.Size(159, 75) + QSize(std::max(grow, 0), 0));
+  EXPECT_EQ(text->geometry(), u.Rect(5, 35, 150, 35));
 }
 
 TEST(SearchBarTest, ControlsAtTheirIdsAndButtonsSendTheirIds) {

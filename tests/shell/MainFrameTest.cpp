@@ -10,9 +10,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineView>
 
 #include <filesystem>
 #include <fstream>
@@ -186,7 +189,7 @@ TEST_F(MainFrameTest, EveryEnableAndCheckRuleOnTheFrame) {
   EXPECT_TRUE(frame->BrowserBar().isVisible());
 }
 
-TEST_F(MainFrameTest, AcceleratorsCutNeverExitAndTheMenuOnlyKeysDoNothing) {
+TEST_F(MainFrameTest, AcceleratorsCutNeverExitAndTheFileMenuKeysWork) {
   TypeInEdit("hello");
   Ws().EditPane().selectAll();
   QApplication::clipboard()->clear();
@@ -200,12 +203,27 @@ TEST_F(MainFrameTest, AcceleratorsCutNeverExitAndTheMenuOnlyKeysDoNothing) {
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(EditText(), "");
 
-  // Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+P: no save question, no dialog, nothing printed.
+  // The keys the File menu shows.
+  Ws().EditPane().SetModify(false);
+  test::TempDir dir;
+  const std::string path = SavedScript(dir);
+  Key(Qt::Key_O, Qt::ControlModifier);  // the open dialog (cancelled)
+  ASSERT_EQ(test::Prompts().FileRequests().size(), 1u);
+  EXPECT_TRUE(test::Prompts().FileRequests()[0].bOpen);
   TypeInEdit("x");
-  for (Qt::Key k : {Qt::Key_N, Qt::Key_O, Qt::Key_S, Qt::Key_P}) Key(k, Qt::ControlModifier);
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(test::TempDir::Read(path), "xprint 1;\r\n");
+  EXPECT_FALSE(Ws().EditPane().GetModify());
+  Key(Qt::Key_N, Qt::ControlModifier);  // nothing to save: a new script at once
+  EXPECT_TRUE(Ws().PathName().empty());
+  EXPECT_EQ(EditText(), "");
   EXPECT_TRUE(Messages().empty());
-  EXPECT_TRUE(test::Prompts().FileRequests().empty());
-  EXPECT_EQ(EditText(), "x");
+  // No printer can be reached: the print command says so.
+  setenv("CUPS_SERVER", "127.0.0.1:9", 1);
+  Key(Qt::Key_P, Qt::ControlModifier);
+  unsetenv("CUPS_SERVER");
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, test::Sj("印刷するプリンタが登録されていません。"));
 }
 
 TEST_F(MainFrameTest, FunctionKeysSelectPanesAndEscBreaksOnlyOnTheRunTab) {
@@ -241,6 +259,83 @@ TEST_F(MainFrameTest, FunctionKeysSelectPanesAndEscBreaksOnlyOnTheRunTab) {
   frame->OnCommand(ID_VIEW_TABBAR);  // hidden, the tab still counts
   Key(Qt::Key_Escape);
   EXPECT_TRUE(Ws().CommandThread().IsBreak());
+}
+
+TEST_F(MainFrameTest, TheKeyboardFocusNeverStaysInAHiddenPane) {
+  auto focus = [] { return QApplication::focusWidget(); };
+  auto position = [&] {
+    frame->UpdateCommandUI();
+    return FromQString(frame->Indicator(ID_INDICATOR_POS)->text());
+  };
+  TypeInEdit("print 1;");
+  Ws().EditPane().SetModify(false);
+  EXPECT_EQ(position(), test::Sj(" 1 行、9 列"));
+
+  // Settings: its first field; typed keys and Tab stay in the pane.
+  Key(Qt::Key_F8);
+  QWidget* command = Ws().SettingPane().Control(IDC_SET_COMMAND);
+  EXPECT_EQ(focus(), command);
+  const std::string before = Field(IDC_SET_COMMAND);
+  QTest::keyClicks(focus(), "zzz");
+  EXPECT_EQ(Field(IDC_SET_COMMAND), before + "zzz");
+  EXPECT_EQ(EditText(), "print 1;");
+  EXPECT_FALSE(Ws().EditPane().GetModify());
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(focus(), Ws().SettingPane().Control(IDC_SET_ROOTDIR));
+  EXPECT_EQ(position(), "");
+
+  // Run and Server: their text. The Run pane is split: focus given to the script stays
+  // there, and goes to the Run pane when the split is undone and the script hidden.
+  Ws().Settings().SplitCommand = 1;
+  Key(Qt::Key_F5);
+  EXPECT_EQ(focus(), &Ws().CommandPane());
+  Ws().EditPane().setFocus();
+  Key(Qt::Key_F5);
+  EXPECT_EQ(focus(), &Ws().EditPane());
+  frame->OnCommand(ID_WINDOW_SPLIT);
+  EXPECT_FALSE(Ws().EditPane().isVisible());
+  EXPECT_EQ(focus(), &Ws().CommandPane());
+  frame->OnCommand(ID_WINDOW_SPLIT);  // the script shows again; the focus stays put
+  EXPECT_EQ(focus(), &Ws().CommandPane());
+  Key(Qt::Key_F6);
+  EXPECT_EQ(focus(), &Ws().ServerPane());
+
+  // Browser: the pane itself while it shows its status text (no saved script yet).
+  Key(Qt::Key_F7);
+  EXPECT_EQ(focus(), &Ws().BrowserPane());
+  EXPECT_EQ(position(), "");
+  // A field of a bar keeps the focus: only a hidden one loses it.
+  frame->AddressBar().Edit().setFocus();
+  Key(Qt::Key_F8);
+  EXPECT_EQ(focus(), &frame->AddressBar().Edit());
+  Key(Qt::Key_F4);
+  EXPECT_EQ(focus(), &Ws().EditPane());
+
+  // With a saved script the Browser pane shows the page, and the page takes the keys.
+  test::TempDir dir;
+  SavedScript(dir);
+  Ws().SettingPane().SetFieldText(IDC_SET_ROOTDIR, platform::Utf8ToCp932(dir.Path().string()));
+  Ws().SettingPane().SetFieldText(IDC_SET_SERVER, "127.0.0.1:9");  // nothing listens there
+  Key(Qt::Key_F7);
+  QWidget* view = Ws().BrowserPane().m_browser.View();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(focus() == view || view->isAncestorOf(focus()));
+  EXPECT_EQ(position(), "");
+}
+
+TEST_F(MainFrameTest, TheFramesPreferredSizeShowsTheWholeSettingsPane) {
+  frame->resize(frame->sizeHint());
+  Key(Qt::Key_F8);
+  QApplication::processEvents();  // scroll bars follow through queued calls
+  shell::CSettingDlg& pane = Ws().SettingPane();
+  EXPECT_GE(pane.width(), pane.sizeHint().width());
+  EXPECT_GE(pane.height(), pane.sizeHint().height());
+  EXPECT_FALSE(pane.ScrollArea()->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(pane.ScrollArea()->horizontalScrollBar()->isVisible());
+  // Smaller than that, the pane scrolls instead of cutting the stream box off.
+  frame->resize(frame->width(), frame->height() - 150);
+  QApplication::processEvents();
+  EXPECT_TRUE(pane.ScrollArea()->verticalScrollBar()->isVisible());
 }
 
 TEST_F(MainFrameTest, UserMessages) {

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "res/Ids.h"
@@ -227,8 +229,48 @@ TEST_F(SettingDlgTest, PaintsTheClientEdgeAndARaisedEdge) {
   EXPECT_EQ(QColor(image.pixel(r - 2, b - 2)), QColor(Qt::green));
   EXPECT_EQ(QColor(image.pixel(r - 3, b - 3)), QColor(Qt::red));
   // The fields keep their template places inside the client edge.
-  EXPECT_EQ(Field(32772)->pos(),
+  EXPECT_EQ(Field(32772)->mapTo(&m_dlg, QPoint(0, 0)),
             m_dlg.Builder().Units().Rect(15, 24, 150, 13).topLeft() + QPoint(2, 2));
+}
+
+TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBorder) {
+  const platform::CDialogUnits& u = m_dlg.Builder().Units();
+  QScrollArea* scroll = m_dlg.ScrollArea();
+  ASSERT_NE(scroll, nullptr);
+  auto shown = [&](int id) {
+    const QWidget* viewport = scroll->viewport();
+    const QRect visible(viewport->mapTo(&m_dlg, QPoint(0, 0)), viewport->size());
+    return visible.contains(QRect(Field(id)->mapTo(&m_dlg, QPoint(0, 0)), Field(id)->size()));
+  };
+  const QSize whole = m_dlg.sizeHint();
+  EXPECT_EQ(whole, u.Size(250, 269) + QSize(4, 4));
+  for (const QSize size : {whole, whole * 2}) {
+    m_dlg.resize(size);
+    QApplication::processEvents();  // the scroll bars come and go through queued calls
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(shown(1033));
+    EXPECT_EQ(Field(1033)->mapTo(&m_dlg, QPoint(0, 0)),
+              u.Rect(10, 190, 230, 65).topLeft() + QPoint(2, 2));
+  }
+
+  // Half as high: the stream box is below the visible part until Tab reaches it.
+  m_dlg.resize(whole.width(), whole.height() / 2);
+  QApplication::processEvents();
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(shown(1033));
+  Field(1023)->setFocus();
+  QTest::keyClick(Field(1023), Qt::Key_Tab);
+  EXPECT_TRUE(Field(1033)->hasFocus());
+  EXPECT_TRUE(shown(1033));
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+  // Inside the scrolled area every control keeps its template place.
+  EXPECT_EQ(Field(32772)->pos(), u.Rect(15, 24, 150, 13).topLeft());
+  EXPECT_EQ(Field(1033)->geometry(), u.Rect(10, 190, 230, 65));
+  // Tab goes round to the first field, and the view back to the top.
+  QTest::keyClick(Field(1033), Qt::Key_Tab);
+  EXPECT_TRUE(Field(32772)->hasFocus());
+  EXPECT_TRUE(shown(32772));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/Lighttpd.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -68,14 +69,22 @@ Lighttpd::Lighttpd() {
   // The server dies with the test process, so that a test that aborts (a sanitizer report)
   // does not leave port 80 taken for the tests after it. (The signal follows the thread that
   // starts the server: make it on the main thread.)
+  // What it prints goes to a file, never to the test's own output that ctest waits on (a
+  // script it started could keep that open).
+  const int console = open(m_dir.File("console.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (console < 0 || null < 0) throw std::runtime_error("cannot open lighttpd's console log");
   const pid_t parent = getpid();
   m_pid = fork();
   if (m_pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
+    if (dup2(null, 0) < 0 || dup2(console, 1) < 0 || dup2(console, 2) < 0) _exit(127);
     execve(argv[0], const_cast<char**>(argv), environ);
     _exit(127);
   }
+  close(console);
+  close(null);
   if (m_pid < 0) throw std::runtime_error("cannot start /usr/sbin/lighttpd");
   // Readiness: the port accepts. Bounded; the server normally answers within milliseconds.
   for (int i = 0; i < 1000; ++i) {
@@ -84,7 +93,7 @@ Lighttpd::Lighttpd() {
     if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
       m_pid = -1;
       throw std::runtime_error("lighttpd exited at start; see " + m_dir.File("error.log") +
-                               " (port 80 must be free and bindable)");
+                               " and console.log (port 80 must be free and bindable)");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

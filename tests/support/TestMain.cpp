@@ -1,8 +1,10 @@
 // Main of the window tests: a Qt application (offscreen unless a display is asked for), the
-// scripted prompts, and a private settings folder.
+// scripted prompts, a private temporary folder and a private settings folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
@@ -27,6 +29,12 @@ ScriptedPrompts& Prompts() { return *g_prompts; }
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Temporary files of the tests and of the program (the settings' "~mv" file) stay in here.
+  test::TempDir tmp;
+  setenv("TMPDIR", tmp.Path().c_str(), 1);
+  // Passable (not readable) for others: the printing tests' CUPS filters run as user lp, and
+  // some tests act as another user in folders below it.
+  chmod(tmp.Path().c_str(), 0711);
   // The store of a test never touches the user's own settings.
   test::TempDir config;
   setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
