@@ -264,7 +264,8 @@ std::string Program::Log() const { return Tail(m_log); }
 std::vector<std::string> Program::Windows(const std::string& namePattern) {
   std::vector<std::string> ids;
   if (m_pid <= 0) return ids;
-  const std::string out = Run({"xdotool", "search", "--onlyvisible", "--pid",
+  // --all: the window must be the program's and match the name (without it either will do).
+  const std::string out = Run({"xdotool", "search", "--all", "--onlyvisible", "--pid",
                                std::to_string(m_pid), "--name", namePattern});
   for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
     ids.push_back(out.substr(at, nl - at));
@@ -275,7 +276,14 @@ std::string Program::WaitWindow(const std::string& namePattern) {
   m_pattern = namePattern;
   // The main window is the large one: Qt and the web engine map small helper windows too.
   WaitFor([&] {
-    for (const std::string& id : Windows(namePattern)) {
+    std::vector<std::string> ids = Windows(namePattern);
+    // A program that does not name its process on its windows (xmessage) is found by name.
+    if (ids.empty()) {
+      const std::string out = Run({"xdotool", "search", "--onlyvisible", "--name", namePattern});
+      for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+        ids.push_back(out.substr(at, nl - at));
+    }
+    for (const std::string& id : ids) {
       const std::string geometry = Run({"xdotool", "getwindowgeometry", id});
       const size_t g = geometry.find("Geometry: ");
       if (g == std::string::npos) continue;

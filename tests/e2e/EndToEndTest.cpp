@@ -198,7 +198,7 @@ TEST_F(EndToEnd, AChangeByAnotherProgramIsOfferedAfterActivation) {
   auto p = Start({script});
   const std::string main = p->Current();
   // Another program comes to the foreground.
-  Program other("/usr/bin/xmessage", {"-name", "other", "another program"},
+  Program other("/usr/bin/xmessage", {"-name", "other", "-title", "other", "another program"},
                 {"DISPLAY=" + s_desktop->Display()});
   other.WaitWindow("other|another");
   other.Activate();
@@ -324,8 +324,7 @@ TEST_F(EndToEnd, ASaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn) {
   auto p = Start({script}, 2048 * 1024);  // ulimit -f 2048
   ClickEditPane(*p);
   p->Type("x");
-  p->Key("alt+f");  // ﾌｧｲﾙ(F), 上書き保存(S)
-  p->Key("s");
+  p->Key("ctrl+s");
   // The failure box comes up beside the main window, and the program is still there.
   EXPECT_TRUE(WaitFor([&] { return p->Windows().size() >= 2 || !p->Running(); }, 60000));
   ASSERT_TRUE(p->Running()) << "ended with status " << p->WaitExit(0) << "\n" << p->Log();
