@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "e2e/Desktop.h"
+#include "e2e/PrivateNamespaces.h"
 #include "support/Lighttpd.h"
 #include "support/TempDir.h"
 
@@ -69,7 +70,7 @@ class EndToEnd : public ::testing::Test {
     f << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n"
       << "\"Command\"=\"/usr/bin/perl\"\n"
       << "\"RootDir\"=\"" << m_server.DocRoot() << "\"\n"
-      << "\"Server\"=\"127.0.0.1\"\n"
+      << "\"Server\"=\"" << m_server.Address() << "\"\n"
       << "\"Stream\"=\"a=1\\r\\nb=2\"\n"
       << "\"WaitTime\"=dword:00002710\n"
       << extra;
@@ -113,6 +114,10 @@ std::unique_ptr<e2e::Desktop> EndToEnd::s_desktop;
 std::string EndToEnd::s_desktopError;
 
 TEST_F(EndToEnd, RunsRequestsAndShowsTheScriptWithTheStream) {
+  if (m_server.Port() != 80)
+    GTEST_SKIP() << "the Server pane connects to port 80 only, and the test server could not "
+                    "have it (no network of the suite's own: "
+                 << e2e::PrivateNamespacesFailure() << ")";
   SeedStore();
   const std::string script = m_server.WriteFile("cgi-bin/rec.cgi", RecordScript(m_record));
   auto p = Start({"\"" + script + "\""});  // a quoted path, as a shell would leave it

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
@@ -120,9 +121,19 @@ bool InChild(const std::function<void()>& body) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// In a child: gives up root, so that folder permissions apply.
+// Set in a child that MountSmallTmpfs made the root of a user namespace of its own.
+bool g_ownUserNamespace = false;
+
+// In a child: gives up root, so that folder permissions apply. The root of a user namespace of
+// the child's own, where no other user exists, gives up its capabilities instead.
 void BecomeNobody() {
   if (::geteuid() != 0) return;
+  if (g_ownUserNamespace) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    ASSERT_EQ(::syscall(SYS_capset, &header, data), 0) << errno;
+    return;
+  }
   ASSERT_EQ(::setgroups(0, nullptr), 0);
   ASSERT_EQ(::setresgid(kNobody, kNobody, kNobody), 0);
   ASSERT_EQ(::setresuid(kNobody, kNobody, kNobody), 0);
@@ -142,6 +153,7 @@ void MountSmallTmpfs(const std::string& dir, const char* size) {
     WriteProc("/proc/self/setgroups", "deny");
     WriteProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
     WriteProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    g_ownUserNamespace = true;
   } else {
     ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << errno;
   }
