@@ -331,12 +331,19 @@ TEST_F(EndToEnd, ASaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn) {
   p->Type("x");
   p->Key("alt+f");  // ﾌｧｲﾙ(F), 上書き保存(S)
   p->Key("s");
-  // The failure box comes up beside the main window, and the program is still there.
-  EXPECT_TRUE(WaitFor([&] { return p->Windows().size() >= 2 || !p->Running(); }, 60000));
+  // The failure box ("Morvane") comes up beside the main window ("Morvane - [...]"), and the
+  // program is still there. (Counts are waited for: while Qt maps and unmaps windows, a single
+  // look may see one too many or too few.)
+  auto boxShown = [&] {
+    for (const std::string& id : p->Windows())
+      if (e2e::Run({"xdotool", "getwindowname", id}) == "Morvane\n") return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitFor([&] { return boxShown() || !p->Running(); }, 60000));
   ASSERT_TRUE(p->Running()) << "ended with status " << p->WaitExit(0) << "\n" << p->Log();
-  EXPECT_EQ(p->Windows().size(), 2u);
+  EXPECT_TRUE(WaitFor([&] { return p->Windows().size() == 2; }));
   p->Key("Return");  // closes the box
-  EXPECT_TRUE(WaitFor([&] { return p->Windows().size() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return !boxShown() && p->Windows().size() == 1; }));
   EXPECT_TRUE(p->Running());
   EXPECT_TRUE(Read(script) == original) << "the script on disk changed";
   std::vector<std::string> names;
