@@ -20,6 +20,7 @@
 #include <climits>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -160,6 +161,21 @@ void MountSmallTmpfs(const std::string& dir, const char* size) {
   ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << errno;
   std::string options = std::string("size=") + size + ",mode=0777";
   ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()), 0) << errno;
+}
+
+// Why a child cannot mount a file system of its own here; empty when it can. A user who is not
+// root needs a user namespace for that, which a process with threads cannot enter (under
+// ThreadSanitizer every process has a thread of the sanitizer's).
+std::string NoMountsOfOurOwn() {
+  if (::geteuid() == 0) return {};
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 ? 0 : errno);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  return std::string("unshare(CLONE_NEWUSER | CLONE_NEWNS): ") +
+         (WIFEXITED(status) ? std::strerror(WEXITSTATUS(status)) : "the child did not end");
 }
 
 // Fills the file system of `dir` until it is full.
@@ -327,6 +343,8 @@ TEST_F(ReadOnlyFolder, LockedFileIsRefused) {
 }
 
 TEST(SafeFileWriter, FullFileSystemKeepsOriginal) {
+  if (const std::string why = NoMountsOfOurOwn(); !why.empty())
+    GTEST_SKIP() << "needs a small file system of its own: " << why;
   test::TempDir dir;
   std::string mnt = (dir.Path() / "small").string();
   fs::create_directories(mnt);
@@ -353,6 +371,8 @@ TEST(SafeFileWriter, FullFileSystemKeepsOriginal) {
 }
 
 TEST(SafeFileWriter, FullFileSystemInPlaceKeepsOriginal) {
+  if (const std::string why = NoMountsOfOurOwn(); !why.empty())
+    GTEST_SKIP() << "needs a small file system of its own: " << why;
   test::TempDir dir;
   ::chmod(dir.Path().c_str(), 0755);
   std::string mnt = (dir.Path() / "small").string();
