@@ -29,5 +29,5 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 # The machine's services are left as they are: the tests start their own web server on
-# 127.0.0.1 and say so when port 80 is taken.
+# 127.0.0.1, on another port when port 80 is taken.
 exit 0
