@@ -12,11 +12,8 @@
 #include "platform/PaintReporter.h"
 #include "platform/WebEngineSetup.h"
 #include "shell/CgiApp.h"
+#include "shell/QtPrompts.h"
 #include "shell/StartOptions.h"
-#if __has_include("platform/QtPrompts.h")
-#include "platform/QtPrompts.h"
-#define MORVANE_QT_PROMPTS 1
-#endif
 
 namespace {
 
@@ -44,9 +41,7 @@ int main(int argc, char** argv) {
   if (qtTranslator.load(QStringLiteral("qtbase_ja"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     app.installTranslator(&qtTranslator);
-#ifdef MORVANE_QT_PROMPTS
-  platform::SetPrompts(std::make_shared<platform::CQtPrompts>());
-#endif
+  platform::SetPrompts(std::make_shared<shell::CQtPrompts>());
   // The platform hands over the arguments already split and unquoted: the script's path is
   // the first one (the workspace still takes a quoted text as the same path, and converts it).
   const std::string commandLine = argc > 1 ? std::string(argv[1]) : std::string();

@@ -172,10 +172,12 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   body.bytes.reserve(kBodyKeep);
 
   // The host text goes into the URL as given, so the Host line carries it unchanged
-  // ("localhost:8080" included); the connection itself always goes to port 80 of that host.
+  // ("localhost:8080" included); the connection itself always goes to the connect port (80)
+  // of that host.
   const std::string url =
       "http://" + platform::Cp932ToUtf8(address.strHost) + "/" + EncodeObject(address.strObject);
-  std::unique_ptr<curl_slist, CurlDeleter> connectTo(curl_slist_append(nullptr, ":::80"));
+  const std::string port = ":::" + std::to_string(limits.nConnectPort);
+  std::unique_ptr<curl_slist, CurlDeleter> connectTo(curl_slist_append(nullptr, port.c_str()));
 
   char length[32];
   std::snprintf(length, sizeof length, "Content-Length:%d",

@@ -27,10 +27,13 @@ class IServerRequestHost {  // the workspace window; called on the window thread
 };
 
 // How long a server may keep a request waiting: the time to connect, and how long the
-// transfer may stay below one byte a second before it fails.
+// transfer may stay below one byte a second before it fails. And the port the connection goes
+// to, whatever port the address names: always 80 in the program; a test whose own server cannot
+// have port 80 names that server's port.
 struct ServerRequestLimits {
   long nConnectSeconds = 60;
   long nStallSeconds = 60;
+  int nConnectPort = 80;
 };
 
 // The most of an answer's body a request keeps, as much as the Run pane keeps of a run's

@@ -1,7 +1,6 @@
 #include "platform/UserStore.h"
 
 #include "platform/TextCodec.h"
-#include "res/Config.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -653,8 +652,8 @@ std::string ProgramName() {
   return Utf8ToCp932(name);
 }
 
-std::string ProfileKey() {
-  return std::string("Software\\") + config::kMakerKey + "\\" + ProgramName();
+std::string ProfileKey(const std::string& maker) {
+  return "Software\\" + maker + "\\" + ProgramName();
 }
 
 CStoreKey::~CStoreKey() { Close(); }

@@ -20,7 +20,7 @@ std::string StoreFilePath();
 // The program's name: the executable's file name without its extension (CP932).
 std::string ProgramName();
 // The program's own profile key below the user's root: "Software\<maker>\<program name>".
-std::string ProfileKey();
+std::string ProfileKey(const std::string& maker);
 
 // An open key. All texts (key paths, names, values) are CP932; the file holds UTF-8.
 // Queries see the key as it was when opened plus this key's own changes; the changes reach the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/UserStore.h"
+#include "res/Config.h"
 
 namespace workspace {
 
@@ -19,7 +20,7 @@ class CRecentFileList {
   // 1..16 is brought into that range.
   CRecentFileList(int nStart, const std::string& section, const std::string& entryFormat,
                   int nSize, int nMaxDispLen = kDisplayLength,
-                  const std::string& profileKey = platform::ProfileKey());
+                  const std::string& profileKey = platform::ProfileKey(config::kMakerKey));
 
   int GetCapacity() const { return m_nSize; }
   int GetSize() const { return static_cast<int>(m_arrNames.size()); }

@@ -65,7 +65,7 @@ bool CWorkspaceWnd::RequestServer() {
     return false;
   }
   if (m_wndEdit.GetModify()) SaveFile();
-  return net::StartServerRequest(m_gate, this);
+  return net::StartServerRequest(m_gate, this, m_requestLimits);
 }
 
 net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {

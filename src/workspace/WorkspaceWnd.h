@@ -73,6 +73,8 @@ class CWorkspaceWnd : public QWidget,
   bool RunCommand();
   std::string ScriptFolder() const;
   bool RequestServer();
+  // The Server pane's requests go with these limits (tests name their own server's port).
+  void SetServerRequestLimits(const net::ServerRequestLimits& limits) { m_requestLimits = limits; }
   bool NavigateBrowser();
 
   // Close and settings
@@ -141,6 +143,7 @@ class CWorkspaceWnd : public QWidget,
 
   IFrameWindow* m_pFrame;
   std::shared_ptr<platform::CWindowGate> m_gate;
+  net::ServerRequestLimits m_requestLimits;
 
   editor::CScriptEdit m_wndEdit;
   editor::CScriptEdit m_wndCommand;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "e2e/Desktop.h"
+#include "e2e/PrivateNamespaces.h"
 #include "support/Lighttpd.h"
 #include "support/TempDir.h"
 
@@ -69,7 +70,7 @@ class EndToEnd : public ::testing::Test {
     f << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n"
       << "\"Command\"=\"/usr/bin/perl\"\n"
       << "\"RootDir\"=\"" << m_server.DocRoot() << "\"\n"
-      << "\"Server\"=\"127.0.0.1\"\n"
+      << "\"Server\"=\"" << m_server.Address() << "\"\n"
       << "\"Stream\"=\"a=1\\r\\nb=2\"\n"
       << "\"WaitTime\"=dword:00002710\n"
       << extra;
@@ -113,6 +114,10 @@ std::unique_ptr<e2e::Desktop> EndToEnd::s_desktop;
 std::string EndToEnd::s_desktopError;
 
 TEST_F(EndToEnd, RunsRequestsAndShowsTheScriptWithTheStream) {
+  if (m_server.Port() != 80)
+    GTEST_SKIP() << "the Server pane connects to port 80 only, and the test server could not "
+                    "have it (no network of the suite's own: "
+                 << e2e::PrivateNamespacesFailure() << ")";
   SeedStore();
   const std::string script = m_server.WriteFile("cgi-bin/rec.cgi", RecordScript(m_record));
   auto p = Start({"\"" + script + "\""});  // a quoted path, as a shell would leave it
@@ -325,12 +330,19 @@ TEST_F(EndToEnd, ASaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn) {
   ClickEditPane(*p);
   p->Type("x");
   p->Key("ctrl+s");
-  // The failure box comes up beside the main window, and the program is still there.
-  EXPECT_TRUE(WaitFor([&] { return p->Windows().size() >= 2 || !p->Running(); }, 60000));
+  // The failure box ("Morvane") comes up beside the main window ("Morvane - [...]"), and the
+  // program is still there. (Counts are waited for: while Qt maps and unmaps windows, a single
+  // look may see one too many or too few.)
+  auto boxShown = [&] {
+    for (const std::string& id : p->Windows())
+      if (e2e::Run({"xdotool", "getwindowname", id}) == "Morvane\n") return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitFor([&] { return boxShown() || !p->Running(); }, 60000));
   ASSERT_TRUE(p->Running()) << "ended with status " << p->WaitExit(0) << "\n" << p->Log();
-  EXPECT_EQ(p->Windows().size(), 2u);
+  EXPECT_TRUE(WaitFor([&] { return p->Windows().size() == 2; }));
   p->Key("Return");  // closes the box
-  EXPECT_TRUE(WaitFor([&] { return p->Windows().size() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return !boxShown() && p->Windows().size() == 1; }));
   EXPECT_TRUE(p->Running());
   EXPECT_TRUE(Read(script) == original) << "the script on disk changed";
   std::vector<std::string> names;

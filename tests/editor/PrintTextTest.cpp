@@ -91,6 +91,18 @@ std::string Run(const std::string& command) {
 // private cups-pdf.conf is bound over that file: the system's CUPS setup stays untouched.
 class PrivateCups {
  public:
+  // Why no private cupsd can be started here (a user who is not root may not make a mount
+  // namespace nor bind a file over another); empty when it can.
+  static std::string Unavailable() {
+    try {
+      Run("/usr/bin/unshare --mount --propagation private -- /bin/mount --bind "
+          "/etc/cups/cups-pdf.conf /etc/cups/cups-pdf.conf 2>&1");
+      return {};
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  }
+
   PrivateCups() {
     // Short: cupsd and cups-pdf keep paths in fixed buffers.
     std::string tmpl = (fs::temp_directory_path() / "cups-XXXXXX").string();
@@ -199,7 +211,15 @@ std::string PdfInfo(const std::string& file, const std::string& field) {
 class PrintText : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_cups = new PrivateCups;
+    s_unavailable = PrivateCups::Unavailable();
+    if (!s_unavailable.empty()) return;
+    // A failure here would only mark the tests skipped: each test fails with it instead.
+    try {
+      s_cups = new PrivateCups;
+    } catch (const std::exception& e) {
+      s_error = e.what();
+      return;
+    }
     // Before Qt or the CUPS library first look for printers.
     setenv("CUPS_SERVER", s_cups->Server().c_str(), 1);
   }
@@ -208,16 +228,24 @@ class PrintText : public ::testing::Test {
     s_cups = nullptr;
   }
   void SetUp() override {
+    if (!s_unavailable.empty())
+      GTEST_SKIP() << "no private cupsd can be started, the system's CUPS is left alone: "
+                   << s_unavailable;
+    ASSERT_TRUE(s_cups) << s_error;
     test::Prompts().Clear();
     ASSERT_TRUE(m_edit.Create(ids::IDC_EDITER, nullptr, nullptr));
     m_edit.SetPointSize(10);
   }
 
   static PrivateCups* s_cups;
+  static std::string s_unavailable;
+  static std::string s_error;
   CScriptEdit m_edit;
 };
 
 PrivateCups* PrintText::s_cups = nullptr;
+std::string PrintText::s_unavailable;
+std::string PrintText::s_error;
 
 TEST_F(PrintText, WithoutPrinterOnlyThatIsSaid) {
   s_cups->RemovePdfQueue();

@@ -270,6 +270,8 @@ TEST_F(ThreadCommandTest, QuitWhileAProcessRunsEndsItAndItsGroupWithoutAWord) {
   const pid_t child = WaitForPid("child");
   ASSERT_GT(pid, 0);
   ASSERT_GT(child, 0);
+  // The waiting line comes just after the process starts: once it is shown, nothing else is due.
+  ASSERT_TRUE(PumpUntil([&] { return !m_pane.ops.empty(); }));
   const std::vector<RecordingPane::Op> before = m_pane.ops;
   m_thread.Quit();
   ASSERT_TRUE(PumpUntil([&] { return m_thread.GetState() == CThreadCommand::State::Ended; }));

@@ -27,6 +27,7 @@
 #include "platform/TextCodec.h"
 #include "res/Texts.h"
 #include "support/Lighttpd.h"
+#include "support/LoopbackPort.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -131,7 +132,10 @@ class RecordingHost : public net::IServerRequestHost, public editor::IPaneText {
   std::thread::id m_window = std::this_thread::get_id();
 };
 
-const net::ServerRequestLimits kTestLimits{5, 5};
+// Short waits, and the port of the test's own server (80 when the test may have it).
+net::ServerRequestLimits TestLimits(int port, long stallSeconds = 5) {
+  return {5, stallSeconds, port};
+}
 
 struct Outcome {
   bool finished = false;
@@ -140,7 +144,7 @@ struct Outcome {
 
 // Runs one request on a thread of its own while this thread delivers; bounded.
 Outcome RunRequest(WindowThread& window, RecordingHost& host,
-                   net::ServerRequestLimits limits = kTestLimits) {
+                   const net::ServerRequestLimits& limits) {
   std::atomic<int> result{-1};
   std::thread worker([&] {
     result = net::ServerRequestProc(window.Gate(), &host, limits);
@@ -163,21 +167,16 @@ std::string ErrorHead(const std::string& host, const std::string& object,
   return report.substr(0, report.find('\x01'));
 }
 
-// A server of the test's own on 127.0.0.1:80: either it records each request (head and a body
-// of Content-Length bytes) and answers "ok", or it accepts and never answers.
+// A server of the test's own on 127.0.0.1 (port 80 when the test may have it): either it
+// records each request (head and a body of Content-Length bytes) and answers "ok", or it
+// accepts and never answers.
 class LoopbackServer {
  public:
   enum Mode { kAnswer, kHang };
   explicit LoopbackServer(Mode mode) : m_mode(mode) {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(80);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_listen, 8) != 0)
-      throw std::runtime_error("cannot listen on 127.0.0.1:80 (in use?)");
+    test::LoopbackPort port(test::LoopbackPort::kListening);
+    m_port = port.Port();
+    m_listen = port.Release();
     if (pipe(m_stop) != 0) throw std::runtime_error("pipe");
     m_thread = std::thread([this] { Serve(); });
   }
@@ -190,6 +189,7 @@ class LoopbackServer {
     close(m_stop[1]);
   }
 
+  int Port() const { return m_port; }
   // Waits (bounded) for `count` requests, or for `count` connections in hang mode.
   bool WaitFor(size_t count) {
     std::unique_lock<std::mutex> l(m_mutex);
@@ -245,6 +245,7 @@ class LoopbackServer {
   }
 
   Mode m_mode;
+  int m_port = 0;
   int m_listen = -1;
   int m_stop[2] = {-1, -1};
   std::vector<int> m_open;
@@ -288,7 +289,7 @@ TEST(HttpRequest, SendsExactlyTheGivenRequest) {
        "Host: localhost"},
       {"localhost/cgi-bin/test.cgi", "GET", "", "GET /cgi-bin/test.cgi HTTP/1.1",
        "Host: localhost"},
-      // The port stays in the host text; the connection still goes to port 80.
+      // The port stays in the host text; the connection still goes to the connect port.
       {"http://localhost:8080/x.cgi?q=1", "GET", "", "GET /x.cgi?q=1 HTTP/1.1",
        "Host: localhost:8080"},
       {"127.0.0.1", "POST", "", "POST / HTTP/1.1", "Host: 127.0.0.1"},
@@ -308,7 +309,7 @@ TEST(HttpRequest, SendsExactlyTheGivenRequest) {
     WindowThread window;
     RecordingHost host;
     host.fields = {c.url, c.method, c.option, 4};
-    const Outcome o = RunRequest(window, host);
+    const Outcome o = RunRequest(window, host, TestLimits(server.Port()));
     ASSERT_TRUE(o.finished);
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(host.Last(), "ok\r\n");
@@ -365,7 +366,7 @@ class HttpRequestServer : public ::testing::Test {
   void Request(RecordingHost& host, const net::ServerRequestFields& fields, int expected = 1) {
     WindowThread window;
     host.fields = fields;
-    const Outcome o = RunRequest(window, host);
+    const Outcome o = RunRequest(window, host, TestLimits(server.Port()));
     ASSERT_TRUE(o.finished);
     EXPECT_EQ(o.result, expected);
     ASSERT_EQ(host.reads, 1);
@@ -467,11 +468,11 @@ TEST_F(HttpRequestServer, ParallelRequestsEndWithTheLastToFinish) {
   WindowThread window;
   RecordingHost host;
   host.fields = {"localhost/cgi-bin/slow.cgi", "GET", "", 4};
-  ASSERT_TRUE(net::StartServerRequest(window.Gate(), &host, kTestLimits));
+  ASSERT_TRUE(net::StartServerRequest(window.Gate(), &host, TestLimits(server.Port())));
   ASSERT_TRUE(window.PumpUntil([&] { return host.texts.size() == 1; }));
 
   host.fields = {"localhost/cgi-bin/echo.cgi", "POST", "second", 4};
-  ASSERT_TRUE(net::StartServerRequest(window.Gate(), &host, kTestLimits));
+  ASSERT_TRUE(net::StartServerRequest(window.Gate(), &host, TestLimits(server.Port())));
   const std::string fast =
       "METHOD=POST\r\nQUERY=\r\nTYPE=application/x-www-form-urlencoded\r\nLENGTH=6\r\n"
       "BODY=second\r\n";
@@ -628,8 +629,11 @@ TEST_F(HttpRequestServer, AnEndlessAnswerKeepsTheMemoryBoundedUntilTheWindowGoes
   host->fields = {"localhost/cgi-bin/endless.cgi", "GET", "", 4};
   std::promise<int> result;
   std::future<int> done = result.get_future();
-  std::thread worker([gate = window.Gate(), h = host.get(), r = std::move(result)]() mutable {
-    r.set_value(net::ServerRequestProc(gate, h));
+  net::ServerRequestLimits limits;  // the program's own waits
+  limits.nConnectPort = server.Port();
+  std::thread worker([gate = window.Gate(), h = host.get(), limits,
+                      r = std::move(result)]() mutable {
+    r.set_value(net::ServerRequestProc(gate, h, limits));
   });
   ASSERT_TRUE(window.PumpUntil([&] { return host->texts.size() == 1; }));
   // Some hundreds of MB go through.
@@ -693,7 +697,7 @@ TEST_F(HttpRequestServer, AFailureOnTheRequestThreadEndsInTheReport) {
     host.fields = {"localhost/short.txt", "GET", "", 4};
     host.failRead = c.failRead;
     host.failAt = c.failAt;
-    const Outcome o = RunRequest(window, host);
+    const Outcome o = RunRequest(window, host, TestLimits(server.Port()));
     ASSERT_TRUE(o.finished);
     EXPECT_EQ(o.result, 0);
     const std::string head = ErrorHead(c.host, c.object, c.method);
@@ -706,15 +710,16 @@ TEST_F(HttpRequestServer, AFailureOnTheRequestThreadEndsInTheReport) {
 // Failures.
 
 TEST(HttpRequest, ReportsAHostWhereNoServerListens) {
-  // Nothing listens on port 80 of 127.0.0.2 (the test servers bind 127.0.0.1 only).
+  // A port held without listening: whatever runs on this machine, a connection is refused.
+  test::LoopbackPort refusing(test::LoopbackPort::kRefusing);
   WindowThread window;
   RecordingHost host;
-  host.fields = {"http://127.0.0.2/cgi-bin/x.cgi/", "POST", "a=1", 4};
-  const Outcome o = RunRequest(window, host);
+  host.fields = {"http://127.0.0.1/cgi-bin/x.cgi/", "POST", "a=1", 4};
+  const Outcome o = RunRequest(window, host, TestLimits(refusing.Port()));
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 0);
   ASSERT_EQ(host.texts.size(), 2u);
-  const std::string head = ErrorHead("127.0.0.2", "cgi-bin/x.cgi", "POST");
+  const std::string head = ErrorHead("127.0.0.1", "cgi-bin/x.cgi", "POST");
   const std::string& report = host.texts[1];
   ASSERT_EQ(report.substr(0, head.size()), head) << report;
   const std::string message = report.substr(head.size());
@@ -728,7 +733,7 @@ TEST(HttpRequest, ReportsAnAddressTheClientRefuses) {
   WindowThread window;
   RecordingHost host;
   host.fields = {"http://", "GET", "", 4};
-  const Outcome o = RunRequest(window, host);
+  const Outcome o = RunRequest(window, host, net::ServerRequestLimits{});
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 0);
   const std::string head = ErrorHead("", "", "GET");
@@ -741,7 +746,7 @@ TEST(HttpRequest, ServerThatNeverAnswersEndsInTheReport) {
   WindowThread window;
   RecordingHost host;
   host.fields = {"localhost/hang.cgi", "GET", "", 4};
-  const Outcome o = RunRequest(window, host, net::ServerRequestLimits{5, 1});
+  const Outcome o = RunRequest(window, host, TestLimits(server.Port(), 1));
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 0);
   const std::string head = ErrorHead("localhost", "hang.cgi", "GET");
@@ -756,9 +761,12 @@ TEST(HttpRequest, ClosedGateEndsAHangingRequestUntouched) {
   host->fields = {"localhost/hang.cgi", "POST", "a=1", 4};
   std::promise<int> result;
   std::future<int> done = result.get_future();
-  // Default limits: only the closed gate can end this request soon.
-  std::thread worker([gate = window.Gate(), h = host.get(), r = std::move(result)]() mutable {
-    r.set_value(net::ServerRequestProc(gate, h));
+  // The program's own waits: only the closed gate can end this request soon.
+  net::ServerRequestLimits limits;
+  limits.nConnectPort = server.Port();
+  std::thread worker([gate = window.Gate(), h = host.get(), limits,
+                      r = std::move(result)]() mutable {
+    r.set_value(net::ServerRequestProc(gate, h, limits));
   });
   ASSERT_TRUE(window.PumpUntil([&] { return host->texts.size() == 1; }));
   ASSERT_TRUE(server.WaitFor(1));

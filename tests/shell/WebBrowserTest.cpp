@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 
 #include <memory>
+#include <string>
 
 #include "exec/CharCode.h"
 #include "net/BrowserNavigation.h"
@@ -19,13 +20,18 @@
 namespace {
 
 constexpr int kLoadWaitMs = 30000;
-const std::string kEcho = "localhost/cgi-bin/echo.cgi";
 
 class WebBrowserTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_record = std::make_unique<test::TempDir>();
-    s_server = std::make_unique<test::Lighttpd>();
+    // A failure here would only mark the tests skipped: each test fails with it instead.
+    try {
+      s_server = std::make_unique<test::Lighttpd>();
+    } catch (const std::exception& e) {
+      s_serverError = e.what();
+      return;
+    }
     s_server->WriteFile("cgi-bin/echo.cgi", test::Lighttpd::EchoScript(RecordPath()));
   }
   static void TearDownTestSuite() {
@@ -33,8 +39,13 @@ class WebBrowserTest : public ::testing::Test {
     s_record.reset();
   }
   static std::string RecordPath() { return s_record->File("record.txt"); }
+  // The echo script's address: the server's port in it when that is not 80.
+  static std::string Echo(const std::string& host = "localhost") {
+    return s_server->Address(host) + "/cgi-bin/echo.cgi";
+  }
 
   void SetUp() override {
+    ASSERT_TRUE(s_server) << s_serverError;
     std::remove(RecordPath().c_str());
     m_host.resize(640, 480);
     ASSERT_TRUE(m_pane.Create(QRect(0, 0, 640, 480), &m_host, ids::IDC_BROWSER));
@@ -68,21 +79,23 @@ class WebBrowserTest : public ::testing::Test {
   shell::CBrowserPane m_pane;
   static std::unique_ptr<test::TempDir> s_record;
   static std::unique_ptr<test::Lighttpd> s_server;
+  static std::string s_serverError;
 };
 
 std::unique_ptr<test::TempDir> WebBrowserTest::s_record;
 std::unique_ptr<test::Lighttpd> WebBrowserTest::s_server;
+std::string WebBrowserTest::s_serverError;
 
 TEST_F(WebBrowserTest, PostSendsExactlyTheFormBytesWithTheContentType) {
-  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(kEcho, "POST", "a=1&b=2")));
+  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(Echo(), "POST", "a=1&b=2")));
   EXPECT_EQ(Record(),
             "METHOD=POST\nQUERY=\nTYPE=application/x-www-form-urlencoded\nLENGTH=7\n"
             "BODY=a=1&b=2\n");
-  EXPECT_EQ(m_pane.m_browser.View()->url().toString(), "http://localhost/cgi-bin/echo.cgi");
+  EXPECT_EQ(m_pane.m_browser.View()->url().toString().toStdString(), "http://" + Echo());
 }
 
 TEST_F(WebBrowserTest, PostOfAnEmptyStreamIsStillAPost) {
-  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(kEcho, "POST", "")));
+  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(Echo(), "POST", "")));
   EXPECT_EQ(Record(),
             "METHOD=POST\nQUERY=\nTYPE=application/x-www-form-urlencoded\nLENGTH=0\nBODY=\n");
 }
@@ -94,7 +107,7 @@ TEST_F(WebBrowserTest, GetSendsTheDataAsTheQuery) {
   } cases[] = {{"a=1&b=2", "a=1&b=2"}, {"%A4%A2=1", "%A4%A2=1"}, {"", ""}};
   for (const Case& c : cases) {
     std::remove(RecordPath().c_str());
-    ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(kEcho, "GET", c.form))) << c.form;
+    ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(Echo(), "GET", c.form))) << c.form;
     EXPECT_EQ(Record(), std::string("METHOD=GET\nQUERY=") + c.query +
                             "\nTYPE=\nLENGTH=0\nBODY=\n")
         << c.form;
@@ -106,9 +119,9 @@ TEST_F(WebBrowserTest, GetSendsTheDataAsTheQuery) {
 TEST_F(WebBrowserTest, TheEncodedStreamReachesTheScriptByteForByte) {
   const std::string form = exec::UrlEncode(std::string("a=x-y.z_w~v"));
   ASSERT_EQ(form, "a=x%2Dy%2Ez%5Fw%7Ev");
-  ASSERT_TRUE(Load([&] { m_pane.Navigate(kEcho + "?before=1"); }));
+  ASSERT_TRUE(Load([&] { m_pane.Navigate(Echo() + "?before=1"); }));
   const std::string get = "METHOD=GET\nQUERY=" + form + "\nTYPE=\nLENGTH=0\nBODY=\n";
-  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(kEcho, "GET", form)));
+  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(Echo(), "GET", form)));
   EXPECT_EQ(Record(), get);
   // One place in the history, like any navigation; a refresh sends the same bytes again.
   EXPECT_EQ(m_pane.m_browser.View()->history()->count(), 2);
@@ -117,13 +130,13 @@ TEST_F(WebBrowserTest, TheEncodedStreamReachesTheScriptByteForByte) {
   EXPECT_EQ(Record(), get);
 
   std::remove(RecordPath().c_str());
-  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(kEcho, "POST", form)));
+  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(Echo(), "POST", form)));
   EXPECT_EQ(Record(), "METHOD=POST\nQUERY=\nTYPE=application/x-www-form-urlencoded\nLENGTH=19\n"
                       "BODY=" + form + "\n");
 }
 
 TEST_F(WebBrowserTest, RefreshRequestsThePageAgain) {
-  ASSERT_TRUE(Load([&] { m_pane.Navigate(kEcho + "?again=1"); }));
+  ASSERT_TRUE(Load([&] { m_pane.Navigate(Echo() + "?again=1"); }));
   std::remove(RecordPath().c_str());
   ASSERT_TRUE(Load([&] { m_pane.Refresh(); }));
   EXPECT_NE(Record().find("QUERY=again=1\n"), std::string::npos);
@@ -131,9 +144,9 @@ TEST_F(WebBrowserTest, RefreshRequestsThePageAgain) {
 
 TEST_F(WebBrowserTest, BackAndForwardBecomePossibleAsTheHistoryGrows) {
   QSignalSpy reports(&m_pane.m_browser, &shell::CWebBrowser::CommandStateChange);
-  ASSERT_TRUE(Load([&] { m_pane.Navigate(kEcho + "?n=1"); }));
+  ASSERT_TRUE(Load([&] { m_pane.Navigate(Echo() + "?n=1"); }));
   EXPECT_EQ(m_pane.m_bCanBack, 0);
-  ASSERT_TRUE(Load([&] { m_pane.Navigate(kEcho + "?n=2"); }));
+  ASSERT_TRUE(Load([&] { m_pane.Navigate(Echo() + "?n=2"); }));
   // The report may come just after the load.
   if (!m_pane.m_bCanBack) reports.wait(kLoadWaitMs);
   EXPECT_EQ(m_pane.m_bCanBack, 1);
@@ -154,7 +167,7 @@ TEST_F(WebBrowserTest, TheStatusTextGivesWayToThePage) {
   m_pane.ShowBrowser(0);
   m_pane.SetWindowText("Msg: wait");
   EXPECT_FALSE(m_pane.m_browser.isVisible());
-  ASSERT_TRUE(Load([&] { m_pane.Navigate("127.0.0.1/cgi-bin/echo.cgi?hidden=1"); }));
+  ASSERT_TRUE(Load([&] { m_pane.Navigate(Echo("127.0.0.1") + "?hidden=1"); }));
   m_pane.ShowBrowser(5);
   EXPECT_TRUE(m_pane.m_browser.View()->isVisible());
   EXPECT_EQ(m_pane.m_browser.View()->geometry(), m_pane.rect());

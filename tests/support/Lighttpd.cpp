@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -10,36 +11,55 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
+#include <vector>
+
+#include "support/LoopbackPort.h"
 
 extern char** environ;
 
 namespace test {
 namespace {
 
-bool PortAccepts() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
+// Asks the server for a page and waits (bounded) for the first bytes of its answer; the listening
+// socket exists before the server does, so a connection alone says nothing. False when the
+// server ended first.
+bool Answers(int port, pid_t server) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return false;
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_port = htons(80);
+  a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  const char probe[] = "GET / HTTP/1.0\r\n\r\n";
+  bool answered = false;
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      write(s, probe, sizeof probe - 1) == static_cast<ssize_t>(sizeof probe - 1)) {
+    for (int i = 0; i < 1000 && !answered; ++i) {  // 10 s
+      pollfd p = {s, POLLIN, 0};
+      char c = 0;
+      if (poll(&p, 1, 10) > 0) {
+        answered = read(s, &c, 1) == 1;
+        break;
+      }
+      int status = 0;
+      if (waitpid(server, &status, WNOHANG) == server) break;
+    }
+  }
   close(s);
-  return ok;
+  return answered;
 }
 
 }  // namespace
 
 Lighttpd::Lighttpd() {
-  if (PortAccepts())
-    throw std::runtime_error(
-        "port 80 on 127.0.0.1 is already in use (the machine's own web server?); the tests never "
-        "stop it: stop it yourself, for instance with systemctl stop lighttpd");
+  // The socket is made here and handed to the server (as systemd would), so the port is known
+  // and held before the server starts: no other server can be mistaken for this one.
+  LoopbackPort listener(LoopbackPort::kListening);
+  m_port = listener.Port();
   m_docRoot = (m_dir.Path() / "www").string();
   std::filesystem::create_directories(m_docRoot);
   m_accessLog = m_dir.File("access.log");
@@ -48,8 +68,10 @@ Lighttpd::Lighttpd() {
     std::ofstream c(conf);
     c << "server.modules = (\"mod_access\", \"mod_accesslog\", \"mod_cgi\")\n"
       << "server.document-root = \"" << m_docRoot << "\"\n"
+      // The address of the socket handed over; a socket not named here would be made anew.
+      << "server.systemd-socket-activation = \"enable\"\n"
       << "server.bind = \"127.0.0.1\"\n"
-      << "server.port = 80\n"
+      << "server.port = " << m_port << "\n"
       << "server.errorlog = \"" << m_dir.File("error.log") << "\"\n"
       << "accesslog.filename = \"" << m_accessLog << "\"\n"
       << "accesslog.format = \"%h %m %U %q %s\"\n"
@@ -66,38 +88,59 @@ Lighttpd::Lighttpd() {
     // As root lighttpd keeps its user when none is named; naming root makes it refuse to start.
   }
   const char* argv[] = {"/usr/sbin/lighttpd", "-D", "-f", conf.c_str(), nullptr};
+  // The environment of socket activation: the socket as descriptor 3, for the server's own
+  // process id, which the child writes into place (no allocation after fork).
+  std::vector<std::string> vars;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "LISTEN_", 7) != 0) vars.emplace_back(*e);
+  vars.emplace_back("LISTEN_FDS=1");
+  vars.emplace_back("LISTEN_PID=" + std::string(20, '\0'));
+  std::vector<char*> envp;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  char* pidDigits = vars.back().data() + 11;
   // The server dies with the test process, so that a test that aborts (a sanitizer report)
-  // does not leave port 80 taken for the tests after it. (The signal follows the thread that
-  // starts the server: make it on the main thread.)
+  // does not leave its port taken. (The signal follows the thread that starts the server:
+  // make it on the main thread.)
   // What it prints goes to a file, never to the test's own output that ctest waits on (a
   // script it started could keep that open).
   const int console = open(m_dir.File("console.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (console < 0 || null < 0) throw std::runtime_error("cannot open lighttpd's console log");
+  const int listening = listener.Fd();
   const pid_t parent = getpid();
   m_pid = fork();
   if (m_pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
     if (dup2(null, 0) < 0 || dup2(console, 1) < 0 || dup2(console, 2) < 0) _exit(127);
-    execve(argv[0], const_cast<char**>(argv), environ);
+    // dup2 clears close-on-exec, except on a descriptor that is 3 already.
+    if (listening == 3 ? fcntl(3, F_SETFD, 0) != 0 : dup2(listening, 3) < 0) _exit(127);
+    char digits[20];
+    int n = 0;
+    for (pid_t pid = getpid(); pid > 0 && n < 20; pid /= 10)
+      digits[n++] = static_cast<char>('0' + pid % 10);
+    for (int i = 0; i < n; ++i) pidDigits[i] = digits[n - 1 - i];
+    execve(argv[0], const_cast<char**>(argv), envp.data());
     _exit(127);
   }
   close(console);
   close(null);
   if (m_pid < 0) throw std::runtime_error("cannot start /usr/sbin/lighttpd");
-  // Readiness: the port accepts. Bounded; the server normally answers within milliseconds.
-  for (int i = 0; i < 1000; ++i) {
-    if (PortAccepts()) return;
-    int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_pid = -1;
-      throw std::runtime_error("lighttpd exited at start; see " + m_dir.File("error.log") +
-                               " and console.log (port 80 must be free and bindable)");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Only the server holds the socket from here: the port is free again once it ends.
+  close(listener.Release());
+  if (Answers(m_port, m_pid)) return;
+  int status = 0;
+  const bool ended = waitpid(m_pid, &status, WNOHANG) == m_pid;
+  if (!ended) {
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, &status, 0);
   }
-  throw std::runtime_error("lighttpd did not accept connections on 127.0.0.1:80");
+  m_pid = -1;
+  throw std::runtime_error(
+      std::string(ended ? "lighttpd exited at start" : "lighttpd does not answer") +
+      " on 127.0.0.1:" + std::to_string(m_port) + "; see " + m_dir.File("error.log") +
+      " and console.log");
 }
 
 Lighttpd::~Lighttpd() {
@@ -106,6 +149,10 @@ Lighttpd::~Lighttpd() {
     int status = 0;
     waitpid(m_pid, &status, 0);
   }
+}
+
+std::string Lighttpd::Address(const std::string& host) const {
+  return m_port == 80 ? host : host + ":" + std::to_string(m_port);
 }
 
 std::string Lighttpd::WriteFile(const std::string& relPath, const std::string& bytes) const {

@@ -1,6 +1,8 @@
-// A real web server for the tests: lighttpd with mod_cgi on 127.0.0.1 port 80, with its own
-// configuration, document root and logs in a temporary folder. Tests that use it carry the
-// ctest resource lock "port80" (see morvane_*_test(... PORT80)).
+// A real web server for the tests: lighttpd with mod_cgi on 127.0.0.1, with its own
+// configuration, document root and logs in a temporary folder. It listens on port 80 when this
+// process may have it, otherwise on a free port (a user who is not root, the port taken): the
+// Server pane's requests then reach it through their connect port (net::ServerRequestLimits),
+// the browser's through an address with the port (Address()).
 #pragma once
 
 #include <string>
@@ -12,8 +14,8 @@ namespace test {
 
 class Lighttpd {
  public:
-  // Starts the server and waits until it accepts connections. Throws std::runtime_error with
-  // the reason when it cannot (for instance when port 80 is taken): tests fail, never skip.
+  // Starts the server on a socket of its own and waits until it answers. Throws
+  // std::runtime_error with the reason when it cannot: tests fail, never skip.
   Lighttpd();
   ~Lighttpd();
   Lighttpd(const Lighttpd&) = delete;
@@ -21,6 +23,9 @@ class Lighttpd {
 
   const std::string& DocRoot() const { return m_docRoot; }
   const std::string& AccessLog() const { return m_accessLog; }
+  int Port() const { return m_port; }
+  // `host` with the server's port when it is not 80: "127.0.0.1", "localhost:40123".
+  std::string Address(const std::string& host = "127.0.0.1") const;
   // Writes a file below the document root (folders made as needed); scripts get mode 0755.
   std::string WriteFile(const std::string& relPath, const std::string& bytes) const;
   // A Perl CGI that records what it received (method, query, content type and length, body)
@@ -31,6 +36,7 @@ class Lighttpd {
   TempDir m_dir;
   std::string m_docRoot;
   std::string m_accessLog;
+  int m_port = 0;
   pid_t m_pid = -1;
 };
 

@@ -121,7 +121,7 @@ TEST_F(RecentFileListTest, ReadListSkipsGapsAndTakesLongPaths) {
 
 TEST_F(RecentFileListTest, ProfileKeyIsTheProgramNameAndSharesTheSettingsKeyWithoutCase) {
   EXPECT_EQ(platform::ProgramName(), "RecentFileListTest");
-  EXPECT_EQ(platform::ProfileKey(), "Software\\Quelbrix\\RecentFileListTest");
+  EXPECT_EQ(platform::ProfileKey("Quelbrix"), "Software\\Quelbrix\\RecentFileListTest");
 
   // A program file named "morvane" writes into the settings key's "Recent".
   {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
@@ -19,6 +20,7 @@
 #include <climits>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,9 +122,19 @@ bool InChild(const std::function<void()>& body) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// In a child: gives up root, so that folder permissions apply.
+// Set in a child that MountSmallTmpfs made the root of a user namespace of its own.
+bool g_ownUserNamespace = false;
+
+// In a child: gives up root, so that folder permissions apply. The root of a user namespace of
+// the child's own, where no other user exists, gives up its capabilities instead.
 void BecomeNobody() {
   if (::geteuid() != 0) return;
+  if (g_ownUserNamespace) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    ASSERT_EQ(::syscall(SYS_capset, &header, data), 0) << errno;
+    return;
+  }
   ASSERT_EQ(::setgroups(0, nullptr), 0);
   ASSERT_EQ(::setresgid(kNobody, kNobody, kNobody), 0);
   ASSERT_EQ(::setresuid(kNobody, kNobody, kNobody), 0);
@@ -142,12 +154,28 @@ void MountSmallTmpfs(const std::string& dir, const char* size) {
     WriteProc("/proc/self/setgroups", "deny");
     WriteProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
     WriteProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    g_ownUserNamespace = true;
   } else {
     ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << errno;
   }
   ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << errno;
   std::string options = std::string("size=") + size + ",mode=0777";
   ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()), 0) << errno;
+}
+
+// Why a child cannot mount a file system of its own here; empty when it can. A user who is not
+// root needs a user namespace for that, which a process with threads cannot enter (under
+// ThreadSanitizer every process has a thread of the sanitizer's).
+std::string NoMountsOfOurOwn() {
+  if (::geteuid() == 0) return {};
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 ? 0 : errno);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  return std::string("unshare(CLONE_NEWUSER | CLONE_NEWNS): ") +
+         (WIFEXITED(status) ? std::strerror(WEXITSTATUS(status)) : "the child did not end");
 }
 
 // Fills the file system of `dir` until it is full.
@@ -315,6 +343,8 @@ TEST_F(ReadOnlyFolder, LockedFileIsRefused) {
 }
 
 TEST(SafeFileWriter, FullFileSystemKeepsOriginal) {
+  if (const std::string why = NoMountsOfOurOwn(); !why.empty())
+    GTEST_SKIP() << "needs a small file system of its own: " << why;
   test::TempDir dir;
   std::string mnt = (dir.Path() / "small").string();
   fs::create_directories(mnt);
@@ -341,6 +371,8 @@ TEST(SafeFileWriter, FullFileSystemKeepsOriginal) {
 }
 
 TEST(SafeFileWriter, FullFileSystemInPlaceKeepsOriginal) {
+  if (const std::string why = NoMountsOfOurOwn(); !why.empty())
+    GTEST_SKIP() << "needs a small file system of its own: " << why;
   test::TempDir dir;
   ::chmod(dir.Path().c_str(), 0755);
   std::string mnt = (dir.Path() / "small").string();

@@ -12,6 +12,7 @@
 
 #include "platform/TextCodec.h"
 #include "platform/UserStore.h"
+#include "res/Config.h"
 #include "workspace/WorkspaceFixture.h"
 
 namespace {
@@ -499,8 +500,8 @@ TEST_F(UnheldPathTest, ADroppedFileIsRefusedOnThePaneAndOnTheWindow) {
 TEST_F(UnheldPathTest, ARecentEntryIsRefusedRemovedAndNeverWrittenBackAsAnotherName) {
   const std::string store = platform::StoreFilePath();
   std::filesystem::create_directories(std::filesystem::path(store).parent_path());
-  std::ofstream(store) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\"
-                       << platform::Cp932ToUtf8(platform::ProfileKey()) << "\\Recent]\n"
+  const std::string profile = platform::Cp932ToUtf8(platform::ProfileKey(config::kMakerKey));
+  std::ofstream(store) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << profile << "\\Recent]\n"
                        << "\"file1\"=\"" << m_names[0].script << "\"\n"
                        << "\"file2\"=\"" << m_names[1].script << "\"\n"
                        << "\"file3\"=\"" << m_held << "\"\n";

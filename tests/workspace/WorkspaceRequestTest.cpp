@@ -19,8 +19,13 @@ class WorkspaceRequest : public WorkspaceTest {
     m_record = m_dir.File("record.txt");
     m_script = m_server.WriteFile("cgi-bin/echo.cgi", test::Lighttpd::EchoScript(m_record));
     Create(m_script);
+    net::ServerRequestLimits limits;
+    limits.nConnectPort = m_server.Port();
+    m_wnd->SetServerRequestLimits(limits);
     m_wnd->SetFieldText(ids::IDC_SET_ROOTDIR, m_server.DocRoot());
-    m_wnd->SetFieldText(ids::IDC_SET_SERVER, "127.0.0.1");
+    // With the port when it is not 80, for the browser; the Server pane's requests go to the
+    // connect port whatever the address says.
+    m_wnd->SetFieldText(ids::IDC_SET_SERVER, m_server.Address());
   }
   std::string Record() { return TempDir::Read(m_record); }
 
@@ -30,7 +35,7 @@ class WorkspaceRequest : public WorkspaceTest {
 };
 
 TEST_F(WorkspaceRequest, AddressFollowsThePathBelowTheRoot) {
-  EXPECT_EQ(Field(ids::IDC_SET_URL), "127.0.0.1/cgi-bin/echo.cgi");
+  EXPECT_EQ(Field(ids::IDC_SET_URL), m_server.Address() + "/cgi-bin/echo.cgi");
   m_wnd->SetFieldText(ids::IDC_SET_SERVER, " localhost/ ");
   EXPECT_EQ(Field(ids::IDC_SET_URL), "localhost/cgi-bin/echo.cgi");
   m_wnd->SetFieldText(ids::IDC_SET_ROOTDIR, "/elsewhere");

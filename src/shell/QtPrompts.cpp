@@ -1,4 +1,4 @@
-#include "platform/QtPrompts.h"
+#include "shell/QtPrompts.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -6,7 +6,10 @@
 #include "editor/CustomFileDlg.h"
 #include "platform/TextCodec.h"
 
-namespace platform {
+namespace shell {
+
+using namespace platform;  // the prompts' interface and the text conversions
+
 namespace {
 
 constexpr unsigned kButtonMask = 0x0F;
@@ -140,4 +143,4 @@ bool CQtPrompts::PathDialog(PathDialogRequest& request) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace shell

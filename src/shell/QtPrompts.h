@@ -5,13 +5,13 @@
 
 #include "platform/Prompts.h"
 
-namespace platform {
+namespace shell {
 
-class CQtPrompts : public IPrompts {
+class CQtPrompts : public platform::IPrompts {
  public:
   int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
-  bool FileDialog(FileDialogRequest& request) override;
-  bool PathDialog(PathDialogRequest& request) override;
+  bool FileDialog(platform::FileDialogRequest& request) override;
+  bool PathDialog(platform::PathDialogRequest& request) override;
 
   // Sets up `box` for a message of `type` (buttons and icon of the MB_* values).
   static void SetUpBox(QMessageBox& box, const std::string& text, const std::string& caption,
@@ -20,4 +20,4 @@ class CQtPrompts : public IPrompts {
   static int AnswerOf(QMessageBox::StandardButton button);
 };
 
-}  // namespace platform
+}  // namespace shell

@@ -1,4 +1,4 @@
-#include "platform/QtPrompts.h"
+#include "shell/QtPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-using platform::CQtPrompts;
+using shell::CQtPrompts;
 
 // Acts once on the modal dialog when it is up; a dialog still open 5 s after the start is
 // closed with a failure, so a test never hangs on it.
