@@ -24,5 +24,22 @@ std::string Utf16ToCp932(std::u16string_view utf16);
 size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete = true);
 // A character CP932 cannot hold becomes '?', and so does each byte of invalid UTF-8.
 void AppendUtf8AsCp932(std::string_view utf8, std::string& out);
+// Characters of `utf8` that AppendUtf8AsCp932 turns into '?': those CP932 cannot hold, and
+// each byte of invalid UTF-8.
+size_t CountUnheldInCp932(std::string_view utf8);
+
+// UTF-8 as the system outside the program writes it (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+// The width (1 to 4) of the character at `s[i]` and its code point; 0 when the bytes there
+// form no character: an invalid byte, or a character that the end of `s` cuts.
+size_t Utf8CharAt(std::string_view s, size_t i, char32_t& cp);
+// Bytes at the end of `s` (0 to 3) that begin a character the end cuts: more bytes could
+// still make them whole.
+size_t Utf8CutTail(std::string_view s);
+// True when every byte of `s` belongs to a character.
+bool IsValidUtf8(std::string_view s);
+// True for valid UTF-8 that holds at least one character beyond ASCII: a script's text in UTF-8
+// (ASCII alone says nothing about the set, and is left to the Japanese detection).
+bool IsUtf8Text(std::string_view s);
 
 }  // namespace platform
