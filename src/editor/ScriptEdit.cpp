@@ -353,9 +353,9 @@ bool CScriptEdit::OnCommand(int id) {
 }
 
 void CScriptEdit::PrintText(const std::string& documentName) {
-  const std::string& caption = res::LoadString(ids::IDS_TITLE);
+  const std::string& caption = res::LoadStringUtf8(ids::IDS_TITLE);
   auto tell = [&caption](res::TextId id) {
-    platform::Prompts().MessageBox(res::Text(id), caption, platform::MB_OK);
+    platform::Prompts().MessageBox(res::TextUtf8(id), caption, platform::MB_OK);
   };
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) {

@@ -1,5 +1,6 @@
 // Every question the program asks the user goes through this interface, so that tests can
-// answer dialogs with a script. Texts are CP932.
+// answer dialogs with a script. Message texts are UTF-8, so that a path they name shows
+// exactly: such a path is the file system's bytes, shown through the file-name codec.
 #pragma once
 
 #include <memory>

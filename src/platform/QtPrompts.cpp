@@ -4,6 +4,7 @@
 #include <QFileDialog>
 
 #include "editor/CustomFileDlg.h"
+#include "platform/QtFsText.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -32,8 +33,8 @@ QWidget* ActiveWindow() { return QApplication::activeWindow(); }
 
 void CQtPrompts::SetUpBox(QMessageBox& box, const std::string& text, const std::string& caption,
                           unsigned type) {
-  box.setText(Q(text));
-  box.setWindowTitle(Q(caption));
+  box.setText(FsToQString(text));
+  box.setWindowTitle(FsToQString(caption));
   box.setTextFormat(Qt::PlainText);
   switch (type & kIconMask) {
     case kIconHand: box.setIcon(QMessageBox::Critical); break;

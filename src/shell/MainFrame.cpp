@@ -69,9 +69,11 @@ unsigned VirtualKey(int key) {
   }
 }
 
-int ShowMessage(res::TextId text, const std::string& caption, unsigned type) {
-  return platform::Prompts().MessageBox(res::Text(text), caption, type);
+int ShowMessage(res::TextId text, const std::string& utf8Caption, unsigned type) {
+  return platform::Prompts().MessageBox(res::TextUtf8(text), utf8Caption, type);
 }
+
+const std::string& BoxTitle() { return res::LoadStringUtf8(IDS_TITLE); }
 
 const std::string& AppTitle() { return res::LoadString(IDS_TITLE); }
 
@@ -616,22 +618,22 @@ void CMainFrame::OnSearchFirst(bool next) {
   const std::string text = m_wndSearchBar.SearchText();
   editor::CScriptEdit* target = FindTarget();
   const bool found = target && (next ? target->FindNext(text) : target->FindFirst(text));
-  if (!found) ShowMessage(res::TextId::SearchEnd, AppTitle(), platform::MB_OK);
+  if (!found) ShowMessage(res::TextId::SearchEnd, BoxTitle(), platform::MB_OK);
 }
 
 void CMainFrame::OnReplace() {
   editor::CScriptEdit* target = ReplaceTarget();
   if (!target || !target->ReplaceMatch(m_wndSearchBar.SearchText(), m_wndSearchBar.ReplaceText()))
-    ShowMessage(res::TextId::ReplaceFailed, AppTitle(), platform::MB_OK);
+    ShowMessage(res::TextId::ReplaceFailed, BoxTitle(), platform::MB_OK);
 }
 
 void CMainFrame::OnReplaceAll() {
-  if (ShowMessage(res::TextId::ReplaceAllQuestion, res::Text(res::TextId::ConfirmCaption),
+  if (ShowMessage(res::TextId::ReplaceAllQuestion, res::TextUtf8(res::TextId::ConfirmCaption),
                   platform::MB_YESNO | platform::MB_ICONEXCLAMATION) != platform::IDYES)
     return;
   editor::CScriptEdit* target = ReplaceTarget();
   if (!target) {
-    ShowMessage(res::TextId::ReplaceAllFailed, AppTitle(), platform::MB_OK);
+    ShowMessage(res::TextId::ReplaceAllFailed, BoxTitle(), platform::MB_OK);
     return;
   }
   target->ReplaceAll(m_wndSearchBar.SearchText(), m_wndSearchBar.ReplaceText());

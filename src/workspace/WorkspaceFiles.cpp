@@ -56,11 +56,9 @@ void ChooseSyntax(editor::CScriptEdit& edit, const std::string& path) {
 
 bool CWorkspaceWnd::SaveModified() {
   if (!m_wndEdit.GetModify()) return true;
-  const std::string text = m_strPathName.empty()
-                               ? res::Text(res::TextId::SaveQuestionNew)
-                               : res::Format(res::Text(res::TextId::SaveQuestionPath), m_strPathName);
-  const int answer = platform::Prompts().MessageBox(
-      text, res::LoadString(ids::IDS_TITLE), platform::MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+  const int answer = ShowMessage(m_strPathName.empty() ? res::TextId::SaveQuestionNew
+                                                      : res::TextId::SaveQuestionPath,
+                                 m_strPathName, platform::MB_YESNOCANCEL | MB_ICONEXCLAMATION);
   if (answer == platform::IDYES) return m_strPathName.empty() ? SaveFileAs() : SaveFile();
   return answer == platform::IDNO;
 }
@@ -233,9 +231,8 @@ void CWorkspaceWnd::OpenRecentFile(int index) {
 }
 
 void CWorkspaceWnd::PromptReload() {
-  const int answer = platform::Prompts().MessageBox(
-      res::Text(res::TextId::ReloadQuestion), res::LoadString(ids::IDS_TITLE),
-      platform::MB_YESNO | platform::MB_ICONINFORMATION);
+  const int answer = ShowMessage(res::TextId::ReloadQuestion, std::string(),
+                                 platform::MB_YESNO | platform::MB_ICONINFORMATION);
   if (answer == platform::IDYES) ReloadFile();
 }
 

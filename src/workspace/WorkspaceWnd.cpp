@@ -56,8 +56,8 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
   m_threadFile.SetWorkspace(
       m_gate, [this] { PromptReload(); },
       [] {
-        platform::Prompts().MessageBox(res::Text(res::TextId::WatchError),
-                                       res::LoadString(IDS_TITLE), platform::MB_OK);
+        platform::Prompts().MessageBox(res::TextUtf8(res::TextId::WatchError),
+                                       res::LoadStringUtf8(IDS_TITLE), platform::MB_OK);
       });
   if (!m_threadFile.CreateThread()) return false;
 
@@ -141,9 +141,9 @@ void CWorkspaceWnd::SetPointSize(int pane, int points) {
   }
 }
 
-void CWorkspaceWnd::ShowMessage(res::TextId id, const std::string& arg, unsigned type) {
-  platform::Prompts().MessageBox(res::Format(res::Text(id), arg), res::LoadString(ids::IDS_TITLE),
-                                 type);
+int CWorkspaceWnd::ShowMessage(res::TextId id, const std::string& path, unsigned type) {
+  return platform::Prompts().MessageBox(res::Format(res::TextUtf8(id), platform::Cp932ToUtf8(path)),
+                                        res::LoadStringUtf8(ids::IDS_TITLE), type);
 }
 
 }  // namespace workspace

@@ -137,7 +137,8 @@ class CWorkspaceWnd : public QWidget,
   int* HeightField(int paneIndex);
   int SplitFlag(int paneIndex) const;
   void SendPaneSelected();
-  void ShowMessage(res::TextId id, const std::string& arg, unsigned type);
+  // A message box of caption "Morvane" that names `path` (the script's path) in place of %s.
+  int ShowMessage(res::TextId id, const std::string& path, unsigned type);
 
   IFrameWindow* m_pFrame;
   std::shared_ptr<platform::CWindowGate> m_gate;

@@ -70,7 +70,7 @@ TEST(QtPrompts, BoxTakesButtonsAndIconFromTheType) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     QMessageBox box;
-    CQtPrompts::SetUpBox(box, res::Text(res::TextId::ReloadQuestion), "Morvane", c.type);
+    CQtPrompts::SetUpBox(box, res::TextUtf8(res::TextId::ReloadQuestion), "Morvane", c.type);
     EXPECT_EQ(box.standardButtons(), c.buttons);
     EXPECT_EQ(box.icon(), c.icon);
     EXPECT_EQ(box.text(),
@@ -100,7 +100,7 @@ TEST(QtPrompts, MessageBoxReturnsTheButtonPressed) {
       shown = box->text();
       box->button(button)->click();
     });
-    EXPECT_EQ(prompts.MessageBox(test::Sj("新規ファイルの内容を保存しますか？"), "Morvane",
+    EXPECT_EQ(prompts.MessageBox("新規ファイルの内容を保存しますか？", "Morvane",
                                  platform::MB_YESNOCANCEL | platform::MB_ICONEXCLAMATION),
               answer);
     EXPECT_EQ(shown, QString::fromUtf8("新規ファイルの内容を保存しますか？"));

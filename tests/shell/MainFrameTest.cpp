@@ -223,7 +223,7 @@ TEST_F(MainFrameTest, AcceleratorsCutNeverExitAndTheFileMenuKeysWork) {
   Key(Qt::Key_P, Qt::ControlModifier);
   unsetenv("CUPS_SERVER");
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].text, test::Sj("印刷するプリンタが登録されていません。"));
+  EXPECT_EQ(Messages()[0].text, "印刷するプリンタが登録されていません。");
 }
 
 TEST_F(MainFrameTest, FunctionKeysSelectPanesAndEscBreaksOnlyOnTheRunTab) {
@@ -456,15 +456,15 @@ TEST_F(MainFrameTest, SearchBarSequences) {
   // Finding ignores case, replacing does not.
   press(IDC_REPLACE);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].text, test::Sj("置換できませんでした。"));
+  EXPECT_EQ(Messages()[0].text, "置換できませんでした。");
   EXPECT_EQ(Messages()[0].caption, "Morvane");
   press(IDC_SEARCH_NEXT);
   EXPECT_EQ(selectionStart(), 8);
   press(IDC_SEARCH_NEXT);
   press(IDC_SEARCH_NEXT);
   ASSERT_EQ(Messages().size(), 3u);
-  EXPECT_EQ(Messages()[1].text, test::Sj("検索は終了しました。"));
-  EXPECT_EQ(Messages()[2].text, test::Sj("検索は終了しました。"));
+  EXPECT_EQ(Messages()[1].text, "検索は終了しました。");
+  EXPECT_EQ(Messages()[2].text, "検索は終了しました。");
   EXPECT_EQ(Messages()[2].type, static_cast<unsigned>(platform::MB_OK));
 
   // Replace all asks first; No changes nothing.
@@ -474,7 +474,7 @@ TEST_F(MainFrameTest, SearchBarSequences) {
   press(IDC_REPLACE_ALL);
   EXPECT_EQ(EditText(), "abc ABC abc");
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].caption, test::Sj("確認"));
+  EXPECT_EQ(Messages()[0].caption, "確認");
   test::Prompts().QueueAnswer(platform::IDYES);
   press(IDC_REPLACE_ALL);
   EXPECT_EQ(EditText(), "x ABC x");
@@ -487,8 +487,8 @@ TEST_F(MainFrameTest, SearchBarSequences) {
   test::Prompts().QueueAnswer(platform::IDYES);
   press(IDC_REPLACE_ALL);
   ASSERT_EQ(Messages().size(), 3u);
-  EXPECT_EQ(Messages()[0].text, test::Sj("検索は終了しました。"));
-  EXPECT_EQ(Messages()[2].text, test::Sj("全置換できませんでした。"));
+  EXPECT_EQ(Messages()[0].text, "検索は終了しました。");
+  EXPECT_EQ(Messages()[2].text, "全置換できませんでした。");
 
   // The Run pane without split: find searches the Run pane, replace has no target.
   Ws().Settings().SplitCommand = 0;
@@ -500,7 +500,7 @@ TEST_F(MainFrameTest, SearchBarSequences) {
   EXPECT_EQ(Ws().CommandPane().GetSelText(), test::Sj("保存"));
   press(IDC_REPLACE);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].text, test::Sj("置換できませんでした。"));
+  EXPECT_EQ(Messages()[0].text, "置換できませんでした。");
 }
 
 TEST_F(MainFrameTest, EditSearchFillsTheFieldAndPicksThePaneBySplit) {
@@ -652,7 +652,7 @@ TEST_F(MainFrameTest, RecentEntriesFillTheFileMenuAndAFailedOneLeavesIt) {
   const auto shown = Messages();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back().text,
-            test::Sj("ファイルを開くのを中止しました。") + platform::Utf8ToCp932(kept) + " ");
+            "ファイルを開くのを中止しました。" + kept + " ");
   EXPECT_EQ(Ws().PathName(), platform::Utf8ToCp932(kept));
   emit file->aboutToShow();
   ASSERT_EQ(recent().size(), 1u);

@@ -11,8 +11,8 @@
 namespace test {
 
 struct ShownMessage {
-  std::string text;     // CP932
-  std::string caption;  // CP932
+  std::string text;     // UTF-8
+  std::string caption;  // UTF-8
   unsigned type;
 };
 

@@ -41,7 +41,7 @@ TEST_F(WorkspaceTest, StartsWithANewScriptWhenTheFileIsMissing) {
   Create(path);
   const auto shown = test::Prompts().Messages();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, path + Sj(" を開くことができませんでした。"));
+  EXPECT_EQ(shown[0].text, path + " を開くことができませんでした。");
   EXPECT_EQ(shown[0].caption, "Morvane");
   EXPECT_TRUE(m_wnd->PathName().empty());
   EXPECT_EQ(m_frame.title, "Morvane");
@@ -223,7 +223,7 @@ TEST_F(WorkspaceTest, SaveQuestionComesBeforeTheOpenDialog) {
   test::Prompts().QueueAnswer(platform::IDCANCEL);
   EXPECT_FALSE(m_wnd->OpenFileWithDialog());
   EXPECT_TRUE(test::Prompts().FileRequests().empty());
-  EXPECT_EQ(test::Prompts().Messages().back().text, Sj("新規ファイルの内容を保存しますか？"));
+  EXPECT_EQ(test::Prompts().Messages().back().text, "新規ファイルの内容を保存しますか？");
   EXPECT_TRUE(m_wnd->EditPane().GetModify());
 
   const std::string other = m_dir.Write("o.txt", "other");
@@ -254,7 +254,7 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheScriptStateAndTheFile) {
   test::Prompts().QueueFile(impossible, ids::CHARSET_EUC);
   EXPECT_FALSE(m_wnd->SaveFileAs());
   EXPECT_EQ(test::Prompts().Messages().back().text,
-            impossible + Sj(" を保存することができませんでした。"));
+            impossible + " を保存することができませんでした。");
   EXPECT_EQ(m_wnd->PathName(), path);
   EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_ASCII);
   EXPECT_TRUE(m_wnd->EditPane().GetModify());
@@ -282,8 +282,8 @@ TEST_F(WorkspaceTest, RecentEntryOfADeletedFileIsReportedAndRemoved) {
   m_wnd->OpenRecentFile(1);
   const auto shown = test::Prompts().Messages();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].text, gone + Sj(" を開くことができませんでした。"));
-  EXPECT_EQ(shown[1].text, Sj("ファイルを開くのを中止しました。") + open + " ");
+  EXPECT_EQ(shown[0].text, gone + " を開くことができませんでした。");
+  EXPECT_EQ(shown[1].text, "ファイルを開くのを中止しました。" + open + " ");
   EXPECT_EQ(m_wnd->RecentFiles()->GetSize(), 1);
   EXPECT_EQ(m_wnd->PathName(), open);
 }
@@ -396,7 +396,7 @@ TEST_F(UnheldPathTest, AtStartTheFileIsRefusedAndANewScriptBegins) {
   Create(m_names[0].script);
   const auto shown = test::Prompts().Messages();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, m_names[0].shown + Sj(" を開くことができませんでした。"));
+  EXPECT_EQ(shown[0].text, platform::Cp932ToUtf8(m_names[0].shown) + " を開くことができませんでした。");
   EXPECT_EQ(m_wnd->PathName(), "");
   EXPECT_EQ(EditText(*m_wnd), "");
   EXPECT_EQ(m_frame.title, "Morvane");
@@ -417,7 +417,7 @@ TEST_F(UnheldPathTest, AtStartARelativeNameInAFolderCp932CannotHoldIsRefused) {
   std::filesystem::current_path(was);
   const auto shown = test::Prompts().Messages();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, decoy + Sj(" を開くことができませんでした。"));
+  EXPECT_EQ(shown[0].text, decoy + " を開くことができませんでした。");
   EXPECT_EQ(TempDir::Read(platform::StoreFilePath()).find("d??"), std::string::npos);
 }
 
@@ -431,7 +431,7 @@ TEST_F(UnheldPathTest, TheOpenDialogsChoiceIsRefused) {
     EXPECT_FALSE(m_wnd->OpenFileWithDialog());
     const auto shown = test::Prompts().Messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, n.shown + Sj(" を開くことができませんでした。"));
+    EXPECT_EQ(shown[0].text, platform::Cp932ToUtf8(n.shown) + " を開くことができませんでした。");
     EXPECT_EQ(m_wnd->PathName(), m_held);
     EXPECT_EQ(EditText(*m_wnd), "print 'held';");
     EXPECT_EQ(m_wnd->RecentFiles()->GetSize(), 1);
@@ -451,7 +451,7 @@ TEST_F(UnheldPathTest, SaveAsToTheNameIsRefusedAndNothingIsWritten) {
     EXPECT_FALSE(m_wnd->SaveFileAs());
     const auto shown = test::Prompts().Messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, n.shown + Sj(" を保存することができませんでした。"));
+    EXPECT_EQ(shown[0].text, platform::Cp932ToUtf8(n.shown) + " を保存することができませんでした。");
     EXPECT_EQ(m_wnd->PathName(), m_held);
     EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_ASCII);
     EXPECT_TRUE(m_wnd->EditPane().GetModify());
@@ -480,8 +480,8 @@ TEST_F(UnheldPathTest, ADroppedFileIsRefusedOnThePaneAndOnTheWindow) {
       drop(target, n.script);
       const auto shown = test::Prompts().Messages();
       ASSERT_EQ(shown.size(), 2u);
-      EXPECT_EQ(shown[0].text, n.shown + Sj(" を開くことができませんでした。"));
-      EXPECT_EQ(shown[1].text, Sj("ファイルを開くのを中止しました。") + m_held + " ");
+      EXPECT_EQ(shown[0].text, platform::Cp932ToUtf8(n.shown) + " を開くことができませんでした。");
+      EXPECT_EQ(shown[1].text, "ファイルを開くのを中止しました。" + m_held + " ");
       EXPECT_EQ(m_wnd->PathName(), m_held);
       EXPECT_EQ(EditText(*m_wnd), "print 'held';");
     }
@@ -516,8 +516,8 @@ TEST_F(UnheldPathTest, ARecentEntryIsRefusedRemovedAndNeverWrittenBackAsAnotherN
   m_wnd->OpenRecentFile(0);
   const auto shown = test::Prompts().Messages();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].text, m_names[0].shown + Sj(" を開くことができませんでした。"));
-  EXPECT_EQ(shown[1].text, Sj("ファイルを開くのを中止しました。 "));
+  EXPECT_EQ(shown[0].text, platform::Cp932ToUtf8(m_names[0].shown) + " を開くことができませんでした。");
+  EXPECT_EQ(shown[1].text, "ファイルを開くのを中止しました。 ");
   EXPECT_EQ(m_wnd->PathName(), "");
   ASSERT_EQ(list.GetSize(), 2);
   EXPECT_EQ(list[0], m_names[1].shown);

@@ -50,7 +50,7 @@ TEST_F(Watch, ChangedScriptIsOfferedForReloadOnceActive) {
   m_wnd->FileThread().SetActive(true);
   ASSERT_TRUE(Pump([] { return !test::Prompts().Messages().empty(); }));
   EXPECT_EQ(test::Prompts().Messages()[0].text,
-            Sj("他のアプリケーションでファイルが更新されました。再度読み込みますか？"));
+            "他のアプリケーションでファイルが更新されました。再度読み込みますか？");
   EXPECT_EQ(m_wnd->EditPane().GetWholeText(), "second");  // unsaved changes dropped
   EXPECT_FALSE(m_wnd->EditPane().GetModify());
 }
