@@ -70,7 +70,8 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   // widget's plain operations. False for any other command.
   bool OnCommand(int id);
 
-  // Prints the whole text on the default printer, without a dialog, as job `documentName`.
+  // Prints the whole text on the default printer, without a dialog, as job `documentName` (the
+  // script's path, the file system's bytes).
   void PrintText(const std::string& documentName);
 
  protected:

@@ -31,15 +31,14 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The object as a path for the URL: UTF-8 like every path of this system outside the
-// program, with the bytes a URL cannot carry percent-encoded. '%' and '?' stay, so an address
+// The object as a path for the URL: its bytes as they are (the file system's, UTF-8 for a typed
+// name), with the bytes a URL cannot carry percent-encoded. '%' and '?' stay, so an address
 // typed already encoded or with a query goes out as typed.
-std::string EncodeObject(const std::string& cp932) {
+std::string EncodeObject(const std::string& object) {
   static const char kHex[] = "0123456789ABCDEF";
-  const std::string utf8 = platform::Cp932ToUtf8(cp932);
   std::string out;
-  out.reserve(utf8.size());
-  for (unsigned char c : utf8) {
+  out.reserve(object.size());
+  for (unsigned char c : object) {
     if (c <= 0x20 || c >= 0x7F || std::strchr("\"#<>\\^`{|}", c) != nullptr) {
       out += '%';
       out += kHex[c >> 4];
@@ -173,8 +172,7 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
 
   // The host text goes into the URL as given, so the Host line carries it unchanged
   // ("localhost:8080" included); the connection itself always goes to port 80 of that host.
-  const std::string url =
-      "http://" + platform::Cp932ToUtf8(address.strHost) + "/" + EncodeObject(address.strObject);
+  const std::string url = "http://" + address.strHost + "/" + EncodeObject(address.strObject);
   std::unique_ptr<curl_slist, CurlDeleter> connectTo(curl_slist_append(nullptr, ":::80"));
 
   char length[32];

@@ -48,6 +48,11 @@ std::string LocalFileOf(const QUrl& url) {
   return PercentDecode(std::string_view(path.constData(), static_cast<size_t>(path.size())));
 }
 
+QUrl LocalFileUrl(std::string_view path) {
+  const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+  return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
 std::string DialogPathToFs(const QString& path) {
   std::string bytes = QStringToFs(path);
   if (!path.contains(QChar(0xFFFD)) || Exists(bytes)) return bytes;

@@ -18,6 +18,9 @@ std::string QStringToFs(const QString& text);
 // for a URL that names no local file.
 std::string LocalFileOf(const QUrl& url);
 
+// The file URL of a path, its bytes percent-encoded as they are (for the desktop's opener).
+QUrl LocalFileUrl(std::string_view path);
+
 // A path that a Qt file dialog returns, as the file system spells it. Qt shows each byte of a
 // name that is not UTF-8 as U+FFFD: such a component is matched to the entry of its folder
 // that Qt shows the same way, when exactly one does.

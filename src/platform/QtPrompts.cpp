@@ -5,7 +5,6 @@
 
 #include "editor/CustomFileDlg.h"
 #include "platform/QtFsText.h"
-#include "platform/TextCodec.h"
 
 namespace platform {
 namespace {
@@ -16,16 +15,6 @@ constexpr unsigned kAbortRetryIgnore = 0x2;
 constexpr unsigned kRetryCancel = 0x5;
 constexpr unsigned kIconHand = 0x10;
 constexpr unsigned kIconQuestion = 0x20;
-
-QString Q(const std::string& cp932) {
-  std::u16string u = Cp932ToUtf16(cp932);
-  return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
-}
-
-std::string Sj(const QString& s) {
-  return Utf16ToCp932(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()),
-                                          static_cast<size_t>(s.size())));
-}
 
 QWidget* ActiveWindow() { return QApplication::activeWindow(); }
 
@@ -116,9 +105,9 @@ bool CQtPrompts::FileDialog(FileDialogRequest& request) {
                                 editor::OFN_HIDEREADONLY | editor::OFN_OVERWRITEPROMPT,
                                 request.strFilter, ActiveWindow());
   dialog.SetCharSet(request.nCharSet);
-  if (!request.strInitialDir.empty()) dialog.setDirectory(Q(request.strInitialDir));
+  if (!request.strInitialDir.empty()) dialog.setDirectory(FsToQString(request.strInitialDir));
   if (dialog.DoModal() != IDOK) return false;
-  request.strPath = dialog.GetPathName(&request.bExactPath);
+  request.strPath = dialog.GetPathName();
   request.nCharSet = dialog.GetCharSet();
   return !request.strPath.empty();
 }
@@ -127,17 +116,17 @@ bool CQtPrompts::PathDialog(PathDialogRequest& request) {
   QString chosen;
   if (request.kind == PathDialogRequest::Folder) {
     chosen = QFileDialog::getExistingDirectory(
-        ActiveWindow(), QString(), Q(request.strPath),
+        ActiveWindow(), QString(), FsToQString(request.strPath),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   } else {
     // Programs here have no extension of their own: no default one is added to a typed name.
     chosen = QFileDialog::getOpenFileName(
-        ActiveWindow(), QString(), Q(request.strPath),
+        ActiveWindow(), QString(), FsToQString(request.strPath),
         editor::CCustomFileDlg::ToNameFilters(request.strFilter).join(QStringLiteral(";;")),
         nullptr, QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
   }
   if (chosen.isEmpty()) return false;
-  request.strPath = Sj(chosen);
+  request.strPath = DialogPathToFs(chosen);
   return true;
 }
 

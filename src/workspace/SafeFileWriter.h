@@ -17,7 +17,7 @@ class CSafeFileWriter {
   CSafeFileWriter(const CSafeFileWriter&) = delete;
   CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
 
-  // Prepares to replace `path` (CP932). A symbolic link stays a link: the file it leads to is
+  // Prepares to replace `path` (the file system's bytes). A symbolic link stays a link: the file it leads to is
   // replaced. The original's mode and owner are kept. Where the folder cannot take a new file
   // but the file itself is writable, the file is rewritten in place at Commit. Where the file
   // system has no unnamed files, a named hidden temporary is used. Named temporaries that

@@ -7,7 +7,7 @@
 #include "exec/CharCode.h"
 #include "exec/EucConverter.h"
 #include "platform/Prompts.h"
-#include "platform/TextCodec.h"
+#include "platform/QtFsText.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "res/Texts.h"
@@ -63,14 +63,6 @@ bool CWorkspaceWnd::SaveModified() {
   return answer == platform::IDNO;
 }
 
-// Paths are held in CP932 until file names are kept as the file system spells them. A path
-// that CP932 cannot hold exactly is refused wherever it enters, with the usual failure
-// message: its CP932 form names another file, which would be opened, saved, run and watched.
-bool CWorkspaceWnd::AcceptPath(const std::string& path, bool exact, res::TextId failure) {
-  if (!exact) ShowMessage(failure, path, MB_OK | MB_ICONEXCLAMATION);
-  return exact;
-}
-
 // After a successful open or save: the derived command line, then the address, the title and
 // the recent-file list follow the current path.
 void CWorkspaceWnd::AfterPathChange() {
@@ -116,7 +108,6 @@ bool CWorkspaceWnd::OpenFileWithDialog() {
   request.nCharSet = ids::CHARSET_ASCII;
   if (!SaveModified()) return false;
   if (!platform::Prompts().FileDialog(request)) return false;
-  if (!AcceptPath(request.strPath, request.bExactPath, res::TextId::CannotOpen)) return false;
   if (!ReadScript(request.strPath, request.nCharSet)) return false;
   m_threadFile.StartWatch(request.strPath);
   m_strPathName = request.strPath;
@@ -144,7 +135,6 @@ bool CWorkspaceWnd::SaveFileAs() {
   request.strFilter = m_strFilter;
   request.nCharSet = m_nFileCharSet;
   if (!platform::Prompts().FileDialog(request)) return false;
-  if (!AcceptPath(request.strPath, request.bExactPath, res::TextId::CannotSave)) return false;
   m_threadFile.StopWatch();
   if (!WriteScript(request.strPath, request.nCharSet)) return false;
   m_threadFile.StartWatch(request.strPath);
@@ -218,9 +208,7 @@ void CWorkspaceWnd::UpdateTitle() {
 void CWorkspaceWnd::OpenRecentFile(int index) {
   if (!m_pRecentFileList || index < 0 || index >= m_pRecentFileList->GetSize()) return;
   const std::string path = (*m_pRecentFileList)[index];
-  if (AcceptPath(path, m_pRecentFileList->IsExact(index), res::TextId::CannotOpen) &&
-      OpenFile(path))
-    return;
+  if (OpenFile(path)) return;
   ShowMessage(res::TextId::OpenAborted, m_strPathName, MB_OK | MB_ICONEXCLAMATION);
   // A Save As during the save question may have added a path in front: remove by name.
   for (int i = 0; i < m_pRecentFileList->GetSize(); ++i)
@@ -239,9 +227,7 @@ void CWorkspaceWnd::PromptReload() {
 void CWorkspaceWnd::OnPaneDropFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
   // The whole path: Linux paths are longer than the 260 bytes a cut would keep.
-  std::string path;
-  const bool exact = platform::Utf8ToCp932Exact(paths.front(), path);
-  if (!AcceptPath(path, exact, res::TextId::CannotOpen) || !OpenFile(path))
+  if (!OpenFile(paths.front()))
     ShowMessage(res::TextId::OpenAborted, m_strPathName, MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -252,7 +238,7 @@ void CWorkspaceWnd::dragEnterEvent(QDragEnterEvent* event) {
 void CWorkspaceWnd::dropEvent(QDropEvent* event) {
   std::vector<std::string> paths;
   for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    if (url.isLocalFile()) paths.push_back(platform::LocalFileOf(url));
   event->acceptProposedAction();
   OnPaneDropFiles(paths);
 }

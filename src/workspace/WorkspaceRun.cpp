@@ -10,21 +10,22 @@
 
 namespace workspace {
 
+// Paths, command lines and addresses are native text throughout: the file system's bytes.
 void CWorkspaceWnd::UpdateCommandLine() {
-  SetFieldText(ids::IDC_SET_RUNLINE,
-               exec::ComposeCommandLine(m_strPathName, GetFieldText(ids::IDC_SET_COMMAND)));
+  SetFieldNative(ids::IDC_SET_RUNLINE,
+                 exec::ComposeCommandLine(m_strPathName, GetFieldNative(ids::IDC_SET_COMMAND)));
 }
 
 void CWorkspaceWnd::UpdateServerUrl() {
-  SetFieldText(ids::IDC_SET_URL,
-               net::ComposeServerUrl(m_strPathName, GetFieldText(ids::IDC_SET_SERVER),
-                                     GetFieldText(ids::IDC_SET_ROOTDIR)));
+  SetFieldNative(ids::IDC_SET_URL,
+                 net::ComposeServerUrl(m_strPathName, GetFieldNative(ids::IDC_SET_SERVER),
+                                       GetFieldNative(ids::IDC_SET_ROOTDIR)));
 }
 
 std::string CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
 
 bool CWorkspaceWnd::RunCommand() {
-  const std::string commandLine = GetFieldText(ids::IDC_SET_RUNLINE);
+  const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   if (m_strPathName.empty()) {
     m_wndCommand.SetText(res::Text(res::TextId::MsgSaveFirst).c_str());
     return false;
@@ -42,7 +43,7 @@ bool CWorkspaceWnd::RunCommand() {
   m_pEnvBlock = exec::BuildEnvironmentBlock(method, encoded);
 
   exec::CommandRequest request;
-  request.strCommandLine = GetFieldText(ids::IDC_SET_RUNLINE);
+  request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   request.strStream = method == "POST" ? encoded : std::string();
   request.strDirectory = ScriptFolder();
   request.environment = m_pEnvBlock;
@@ -55,7 +56,7 @@ bool CWorkspaceWnd::RunCommand() {
 }
 
 bool CWorkspaceWnd::RequestServer() {
-  const std::string url = GetFieldText(ids::IDC_SET_URL);
+  const std::string url = GetFieldNative(ids::IDC_SET_URL);
   if (m_strPathName.empty()) {
     m_wndServer.SetText(res::Text(res::TextId::MsgSaveFirst).c_str());
     return false;
@@ -72,7 +73,7 @@ net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   net::ServerRequestFields fields;
   fields.strOption = GetFieldText(ids::IDC_SET_OPTION);
   fields.strMethod = GetFieldText(ids::IDC_SET_METHOD);
-  fields.strUrl = GetFieldText(ids::IDC_SET_URL);
+  fields.strUrl = GetFieldNative(ids::IDC_SET_URL);
   fields.nCharSet = m_nFileCharSet;
   return fields;
 }
@@ -90,7 +91,7 @@ bool CWorkspaceWnd::NavigateBrowser() {
   const std::string encoded =
       exec::EncodeStream(GetFieldText(ids::IDC_SET_STREAM), m_nFileCharSet);
   const net::BrowserNavigation nav =
-      net::MakeBrowserNavigation(GetFieldText(ids::IDC_SET_URL), method, encoded);
+      net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, encoded);
   if (nav.bPost)
     m_wndBrowser.m_browser.Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
   else if (nav.bNavigate)

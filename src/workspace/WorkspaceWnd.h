@@ -37,7 +37,7 @@ class CWorkspaceWnd : public QWidget,
   ~CWorkspaceWnd() override;
 
   // The creation sequence; false when a step failed. `commandLine` is the program's
-  // command-line text after the program name, as the system gives it (UTF-8).
+  // command-line text after the program name, as the system gives it (its bytes).
   bool Create(const std::string& commandLine);
 
   // Panes
@@ -101,9 +101,12 @@ class CWorkspaceWnd : public QWidget,
   int ContextLine() const { return m_nContextLine; }
   const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
 
-  // ISettingsHolder
-  std::string GetFieldText(int id) override;
-  void SetFieldText(int id, const std::string& text) override;
+  // The Settings pane's fields as CP932 text (the option and stream of a CP932 script).
+  std::string GetFieldText(int id);
+  void SetFieldText(int id, const std::string& text);
+  // ISettingsHolder: the fields as native text (paths, command lines, addresses).
+  std::string GetFieldNative(int id) override;
+  void SetFieldNative(int id, const std::string& text) override;
   int GetPointSize(int pane) override;
   void SetPointSize(int pane, int points) override;
   // net::IServerRequestHost
@@ -111,7 +114,7 @@ class CWorkspaceWnd : public QWidget,
   // editor::IScriptEditHost
   void OnPaneDoubleClick(editor::CScriptEdit& pane) override;
   void OnPaneContextMenu(editor::CScriptEdit& pane) override;
-  void OnPaneDropFiles(const std::vector<std::string>& paths) override;  // UTF-8 paths
+  void OnPaneDropFiles(const std::vector<std::string>& paths) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -124,7 +127,6 @@ class CWorkspaceWnd : public QWidget,
 
  private:
   void AfterPathChange();
-  bool AcceptPath(const std::string& path, bool exact, res::TextId failure);
   void HidePane(QWidget* pane);
   // Where the keyboard focus goes when the pane is made current and the focus was hidden.
   QWidget* FocusTarget(int paneIndex);
@@ -158,7 +160,7 @@ class CWorkspaceWnd : public QWidget,
   int m_nFileCharSet = 3;
   bool m_bCrLf = false;  // the script was read with CR LF line ends and is written with them
   WorkspaceSettings m_settings;
-  std::string m_strPathName;
+  std::string m_strPathName;  // the file system's bytes
   std::string m_strFilter;
   std::string m_strRegKey;
   std::string m_strContextText;

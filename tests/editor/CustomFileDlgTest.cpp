@@ -19,7 +19,7 @@ namespace {
 
 using editor::CCustomFileDlg;
 
-std::string Filter() { return res::Text(res::TextId::FileFilter); }
+std::string Filter() { return res::TextUtf8(res::TextId::FileFilter); }
 
 QStringList Items(QComboBox* list) {
   QStringList items;
@@ -148,7 +148,7 @@ TEST(CustomFileDlg, FilterTextConversion) {
     std::string filter;
     QStringList expected;
   } cases[] = {
-      {test::Sj("実行可能ファイル(*.exe)|*.exe|すべてのファイル(*.*)|*.*||"),
+      {"実行可能ファイル(*.exe)|*.exe|すべてのファイル(*.*)|*.*||",
        {QString::fromUtf8("実行可能ファイル(*.exe) (*.exe)"),
         QString::fromUtf8("すべてのファイル(*.*) (*)")}},
       {"Scripts|*.pl;*.cgi||", {"Scripts (*.pl *.cgi)"}},
@@ -157,7 +157,7 @@ TEST(CustomFileDlg, FilterTextConversion) {
   for (const Case& c : cases) EXPECT_EQ(CCustomFileDlg::ToNameFilters(c.filter), c.expected);
 }
 
-TEST(CustomFileDlg, SaveAddsDefaultExtensionAndPathComesBackAsShiftJis) {
+TEST(CustomFileDlg, SaveAddsDefaultExtensionAndPathComesBackAsTheFileSystemSpellsIt) {
   test::TempDir dir;
   std::filesystem::create_directories(dir.Path() / "日本語");
   QString folder = QString::fromStdString((dir.Path() / "日本語").string());
@@ -167,7 +167,7 @@ TEST(CustomFileDlg, SaveAddsDefaultExtensionAndPathComesBackAsShiftJis) {
   dialog.selectFile(QString::fromUtf8("新規"));
   QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(dialog.GetPathName(), test::Sj((dir.Path() / "日本語" / "新規.pl").c_str()));
+  EXPECT_EQ(dialog.GetPathName(), (dir.Path() / "日本語" / "新規.pl").string());
 }
 
 }  // namespace

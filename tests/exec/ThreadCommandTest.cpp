@@ -473,15 +473,16 @@ TEST_F(ThreadCommandTest, EnvironmentIsExactlyTheBlockAndStreamIsTheInput) {
   EXPECT_EQ(m_pane.text, "");
 }
 
-TEST_F(ThreadCommandTest, CurrentDirectoryAndArgumentsInUtf8) {
-  const std::string utf8Name = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本
-  std::filesystem::create_directory(m_dir.Path() / utf8Name);
-  CommandRequest r = Request("/bin/pwd");
-  r.strDirectory = platform::Utf8ToCp932((m_dir.Path() / utf8Name).string());
-  Run(r);
-  EXPECT_EQ(m_pane.text, (m_dir.Path() / utf8Name).string() + "\n");
-  Run(Request("printf %s \"" + platform::Utf8ToCp932(utf8Name) + "\""));
-  EXPECT_EQ(m_pane.text, utf8Name);
+TEST_F(ThreadCommandTest, CurrentDirectoryAndArgumentsAreTheirBytes) {
+  for (const std::string name : {"\xE6\x97\xA5\xE6\x9C\xAC", "caf\xC3\xA9", "x\xFF"}) {
+    std::filesystem::create_directory(m_dir.Path() / name);
+    CommandRequest r = Request("/bin/pwd");
+    r.strDirectory = (m_dir.Path() / name).string();
+    Run(r);
+    EXPECT_EQ(m_pane.text, (m_dir.Path() / name).string() + "\n");
+    Run(Request("printf %s \"" + name + "\""));
+    EXPECT_EQ(m_pane.text, name);
+  }
 }
 
 TEST_F(ThreadCommandTest, NoDescriptorOfOursReachesTheProcess) {

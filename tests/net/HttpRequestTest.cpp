@@ -294,9 +294,10 @@ TEST(HttpRequest, SendsExactlyTheGivenRequest) {
       {"127.0.0.1", "POST", "", "POST / HTTP/1.1", "Host: 127.0.0.1"},
       // A GET carries the option as its body too.
       {"localhost/a.cgi", "GET", "k=v", "GET /a.cgi HTTP/1.1", "Host: localhost"},
-      // Paths leave as UTF-8, percent-encoded where a URL cannot carry the byte.
-      {"localhost/my dir/" + Sj("ソフト") + ".cgi", "GET", "",
+      // The address's bytes leave as they are, percent-encoded where a URL cannot carry them.
+      {"localhost/my dir/ソフト.cgi", "GET", "",
        "GET /my%20dir/%E3%82%BD%E3%83%95%E3%83%88.cgi HTTP/1.1", "Host: localhost"},
+      {"localhost/x\xFF.cgi", "GET", "", "GET /x%FF.cgi HTTP/1.1", "Host: localhost"},
       // A long body goes out at once, without waiting for a 100 Continue.
       {"localhost/big.cgi", "POST", std::string(1100 * 1024, 'x'), "POST /big.cgi HTTP/1.1",
        "Host: localhost"},
@@ -421,10 +422,11 @@ TEST_F(HttpRequestServer, ReadsTheBodyLineByLine) {
       {"lonecr.txt", "ab\rcd\r\r\ne", "abcd\r\ne\r\n"},
       {"noeol.txt", "x\ny", "x\r\ny\r\n"},
       {"empty.txt", "", ""},
-      {Sj("日本") + "/a.txt", "in a Japanese folder\n", "in a Japanese folder\r\n"},
+      // The object's bytes go out as they are, percent-encoded: any name the file system has.
+      {"日本/한글 é.txt", "in a Japanese folder\n", "in a Japanese folder\r\n"},
+      {"x\xFF.txt", "a raw byte\n", "a raw byte\r\n"},
   };
-  for (const Case& c : cases)
-    server.WriteFile(platform::Cp932ToUtf8(c.file), c.bytes);
+  for (const Case& c : cases) server.WriteFile(c.file, c.bytes);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     RecordingHost host;

@@ -104,7 +104,7 @@ class MainFrameTest : public ::testing::Test {
   std::vector<test::ShownMessage> Messages() { return test::Prompts().Messages(); }
   std::string SavedScript(const test::TempDir& dir) {
     const std::string path = dir.Write("s.cgi", "print 1;\r\n");
-    EXPECT_TRUE(Ws().OpenFile(platform::Utf8ToCp932(path)));
+    EXPECT_TRUE(Ws().OpenFile(path));
     return path;
   }
 
@@ -314,7 +314,7 @@ TEST_F(MainFrameTest, TheKeyboardFocusNeverStaysInAHiddenPane) {
   // With a saved script the Browser pane shows the page, and the page takes the keys.
   test::TempDir dir;
   SavedScript(dir);
-  Ws().SettingPane().SetFieldText(IDC_SET_ROOTDIR, platform::Utf8ToCp932(dir.Path().string()));
+  Ws().SettingPane().SetFieldNative(IDC_SET_ROOTDIR, dir.Path().string());
   Ws().SettingPane().SetFieldText(IDC_SET_SERVER, "127.0.0.1:9");  // nothing listens there
   Key(Qt::Key_F7);
   QWidget* view = Ws().BrowserPane().m_browser.View();
@@ -640,8 +640,8 @@ TEST_F(MainFrameTest, RecentEntriesFillTheFileMenuAndAFailedOneLeavesIt) {
   test::TempDir dir;
   const std::string gone = dir.Write("gone.cgi", "1\r\n");
   const std::string kept = dir.Write("kept.cgi", "2\r\n");
-  ASSERT_TRUE(Ws().OpenFile(platform::Utf8ToCp932(gone)));
-  ASSERT_TRUE(Ws().OpenFile(platform::Utf8ToCp932(kept)));
+  ASSERT_TRUE(Ws().OpenFile(gone));
+  ASSERT_TRUE(Ws().OpenFile(kept));
   std::filesystem::remove(gone);
   emit file->aboutToShow();
   ASSERT_EQ(recent().size(), 2u);
@@ -653,7 +653,7 @@ TEST_F(MainFrameTest, RecentEntriesFillTheFileMenuAndAFailedOneLeavesIt) {
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back().text,
             "ファイルを開くのを中止しました。" + kept + " ");
-  EXPECT_EQ(Ws().PathName(), platform::Utf8ToCp932(kept));
+  EXPECT_EQ(Ws().PathName(), kept);
   emit file->aboutToShow();
   ASSERT_EQ(recent().size(), 1u);
   EXPECT_NE(FromQString(recent()[0]->text()).find("kept.cgi"), std::string::npos);
