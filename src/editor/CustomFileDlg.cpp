@@ -98,16 +98,20 @@ void CCustomFileDlg::OnInitDone() {
   // Filling the list must not count as the user's choice.
   QSignalBlocker block(m_pList);
   m_pList->clear();
-  m_pList->insertItem(0, Q(res::TextId::CharsetItemEuc));
-  m_pList->insertItem(1, Q(res::TextId::CharsetItemSjis));
-  if (m_bOpenFileDialog) m_pList->insertItem(2, Q(res::TextId::CharsetItemAuto));
-  int index = m_nCharSet == 2 ? 0 : m_nCharSet == 3 ? 1 : 2;
-  // The save dialog has no third item: the list then shows no selection.
-  m_pList->setCurrentIndex(index < m_pList->count() ? index : -1);
+  // Each item carries its code: the choice maps by the item, not by its place.
+  m_pList->addItem(Q(res::TextId::CharsetItemEuc), ids::CHARSET_EUC);
+  m_pList->addItem(Q(res::TextId::CharsetItemSjis), ids::CHARSET_SJIS);
+  if (m_bOpenFileDialog) m_pList->addItem(Q(res::TextId::CharsetItemAuto), ids::CHARSET_ASCII);
+  m_pList->addItem(Q(res::TextId::CharsetItemUtf8), ids::CHARSET_UTF8);
+  int index = m_pList->findData(m_nCharSet);
+  // A code without an item: automatic detection when opening; no selection when saving.
+  if (index < 0 && m_bOpenFileDialog) index = m_pList->findData(ids::CHARSET_ASCII);
+  m_pList->setCurrentIndex(index);
 }
 
 void CCustomFileDlg::OnSelChangeCharSet(int index) {
-  m_nCharSet = index == 0 ? 2 : index == 1 ? 3 : 4;
+  const QVariant code = m_pList->itemData(index);
+  m_nCharSet = code.isValid() ? code.toInt() : ids::CHARSET_ASCII;
 }
 
 void CCustomFileDlg::accept() {

@@ -594,7 +594,7 @@ void CMainFrame::OnEditSearch() {
   const bool keep = (pane == PANE_COMMAND && SplitCommandOn()) ||
                     (pane == PANE_SERVER && SplitServerOn());
   if (!keep) SelectPaneIndex(PANE_EDIT);
-  m_wndSearchBar.SetSearchText(m_wndWorkspace.ContextText());
+  m_wndSearchBar.SetSearchText(m_wndWorkspace.ContextText(), m_wndWorkspace.ContextCode());
 }
 
 editor::CScriptEdit* CMainFrame::FindTarget() {
@@ -617,15 +617,17 @@ editor::CScriptEdit* CMainFrame::ReplaceTarget() {
 }
 
 void CMainFrame::OnSearchFirst(bool next) {
-  const std::string text = m_wndSearchBar.SearchText();
+  // The search bar's texts go to the pane in the pane's code.
   editor::CScriptEdit* target = FindTarget();
+  const std::string text = target ? m_wndSearchBar.SearchText(target->GetTextCode()) : std::string();
   const bool found = target && (next ? target->FindNext(text) : target->FindFirst(text));
   if (!found) ShowMessage(res::TextId::SearchEnd, BoxTitle(), platform::MB_OK);
 }
 
 void CMainFrame::OnReplace() {
   editor::CScriptEdit* target = ReplaceTarget();
-  if (!target || !target->ReplaceMatch(m_wndSearchBar.SearchText(), m_wndSearchBar.ReplaceText()))
+  if (!target || !target->ReplaceMatch(m_wndSearchBar.SearchText(target->GetTextCode()),
+                                       m_wndSearchBar.ReplaceText(target->GetTextCode())))
     ShowMessage(res::TextId::ReplaceFailed, BoxTitle(), platform::MB_OK);
 }
 
@@ -638,7 +640,8 @@ void CMainFrame::OnReplaceAll() {
     ShowMessage(res::TextId::ReplaceAllFailed, BoxTitle(), platform::MB_OK);
     return;
   }
-  target->ReplaceAll(m_wndSearchBar.SearchText(), m_wndSearchBar.ReplaceText());
+  target->ReplaceAll(m_wndSearchBar.SearchText(target->GetTextCode()),
+                     m_wndSearchBar.ReplaceText(target->GetTextCode()));
 }
 
 // ---- Status indicators
@@ -671,6 +674,7 @@ void CMainFrame::UpdateIndicatorCharSet() {
     case CHARSET_EUC: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetEuc))); break;
     case CHARSET_SJIS: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetSjis))); break;
     case CHARSET_ASCII: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetAscii))); break;
+    case CHARSET_UTF8: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetUtf8))); break;
     default: break;  // stays as it was
   }
 }

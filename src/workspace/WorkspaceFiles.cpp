@@ -8,6 +8,7 @@
 #include "exec/EucConverter.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
+#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "res/Texts.h"
@@ -73,11 +74,18 @@ void CWorkspaceWnd::AfterPathChange() {
   m_pRecentFileList->Add(m_strPathName);
 }
 
+void CWorkspaceWnd::SetPaneCodes() {
+  const editor::TextCode code = editor::TextCodeOf(m_nFileCharSet);
+  for (editor::CScriptEdit* pane : {&m_wndEdit, &m_wndCommand, &m_wndServer})
+    pane->SetTextCode(code);
+}
+
 bool CWorkspaceWnd::NewFile() {
   if (!SaveModified()) return false;
   m_threadFile.StopWatch();
   m_strPathName.clear();
   m_nFileCharSet = ids::CHARSET_SJIS;
+  SetPaneCodes();
   m_bCrLf = false;
   SelectPane(&m_wndEdit);
   m_wndEdit.SetText("");
@@ -139,6 +147,7 @@ bool CWorkspaceWnd::SaveFileAs() {
   if (!WriteScript(request.strPath, request.nCharSet)) return false;
   m_threadFile.StartWatch(request.strPath);
   m_nFileCharSet = request.nCharSet;
+  SetPaneCodes();  // the text stays as it is, with its undo history
   m_strPathName = request.strPath;
   m_settings.DefaultExt = ExtensionOf(request.strPath);
   m_wndEdit.SetModify(false);
@@ -171,13 +180,16 @@ bool CWorkspaceWnd::ReadScript(const std::string& path, int code) {
   }
   int detected = code;
   if (code == ids::CHARSET_ASCII && !bytes.empty()) {
-    detected = exec::DetectCharSet(bytes.data(), bytes.size());
+    // Valid UTF-8 beyond ASCII is UTF-8; everything else is told apart as it always was.
+    detected = platform::IsUtf8Text(bytes) ? ids::CHARSET_UTF8
+                                           : exec::DetectCharSet(bytes.data(), bytes.size());
     if (detected == ids::CHARSET_EUC)
       bytes.resize(exec::EucToSjisInPlace(bytes.data(), bytes.size()));
   }
+  m_nFileCharSet = detected;
+  SetPaneCodes();  // before the text goes in: it is in this code
   m_wndEdit.SetTextBytes(bytes.data(), static_cast<int>(bytes.size()));
   m_wndEdit.SetSel(0, 0);
-  m_nFileCharSet = detected;
   m_bCrLf = HasCrLfLineEnds(bytes);
   return true;
 }
@@ -190,7 +202,8 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, int code) {
   }
   CBlockWriter writer(
       code, [&file](const char* bytes, int count) { return file.Write(bytes, count); }, m_bCrLf);
-  const bool streamed = m_wndEdit.StreamOut(writer.Callback()) >= 0 && writer.Finish();
+  const bool streamed =
+      m_wndEdit.StreamOut(writer.Callback(), editor::TextCodeOf(code)) >= 0 && writer.Finish();
   if (!streamed || !file.Commit()) {
     file.Abort();
     ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);

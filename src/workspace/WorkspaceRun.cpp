@@ -24,14 +24,18 @@ void CWorkspaceWnd::UpdateServerUrl() {
 
 std::string CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
 
+std::string CWorkspaceWnd::FieldInScriptCode(int id) {
+  return m_nFileCharSet == ids::CHARSET_UTF8 ? GetFieldNative(id) : GetFieldText(id);
+}
+
 bool CWorkspaceWnd::RunCommand() {
   const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   if (m_strPathName.empty()) {
-    m_wndCommand.SetText(res::Text(res::TextId::MsgSaveFirst).c_str());
+    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgSaveFirst), editor::TextCode::Cp932);
     return false;
   }
   if (commandLine.empty()) {
-    m_wndCommand.SetText(res::Text(res::TextId::MsgNoCommandLine).c_str());
+    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgNoCommandLine), editor::TextCode::Cp932);
     return false;
   }
   if (m_wndEdit.GetModify()) SaveFile();
@@ -39,7 +43,7 @@ bool CWorkspaceWnd::RunCommand() {
 
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
   const std::string encoded =
-      exec::EncodeStream(GetFieldText(ids::IDC_SET_STREAM), m_nFileCharSet);
+      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
   m_pEnvBlock = exec::BuildEnvironmentBlock(method, encoded);
 
   exec::CommandRequest request;
@@ -58,11 +62,11 @@ bool CWorkspaceWnd::RunCommand() {
 bool CWorkspaceWnd::RequestServer() {
   const std::string url = GetFieldNative(ids::IDC_SET_URL);
   if (m_strPathName.empty()) {
-    m_wndServer.SetText(res::Text(res::TextId::MsgSaveFirst).c_str());
+    m_wndServer.SetTextIn(res::Text(res::TextId::MsgSaveFirst), editor::TextCode::Cp932);
     return false;
   }
   if (url.empty()) {
-    m_wndServer.SetText(res::Text(res::TextId::MsgNoUrl).c_str());
+    m_wndServer.SetTextIn(res::Text(res::TextId::MsgNoUrl), editor::TextCode::Cp932);
     return false;
   }
   if (m_wndEdit.GetModify()) SaveFile();
@@ -71,7 +75,7 @@ bool CWorkspaceWnd::RequestServer() {
 
 net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   net::ServerRequestFields fields;
-  fields.strOption = GetFieldText(ids::IDC_SET_OPTION);
+  fields.strOption = FieldInScriptCode(ids::IDC_SET_OPTION);
   fields.strMethod = GetFieldText(ids::IDC_SET_METHOD);
   fields.strUrl = GetFieldNative(ids::IDC_SET_URL);
   fields.nCharSet = m_nFileCharSet;
@@ -89,7 +93,7 @@ bool CWorkspaceWnd::NavigateBrowser() {
   m_wndBrowser.SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
   const std::string encoded =
-      exec::EncodeStream(GetFieldText(ids::IDC_SET_STREAM), m_nFileCharSet);
+      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
   const net::BrowserNavigation nav =
       net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, encoded);
   if (nav.bPost)

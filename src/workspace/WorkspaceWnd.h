@@ -97,7 +97,9 @@ class CWorkspaceWnd : public QWidget,
   int FileCharSet() const { return m_nFileCharSet; }
   const std::string& RegKey() const { return m_strRegKey; }
   platform::CStoreKey& Key() { return m_hKey; }
+  // The text the pane context menu took from its pane, in that pane's code.
   const std::string& ContextText() const { return m_strContextText; }
+  editor::TextCode ContextCode() const { return m_contextCode; }
   int ContextLine() const { return m_nContextLine; }
   const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
 
@@ -127,6 +129,10 @@ class CWorkspaceWnd : public QWidget,
 
  private:
   void AfterPathChange();
+  // The Edit, Run and Server panes speak the script's code: UTF-8 for a UTF-8 script.
+  void SetPaneCodes();
+  // A field in the script's code: UTF-8 for a UTF-8 script, CP932 otherwise.
+  std::string FieldInScriptCode(int id);
   void HidePane(QWidget* pane);
   // Where the keyboard focus goes when the pane is made current and the focus was hidden.
   QWidget* FocusTarget(int paneIndex);
@@ -164,6 +170,7 @@ class CWorkspaceWnd : public QWidget,
   std::string m_strFilter;
   std::string m_strRegKey;
   std::string m_strContextText;
+  editor::TextCode m_contextCode = editor::TextCode::Cp932;
   int m_nContextLine = 0;
   QWidget* m_pCurrentPane = nullptr;
   exec::CThreadCommand m_threadCommand;

@@ -28,14 +28,14 @@ QStringList Items(QComboBox* list) {
 }
 
 TEST(CustomFileDlg, ListItemsAndPreselectionFollowModeAndCode) {
-  const QStringList open = {"EUC", "S-JIS", QString::fromUtf8("自動認識")};
-  const QStringList save = {"EUC", "S-JIS"};
+  const QStringList open = {"EUC", "S-JIS", QString::fromUtf8("自動認識"), "UTF-8"};
+  const QStringList save = {"EUC", "S-JIS", "UTF-8"};
   struct Case {
     bool open;
     int code;
     int index;
-  } cases[] = {{true, 4, 2},  {true, 2, 0},  {true, 3, 1},  {true, 0, 2},
-               {false, 4, -1}, {false, 2, 0}, {false, 3, 1}, {false, 7, -1}};
+  } cases[] = {{true, 4, 2},  {true, 2, 0},  {true, 3, 1},  {true, 0, 2},  {true, 65001, 3},
+               {false, 4, -1}, {false, 2, 0}, {false, 3, 1}, {false, 7, -1}, {false, 65001, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "open " << c.open << " code " << c.code);
     CCustomFileDlg dialog(c.open, "txt", {}, 6, Filter());
@@ -68,6 +68,9 @@ TEST(CustomFileDlg, ChoosingAnItemSetsTheCode) {
       list->setCurrentIndex(2);
       EXPECT_EQ(dialog.GetCharSet(), 4);
     }
+    // UTF-8 is the last item of both lists.
+    list->setCurrentIndex(open ? 3 : 2);
+    EXPECT_EQ(dialog.GetCharSet(), 65001);
     list->setCurrentIndex(1);
     // Cancelling keeps the choice; the caller reads it only after OK.
     dialog.reject();

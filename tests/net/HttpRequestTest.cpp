@@ -123,6 +123,8 @@ class RecordingHost : public net::IServerRequestHost, public editor::IPaneText {
     return length;
   }
   std::string Last() const { return texts.empty() ? "" : texts.back(); }
+  editor::TextCode PaneCode() const override { return code; }
+  editor::TextCode code = editor::TextCode::Cp932;
 
  private:
   void Check() {
@@ -371,7 +373,8 @@ class HttpRequestServer : public ::testing::Test {
     EXPECT_EQ(o.result, expected);
     ASSERT_EQ(host.reads, 1);
     ASSERT_EQ(host.texts.size(), 2u);
-    EXPECT_EQ(host.texts[0], res::Text(res::TextId::MsgRequestWait));
+    const std::string& wait = res::Text(res::TextId::MsgRequestWait);
+    EXPECT_EQ(host.texts[0], host.code == editor::TextCode::Utf8 ? platform::Cp932ToUtf8(wait) : wait);
   }
 };
 
@@ -452,6 +455,28 @@ TEST_F(HttpRequestServer, ConvertsEucJpForCodeTwoOnly) {
   }
 }
 
+// A UTF-8 script's answer is taken as UTF-8: the pane gets it as it came (or, had the pane's
+// code changed meanwhile, converted).
+TEST_F(HttpRequestServer, TakesTheAnswerOfAUtf8ScriptAsItCame) {
+  const std::string page = "かな漢字 é 한글 𠀋 😀 e\xCC\x81\n\xFF\n";
+  server.WriteFile("utf8.txt", page);
+  RecordingHost host;
+  host.code = editor::TextCode::Utf8;
+  Request(host, {"localhost/utf8.txt", "GET", "", ids::CHARSET_UTF8});
+  EXPECT_EQ(host.Last(), "かな漢字 é 한글 𠀋 😀 e\xCC\x81\r\n\xFF\r\n");
+  RecordingHost cp932;
+  Request(cp932, {"localhost/utf8.txt", "GET", "", ids::CHARSET_UTF8});
+  EXPECT_EQ(cp932.Last(), Sj("かな漢字 ? ?? ? ? e") + "?\r\n?\r\n");
+  // A failure report names the address as it was given, in the pane's code.
+  RecordingHost failed;
+  failed.code = editor::TextCode::Utf8;
+  Request(failed, {"127.0.0.2/é.cgi", "GET", "", ids::CHARSET_UTF8}, 0);  // nothing listens there
+  EXPECT_EQ(failed.Last().find("Err: サーバーエラー が発生しました。\r\n\r\nServer:\t127.0.0.2\r\n"
+                               "Path:\t\té.cgi\r\n"),
+            0u)
+      << failed.Last();
+}
+
 TEST_F(HttpRequestServer, EucJpHalfWidthKatakanaAndThreeByteCharactersStayApart) {
   server.WriteFile("kana.txt", "\x8E\xB1" "a\x8F\xB0\xA1" "b\n");
   RecordingHost host;
@@ -513,8 +538,18 @@ size_t CountOf(const std::string& s, const std::string& what) {
   return n;
 }
 
-// Characters as the pane counts them, for text of ASCII and valid double-byte characters.
-size_t Chars(const std::string& s) {
+// Characters as the pane counts them, for text of ASCII and valid double-byte characters, or
+// for valid UTF-8 (two for a character beyond U+FFFF).
+size_t Chars(const std::string& s, bool utf8 = false) {
+  if (utf8) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(s[i]);
+      if (b == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+      n += (b & 0xC0) == 0x80 ? 0 : b >= 0xF0 ? 2 : 1;
+    }
+    return n;
+  }
   size_t n = 0;
   for (size_t i = 0; i < s.size(); ++n) {
     const unsigned char b = static_cast<unsigned char>(s[i]);
@@ -538,6 +573,8 @@ TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
   const std::string japanese = Sj("日本語の長い応答です、");
   std::string wide;
   while (wide.size() < 100000) wide += japanese + japanese + japanese + "\n";
+  std::string utf8 = "a";  // cut by the kept bound inside a character
+  while (utf8.size() < 100000) utf8 += "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀漢é\n";
   const std::string eucText = "日本語の長い応答です、日本語の長い応答です。\n";
   std::string euc, eucShown;
   while (euc.size() < 90000) {
@@ -561,20 +598,25 @@ TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
       // Double-byte characters count one each.
       {"wide.txt", wide, 3, "", true},
       {"euc.txt", euc, 2, eucShown, true},
+      // UTF-8 as it came: characters beyond U+FFFF count two.
+      {"utf8.txt", utf8, ids::CHARSET_UTF8, "", true},
   };
   for (Case& c : cases) {
     server.WriteFile(c.name, c.raw);
     if (c.shown.empty()) c.shown = PaneLines(c.raw);
   }
-  const std::string& format = res::Text(res::TextId::MsgBodyCut);
-  const std::string head = format.substr(0, format.find("%s"));
-  const std::string tail = format.substr(format.find("%s") + 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool inUtf8 = c.code == ids::CHARSET_UTF8;
+    const std::string format = inUtf8 ? platform::Cp932ToUtf8(res::Text(res::TextId::MsgBodyCut))
+                                      : res::Text(res::TextId::MsgBodyCut);
+    const std::string head = format.substr(0, format.find("%s"));
+    const std::string tail = format.substr(format.find("%s") + 2);
     RecordingHost host;
+    host.code = editor::TextCodeOf(c.code);
     Request(host, {"localhost/" + c.name, "GET", "", c.code});
     const std::string pane = host.Last();
-    EXPECT_LE(Chars(pane), kPaneChars);
+    EXPECT_LE(Chars(pane, inUtf8), kPaneChars);
     if (!c.cut) {
       EXPECT_EQ(pane, c.shown);
       continue;
@@ -597,7 +639,7 @@ TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
     const size_t shownBytes = above.size() - CountOf(above, "\r\n");
     EXPECT_EQ(std::stoull(digits), c.raw.size() - shownBytes);
     // The pane is used up to the line's room, not cut short.
-    EXPECT_GE(Chars(pane), kPaneChars - 12);
+    EXPECT_GE(Chars(pane, inUtf8), kPaneChars - 12);
   }
 }
 

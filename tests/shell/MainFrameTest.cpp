@@ -523,6 +523,82 @@ TEST_F(MainFrameTest, EditSearchFillsTheFieldAndPicksThePaneBySplit) {
   }
 }
 
+// A UTF-8 script: the status bar says so; the search bar's texts reach the pane in its code,
+// whatever Shift-JIS holds; a selection taken for a search comes back the same.
+TEST_F(MainFrameTest, Utf8ScriptsAreSearchedAndShownInUtf8) {
+  test::TempDir dir;
+  ASSERT_TRUE(Ws().OpenFile(dir.Write("u.cgi", "# é 한글 😀 É 한글\n")));
+  frame->UpdateCommandUI();
+  EXPECT_EQ(frame->Indicator(ID_INDICATOR_CHARSET)->text(), "UTF-8");
+  frame->OnCommand(ID_VIEW_SEARCHBAR);
+  frame->SearchBar().SearchField()->setText(QString::fromUtf8("é 한글"));
+  auto press = [&](int id) {
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(frame->SearchBar().Control(id)),
+                      Qt::LeftButton);
+  };
+  press(IDC_SEARCH_FIRST);
+  EXPECT_EQ(Ws().EditPane().GetSelText(), "é 한글");
+  press(IDC_SEARCH_NEXT);  // without letter case, É too
+  EXPECT_EQ(Ws().EditPane().GetSelText(), "É 한글");
+  press(IDC_SEARCH_FIRST);
+  frame->SearchBar().ReplaceField()->setText(QString::fromUtf8("𠀋"));
+  press(IDC_REPLACE);
+  EXPECT_EQ(EditText(), "# 𠀋 😀 É 한글\r\n");
+  test::Prompts().QueueAnswer(platform::IDYES);
+  frame->SearchBar().SearchField()->setText(QString::fromUtf8("😀"));
+  frame->SearchBar().ReplaceField()->setText(QString::fromUtf8("e\xCC\x81"));
+  press(IDC_REPLACE_ALL);
+  EXPECT_EQ(EditText(), "# 𠀋 e\xCC\x81 É 한글\r\n");
+  EXPECT_EQ(Messages().size(), 1u);  // the replace-all question only
+
+  Ws().EditPane().setFocus();
+  Ws().EditPane().SetSel(10, 12);
+  QTimer::singleShot(50, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  Ws().ShowContextMenu();
+  EXPECT_EQ(Ws().ContextText(), "한글");
+  frame->OnCommand(ID_EDIT_SEARCH);
+  EXPECT_EQ(frame->SearchBar().SearchField()->text(), QString::fromUtf8("한글"));
+  Ws().EditPane().SetModify(false);
+}
+
+// Recent entries of any name: shown in the File menu as the names read, and opened again after
+// the program starts anew.
+TEST_F(MainFrameTest, RecentEntriesOfAnyNameAreShownAndOpenAfterARestart) {
+  test::TempDir dir;
+  const std::vector<std::string> names = {dir.Write("café.cgi", "1\n"), dir.Write("한글.cgi", "2\n"),
+                                          dir.Write("x\xFF.cgi", "3\n")};
+  for (const std::string& path : names) ASSERT_TRUE(Ws().OpenFile(path));
+  EXPECT_EQ(frame->windowTitle().toStdString().substr(0, 12), "Morvane - [/");
+  EXPECT_TRUE(frame->windowTitle().endsWith(QString(QChar(0xDCFF)) + QStringLiteral(".cgi]")));
+  ASSERT_TRUE(Close());
+  Start();
+  QMenu* file = frame->menuBar()->actions().at(0)->menu();
+  emit file->aboutToShow();
+  std::vector<QString> shown;
+  for (QAction* a : file->actions())
+    if (a->isVisible() && a->data().toInt() >= ID_FILE_MRU_FILE1 &&
+        a->data().toInt() <= ID_FILE_MRU_FILE16)
+      shown.push_back(a->text());
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_TRUE(shown[0].endsWith(QString(QChar(0xDCFF)) + QStringLiteral(".cgi"))) << shown[0].toStdString();
+  EXPECT_TRUE(shown[1].endsWith(QString::fromUtf8("한글.cgi")));
+  EXPECT_TRUE(shown[2].endsWith(QString::fromUtf8("café.cgi")));
+  // The last entry each time: café, then 한글, then the raw name come first in turn.
+  for (size_t i = 0; i < names.size(); ++i) {
+    emit file->aboutToShow();
+    for (QAction* a : file->actions())
+      if (a->isVisible() && a->data().toInt() == ID_FILE_MRU_FILE1 + 2) {
+        a->trigger();
+        break;
+      }
+    EXPECT_EQ(Ws().PathName(), names[i]);
+    EXPECT_EQ(EditText(), std::to_string(i + 1) + "\r\n");
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(MainFrameTest, StatusTexts) {
   TypeInEdit("line1\rabcdef");
   // Caret after the third character of the second line.

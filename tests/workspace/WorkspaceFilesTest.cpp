@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QTest>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -144,6 +146,119 @@ TEST_F(WorkspaceTest, ScriptsKeepTheLineEndsTheyWereReadWith) {
     ASSERT_TRUE(m_wnd->SaveFile());
     EXPECT_EQ(TempDir::Read(path), c.saved + "#x" + c.lineEnd);
   }
+}
+
+// Automatic detection: valid UTF-8 beyond ASCII is UTF-8; everything else is told apart by the
+// Japanese detection as always (its own cases are unchanged).
+TEST_F(WorkspaceTest, DetectionTellsUtf8FromShiftJisEucJpAndAscii) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int code;
+  } cases[] = {
+      {"UTF-8 é", "print \"caf\xC3\xA9\";\n", ids::CHARSET_UTF8},
+      {"UTF-8 kana and kanji", "# かな漢字\n", ids::CHARSET_UTF8},
+      {"UTF-8 Hangul and beyond U+FFFF", "# 한글 𠀋 😀\n", ids::CHARSET_UTF8},
+      {"UTF-8 after a long ASCII start", std::string(100000, 'a') + "\xE2\x82\xAC", ids::CHARSET_UTF8},
+      {"Shift-JIS あ", "# \x82\xA0\n", ids::CHARSET_SJIS},
+      {"Shift-JIS 漢字", "# \x8A\xBF\x8E\x9A\n", ids::CHARSET_SJIS},
+      {"Shift-JIS E0 9F", "\xE0\x9F", ids::CHARSET_SJIS},
+      {"EUC-JP ン", "# \xA5\xF3\n", ids::CHARSET_EUC},
+      {"EUC-JP F0 A1", "\xF0\xA1", ids::CHARSET_EUC},
+      {"EUC-JP あ alone decides nothing", "\xA4\xA2", ids::CHARSET_ASCII},
+      {"EUC-JP あ then a letter", "\xA4\xA2" "a", ids::CHARSET_SJIS},
+      {"ASCII", "print 1;\n", ids::CHARSET_ASCII},
+      {"empty", "", ids::CHARSET_ASCII},
+      // One byte that is no UTF-8 and the whole file is left to the Japanese detection.
+      {"UTF-8 but one stray byte", "caf\xC3\xA9 \x82\xA0", ids::CHARSET_SJIS},
+  };
+  Create();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("d.txt", c.bytes)));
+    EXPECT_EQ(m_wnd->FileCharSet(), c.code);
+    const editor::TextCode pane = editor::TextCodeOf(c.code);
+    EXPECT_EQ(m_wnd->EditPane().GetTextCode(), pane);
+    EXPECT_EQ(m_wnd->CommandPane().GetTextCode(), pane);
+    EXPECT_EQ(m_wnd->ServerPane().GetTextCode(), pane);
+  }
+}
+
+// Every character a UTF-8 script holds comes back from open, typing and save, byte for byte,
+// with the line ends it was read with.
+TEST_F(WorkspaceTest, Utf8ScriptRoundTripsByteForByte) {
+  const std::string body = "#!/usr/bin/perl\nprint \"ASCII かな漢字 é 한글 𠀋 😀 e\xCC\x81\\n\";\n";
+  for (const char* lineEnd : {"\n", "\r\n"}) {
+    SCOPED_TRACE(lineEnd);
+    std::string file = body;
+    if (std::string(lineEnd) == "\r\n")
+      for (size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 2))
+        file.replace(at, 1, "\r\n");
+    const std::string path = m_dir.Write("u.cgi", file);
+    m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame);
+    Create(path);
+    ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+    EXPECT_EQ(m_wnd->EditPane().text().toStdString(), body);  // shown as it is
+    // Typed at the end: keys, and an input method's commit for what no key gives.
+    editor::CScriptEdit& edit = m_wnd->EditPane();
+    edit.setFocus();
+    edit.SetSel(-1, -1);
+    QTest::keyClicks(&edit, QStringLiteral("# "));
+    for (const char* key : {"é", "한"})
+      QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString::fromUtf8(key),
+                          Qt::NoModifier);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("𠀋😀e\xCC\x81"));
+    QApplication::sendEvent(&edit, &commit);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    ASSERT_TRUE(edit.GetModify());
+    ASSERT_TRUE(m_wnd->SaveFile());
+    EXPECT_EQ(TempDir::Read(path), file + "# é한𠀋😀e\xCC\x81" + lineEnd);
+    EXPECT_TRUE(test::Prompts().Messages().empty());
+    EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+    m_wnd->CanClose();
+  }
+}
+
+// UTF-8 chosen in the open dialog takes the bytes as they are, also those that are no UTF-8,
+// and gives them back the same.
+TEST_F(WorkspaceTest, Utf8ChosenInTheDialogKeepsEveryByte) {
+  const std::string bytes = "a\xFF\xC3 \xE3\x81\x82\n\x82\xA0\n";
+  const std::string path = m_dir.Write("raw.txt", bytes);
+  Create();
+  test::Prompts().QueueFile(path, ids::CHARSET_UTF8);
+  ASSERT_TRUE(m_wnd->OpenFileWithDialog());
+  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+  EXPECT_EQ(EditText(*m_wnd), "a\xFF\xC3 \xE3\x81\x82\r\n\x82\xA0\r\n");
+  m_wnd->EditPane().SetModify(true);
+  ASSERT_TRUE(m_wnd->SaveFile());
+  EXPECT_EQ(TempDir::Read(path), bytes);
+}
+
+// Save As changes the code and with it the panes' code; the text and its undo history stay.
+TEST_F(WorkspaceTest, SaveAsToAnotherCodeKeepsTheTextAndItsUndo) {
+  const std::string path = m_dir.Write("u.cgi", "print \"漢字\";\n");
+  Create(path);
+  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+  m_wnd->EditPane().SetSel(-1, -1);
+  m_wnd->EditPane().ReplaceSel("# かな\r\n");
+  const std::string sjis = m_dir.File("s.cgi");
+  test::Prompts().QueueFile(sjis, ids::CHARSET_SJIS);
+  ASSERT_TRUE(m_wnd->SaveFileAs());
+  EXPECT_EQ(TempDir::Read(sjis), Sj("print \"漢字\";\n# かな\n"));
+  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_SJIS);
+  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), editor::TextCode::Cp932);
+  EXPECT_EQ(m_wnd->CommandPane().GetTextCode(), editor::TextCode::Cp932);
+  EXPECT_EQ(EditText(*m_wnd), Sj("print \"漢字\";\r\n# かな\r\n"));
+  m_wnd->EditPane().Undo();
+  EXPECT_EQ(EditText(*m_wnd), Sj("print \"漢字\";\r\n"));
+  // And back to UTF-8.
+  const std::string utf8 = m_dir.File("u8.cgi");
+  test::Prompts().QueueFile(utf8, ids::CHARSET_UTF8);
+  ASSERT_TRUE(m_wnd->SaveFileAs());
+  EXPECT_EQ(TempDir::Read(utf8), "print \"漢字\";\n");
+  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), editor::TextCode::Utf8);
+  EXPECT_EQ(EditText(*m_wnd), "print \"漢字\";\r\n");
 }
 
 TEST_F(WorkspaceTest, NewScriptIsWrittenWithLf) {
