@@ -360,6 +360,12 @@ size_t CountUnheldInCp932(std::string_view utf8) {
   return count;
 }
 
+uint16_t Cp932CodeOf(char32_t cp) {
+  if (cp < 0x80) return static_cast<uint16_t>(cp);  // NUL included
+  if (cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return CCp932Tables::Get().FromUnit(static_cast<char16_t>(cp));
+}
+
 size_t Utf8CharAt(std::string_view s, size_t i, char32_t& cp) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();

@@ -1,6 +1,7 @@
 // Conversions at the program's edges. Inside, all text is CP932 bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ void AppendUtf8AsCp932(std::string_view utf8, std::string& out);
 // Characters of `utf8` that AppendUtf8AsCp932 turns into '?': those CP932 cannot hold, and
 // each byte of invalid UTF-8.
 size_t CountUnheldInCp932(std::string_view utf8);
+// The CP932 form of one character: 0 when CP932 has none, below 0x100 one byte, otherwise the
+// lead byte << 8 | the trail byte.
+uint16_t Cp932CodeOf(char32_t cp);
 
 // UTF-8 as the system outside the program writes it (RFC 3629: no overlong forms, no
 // surrogates, nothing above U+10FFFF).

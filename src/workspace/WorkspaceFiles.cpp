@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "exec/CharCode.h"
+#include "exec/CharSetLoss.h"
 #include "exec/EucConverter.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
@@ -126,8 +127,27 @@ bool CWorkspaceWnd::OpenFileWithDialog() {
   return true;
 }
 
+bool CWorkspaceWnd::ConfirmLoss(const std::string& path, int code) {
+  const size_t lost = exec::CountUnheld(m_wndEdit.WidgetText(), code);
+  if (lost == 0) return true;
+  res::TextId name = res::TextId::CharsetAscii;
+  if (code == ids::CHARSET_EUC) name = res::TextId::CharsetEuc;
+  if (code == ids::CHARSET_SJIS) name = res::TextId::CharsetSjis;
+  const std::string& set = res::TextUtf8(name);
+  const std::string count = std::to_string(lost);
+  // A script that has never been saved is named as the save question names it.
+  const std::string text =
+      m_strPathName.empty()
+          ? res::Format(res::TextUtf8(res::TextId::LossySaveNew), set, count, {}, {})
+          : res::Format(res::TextUtf8(res::TextId::LossySavePath), path, set, count, {});
+  return platform::Prompts().MessageBox(text, res::LoadStringUtf8(ids::IDS_TITLE),
+                                        platform::MB_YESNO | MB_ICONEXCLAMATION) ==
+         platform::IDYES;
+}
+
 bool CWorkspaceWnd::SaveFile() {
   if (m_strPathName.empty()) return SaveFileAs();
+  if (!ConfirmLoss(m_strPathName, m_nFileCharSet)) return false;
   m_threadFile.StopWatch();
   if (!WriteScript(m_strPathName, m_nFileCharSet)) return false;
   m_threadFile.StartWatch(m_strPathName);
@@ -143,6 +163,7 @@ bool CWorkspaceWnd::SaveFileAs() {
   request.strFilter = m_strFilter;
   request.nCharSet = m_nFileCharSet;
   if (!platform::Prompts().FileDialog(request)) return false;
+  if (!ConfirmLoss(request.strPath, request.nCharSet)) return false;
   m_threadFile.StopWatch();
   if (!WriteScript(request.strPath, request.nCharSet)) return false;
   m_threadFile.StartWatch(request.strPath);
@@ -202,8 +223,22 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, int code) {
   }
   CBlockWriter writer(
       code, [&file](const char* bytes, int count) { return file.Write(bytes, count); }, m_bCrLf);
+  // The pane offers whole characters; for EUC-JP each one it cannot hold becomes '?' first, as
+  // the save question said.
+  std::string masked;
+  auto toEuc = [&writer, &masked](const char* bytes, int count) {
+    masked = exec::MaskForEuc({bytes, static_cast<size_t>(count)});
+    for (size_t off = 0; off < masked.size();) {
+      const int taken = writer.Write(masked.data() + off, static_cast<int>(masked.size() - off));
+      if (taken < 0) return -1;
+      off += static_cast<size_t>(taken);
+    }
+    return count;
+  };
+  const editor::StreamOutCallback out =
+      code == ids::CHARSET_EUC ? editor::StreamOutCallback(toEuc) : writer.Callback();
   const bool streamed =
-      m_wndEdit.StreamOut(writer.Callback(), editor::TextCodeOf(code)) >= 0 && writer.Finish();
+      m_wndEdit.StreamOut(out, editor::TextCodeOf(code)) >= 0 && writer.Finish();
   if (!streamed || !file.Commit()) {
     file.Abort();
     ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);
