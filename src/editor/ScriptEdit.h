@@ -45,7 +45,7 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void SetLeftMargin(int pixels);  // takes effect at the next resize
   int GetLeftMargin() const { return m_nLeftMargin; }
 
-  // Colours the Edit pane as Perl when the script at `path` (CP932, may be empty) is one by
+  // Colours the Edit pane as Perl when the script at `path` (its bytes, may be empty) is one by
   // its extension (.cgi, .pl, .pm) or by its first line (#! naming perl); plain otherwise. The
   // other panes stay plain.
   void SetScriptSyntax(const std::string& path, const std::string& firstLine);

@@ -257,7 +257,7 @@ void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host,
   // The address is native text: the report is made in UTF-8 and shown in the pane's code.
   const std::string report = res::Format(res::TextUtf8(res::TextId::ErrServer), address.strHost,
                                          address.strObject, method, message);
-  Deliver(gate, [&] { host->ServerPane().SetTextIn(report, editor::TextCode::Utf8); });
+  Deliver(gate, [&] { host->ServerPane().SetTextIn(report.c_str(), editor::TextCode::Utf8); });
 }
 
 int Request(platform::CWindowGate& gate, IServerRequestHost* host,
@@ -266,8 +266,9 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   if (!Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
   address = SplitServerAddress(fields.strUrl);
   const int code = fields.nCharSet;
+  // As a text: a NUL in the body ends what is shown.
   auto setPane = [&](const std::string& text, editor::TextCode textCode) {
-    return Deliver(gate, [&] { host->ServerPane().SetTextIn(text, textCode); });
+    return Deliver(gate, [&] { host->ServerPane().SetTextIn(text.c_str(), textCode); });
   };
   if (!setPane(res::Text(res::TextId::MsgRequestWait), editor::TextCode::Cp932)) return 0;
 

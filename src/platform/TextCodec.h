@@ -1,4 +1,5 @@
-// Conversions at the program's edges. Inside, all text is CP932 bytes.
+// Conversions at the program's edges. Inside, the program's own text is CP932 bytes; file
+// names and a UTF-8 script's text are not converted at all (FsText.h shows them).
 #pragma once
 
 #include <cstdint>
@@ -7,12 +8,12 @@
 
 namespace platform {
 
-// CP932 bytes to UTF-8 (paths, argument vectors, the store file). Invalid bytes become '?'.
+// CP932 bytes to UTF-8 (the store file, message texts). Invalid bytes become '?'.
 std::string Cp932ToUtf8(std::string_view cp932);
 // UTF-8 to CP932. A character CP932 cannot hold becomes '?'; invalid UTF-8 bytes too.
 std::string Utf8ToCp932(std::string_view utf8);
 // UTF-8 to CP932 as above; true only when CP932 holds the text exactly: the result converts
-// back to the same bytes. A path that fails here would name another file once converted.
+// back to the same bytes.
 bool Utf8ToCp932Exact(std::string_view utf8, std::string& cp932);
 // CP932 bytes to UTF-16 code units (for widgets).
 std::u16string Cp932ToUtf16(std::string_view cp932);
