@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <bitset>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "exec/CharCode.h"
@@ -82,17 +84,58 @@ std::string MaskForEuc(std::string_view cp932) {
 
 size_t CountUnheld(std::string_view utf8, int charSet) {
   if (charSet == ids::CHARSET_UTF8) return 0;
-  if (charSet != ids::CHARSET_EUC) return platform::CountUnheldInCp932(utf8);
+  // One bit for each character of the BMP that the set holds, made once per set.
+  static const std::unique_ptr<std::bitset<65536>> tables[2] = {
+      [] {
+        auto bits = std::make_unique<std::bitset<65536>>();
+        for (char32_t u = 0; u < 65536; ++u) bits->set(u, u < 0x80 || platform::Cp932CodeOf(u) != 0);
+        return bits;
+      }(),
+      [] {
+        auto bits = std::make_unique<std::bitset<65536>>();
+        for (char32_t u = 0; u < 65536; ++u) bits->set(u, u < 0x80 || EucHolds(platform::Cp932CodeOf(u)));
+        return bits;
+      }()};
+  const std::bitset<65536>& held = *tables[charSet == ids::CHARSET_EUC ? 1 : 0];
+  // A save's text is long and mostly valid: runs of ASCII are skipped eight bytes at a time
+  // and each character is decoded in place.
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  auto cont = [p](size_t at) { return (p[at] & 0xC0) == 0x80; };
   size_t count = 0;
-  for (size_t i = 0; i < utf8.size();) {
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+  size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char b = p[i];
+    if (b < 0x80) {
       ++i;
       continue;
     }
-    char32_t cp = 0;
-    const size_t width = platform::Utf8CharAt(utf8, i, cp);
-    if (width == 0 || !EucHolds(platform::Cp932CodeOf(cp))) ++count;
-    i += width == 0 ? 1 : width;
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && cont(i + 1)) {
+      if (!held.test((b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu))) ++count;
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF && i + 2 < n && cont(i + 1) && cont(i + 2)) {
+      const char32_t cp = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++count;  // no character: one byte, as the conversion takes it
+        ++i;
+        continue;
+      }
+      if (!held.test(cp)) ++count;
+      i += 3;
+    } else {
+      // Beyond the BMP (no set here holds one) or no character at all.
+      char32_t cp = 0;
+      const size_t width = platform::Utf8CharAt(utf8, i, cp);
+      ++count;
+      i += width == 0 ? 1 : width;
+    }
   }
   return count;
 }

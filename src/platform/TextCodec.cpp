@@ -344,22 +344,6 @@ void AppendUtf8AsCp932(std::string_view utf8, std::string& out) {
   out.resize(o);
 }
 
-size_t CountUnheldInCp932(std::string_view utf8) {
-  const CCp932Tables& t = CCp932Tables::Get();
-  size_t count = 0;
-  for (size_t i = 0; i < utf8.size();) {
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    char32_t cp = 0;
-    const size_t width = Utf8CharAt(utf8, i, cp);
-    if (width == 0 || width == 4 || t.FromUnit(static_cast<char16_t>(cp)) == 0) ++count;
-    i += width == 0 ? 1 : width;
-  }
-  return count;
-}
-
 uint16_t Cp932CodeOf(char32_t cp) {
   if (cp < 0x80) return static_cast<uint16_t>(cp);  // NUL included
   if (cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;

@@ -26,9 +26,6 @@ std::string Utf16ToCp932(std::u16string_view utf16);
 size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete = true);
 // A character CP932 cannot hold becomes '?', and so does each byte of invalid UTF-8.
 void AppendUtf8AsCp932(std::string_view utf8, std::string& out);
-// Characters of `utf8` that AppendUtf8AsCp932 turns into '?': those CP932 cannot hold, and
-// each byte of invalid UTF-8.
-size_t CountUnheldInCp932(std::string_view utf8);
 // The CP932 form of one character: 0 when CP932 has none, below 0x100 one byte, otherwise the
 // lead byte << 8 | the trail byte.
 uint16_t Cp932CodeOf(char32_t cp);

@@ -127,8 +127,8 @@ bool CWorkspaceWnd::OpenFileWithDialog() {
   return true;
 }
 
-bool CWorkspaceWnd::ConfirmLoss(const std::string& path, int code) {
-  const size_t lost = exec::CountUnheld(m_wndEdit.WidgetText(), code);
+bool CWorkspaceWnd::ConfirmLoss(const std::string& path, int code, size_t& lost) {
+  lost = exec::CountUnheld(m_wndEdit.WidgetText(), code);
   if (lost == 0) return true;
   res::TextId name = res::TextId::CharsetAscii;
   if (code == ids::CHARSET_EUC) name = res::TextId::CharsetEuc;
@@ -147,9 +147,10 @@ bool CWorkspaceWnd::ConfirmLoss(const std::string& path, int code) {
 
 bool CWorkspaceWnd::SaveFile() {
   if (m_strPathName.empty()) return SaveFileAs();
-  if (!ConfirmLoss(m_strPathName, m_nFileCharSet)) return false;
+  size_t lost = 0;
+  if (!ConfirmLoss(m_strPathName, m_nFileCharSet, lost)) return false;
   m_threadFile.StopWatch();
-  if (!WriteScript(m_strPathName, m_nFileCharSet)) return false;
+  if (!WriteScript(m_strPathName, m_nFileCharSet, lost > 0)) return false;
   m_threadFile.StartWatch(m_strPathName);
   m_wndEdit.SetModify(false);
   AfterPathChange();
@@ -163,9 +164,10 @@ bool CWorkspaceWnd::SaveFileAs() {
   request.strFilter = m_strFilter;
   request.nCharSet = m_nFileCharSet;
   if (!platform::Prompts().FileDialog(request)) return false;
-  if (!ConfirmLoss(request.strPath, request.nCharSet)) return false;
+  size_t lost = 0;
+  if (!ConfirmLoss(request.strPath, request.nCharSet, lost)) return false;
   m_threadFile.StopWatch();
-  if (!WriteScript(request.strPath, request.nCharSet)) return false;
+  if (!WriteScript(request.strPath, request.nCharSet, lost > 0)) return false;
   m_threadFile.StartWatch(request.strPath);
   m_nFileCharSet = request.nCharSet;
   SetPaneCodes();  // the text stays as it is, with its undo history
@@ -216,6 +218,10 @@ bool CWorkspaceWnd::ReadScript(const std::string& path, int code) {
 }
 
 bool CWorkspaceWnd::WriteScript(const std::string& path, int code) {
+  return WriteScript(path, code, exec::CountUnheld(m_wndEdit.WidgetText(), code) > 0);
+}
+
+bool CWorkspaceWnd::WriteScript(const std::string& path, int code, bool lossy) {
   CSafeFileWriter file;
   if (!file.Open(path)) {
     ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);
@@ -224,7 +230,8 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, int code) {
   CBlockWriter writer(
       code, [&file](const char* bytes, int count) { return file.Write(bytes, count); }, m_bCrLf);
   // The pane offers whole characters; for EUC-JP each one it cannot hold becomes '?' first, as
-  // the save question said.
+  // the save question said (a text without such characters needs no look).
+  const bool mask = code == ids::CHARSET_EUC && lossy;
   std::string masked;
   auto toEuc = [&writer, &masked](const char* bytes, int count) {
     masked = exec::MaskForEuc({bytes, static_cast<size_t>(count)});
@@ -236,7 +243,7 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, int code) {
     return count;
   };
   const editor::StreamOutCallback out =
-      code == ids::CHARSET_EUC ? editor::StreamOutCallback(toEuc) : writer.Callback();
+      mask ? editor::StreamOutCallback(toEuc) : writer.Callback();
   const bool streamed =
       m_wndEdit.StreamOut(out, editor::TextCodeOf(code)) >= 0 && writer.Finish();
   if (!streamed || !file.Commit()) {

@@ -130,8 +130,10 @@ class CWorkspaceWnd : public QWidget,
  private:
   void AfterPathChange();
   // Before a save of the text in `code` to `path`: true when nothing would be lost, or when the
-  // user agrees that what `code` cannot hold becomes '?'.
-  bool ConfirmLoss(const std::string& path, int code);
+  // user agrees that what `code` cannot hold becomes '?'; `lost` counts those characters.
+  bool ConfirmLoss(const std::string& path, int code, size_t& lost);
+  // WriteScript, told whether the text holds characters `code` cannot hold.
+  bool WriteScript(const std::string& path, int code, bool lossy);
   // The Edit, Run and Server panes speak the script's code: UTF-8 for a UTF-8 script.
   void SetPaneCodes();
   // A field in the script's code: UTF-8 for a UTF-8 script, CP932 otherwise.

@@ -50,4 +50,19 @@ TEST(CharSetLoss, CountsWhatEachSetWritesAsAQuestionMark) {
   EXPECT_EQ(exec::MaskForEuc(Sj("あ①ｱ") + "\x80\xA0\xFD" "a"), Sj("あ?ｱ") + "???a");
 }
 
+TEST(CharSetLoss, CountsWhatCp932CannotHold) {
+  EXPECT_EQ(exec::CountUnheld("abc \xE3\x81\x82\xE6\xBC\xA2", ids::CHARSET_SJIS), 0u);  // あ漢
+  // é, 한, 𠀋 (one character beyond the BMP), an emoji, a combining acute, a raw byte.
+  EXPECT_EQ(exec::CountUnheld("\xC3\xA9\xED\x95\x9C\xF0\xA0\x80\x8B\xF0\x9F\x98\x80"
+                              "e\xCC\x81\xFF",
+                              ids::CHARSET_SJIS),
+            6u);
+  // The count is exactly the question marks the conversion writes in their place.
+  const std::string mixed = "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80\xE3\x81";
+  std::string out;
+  platform::AppendUtf8AsCp932(mixed, out);
+  EXPECT_EQ(out, "a?\x82\xA0???");
+  EXPECT_EQ(exec::CountUnheld(mixed, ids::CHARSET_SJIS), 4u);
+}
+
 }  // namespace

@@ -89,18 +89,4 @@ TEST(Utf8, CharactersCutTailsAndScriptText) {
   EXPECT_TRUE(IsValidUtf8("abc"));
 }
 
-TEST(TextCodec, CountsWhatCp932CannotHold) {
-  EXPECT_EQ(CountUnheldInCp932("abc \xE3\x81\x82\xE6\xBC\xA2"), 0u);  // あ漢
-  // é, 한, 𠀋 (one character beyond the BMP), an emoji, a combining acute, a raw byte.
-  EXPECT_EQ(CountUnheldInCp932("\xC3\xA9\xED\x95\x9C\xF0\xA0\x80\x8B\xF0\x9F\x98\x80"
-                               "e\xCC\x81\xFF"),
-            6u);
-  // The count is exactly the question marks the conversion writes in their place.
-  const std::string mixed = "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80\xE3\x81";
-  std::string out;
-  AppendUtf8AsCp932(mixed, out);
-  EXPECT_EQ(out, "a?\x82\xA0???");
-  EXPECT_EQ(CountUnheldInCp932(mixed), 4u);
-}
-
 }  // namespace
