@@ -130,7 +130,8 @@ void CCustomFileDlg::accept() {
       if (!m_bOpenFileDialog && !testOption(QFileDialog::DontConfirmOverwrite)) {
         const QString question = QCoreApplication::translate(
             "QFileDialog", "%1 already exists.\nDo you want to replace it?");
-        if (QMessageBox::warning(this, windowTitle(), question.arg(QFileInfo(files.front()).fileName()),
+        const QString name = QFileInfo(files.front()).fileName();
+        if (QMessageBox::warning(this, windowTitle(), question.arg(name),
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) != QMessageBox::Yes)
           return;

@@ -88,12 +88,14 @@ size_t CountUnheld(std::string_view utf8, int charSet) {
   static const std::unique_ptr<std::bitset<65536>> tables[2] = {
       [] {
         auto bits = std::make_unique<std::bitset<65536>>();
-        for (char32_t u = 0; u < 65536; ++u) bits->set(u, u < 0x80 || platform::Cp932CodeOf(u) != 0);
+        for (char32_t u = 0; u < 65536; ++u)
+          bits->set(u, u < 0x80 || platform::Cp932CodeOf(u) != 0);
         return bits;
       }(),
       [] {
         auto bits = std::make_unique<std::bitset<65536>>();
-        for (char32_t u = 0; u < 65536; ++u) bits->set(u, u < 0x80 || EucHolds(platform::Cp932CodeOf(u)));
+        for (char32_t u = 0; u < 65536; ++u)
+          bits->set(u, u < 0x80 || EucHolds(platform::Cp932CodeOf(u)));
         return bits;
       }()};
   const std::bitset<65536>& held = *tables[charSet == ids::CHARSET_EUC ? 1 : 0];

@@ -378,8 +378,9 @@ size_t Utf8CharAt(std::string_view s, size_t i, char32_t& cp) {
     if (!IsContinuation(p[i + k])) return 0;
     value = value << 6 | (p[i + k] & 0x3Fu);
   }
-  const bool valid = width == 2 || (width == 3 && value >= 0x800 && (value < 0xD800 || value > 0xDFFF)) ||
-                     (width == 4 && value >= 0x10000 && value <= 0x10FFFF);
+  const bool valid =
+      width == 2 || (width == 3 && value >= 0x800 && (value < 0xD800 || value > 0xDFFF)) ||
+      (width == 4 && value >= 0x10000 && value <= 0x10FFFF);
   if (!valid) return 0;
   cp = value;
   return width;

@@ -619,7 +619,8 @@ editor::CScriptEdit* CMainFrame::ReplaceTarget() {
 void CMainFrame::OnSearchFirst(bool next) {
   // The search bar's texts go to the pane in the pane's code.
   editor::CScriptEdit* target = FindTarget();
-  const std::string text = target ? m_wndSearchBar.SearchText(target->GetTextCode()) : std::string();
+  const std::string text =
+      target ? m_wndSearchBar.SearchText(target->GetTextCode()) : std::string();
   const bool found = target && (next ? target->FindNext(text) : target->FindFirst(text));
   if (!found) ShowMessage(res::TextId::SearchEnd, BoxTitle(), platform::MB_OK);
 }

@@ -11,7 +11,8 @@ namespace workspace {
 // How ReadWholeFile ended.
 enum class ReadResult { Ok, CannotOpen, NoMemory, ReadError };
 
-// Reads the whole file at `path` (the file system's bytes) into `bytes`. On failure `bytes` is left empty.
+// Reads the whole file at `path` (the file system's bytes) into `bytes`. On failure `bytes` is
+// left empty.
 ReadResult ReadWholeFile(const std::string& path, std::string& bytes);
 
 // True when the first line break of `bytes` is CR LF; false for LF, a lone CR or none. A script

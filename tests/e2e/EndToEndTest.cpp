@@ -181,7 +181,8 @@ TEST_F(EndToEnd, EditsAndSavesAUtf8ScriptOfAnyName) {
   SeedStore();
   for (const char* name : {"caf\xC3\xA9.cgi", "x\xFF.cgi"}) {
     SCOPED_TRACE(name);
-    const std::string body = "# \xED\x95\x9C\xEA\xB8\x80 \xF0\xA0\x80\x8B \xF0\x9F\x98\x80\nprint 1;\n";
+    const std::string body =
+        "# \xED\x95\x9C\xEA\xB8\x80 \xF0\xA0\x80\x8B \xF0\x9F\x98\x80\nprint 1;\n";
     const std::string script = m_dir.Write(name, body);
     auto p = Start({script});
     EXPECT_NE(p->WindowName().find("Morvane - ["), std::string::npos) << p->WindowName();

@@ -192,9 +192,10 @@ TEST_F(ThreadCommandTest, OutputBlocksAndCharacterCodes) {
       {"EUC-JP left alone with code 3", "printf '\\244\\242x'", 3, "\xA4\xA2x", {3}},
       {"EUC-JP left alone with code 4", "printf '\\244\\242'", 4, "\xA4\xA2", {2}},
       // UTF-8 passes as it is, and a block never ends inside a character.
-      {"UTF-8 as it is", "printf 'caf\\303\\251 \\355\\225\\234'", 65001, "caf\xC3\xA9 \xED\x95\x9C", {9}},
-      {"four-byte UTF-8 across the block end", "perl -e 'print \"a\" x 4094, \"\\xF0\\xA0\\x80\\x8Bb\"'",
-       65001, std::string(4094, 'a') + "\xF0\xA0\x80\x8B" "b", {4094, 5}},
+      {"UTF-8 as it is", "printf 'caf\\303\\251 \\355\\225\\234'", 65001,
+       "caf\xC3\xA9 \xED\x95\x9C", {9}},
+      {"four-byte UTF-8 across the block end",
+       "perl -e 'print \"a\" x 4094, \"\\xF0\\xA0\\x80\\x8Bb\"'", 65001, std::string(4094, 'a') + "\xF0\xA0\x80\x8B" "b", {4094, 5}},
       {"three-byte UTF-8 across the block end", "perl -e 'print \"a\" x 4095, \"\\xE3\\x81\\x82\"'",
        65001, std::string(4095, 'a') + "\xE3\x81\x82", {4095, 3}},
       {"bytes that are no UTF-8 stay", "perl -e 'print \"a\" x 4095, \"\\xFF\\xC3x\"'", 65001,
@@ -223,8 +224,8 @@ TEST_F(ThreadCommandTest, Utf8RunsSpeakUtf8) {
   CommandRequest r = Request("printf '\\346\\274\\242 \\360\\237\\230\\200'");  // 漢 😀
   r.nScriptCharSet = ids::CHARSET_UTF8;
   Run(r);
-  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(platform::Cp932ToUtf8(T(TextId::MsgRunWait))),
-                                                          Set(""), Add("漢 😀")}));
+  const std::string wait = platform::Cp932ToUtf8(T(TextId::MsgRunWait));
+  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(wait), Set(""), Add("漢 😀")}));
   m_pane.code = editor::TextCode::Cp932;
   m_pane.ops.clear();
   Run(r);

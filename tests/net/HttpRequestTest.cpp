@@ -374,7 +374,8 @@ class HttpRequestServer : public ::testing::Test {
     ASSERT_EQ(host.reads, 1);
     ASSERT_EQ(host.texts.size(), 2u);
     const std::string& wait = res::Text(res::TextId::MsgRequestWait);
-    EXPECT_EQ(host.texts[0], host.code == editor::TextCode::Utf8 ? platform::Cp932ToUtf8(wait) : wait);
+    EXPECT_EQ(host.texts[0],
+              host.code == editor::TextCode::Utf8 ? platform::Cp932ToUtf8(wait) : wait);
   }
 };
 

@@ -69,8 +69,8 @@ TEST(Utf8, CharactersCutTailsAndScriptText) {
   EXPECT_EQ(cp, U'\U0002000B');
   EXPECT_EQ(Utf8CharAt("a\xC3\xA9", 1, cp), 2u);
   EXPECT_EQ(cp, U'é');
-  for (const char* invalid : {"\x80", "\xC1\x81", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                              "\xF5\x80\x80\x80", "\xFF", "\xE3\x81"})
+  for (const char* invalid : {"\x80", "\xC1\x81", "\xE0\x9F\xBF", "\xED\xA0\x80",
+                              "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xE3\x81"})
     EXPECT_EQ(Utf8CharAt(invalid, 0, cp), 0u) << invalid;
 
   struct Tail {

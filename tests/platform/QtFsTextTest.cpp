@@ -47,8 +47,8 @@ TEST(QtFsText, DialogPathsFindTheEntryQtShowsThatWay) {
   const QString viaQt = QFile::decodeName(QByteArray::fromStdString(root + "/f\xFE/x\xFF.cgi"));
   ASSERT_TRUE(viaQt.contains(QChar(0xFFFD)));
   EXPECT_EQ(DialogPathToFs(viaQt), root + "/f\xFE/x\xFF.cgi");
-  EXPECT_EQ(DialogPathToFs(QFile::decodeName(QByteArray::fromStdString(root + "/f\xFE/caf\xC3\xA9.cgi"))),
-            root + "/f\xFE/caf\xC3\xA9.cgi");
+  const std::string cafe = root + "/f\xFE/caf\xC3\xA9.cgi";
+  EXPECT_EQ(DialogPathToFs(QFile::decodeName(QByteArray::fromStdString(cafe))), cafe);
   // A new name typed in a save dialog stays as typed.
   EXPECT_EQ(DialogPathToFs(QString::fromUtf8("/nowhere/new.cgi")), "/nowhere/new.cgi");
   // Two entries that Qt shows alike: neither is guessed.

@@ -138,7 +138,8 @@ TEST(QtPrompts, FileDialogGivesPathAndChosenCode) {
       // As the user picks it: the name as the dialog lists it, in the name field.
       const QString shown = QFile::decodeName(QByteArray::fromStdString(file));
       dialog->selectFile(shown);
-      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(shown).fileName());
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      name->setText(QFileInfo(shown).fileName());
       QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
     ASSERT_TRUE(prompts.FileDialog(request));

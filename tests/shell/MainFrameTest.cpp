@@ -582,7 +582,8 @@ TEST_F(MainFrameTest, RecentEntriesOfAnyNameAreShownAndOpenAfterARestart) {
         a->data().toInt() <= ID_FILE_MRU_FILE16)
       shown.push_back(a->text());
   ASSERT_EQ(shown.size(), 3u);
-  EXPECT_TRUE(shown[0].endsWith(QString(QChar(0xDCFF)) + QStringLiteral(".cgi"))) << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].endsWith(QString(QChar(0xDCFF)) + QStringLiteral(".cgi")))
+      << shown[0].toStdString();
   EXPECT_TRUE(shown[1].endsWith(QString::fromUtf8("한글.cgi")));
   EXPECT_TRUE(shown[2].endsWith(QString::fromUtf8("café.cgi")));
   // The last entry each time: café, then 한글, then the raw name come first in turn.

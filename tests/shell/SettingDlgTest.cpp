@@ -85,7 +85,8 @@ TEST_F(SettingDlgTest, NativeFieldsKeepEveryCharacterAndByte) {
   EXPECT_EQ(m_dlg.GetFieldText(1017), "/home/?\?/caf? x?.cgi");  // what CP932 holds of it
   m_dlg.SetFieldNative(1033, "a=é\r\nb=😀\r\n");
   EXPECT_EQ(m_dlg.GetFieldNative(1033), "a=é\r\nb=😀\r\n");
-  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(Field(1033))->toPlainText(), QString::fromUtf8("a=é\nb=😀\n"));
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(Field(1033))->toPlainText(),
+            QString::fromUtf8("a=é\nb=😀\n"));
   m_dlg.SetFieldText(1033, Sj("あ"));
   EXPECT_EQ(m_dlg.GetFieldNative(1033), "あ");
 }

@@ -172,7 +172,8 @@ TEST_F(RecentFileListTest, DisplayNameKeepsTheFileNameAndElidesLeadingFolders) {
       {"/home/日本語のフォルダ/さらに/深い/a.pl", "", "/home/日本語のフォルダ/さらに/深い/a.pl"},
       {"/home/日本語のフォルダ/さらに深いところ/もっと深い/a.pl", "",
        "/home/.../さらに深いところ/もっと深い/a.pl"},
-      {"/home/\xFF\xFE\xFD\xFC\xFB\xFA\xF9\xF8/abcdefghijklmn/x.pl", "", "/home/.../abcdefghijklmn/x.pl"},
+      {"/home/\xFF\xFE\xFD\xFC\xFB\xFA\xF9\xF8/abcdefghijklmn/x.pl", "",
+       "/home/.../abcdefghijklmn/x.pl"},
   };
   // Characters of these names: every byte but UTF-8's continuation bytes.
   auto chars = [](const std::string& s) {

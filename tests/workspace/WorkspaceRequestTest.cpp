@@ -94,8 +94,8 @@ std::string Utf8Echo(const std::string& record) {
          "read(STDIN, $body, $len) if $len > 0;\n"
          "my $q = $ENV{QUERY_STRING} // '';\n"
          "for ($q, $body) { s/%([0-9A-Fa-f]{2})/chr(hex($1))/ge; }\n"
-         "open(my $f, '>', '" + record + "') or die; binmode $f; print $f \"Q[$q]\\nB[$body]\\n\";\n"
-         "close $f;\n"
+         "open(my $f, '>', '" + record + "') or die; binmode $f;\n"
+         "print $f \"Q[$q]\\nB[$body]\\n\"; close $f;\n"
          "print \"Content-Type: text/plain; charset=UTF-8\\r\\n\\r\\n\";\n"
          "print \"Q[$q]\\nB[$body]\\nS[" + std::string(kAll) + "]\\n\";\n";
 }
@@ -109,7 +109,10 @@ TEST_F(WorkspaceRequest, Utf8ScriptReachesServerAndBrowserWithEveryCharacter) {
   m_wnd->SetFieldText(ids::IDC_SET_METHOD, "POST");
   m_wnd->SetFieldNative(ids::IDC_SET_OPTION, std::string("o=") + kAll);
   m_wnd->SelectPane(m_wnd->Pane(PANE_SERVER));
-  ASSERT_TRUE(Pump([&] { return m_wnd->ServerPane().GetWholeText().find("S[") != std::string::npos; }));
+  auto answered = [&](const char* what) {
+    return Pump([&] { return m_wnd->ServerPane().GetWholeText().find(what) != std::string::npos; });
+  };
+  ASSERT_TRUE(answered("S["));
   const std::string pane = m_wnd->ServerPane().GetWholeText();
   EXPECT_NE(pane.find(std::string("B[o=") + kAll + "]\r\n"), std::string::npos) << pane;
   EXPECT_NE(pane.find(std::string("S[") + kAll + "]\r\n"), std::string::npos) << pane;
@@ -140,7 +143,9 @@ TEST_F(WorkspaceRequest, ScriptsWithAnyNameAreRequested) {
     EXPECT_EQ(m_wnd->GetFieldNative(ids::IDC_SET_URL), std::string("127.0.0.1/cgi-bin/") + name);
     m_wnd->ServerPane().SetText("");
     m_wnd->SelectPane(m_wnd->Pane(PANE_SERVER));
-    ASSERT_TRUE(Pump([&] { return m_wnd->ServerPane().GetWholeText().find("ran") != std::string::npos; }));
+    ASSERT_TRUE(Pump([&] {
+      return m_wnd->ServerPane().GetWholeText().find("ran") != std::string::npos;
+    }));
     std::string hex;
     char b[3];
     for (unsigned char c : path) {

@@ -90,7 +90,8 @@ TEST_F(Watch, ASaveThatLosesCharactersAsksFirst) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, path + " を SJIS で保存すると、2 文字が「?」に置き換わります。保存しますか？");
   EXPECT_EQ(shown[0].caption, "Morvane");
-  EXPECT_EQ(shown[0].type, static_cast<unsigned>(platform::MB_YESNO | platform::MB_ICONEXCLAMATION));
+  EXPECT_EQ(shown[0].type,
+            static_cast<unsigned>(platform::MB_YESNO | platform::MB_ICONEXCLAMATION));
   EXPECT_EQ(test::TempDir::Read(path), Sj("print \"あ\";\n"));
   EXPECT_EQ(m_wnd->EditPane().text(), QString::fromUtf8("print \"あ\";\n#é😀ｱ"));
   EXPECT_TRUE(m_wnd->EditPane().GetModify());
