@@ -20,8 +20,8 @@ namespace {
 
 class Panes : public workspace::ISettingsHolder {
  public:
-  std::string GetFieldText(int id) override { return fields[id]; }
-  void SetFieldText(int id, const std::string& text) override { fields[id] = text; }
+  std::string GetFieldNative(int id) override { return fields[id]; }
+  void SetFieldNative(int id, const std::string& text) override { fields[id] = text; }
   int GetPointSize(int) override { return 12; }
   void SetPointSize(int, int) override {}
   std::map<int, std::string> fields;

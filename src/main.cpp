@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     app.installTranslator(&qtTranslator);
   platform::SetPrompts(std::make_shared<shell::CQtPrompts>());
   // The platform hands over the arguments already split and unquoted: the script's path is
-  // the first one (the workspace still takes a quoted text as the same path, and converts it).
+  // the first one, its bytes as given (the workspace still takes a quoted text as the same path).
   const std::string commandLine = argc > 1 ? std::string(argv[1]) : std::string();
   shell::CCgiApp theApp;
   if (!theApp.InitInstance(commandLine)) return 1;

@@ -1,29 +1,30 @@
 #include "editor/CustomFileDlg.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QShowEvent>
 
+#include <sys/stat.h>
+
 #include "platform/Prompts.h"
-#include "platform/TextCodec.h"
+#include "platform/QtFsText.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 
 namespace editor {
 namespace {
 
-QString Q(const std::string& cp932) {
-  std::u16string u = platform::Cp932ToUtf16(cp932);
-  return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
-}
-
-QString Q(res::TextId id) { return Q(res::Text(id)); }
+QString Q(res::TextId id) { return QString::fromStdString(res::TextUtf8(id)); }
 
 }  // namespace
 
 QStringList CCustomFileDlg::ToNameFilters(const std::string& filter) {
-  QStringList parts = Q(filter).split(QLatin1Char('|'));
+  QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     if (parts[i].isEmpty()) break;  // the "||" that ends the text
@@ -52,10 +53,10 @@ CCustomFileDlg::CCustomFileDlg(bool bOpenFileDialog, const std::string& defExt,
 
   std::string ext = defExt;
   while (!ext.empty() && (ext.front() == '*' || ext.front() == '.')) ext.erase(0, 1);
-  if (!ext.empty()) setDefaultSuffix(Q(ext));
+  if (!ext.empty()) setDefaultSuffix(platform::FsToQString(ext));
   QStringList filters = ToNameFilters(filter);
   if (!filters.isEmpty()) setNameFilters(filters);
-  if (!fileName.empty()) selectFile(Q(fileName));
+  if (!fileName.empty()) selectFile(platform::FsToQString(fileName));
 
   m_pLabel = new QLabel(Q(res::TextId::CharsetLabel), this);
   m_pLabel->setObjectName(QStringLiteral("charSetLabel"));
@@ -97,29 +98,62 @@ void CCustomFileDlg::OnInitDone() {
   // Filling the list must not count as the user's choice.
   QSignalBlocker block(m_pList);
   m_pList->clear();
-  m_pList->insertItem(0, Q(res::TextId::CharsetItemEuc));
-  m_pList->insertItem(1, Q(res::TextId::CharsetItemSjis));
-  if (m_bOpenFileDialog) m_pList->insertItem(2, Q(res::TextId::CharsetItemAuto));
-  int index = m_nCharSet == 2 ? 0 : m_nCharSet == 3 ? 1 : 2;
-  // The save dialog has no third item: the list then shows no selection.
-  m_pList->setCurrentIndex(index < m_pList->count() ? index : -1);
+  // Each item carries its code: the choice maps by the item, not by its place.
+  m_pList->addItem(Q(res::TextId::CharsetItemEuc), ids::CHARSET_EUC);
+  m_pList->addItem(Q(res::TextId::CharsetItemSjis), ids::CHARSET_SJIS);
+  if (m_bOpenFileDialog) m_pList->addItem(Q(res::TextId::CharsetItemAuto), ids::CHARSET_ASCII);
+  m_pList->addItem(Q(res::TextId::CharsetItemUtf8), ids::CHARSET_UTF8);
+  int index = m_pList->findData(m_nCharSet);
+  // A code without an item: automatic detection when opening; no selection when saving.
+  if (index < 0 && m_bOpenFileDialog) index = m_pList->findData(ids::CHARSET_ASCII);
+  m_pList->setCurrentIndex(index);
 }
 
 void CCustomFileDlg::OnSelChangeCharSet(int index) {
-  m_nCharSet = index == 0 ? 2 : index == 1 ? 3 : 4;
+  const QVariant code = m_pList->itemData(index);
+  m_nCharSet = code.isValid() ? code.toInt() : ids::CHARSET_ASCII;
+}
+
+void CCustomFileDlg::accept() {
+  // Qt leaves out of its selection a typed name it cannot find: the name field tells it.
+  QStringList files = selectedFiles();
+  const auto* nameField = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (files.isEmpty() && nameField && !nameField->text().isEmpty())
+    files << (nameField->text().startsWith(QLatin1Char('/'))
+                  ? nameField->text()
+                  : directory().absoluteFilePath(nameField->text()));
+  if (files.size() == 1) {
+    const std::string found = platform::DialogPathToFs(files.front());
+    struct stat st {};
+    if (found != platform::QStringToFs(files.front()) && ::stat(found.c_str(), &st) == 0 &&
+        !S_ISDIR(st.st_mode)) {
+      if (!m_bOpenFileDialog && !testOption(QFileDialog::DontConfirmOverwrite)) {
+        const QString question = QCoreApplication::translate(
+            "QFileDialog", "%1 already exists.\nDo you want to replace it?");
+        const QString name = QFileInfo(files.front()).fileName();
+        if (QMessageBox::warning(this, windowTitle(), question.arg(name),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) != QMessageBox::Yes)
+          return;
+      }
+      m_strResolved = found;
+      QDialog::accept();
+      return;
+    }
+  }
+  m_strResolved.clear();
+  QFileDialog::accept();
 }
 
 int CCustomFileDlg::DoModal() {
   return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
-std::string CCustomFileDlg::GetPathName(bool* exact) const {
+std::string CCustomFileDlg::GetPathName() const {
+  if (!m_strResolved.empty()) return m_strResolved;
   QStringList files = selectedFiles();
   if (files.isEmpty()) return {};
-  std::string path;
-  const bool held = platform::Utf8ToCp932Exact(files.front().toStdString(), path);
-  if (exact) *exact = held;
-  return path;
+  return platform::DialogPathToFs(files.front());
 }
 
 }  // namespace editor

@@ -18,8 +18,9 @@ class CCustomFileDlg : public QFileDialog {
   Q_OBJECT
 
  public:
-  // Texts are CP932. `defExt` is appended when a name without extension is typed in the save
-  // dialog; `filter` has the form "Name (*.x)|*.x|...||".
+  // `defExt` and `fileName` are the file system's bytes, `filter` is UTF-8. `defExt` is
+  // appended when a name without extension is typed in the save dialog; `filter` has the form
+  // "Name (*.x)|*.x|...||".
   CCustomFileDlg(bool bOpenFileDialog, const std::string& defExt = {},
                  const std::string& fileName = {},
                  unsigned flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
@@ -31,8 +32,8 @@ class CCustomFileDlg : public QFileDialog {
 
   // Shows the dialog modally; IDOK or IDCANCEL.
   int DoModal();
-  // The chosen full path, CP932; `exact`, when given, is false where CP932 cannot hold it.
-  std::string GetPathName(bool* exact = nullptr) const;
+  // The chosen full path, exactly as the file system spells it.
+  std::string GetPathName() const;
 
   QLabel* CharSetLabel() const { return m_pLabel; }
   QComboBox* CharSetList() const { return m_pList; }
@@ -40,6 +41,11 @@ class CCustomFileDlg : public QFileDialog {
   // The system's filter text as Qt name filters: each shown under its own name, matching its
   // own patterns ("*.*" matches every file, as the name says).
   static QStringList ToNameFilters(const std::string& filter);
+
+ public slots:
+  // Qt names a file whose name is no UTF-8 with U+FFFD and so cannot find it: such a file,
+  // found again in its folder, is taken (after the usual question before replacing it).
+  void accept() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -51,6 +57,7 @@ class CCustomFileDlg : public QFileDialog {
 
   bool m_bOpenFileDialog;
   int m_nCharSet = 4;
+  std::string m_strResolved;  // a file Qt could not name, found again by accept()
   QLabel* m_pLabel = nullptr;
   QComboBox* m_pList = nullptr;
 };

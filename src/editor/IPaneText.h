@@ -1,8 +1,12 @@
 // The four text operations of a text pane (Edit, Run, Server), on the window thread.
-// Texts are CP932 bytes with CR LF line ends; nothing is converted here.
+// Texts are bytes in the pane's code (CP932, or UTF-8 for a UTF-8 script) with CR LF line ends;
+// nothing is converted here but by SetTextIn and AppendTextIn.
 #pragma once
 
 #include <cstring>
+#include <string_view>
+
+#include "editor/TextStream.h"
 
 namespace editor {
 
@@ -13,11 +17,17 @@ class IPaneText {
   virtual int SetTextBytes(const char* bytes, int length) = 0;
   // Appends at the end (caret moved to the end before and after); returns characters taken in.
   virtual int AppendBytes(const char* bytes, int length) = 0;
+  // The code of the bytes the two operations above take.
+  virtual TextCode PaneCode() const { return TextCode::Cp932; }
 
   int SetText(const char* text) { return SetTextBytes(text, static_cast<int>(std::strlen(text))); }
   int AppendText(const char* text) {
     return AppendBytes(text, static_cast<int>(std::strlen(text)));
   }
+  // `text` in `code`, converted to the pane's code where the two differ (what CP932 cannot
+  // hold becomes '?').
+  int SetTextIn(std::string_view text, TextCode code);
+  int AppendTextIn(std::string_view text, TextCode code);
 };
 
 }  // namespace editor

@@ -16,7 +16,7 @@ class IScriptEditHost {
   // The right button was released over the pane; the pane itself does nothing with it.
   virtual void OnPaneContextMenu(CScriptEdit& pane) = 0;
   // Files dropped on a pane that accepts them, in the order given, as the file system spells
-  // them (UTF-8): the host converts them, refusing what CP932 cannot hold.
+  // them.
   virtual void OnPaneDropFiles(const std::vector<std::string>& paths) = 0;
 };
 

@@ -2,14 +2,28 @@
 
 namespace editor {
 
-bool CPaneWriter::SetTextBytes(const char* bytes, size_t length) {
+bool CPaneWriter::Deliver(std::string_view text, TextCode code, bool append) {
   if (!m_gate || !m_pane) return false;
-  return m_gate->Invoke([&] { m_pane->SetTextBytes(bytes, static_cast<int>(length)); });
+  return m_gate->Invoke([&] {
+    if (append)
+      m_pane->AppendTextIn(text, code);
+    else
+      m_pane->SetTextIn(text, code);
+  });
+}
+
+bool CPaneWriter::SetText(const std::string& text) { return Deliver(text, TextCode::Cp932, false); }
+
+bool CPaneWriter::SetTextBytes(const char* bytes, size_t length) {
+  return Deliver({bytes, length}, m_code, false);
+}
+
+bool CPaneWriter::AppendText(const std::string& text) {
+  return Deliver(text, TextCode::Cp932, true);
 }
 
 bool CPaneWriter::AppendBytes(const char* bytes, size_t length) {
-  if (!m_gate || !m_pane) return false;
-  return m_gate->Invoke([&] { m_pane->AppendBytes(bytes, static_cast<int>(length)); });
+  return Deliver({bytes, length}, m_code, true);
 }
 
 }  // namespace editor

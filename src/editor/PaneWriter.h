@@ -16,17 +16,25 @@ class CPaneWriter {
   CPaneWriter(std::shared_ptr<platform::CWindowGate> gate, IPaneText* pane)
       : m_gate(std::move(gate)), m_pane(pane) {}
 
-  // Each returns false when the window is gone and nothing was written.
-  bool SetText(const std::string& text) { return SetTextBytes(text.data(), text.size()); }
+  // The code of the bytes that SetTextBytes and AppendBytes write (a run's output: UTF-8 for a
+  // UTF-8 script). The pane gets them converted should its own code differ by then.
+  void SetCode(TextCode code) { m_code = code; }
+
+  // Each returns false when the window is gone and nothing was written. SetText and AppendText
+  // take the program's own texts (CP932); the pane gets them in its code.
+  bool SetText(const std::string& text);
   bool SetTextBytes(const char* bytes, size_t length);
-  bool AppendText(const std::string& text) { return AppendBytes(text.data(), text.size()); }
+  bool AppendText(const std::string& text);
   bool AppendBytes(const char* bytes, size_t length);
 
   const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
 
  private:
+  bool Deliver(std::string_view text, TextCode code, bool append);
+
   std::shared_ptr<platform::CWindowGate> m_gate;
   IPaneText* m_pane = nullptr;  // touched only on the window thread, while the gate is open
+  TextCode m_code = TextCode::Cp932;
 };
 
 }  // namespace editor

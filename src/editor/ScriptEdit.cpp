@@ -22,6 +22,7 @@
 #include "editor/LineNumber.h"
 #include "editor/SearchText.h"
 #include "platform/Prompts.h"
+#include "platform/QtFsText.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
@@ -99,8 +100,7 @@ std::vector<std::string> LocalFiles(const QMimeData* mime) {
   std::vector<std::string> paths;
   if (!mime || !mime->hasUrls()) return paths;
   for (const QUrl& url : mime->urls())
-    if (url.isLocalFile())
-      paths.push_back(url.toLocalFile().toStdString());
+    if (url.isLocalFile()) paths.push_back(platform::LocalFileOf(url));
   return paths;
 }
 
@@ -353,9 +353,9 @@ bool CScriptEdit::OnCommand(int id) {
 }
 
 void CScriptEdit::PrintText(const std::string& documentName) {
-  const std::string& caption = res::LoadString(ids::IDS_TITLE);
+  const std::string& caption = res::LoadStringUtf8(ids::IDS_TITLE);
   auto tell = [&caption](res::TextId id) {
-    platform::Prompts().MessageBox(res::Text(id), caption, platform::MB_OK);
+    platform::Prompts().MessageBox(res::TextUtf8(id), caption, platform::MB_OK);
   };
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) {
@@ -363,7 +363,7 @@ void CScriptEdit::PrintText(const std::string& documentName) {
     return;
   }
   QPrinter printer(info, QPrinter::HighResolution);
-  printer.setDocName(QString::fromStdU16String(platform::Cp932ToUtf16(documentName)));
+  printer.setDocName(platform::FsToQString(documentName));
   QPainter painter;
   if (!painter.begin(&printer)) {  // starts the job and its first page
     tell(res::TextId::NoDocument);

@@ -34,6 +34,7 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   // characters taken in; text past the capacity is cut without a message.
   int SetTextBytes(const char* bytes, int length) override;
   int AppendBytes(const char* bytes, int length) override;
+  TextCode PaneCode() const override { return GetTextCode(); }
   using IPaneText::AppendText;
   using IPaneText::SetText;
 
@@ -44,7 +45,7 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void SetLeftMargin(int pixels);  // takes effect at the next resize
   int GetLeftMargin() const { return m_nLeftMargin; }
 
-  // Colours the Edit pane as Perl when the script at `path` (CP932, may be empty) is one by
+  // Colours the Edit pane as Perl when the script at `path` (its bytes, may be empty) is one by
   // its extension (.cgi, .pl, .pm) or by its first line (#! naming perl); plain otherwise. The
   // other panes stay plain.
   void SetScriptSyntax(const std::string& path, const std::string& firstLine);
@@ -70,7 +71,8 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   // widget's plain operations. False for any other command.
   bool OnCommand(int id);
 
-  // Prints the whole text on the default printer, without a dialog, as job `documentName`.
+  // Prints the whole text on the default printer, without a dialog, as job `documentName` (the
+  // script's path, the file system's bytes).
   void PrintText(const std::string& documentName);
 
  protected:

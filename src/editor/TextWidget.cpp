@@ -34,12 +34,26 @@ const char* const kFallbackFace = "Noto Sans Mono CJK JP";
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// UTF-16 units of a UTF-8 character by its first byte.
-int UnitsOf(char c) { return static_cast<unsigned char>(c) >= 0xF0 ? 2 : 1; }
+// The widget's measure of the text at `utf8[i]`, as it counts positions: a character takes the
+// UTF-16 units it has (two beyond U+FFFF), a byte that belongs to no character one.
+size_t CharAt(std::string_view utf8, size_t i, size_t& units) {
+  if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+    units = 1;
+    return 1;
+  }
+  char32_t cp = 0;
+  const size_t width = platform::Utf8CharAt(utf8, i, cp);
+  units = width == 4 ? 2 : 1;
+  return width == 0 ? 1 : width;
+}
 
 size_t Units(std::string_view utf8) {
   size_t n = 0;
-  for (char c : utf8) n += IsContinuation(c) ? 0 : UnitsOf(c);
+  for (size_t i = 0; i < utf8.size();) {
+    size_t units = 0;
+    i += CharAt(utf8, i, units);
+    n += units;
+  }
   return n;
 }
 
@@ -49,13 +63,37 @@ size_t FitBytes(std::string_view utf8, size_t room) {
   size_t units = 0;
   size_t i = 0;
   while (i < utf8.size()) {
-    const int u = UnitsOf(utf8[i]);
+    size_t u = 0;
+    const size_t bytes = CharAt(utf8, i, u);
     if (units + u > room) break;
     units += u;
-    ++i;
-    while (i < utf8.size() && IsContinuation(utf8[i])) ++i;
+    i += bytes;
   }
   return i;
+}
+
+// UTF-8 text with any line ends into the widget's LF: every CR LF and lone CR becomes LF.
+void AppendWithLf(std::string_view text, std::string& out, bool& afterCr, bool last) {
+  size_t i = 0;
+  if (afterCr) {
+    if (text.empty() && !last) return;
+    afterCr = false;
+    if (!text.empty() && text[0] == '\n') i = 1;
+  }
+  while (i < text.size()) {
+    const void* cr = std::memchr(text.data() + i, '\r', text.size() - i);
+    const size_t end =
+        cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) : text.size();
+    out.append(text.data() + i, end - i);
+    if (!cr) break;
+    out += '\n';
+    i = end + 1;
+    if (i == text.size()) {
+      afterCr = !last;
+    } else if (text[i] == '\n') {
+      ++i;
+    }
+  }
 }
 
 bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
@@ -114,7 +152,29 @@ long CTextWidget::Call(unsigned int message, uintptr_t wParam, intptr_t lParam) 
 
 void CTextWidget::LimitText(int chars) { m_nLimit = chars < 0 ? 0 : chars; }
 
-void CTextWidget::ToWidget(std::string_view cp932, std::string& out, Carry& carry, bool last) {
+void CTextWidget::SetTextCode(TextCode code) {
+  m_code = code;
+  m_strFindSource.clear();  // the pattern's widget form follows the code
+  m_strFindPattern.clear();
+}
+
+void CTextWidget::ToWidget(std::string_view text, std::string& out, Carry& carry, bool last,
+                           TextCode code) {
+  if (code == TextCode::Utf8) {
+    // Passed as it is; only a character that the piece's end cuts waits for the next piece,
+    // so that every piece holds whole characters.
+    std::string joined;
+    if (!carry.tail.empty()) {
+      joined = carry.tail + std::string(text);
+      text = joined;
+    }
+    const size_t keep = last ? 0 : platform::Utf8CutTail(text);
+    std::string tail(text.substr(text.size() - keep));
+    AppendWithLf(text.substr(0, text.size() - keep), out, carry.afterCr, last);
+    carry.tail.swap(tail);
+    return;
+  }
+  const std::string_view cp932 = text;
   size_t i = 0;
   if (carry.hasLead) {
     if (cp932.empty() && !last) return;
@@ -155,20 +215,25 @@ void CTextWidget::ToWidget(std::string_view cp932, std::string& out, Carry& carr
   }
 }
 
-std::string CTextWidget::ToWidget(std::string_view cp932) {
+std::string CTextWidget::ToWidget(std::string_view text, TextCode code) {
   std::string out;
   Carry carry;
-  ToWidget(cp932, out, carry, true);
+  ToWidget(text, out, carry, true, code);
   return out;
 }
 
-void CTextWidget::FromWidget(std::string_view utf8, std::string& out) {
+void CTextWidget::FromWidget(std::string_view utf8, std::string& out, TextCode code) {
   size_t i = 0;
   for (;;) {
     const void* lf = std::memchr(utf8.data() + i, '\n', utf8.size() - i);
     const size_t end =
         lf ? static_cast<size_t>(static_cast<const char*>(lf) - utf8.data()) : utf8.size();
-    if (end > i) platform::AppendUtf8AsCp932(utf8.substr(i, end - i), out);
+    if (end > i) {
+      if (code == TextCode::Utf8)
+        out.append(utf8.data() + i, end - i);
+      else
+        platform::AppendUtf8AsCp932(utf8.substr(i, end - i), out);
+    }
     if (!lf) break;
     out += "\r\n";
     i = end + 1;
@@ -254,7 +319,8 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
     if (pieces.back().size() >= kChunk) pieces.emplace_back();
     std::string& piece = pieces.back();
     const size_t before = piece.size();
-    ToWidget({block.data(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry, n == 0);
+    ToWidget({block.data(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry, n == 0,
+             m_code);
     const std::string_view added(piece.data() + before, piece.size() - before);
     const size_t units = Units(added);
     if (chars + units > room) {
@@ -299,7 +365,13 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
   return static_cast<int>(chars);
 }
 
-int64_t CTextWidget::StreamOut(const StreamOutCallback& out) const {
+std::string_view CTextWidget::WidgetText() const {
+  const long length = Call(B::SCI_GETLENGTH);
+  return {reinterpret_cast<const char*>(Call(B::SCI_GETCHARACTERPOINTER)),
+          static_cast<size_t>(length)};
+}
+
+int64_t CTextWidget::StreamOut(const StreamOutCallback& out, TextCode code) const {
   const long length = Call(B::SCI_GETLENGTH);
   const char* text = reinterpret_cast<const char*>(Call(B::SCI_GETCHARACTERPOINTER));
   // Pieces of half a block, cut before a character, give at most a block (LF gives CR LF).
@@ -311,7 +383,7 @@ int64_t CTextWidget::StreamOut(const StreamOutCallback& out) const {
     while (end < length && end > pos && IsContinuation(text[end])) --end;
     if (end == pos) end = std::min(length, pos + piece);
     block.clear();
-    FromWidget({text + pos, static_cast<size_t>(end - pos)}, block);
+    FromWidget({text + pos, static_cast<size_t>(end - pos)}, block, code);
     for (size_t off = 0; off < block.size();) {
       const int offered = static_cast<int>(block.size() - off);
       const int taken = out ? out(block.data() + off, offered) : -1;
@@ -347,12 +419,12 @@ std::string CTextWidget::GetSelText() const {
   std::string out;
   if (end <= start) return out;
   const char* p = reinterpret_cast<const char*>(Call(B::SCI_GETRANGEPOINTER, start, end - start));
-  FromWidget({p, static_cast<size_t>(end - start)}, out);
+  FromWidget({p, static_cast<size_t>(end - start)}, out, m_code);
   return out;
 }
 
 void CTextWidget::ReplaceSel(const std::string& text) {
-  std::string w = ToWidget(text);
+  std::string w = ToWidget(text, m_code);
   w.resize(FitBytes(w, static_cast<size_t>(Room())));
   ReplaceRange(Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND), &w, 1);
 }
@@ -362,8 +434,8 @@ void CTextWidget::ReplaceEvery(const std::string& search, const std::string& rep
   std::string result;
   {
     const char* text = reinterpret_cast<const char*>(Call(B::SCI_GETCHARACTERPOINTER));
-    result = ReplaceAllUtf8({text, static_cast<size_t>(length)}, ToWidget(search),
-                            ToWidget(replacement));
+    result = ReplaceAllUtf8({text, static_cast<size_t>(length)}, ToWidget(search, m_code),
+                            ToWidget(replacement, m_code));
   }
   result.resize(FitBytes(result, static_cast<size_t>(m_nLimit)));
   ReplaceRange(0, length, &result, 1);
@@ -375,7 +447,7 @@ std::string CTextWidget::GetWholeText() const {
   const char* text = reinterpret_cast<const char*>(Call(B::SCI_GETCHARACTERPOINTER));
   std::string out;
   out.reserve(static_cast<size_t>(length + Call(B::SCI_GETLINECOUNT)));  // CP932 is no longer
-  FromWidget({text, static_cast<size_t>(length)}, out);
+  FromWidget({text, static_cast<size_t>(length)}, out, m_code);
   return out;
 }
 
@@ -466,7 +538,7 @@ std::string CTextWidget::GetLine(int line, int maxChars) const {
   if (end <= start) return out;
   const char* p = reinterpret_cast<const char*>(Call(B::SCI_GETRANGEPOINTER, start, end - start));
   const std::string_view text(p, static_cast<size_t>(end - start));
-  FromWidget(text.substr(0, FitBytes(text, static_cast<size_t>(maxChars))), out);
+  FromWidget(text.substr(0, FitBytes(text, static_cast<size_t>(maxChars))), out, m_code);
   return out;
 }
 
@@ -489,7 +561,7 @@ bool CTextWidget::FindText(int min, int max, const std::string& text, int& found
                            int& foundEnd) const {
   // "Find next" asks again and again with the same text: convert it once.
   if (text != m_strFindSource) {
-    m_strFindPattern = ToWidget(text);
+    m_strFindPattern = ToWidget(text, m_code);
     m_strFindSource = text;
   }
   foundStart = foundEnd = -1;

@@ -1,8 +1,9 @@
 // The text widget under the text panes: a QScintilla editor in UTF-8 offering exactly what the
 // panes ask of it. Positions are counted as the panes count them: UTF-16 units, one position
 // per line break; the widget's byte positions never leave this class. Text going in or out is
-// CP932 with CR LF line ends; the conversion to and from the widget's UTF-8 with LF happens in
-// ToWidget and FromWidget and nowhere else.
+// in the pane's code with CR LF line ends: CP932, or the UTF-8 of a UTF-8 script, which passes
+// as it is (bytes that are no UTF-8 included, as the widget keeps them). The conversion to and
+// from the widget's UTF-8 with LF happens in ToWidget and FromWidget and nowhere else.
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
@@ -27,6 +28,11 @@ class CTextWidget : public QsciScintilla {
 
   explicit CTextWidget(QWidget* parent = nullptr);
 
+  // The code of the byte text this widget takes and gives. Changing it leaves the content, its
+  // selection and its undo history alone: the widget holds Unicode either way.
+  void SetTextCode(TextCode code);
+  TextCode GetTextCode() const { return m_code; }
+
   // Capacity in widget characters. Text that would go past it is cut there, without a message,
   // whichever way it comes (streaming, replacing, typing, pasting, input methods).
   void LimitText(int chars);
@@ -37,9 +43,13 @@ class CTextWidget : public QsciScintilla {
   // selection (one undo step). Returns the number of characters taken in, or -1 when `in`
   // reported an error (nothing changes).
   int StreamIn(const StreamInCallback& in, bool selection);
-  // Offers the whole text (CP932, CR LF) in blocks until `out` has taken all of it. Returns the
-  // number of bytes taken, or -1 when `out` reported an error or stopped taking.
-  int64_t StreamOut(const StreamOutCallback& out) const;
+  // Offers the whole text (in the pane's code, or in `code`; CR LF) in blocks until `out` has
+  // taken all of it. Returns the number of bytes taken, or -1 when `out` reported an error or
+  // stopped taking.
+  int64_t StreamOut(const StreamOutCallback& out) const { return StreamOut(out, m_code); }
+  int64_t StreamOut(const StreamOutCallback& out, TextCode code) const;
+  // The whole text as the widget holds it, in UTF-8 with LF.
+  std::string_view WidgetText() const;
 
   // Selection. (-1, -1) or any negative start puts the caret at the end; a negative end or one
   // past the end means the end. The selection is brought into view.
@@ -100,17 +110,20 @@ class CTextWidget : public QsciScintilla {
 
   void SetFocus();
 
-  // The program's text and the widget's. ToWidget converts CP932 (any line ends) to UTF-8 with
-  // LF, appending to `out`; a text may come in pieces, with `carry` holding what a piece's end
-  // leaves open and `last` set for the final one. FromWidget converts back, with CR LF.
+  // The program's text and the widget's. ToWidget converts text in `code` (any line ends) to
+  // UTF-8 with LF, appending to `out`; a text may come in pieces, with `carry` holding what a
+  // piece's end leaves open and `last` set for the final one. FromWidget converts back, with
+  // CR LF.
   struct Carry {
     bool afterCr = false;  // the last piece ended with CR: an LF that follows belongs to it
-    bool hasLead = false;  // the last piece ended with this lead byte
+    bool hasLead = false;  // the last piece ended with this CP932 lead byte
     char lead = 0;
+    std::string tail;      // the UTF-8 character the last piece's end cut
   };
-  static void ToWidget(std::string_view cp932, std::string& out, Carry& carry, bool last);
-  static std::string ToWidget(std::string_view cp932);
-  static void FromWidget(std::string_view utf8, std::string& out);
+  static void ToWidget(std::string_view text, std::string& out, Carry& carry, bool last,
+                       TextCode code = TextCode::Cp932);
+  static std::string ToWidget(std::string_view text, TextCode code = TextCode::Cp932);
+  static void FromWidget(std::string_view utf8, std::string& out, TextCode code = TextCode::Cp932);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -142,6 +155,7 @@ class CTextWidget : public QsciScintilla {
   void ReplaceRange(long from, long to, const std::string* pieces, size_t count);
   void OnModified(int type, int length);
 
+  TextCode m_code = TextCode::Cp932;
   int m_nLimit = kDefaultLimit;
   std::string m_strFaceName;
   int m_nHeightTwips = 200;

@@ -1,6 +1,7 @@
 // The window-thread pieces of a run that depend on nothing but their inputs: the derived
 // command line, the encoded stream, the CGI environment block and the script's folder.
-// All texts are CP932.
+// Paths and command lines are the file system's bytes, worked on byte by byte (no ASCII byte
+// is part of a longer character in UTF-8, nor white space or '/' in CP932).
 #pragma once
 
 #include <string>
@@ -8,8 +9,7 @@
 
 namespace exec {
 
-// White space (space, tab, CR, LF, VT, FF) removed at both ends; the second byte of a
-// double-byte character is never taken for white space.
+// White space (space, tab, CR, LF, VT, FF) removed at both ends.
 std::string TrimWhite(std::string_view text);
 
 // The run command line for a script: the trimmed command, a space and the path in double
@@ -17,8 +17,8 @@ std::string TrimWhite(std::string_view text);
 // as one word. Empty when the path or the command is empty.
 std::string ComposeCommandLine(const std::string& path, const std::string& command);
 
-// The stream as form data: converted to EUC-JP for code 2, percent-encoded, each CR LF
-// becoming "&".
+// The stream (CP932, or UTF-8 for a UTF-8 script) as form data: converted to EUC-JP for code
+// 2, percent-encoded, each CR LF becoming "&".
 std::string EncodeStream(std::string stream, int charSet);
 
 // The process environment: CONTENT_LENGTH (POST only), CONTENT_TYPE, REQUEST_METHOD,

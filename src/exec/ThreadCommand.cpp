@@ -13,6 +13,7 @@
 #include "exec/CharCode.h"
 #include "exec/EucConverter.h"
 #include "platform/Process.h"
+#include "platform/TextCodec.h"
 #include "platform/UniqueFd.h"
 #include "platform/WaitList.h"
 #include "res/Ids.h"
@@ -154,6 +155,7 @@ bool CThreadCommand::Run(const CommandRequest& request) {
   platform::CUniqueFd inRead, inWrite, outRead, outWrite;
   TextId failure = TextId::Count;
   platform::CProcess process;
+  m_runPane.SetCode(editor::TextCodeOf(request.nScriptCharSet));  // a UTF-8 script's output
   if (!platform::CreatePipe(inRead, inWrite) || !platform::SetNonBlocking(inWrite.Get()))
     failure = TextId::ErrInputPipe;
   else if (!platform::CreatePipe(outRead, outWrite) || !platform::SetNonBlocking(outRead.Get()))
@@ -267,14 +269,17 @@ bool EndsInLeadByte(const std::string& text) {
 }
 
 // The output as the pane takes it in, one append per block read (4096 bytes with what was held
-// back in front), converted to CP932 for code 2. A block never ends inside a character or
-// between the CR and LF of a line break, which the pane would take as two characters: such a
-// last byte waits for the next block (a lone one at the very end is not shown).
+// back in front), converted to CP932 for code 2, as it is for UTF-8. A block never ends inside
+// a character or between the CR and LF of a line break, which the pane would take as two
+// characters: such last bytes wait for the next block (a lone lead byte at the very end is not
+// shown).
 std::vector<std::string> OutputBlocks(const std::string& bytes, int charSet, size_t block) {
   const bool euc = charSet == ids::CHARSET_EUC;
+  const bool utf8 = charSet == ids::CHARSET_UTF8;
   CEucConverter converter(CEucConverter::FromEuc);
   std::vector<std::string> blocks;
-  std::string held;  // output bytes held back (a CR, or a lead byte of code 3 or 4)
+  std::string held;  // output bytes held back (a CR, a lead byte of code 3 or 4, a cut UTF-8
+                     // character)
   size_t pos = 0;
   while (pos < bytes.size()) {
     const size_t take = std::min(block - held.size() - converter.Held(), bytes.size() - pos);
@@ -288,10 +293,12 @@ std::vector<std::string> OutputBlocks(const std::string& bytes, int charSet, siz
     }
     pos += take;
     held.clear();
-    if (pos < bytes.size() && !text.empty() &&
-        (text.back() == '\r' || (!euc && EndsInLeadByte(text)))) {
-      held.assign(1, text.back());
-      text.pop_back();
+    if (pos < bytes.size() && !text.empty()) {
+      const size_t hold = text.back() == '\r' ? 1
+                          : utf8              ? platform::Utf8CutTail(text)
+                          : !euc && EndsInLeadByte(text) ? 1 : 0;
+      held.assign(text, text.size() - hold, hold);
+      text.resize(text.size() - hold);
     }
     if (!text.empty()) blocks.push_back(std::move(text));
   }
@@ -328,7 +335,8 @@ void CThreadCommand::ShowOutput(const Output& output, int charSet,
   for (const std::string& block : blocks) total += block.size();
   std::vector<std::string_view> after(below.begin(), below.end());
   if (!after.empty()) after.insert(after.begin(), Text(TextId::LineBreak));
-  size_t shown = editor::FitPaneText(views, after);
+  const editor::TextCode code = editor::TextCodeOf(charSet);
+  size_t shown = editor::FitPaneText(views, after, editor::kPaneCapacity, code);
   std::string cutLine;
   if (shown < total || output.nTotal > output.bytes.size()) {
     // Room for the line with the widest count it can have.
@@ -336,7 +344,7 @@ void CThreadCommand::ShowOutput(const Output& output, int charSet,
     const std::string widest = res::Format(format, std::to_string(output.nTotal));
     after.assign(below.begin(), below.end());
     after.insert(after.begin(), {Text(TextId::LineBreak), widest});
-    shown = editor::FitPaneText(views, after);
+    shown = editor::FitPaneText(views, after, editor::kPaneCapacity, code);
     cutLine = res::Format(
         format, std::to_string(output.nTotal - SourceBytes(output.bytes, charSet, shown)));
   }

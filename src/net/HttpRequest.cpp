@@ -31,15 +31,14 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The object as a path for the URL: UTF-8 like every path of this system outside the
-// program, with the bytes a URL cannot carry percent-encoded. '%' and '?' stay, so an address
+// The object as a path for the URL: its bytes as they are (the file system's, UTF-8 for a typed
+// name), with the bytes a URL cannot carry percent-encoded. '%' and '?' stay, so an address
 // typed already encoded or with a query goes out as typed.
-std::string EncodeObject(const std::string& cp932) {
+std::string EncodeObject(const std::string& object) {
   static const char kHex[] = "0123456789ABCDEF";
-  const std::string utf8 = platform::Cp932ToUtf8(cp932);
   std::string out;
-  out.reserve(utf8.size());
-  for (unsigned char c : utf8) {
+  out.reserve(object.size());
+  for (unsigned char c : object) {
     if (c <= 0x20 || c >= 0x7F || std::strchr("\"#<>\\^`{|}", c) != nullptr) {
       out += '%';
       out += kHex[c >> 4];
@@ -95,6 +94,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 
 // A body cut by the bound may end inside a character: that part of it is not kept.
 void DropPartialCharacter(std::string& bytes, int code) {
+  if (code == ids::CHARSET_UTF8) {
+    bytes.resize(bytes.size() - platform::Utf8CutTail(bytes));
+    return;
+  }
   size_t at = 0;
   while (at < bytes.size()) {
     const unsigned char b = static_cast<unsigned char>(bytes[at]);
@@ -132,18 +135,23 @@ size_t RawBytesShown(std::string_view raw, size_t shown, int code) {
 
 // When the server sent more than was kept, or more than the pane holds, the text ends with a
 // line that says how many bytes of the body are not shown, cut so that the line stays visible.
+// The text is in the pane's code: UTF-8 for a UTF-8 script, CP932 otherwise.
 void EndWithCutLine(std::string& text, const CBodyKeep& body, int code) {
   const size_t capacity = editor::kPaneCapacity;
-  if (body.nTotal == body.bytes.size() && editor::PaneChars(text) <= capacity) return;
-  auto line = [](uint64_t notShown) {
-    return res::Format(res::Text(res::TextId::MsgBodyCut), std::to_string(notShown));
+  const editor::TextCode paneCode = editor::TextCodeOf(code);
+  if (body.nTotal == body.bytes.size() && editor::PaneChars(text, paneCode) <= capacity) return;
+  auto line = [paneCode](uint64_t notShown) {
+    const std::string cp932 =
+        res::Format(res::Text(res::TextId::MsgBodyCut), std::to_string(notShown));
+    return paneCode == editor::TextCode::Utf8 ? platform::Cp932ToUtf8(cp932) : cp932;
   };
   // Room for the longest line this answer can need, and the line break before it.
-  const size_t need = editor::PaneChars(line(body.nTotal)) + 1;
-  const size_t shown = editor::PaneFitLength(text, capacity > need ? capacity - need : 0);
+  const size_t need = editor::PaneChars(line(body.nTotal), paneCode) + 1;
+  const size_t shown =
+      editor::PaneFitLength(text, capacity > need ? capacity - need : 0, paneCode);
   const uint64_t notShown = body.nTotal - RawBytesShown(body.bytes, shown, code);
   text = editor::FitWithLastLine(std::string_view(text).substr(0, shown), line(notShown),
-                                 capacity);
+                                 capacity, paneCode);
 }
 
 // Gives up the transfer once the window is gone: nobody is left to see its result.
@@ -174,8 +182,7 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   // The host text goes into the URL as given, so the Host line carries it unchanged
   // ("localhost:8080" included); the connection itself always goes to the connect port (80)
   // of that host.
-  const std::string url =
-      "http://" + platform::Cp932ToUtf8(address.strHost) + "/" + EncodeObject(address.strObject);
+  const std::string url = "http://" + address.strHost + "/" + EncodeObject(address.strObject);
   const std::string port = ":::" + std::to_string(limits.nConnectPort);
   std::unique_ptr<curl_slist, CurlDeleter> connectTo(curl_slist_append(nullptr, port.c_str()));
 
@@ -249,9 +256,10 @@ bool Deliver(platform::CWindowGate& gate, const std::function<void()>& fn) {
 void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host,
                 const ServerAddress& address, const std::string& method,
                 const std::string& message) {
-  const std::string report = res::Format(res::Text(res::TextId::ErrServer), address.strHost,
+  // The address is native text: the report is made in UTF-8 and shown in the pane's code.
+  const std::string report = res::Format(res::TextUtf8(res::TextId::ErrServer), address.strHost,
                                          address.strObject, method, message);
-  Deliver(gate, [&] { host->ServerPane().SetText(report.c_str()); });
+  Deliver(gate, [&] { host->ServerPane().SetTextIn(report.c_str(), editor::TextCode::Utf8); });
 }
 
 int Request(platform::CWindowGate& gate, IServerRequestHost* host,
@@ -260,10 +268,11 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   if (!Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
   address = SplitServerAddress(fields.strUrl);
   const int code = fields.nCharSet;
-  auto setPane = [&](const std::string& text) {
-    return Deliver(gate, [&] { host->ServerPane().SetText(text.c_str()); });
+  // As a text: a NUL in the body ends what is shown.
+  auto setPane = [&](const std::string& text, editor::TextCode textCode) {
+    return Deliver(gate, [&] { host->ServerPane().SetTextIn(text.c_str(), textCode); });
   };
-  if (!setPane(res::Text(res::TextId::MsgRequestWait))) return 0;
+  if (!setPane(res::Text(res::TextId::MsgRequestWait), editor::TextCode::Cp932)) return 0;
 
   CBodyKeep kept;
   std::string message;
@@ -279,7 +288,7 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   std::string body = lines.Finish();
   if (code == ids::CHARSET_EUC) body = exec::EucToSjis(body);
   EndWithCutLine(body, kept, code);
-  setPane(body);
+  setPane(body, editor::TextCodeOf(code));  // a UTF-8 script's answer as it came
   return 1;
 }
 

@@ -12,8 +12,9 @@
 
 namespace net {
 
-// The Settings pane's fields as a request reads them: the address (URL field), the method box,
-// the option field and the script's character-set code. CP932.
+// The Settings pane's fields as a request reads them: the address (URL field, the file
+// system's bytes of a path), the method box, the option field (CP932, or UTF-8 for a UTF-8
+// script) and the script's character-set code.
 struct ServerRequestFields {
   std::string strUrl, strMethod, strOption;
   int nCharSet = 4;

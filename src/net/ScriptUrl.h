@@ -6,8 +6,9 @@
 
 namespace net {
 
-// All three texts are CP932. Returns "" when no address follows: an empty input, a root that
-// trims to nothing, or a path that does not lie below the root.
+// All three texts are the file system's bytes (a host name in UTF-8). Returns "" when no
+// address follows: an empty input, a root that trims to nothing, or a path that does not lie
+// below the root.
 std::string ComposeServerUrl(const std::string& path, const std::string& server,
                              const std::string& root);
 

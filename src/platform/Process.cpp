@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "platform/CommandLine.h"
-#include "platform/TextCodec.h"
 
 namespace platform {
 namespace {
@@ -79,7 +78,7 @@ CProcess::~CProcess() {
 bool CProcess::Spawn(const std::string& commandLine, const std::string& environmentBlock,
                      const std::string& directory, int stdinFd, int stdoutFd) {
   std::vector<std::string> words;
-  if (!SplitCommandLine(Cp932ToUtf8(commandLine), words) || words.empty()) {
+  if (!SplitCommandLine(commandLine, words) || words.empty()) {
     errno = EINVAL;
     return false;
   }
@@ -106,8 +105,8 @@ bool CProcess::Spawn(const std::string& commandLine, const std::string& environm
   int rc = posix_spawn_file_actions_adddup2(&sa.m_actions, stdinFd, 0);
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&sa.m_actions, stdoutFd, 1);
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&sa.m_actions, stdoutFd, 2);
-  const std::string dir = Cp932ToUtf8(directory);
-  if (rc == 0 && !dir.empty()) rc = posix_spawn_file_actions_addchdir_np(&sa.m_actions, dir.c_str());
+  if (rc == 0 && !directory.empty())
+    rc = posix_spawn_file_actions_addchdir_np(&sa.m_actions, directory.c_str());
   if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&sa.m_actions, 3);
   // A session of its own, and no blocked or ignored signal of ours.
   sigset_t none, all;

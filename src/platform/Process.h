@@ -19,11 +19,11 @@ class CProcess {
   CProcess(const CProcess&) = delete;
   CProcess& operator=(const CProcess&) = delete;
 
-  // Starts `commandLine` (CP932, split into words as a POSIX shell would, nothing expanded)
-  // with the environment `environmentBlock` (NAME=value NUL ... NUL, passed as it is) and
-  // the current directory `directory` (CP932; empty: ours). The standard input is `stdinFd`,
-  // the standard output and error both `stdoutFd`. A program name without '/' is looked up
-  // on our PATH. False with errno set when the process could not be started.
+  // Starts `commandLine` (the file system's bytes, split into words as a POSIX shell would,
+  // nothing expanded) with the environment `environmentBlock` (NAME=value NUL ... NUL, passed
+  // as it is) and the current directory `directory` (bytes; empty: ours). The standard input
+  // is `stdinFd`, the standard output and error both `stdoutFd`. A program name without '/'
+  // is looked up on our PATH. False with errno set when the process could not be started.
   bool Spawn(const std::string& commandLine, const std::string& environmentBlock,
              const std::string& directory, int stdinFd, int stdoutFd);
 

@@ -1,5 +1,6 @@
 // Every question the program asks the user goes through this interface, so that tests can
-// answer dialogs with a script. Texts are CP932.
+// answer dialogs with a script. Message texts are UTF-8, so that a path they name shows
+// exactly: such a path is the file system's bytes, shown through the file-name codec.
 #pragma once
 
 #include <memory>
@@ -18,19 +19,18 @@ enum : unsigned {
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
-// An open or save dialog with the character-set list.
+// An open or save dialog with the character-set list. Paths and the extension are the file
+// system's bytes; the filter is UTF-8.
 struct FileDialogRequest {
   bool bOpen = true;
   std::string strDefaultExt;  // without the dot; empty for none
   std::string strFilter;      // "Name (*.x)|*.x|...||"
   std::string strInitialDir;  // folder to start in (the current directory)
   int nCharSet = 4;           // preset code; the chosen code on return
-  std::string strPath;        // the chosen full path on return
-  bool bExactPath = true;     // on return: false when CP932 cannot hold the chosen path
-                              // exactly (strPath then names another file and only shows it)
+  std::string strPath;        // the chosen full path on return, exactly as the file system has it
 };
 
-// The program-file chooser of the Settings pane and the folder browser.
+// The program-file chooser of the Settings pane and the folder browser (texts as above).
 struct PathDialogRequest {
   enum Kind { OpenFile, Folder } kind = OpenFile;
   std::string strFilter;

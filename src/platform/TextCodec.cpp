@@ -187,6 +187,18 @@ size_t CopyAscii(const unsigned char* p, size_t n, size_t i, char* d, size_t& o)
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// Where the run of ASCII bytes at `s[i]` on ends, eight at a time.
+size_t SkipAscii(std::string_view s, size_t i) {
+  while (i + 8 <= s.size()) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    i += 8;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::u16string Cp932ToUtf16(std::string_view cp932) {
@@ -331,5 +343,83 @@ void AppendUtf8AsCp932(std::string_view utf8, std::string& out) {
   }
   out.resize(o);
 }
+
+uint16_t Cp932CodeOf(char32_t cp) {
+  if (cp < 0x80) return static_cast<uint16_t>(cp);  // NUL included
+  if (cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return CCp932Tables::Get().FromUnit(static_cast<char16_t>(cp));
+}
+
+size_t Utf8CharAt(std::string_view s, size_t i, char32_t& cp) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  if (i >= n) return 0;
+  const unsigned char b = p[i];
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  size_t width;
+  char32_t value;
+  if (b >= 0xC2 && b <= 0xDF) {
+    width = 2;
+    value = b & 0x1Fu;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    width = 3;
+    value = b & 0x0Fu;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    width = 4;
+    value = b & 0x07u;
+  } else {
+    return 0;
+  }
+  if (i + width > n) return 0;
+  for (size_t k = 1; k < width; ++k) {
+    if (!IsContinuation(p[i + k])) return 0;
+    value = value << 6 | (p[i + k] & 0x3Fu);
+  }
+  const bool valid =
+      width == 2 || (width == 3 && value >= 0x800 && (value < 0xD800 || value > 0xDFFF)) ||
+      (width == 4 && value >= 0x10000 && value <= 0x10FFFF);
+  if (!valid) return 0;
+  cp = value;
+  return width;
+}
+
+size_t Utf8CutTail(std::string_view s) {
+  // A lead byte among the last three, followed only by continuation bytes that could still
+  // belong to it: the first of its continuations is checked as the decoder would.
+  const size_t n = s.size();
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    const unsigned char b = static_cast<unsigned char>(s[n - back]);
+    if (IsContinuation(b)) continue;
+    size_t width = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (width <= back) return 0;
+    if (back >= 2) {
+      const unsigned char c = static_cast<unsigned char>(s[n - back + 1]);
+      const bool fits = (b == 0xE0 && c >= 0xA0) || (b == 0xED && c <= 0x9F) ||
+                        (b == 0xF0 && c >= 0x90) || (b == 0xF4 && c <= 0x8F) ||
+                        (b != 0xE0 && b != 0xED && b != 0xF0 && b != 0xF4);
+      if (!fits) return 0;
+    }
+    return back;
+  }
+  return 0;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    i = SkipAscii(s, i);
+    if (i >= s.size()) break;
+    char32_t cp = 0;
+    const size_t width = Utf8CharAt(s, i, cp);
+    if (width == 0) return false;
+    i += width;
+  }
+  return true;
+}
+
+bool IsUtf8Text(std::string_view s) { return !IsAscii(s) && IsValidUtf8(s); }
 
 }  // namespace platform

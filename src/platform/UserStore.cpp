@@ -36,7 +36,6 @@ struct Entry {
   uint32_t nType = 0;
   std::string strData;
   std::string strRaw;  // the line(s) as read; empty once the value changed
-  bool bExact = true;  // CP932 holds the text as the file has it
 };
 
 // Lookups go through indexes keyed by the folded name, so reading and writing stay linear
@@ -122,11 +121,27 @@ bool ParseQuoted(std::string_view s, size_t& pos, std::string& out) {
   return false;
 }
 
-std::string Quote(const std::string& utf8) {
+// A text in quotes: UTF-8 as it is, every byte that belongs to no UTF-8 character as \xHH,
+// so that a value comes back with exactly its bytes.
+std::string Quote(const std::string& text) {
   static const char* kHex = "0123456789abcdef";
   std::string out = "\"";
-  for (char ch : utf8) {
-    unsigned char c = static_cast<unsigned char>(ch);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      char32_t cp = 0;
+      const size_t width = Utf8CharAt(text, i, cp);
+      if (width == 0) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      } else {
+        out.append(text, i, width);
+        i += width - 1;
+      }
+      continue;
+    }
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;
@@ -192,7 +207,7 @@ std::string FormatEntry(const Entry& e) {
   std::string line = e.strName.empty() ? "@" : Quote(e.strName);
   line += '=';
   if (e.nType == CStoreKey::kRegSz && !e.strData.empty() && e.strData.back() == '\0') {
-    line += Quote(Cp932ToUtf8(std::string_view(e.strData).substr(0, e.strData.size() - 1)));
+    line += Quote(e.strData.substr(0, e.strData.size() - 1));
   } else if (e.nType == CStoreKey::kRegDword && e.strData.size() == 4) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(e.strData[i]);
@@ -318,7 +333,7 @@ bool Parse(const std::string& text, Document& doc) {
       std::string utf8;
       if (!ParseQuoted(rhs, q, utf8) || !Trim(rhs.substr(q)).empty()) return false;
       e.nType = CStoreKey::kRegSz;
-      e.bExact = Utf8ToCp932Exact(utf8, e.strData);
+      e.strData = std::move(utf8);
       e.strData += '\0';
     } else if (rhs.substr(0, 6) == "dword:") {
       const std::string_view digits = Trim(rhs.substr(6));
@@ -677,7 +692,7 @@ bool CStoreKey::Create(const std::string& subKey) {
     for (const auto& e : sec->entries) {
       if (e.bComment || e.bDeleted) continue;
       m_index.emplace(Folded(e.strName), m_values.size());
-      m_values.push_back(Value{e.strName, e.nType, e.strData, e.bExact});
+      m_values.push_back(Value{e.strName, e.nType, e.strData});
     }
   };
   std::string path;
@@ -779,10 +794,26 @@ bool CStoreKey::QueryString(const std::string& name, std::string& value, size_t 
                             bool* exact) const {
   if (!m_bOpen) return false;
   const Value* v = Find(Cp932ToUtf8(name));
-  if (!v || v->strData.size() > bufferBytes) return false;
-  size_t nul = v->strData.find('\0');
-  value = v->strData.substr(0, nul);
-  if (exact) *exact = v->bExact;
+  if (!v) return false;
+  std::string text = v->strData.substr(0, v->strData.find('\0'));
+  bool held = true;
+  if (v->nType == kRegSz) {
+    std::string cp932;
+    held = Utf8ToCp932Exact(text, cp932);
+    text.swap(cp932);
+  }
+  if (v->nType == kRegSz ? text.size() + 1 > bufferBytes : v->strData.size() > bufferBytes)
+    return false;
+  value.swap(text);
+  if (exact) *exact = held;
+  return true;
+}
+
+bool CStoreKey::QueryStringRaw(const std::string& name, std::string& value) const {
+  if (!m_bOpen) return false;
+  const Value* v = Find(Cp932ToUtf8(name));
+  if (!v) return false;
+  value = v->strData.substr(0, v->strData.find('\0'));
   return true;
 }
 
@@ -806,7 +837,6 @@ bool CStoreKey::Put(const std::string& name, uint32_t type, std::string data) {
   if (Value* v = Find(utf8)) {
     v->nType = type;
     v->strData = std::move(data);
-    v->bExact = true;
   } else {
     m_index.emplace(Folded(utf8), m_values.size());
     m_values.push_back(Value{utf8, type, std::move(data)});
@@ -816,6 +846,12 @@ bool CStoreKey::Put(const std::string& name, uint32_t type, std::string data) {
 }
 
 bool CStoreKey::SetString(const std::string& name, const std::string& value) {
+  std::string data = Cp932ToUtf8(value);
+  data += '\0';
+  return Put(name, kRegSz, std::move(data));
+}
+
+bool CStoreKey::SetStringRaw(const std::string& name, const std::string& value) {
   std::string data = value;
   data += '\0';
   return Put(name, kRegSz, std::move(data));

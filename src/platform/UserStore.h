@@ -22,7 +22,9 @@ std::string ProgramName();
 // The program's own profile key below the user's root: "Software\<maker>\<program name>".
 std::string ProfileKey(const std::string& maker);
 
-// An open key. All texts (key paths, names, values) are CP932; the file holds UTF-8.
+// An open key. Key paths and names are CP932; values are CP932 too, except through the raw
+// accessors, which take and give the text as the file holds it (a user's own bytes: file
+// names, UTF-8 text). The file holds UTF-8, with \xHH for each byte that is no UTF-8.
 // Queries see the key as it was when opened plus this key's own changes; the changes reach the
 // file when the key is closed, merged into the file as it is then.
 class CStoreKey {
@@ -44,9 +46,12 @@ class CStoreKey {
   // when given, tells whether CP932 holds the text exactly as the file has it.
   bool QueryString(const std::string& name, std::string& value, size_t bufferBytes,
                    bool* exact = nullptr) const;
+  // The text exactly as stored, whatever its length; false when missing.
+  bool QueryStringRaw(const std::string& name, std::string& value) const;
   // False when missing or when the stored data needs more than 4 bytes.
   bool QueryDword(const std::string& name, int32_t& value) const;
   bool SetString(const std::string& name, const std::string& value);
+  bool SetStringRaw(const std::string& name, const std::string& value);
   bool SetDword(const std::string& name, int32_t value);
   bool DeleteValue(const std::string& name);
 
@@ -59,8 +64,7 @@ class CStoreKey {
   struct Value {
     std::string strName;  // UTF-8 as stored; "" is the unnamed default value
     uint32_t nType = 0;
-    std::string strData;  // the bytes: CP932 text with its NUL, or 4 bytes little-endian
-    bool bExact = true;   // CP932 holds the text as the file has it
+    std::string strData;  // the bytes: the file's text with its NUL, or 4 bytes little-endian
   };
   struct Change {
     Value value;

@@ -116,5 +116,8 @@ constexpr unsigned WM_PANE_SELECTED = 32872;
 constexpr int CHARSET_EUC = 2;
 constexpr int CHARSET_SJIS = 3;
 constexpr int CHARSET_ASCII = 4;
+// UTF-8: the code-page number systems give it, which cannot meet 2, 3 or 4 and reads as UTF-8
+// to anyone who knows code pages.
+constexpr int CHARSET_UTF8 = 65001;
 
 }  // namespace ids

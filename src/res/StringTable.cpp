@@ -43,12 +43,27 @@ const std::map<int, std::string>& Table() {
   return table;
 }
 
+const std::map<int, std::string>& Utf8Table() {
+  static const auto table = [] {
+    std::map<int, std::string> t;
+    for (const Entry& e : kStrings) t[e.id] = e.utf8;
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 const std::string& LoadString(int id) {
   static const std::string empty;
   auto it = Table().find(id);
   return it == Table().end() ? empty : it->second;
+}
+
+const std::string& LoadStringUtf8(int id) {
+  static const std::string empty;
+  auto it = Utf8Table().find(id);
+  return it == Utf8Table().end() ? empty : it->second;
 }
 
 std::string CommandPrompt(int id) {

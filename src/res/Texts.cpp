@@ -44,6 +44,15 @@ std::string Substitute(const std::string& format, const std::string* args, size_
 
 const std::string& Text(TextId id) { return Table()[static_cast<size_t>(id)]; }
 
+const std::string& TextUtf8(TextId id) {
+  static const auto table = [] {
+    std::array<std::string, static_cast<size_t>(TextId::Count)> t;
+    for (size_t i = 0; i < t.size(); ++i) t[i] = kSources[i];
+    return t;
+  }();
+  return table[static_cast<size_t>(id)];
+}
+
 std::string Format(const std::string& format, const std::string& a) {
   return Substitute(format, &a, 1);
 }

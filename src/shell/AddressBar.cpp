@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "platform/QtFsText.h"
 #include "res/Ids.h"
 #include "shell/DialogBuilder.h"
 #include "shell/UiText.h"
@@ -67,10 +68,10 @@ bool CAddressBar::Create(workspace::IFrameWindow* frame, QWidget* parent, const 
   return true;
 }
 
-std::string CAddressBar::GetEditText() const { return FromQString(m_edit.text()); }
+std::string CAddressBar::GetEditText() const { return platform::QStringToFs(m_edit.text()); }
 
 void CAddressBar::SetEditText(const std::string& text) {
-  m_edit.setText(ToQString(text));
+  m_edit.setText(platform::FsToQString(text));
   // The start of a long text stays in view, as the field shows it without scrolling.
   m_edit.setCursorPosition(0);
 }

@@ -31,7 +31,8 @@ class CAddressBar : public QWidget {
   QSize sizeHint() const override { return CalcFixedLayout(); }
   QSize minimumSizeHint() const override { return CalcFixedLayout(); }
 
-  // For the frame (CP932 texts).
+  // For the frame. The text field holds native text (paths, command lines, addresses: UTF-8
+  // and the file system's bytes); the size box CP932.
   std::string GetEditText() const;
   void SetEditText(const std::string& text);
   void SetEditReadOnly(bool readOnly);

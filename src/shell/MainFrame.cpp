@@ -17,8 +17,8 @@
 
 #include "platform/CapsLock.h"
 #include "platform/Prompts.h"
+#include "platform/QtFsText.h"
 #include "platform/ShellOpen.h"
-#include "platform/TextCodec.h"
 #include "res/Config.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
@@ -69,9 +69,11 @@ unsigned VirtualKey(int key) {
   }
 }
 
-int ShowMessage(res::TextId text, const std::string& caption, unsigned type) {
-  return platform::Prompts().MessageBox(res::Text(text), caption, type);
+int ShowMessage(res::TextId text, const std::string& utf8Caption, unsigned type) {
+  return platform::Prompts().MessageBox(res::TextUtf8(text), utf8Caption, type);
 }
+
+const std::string& BoxTitle() { return res::LoadStringUtf8(IDS_TITLE); }
 
 const std::string& AppTitle() { return res::LoadString(IDS_TITLE); }
 
@@ -279,14 +281,14 @@ void CMainFrame::UpdateRecentFileMenu() {
   std::vector<workspace::CRecentFileList::MenuItem> items;
   if (list) {
     std::error_code ec;
-    const std::string cwd = platform::Utf8ToCp932(std::filesystem::current_path(ec).string());
+    const std::string cwd = std::filesystem::current_path(ec).string();
     items = list->GetMenuItems(ec ? std::string() : cwd);
   }
   // With no entries the placeholder stays, disabled.
   m_pRecentPlaceholder->setVisible(items.empty());
   m_pRecentPlaceholder->setEnabled(false);
   for (const auto& item : items) {
-    QAction* a = MakeAction(item.nId, ToQString(item.text), m_pFileMenu);
+    QAction* a = MakeAction(item.nId, platform::FsToQString(item.text), m_pFileMenu);
     m_pFileMenu->insertAction(m_pRecentPlaceholder, a);
     m_recentActions.push_back(a);
   }
@@ -338,12 +340,12 @@ bool CMainFrame::OnFrameCommand(int id) {
     case ID_EDIT_PASTE:
     case ID_EDIT_UNDO: OnEditCommand(id); return true;
     case ID_VIEW_ROOTDIR:
-      OnShellOpenFolder(ws.SettingPane().GetFieldText(IDC_SET_ROOTDIR));
+      OnShellOpenFolder(ws.SettingPane().GetFieldNative(IDC_SET_ROOTDIR));
       return true;
     case ID_VIEW_CURRENTDIR: {
       std::error_code ec;
       const std::filesystem::path cwd = std::filesystem::current_path(ec);
-      if (!ec) platform::ShellOpen(QUrl::fromLocalFile(QString::fromStdString(cwd.string())));
+      if (!ec) platform::ShellOpen(platform::LocalFileUrl(cwd.string()));
       return true;
     }
     case ID_HELP_ONLINE: platform::ShellOpen(QUrl(QString::fromUtf8(config::kOnlineHelpUrl))); return true;
@@ -371,9 +373,9 @@ bool CMainFrame::OnFrameCommand(int id) {
   }
 }
 
-void CMainFrame::OnShellOpenFolder(const std::string& cp932Path) {
-  if (cp932Path.empty()) return;
-  platform::ShellOpen(QUrl::fromLocalFile(QString::fromStdString(platform::Cp932ToUtf8(cp932Path))));
+void CMainFrame::OnShellOpenFolder(const std::string& path) {
+  if (path.empty()) return;
+  platform::ShellOpen(platform::LocalFileUrl(path));
 }
 
 void CMainFrame::SelectPaneIndex(int index) {
@@ -490,15 +492,15 @@ intptr_t CMainFrame::OnAddressRun() {
   workspace::CWorkspaceWnd& ws = m_wndWorkspace;
   switch (ws.CurrentPaneIndex()) {
     case PANE_COMMAND:
-      ws.SettingPane().SetFieldText(IDC_SET_RUNLINE, text);
+      ws.SettingPane().SetFieldNative(IDC_SET_RUNLINE, text);
       ws.RunCommand();
       break;
     case PANE_SERVER:
-      ws.SettingPane().SetFieldText(IDC_SET_URL, text);
+      ws.SettingPane().SetFieldNative(IDC_SET_URL, text);
       ws.RequestServer();
       break;
     case PANE_BROWSER:
-      ws.SettingPane().SetFieldText(IDC_SET_URL, text);
+      ws.SettingPane().SetFieldNative(IDC_SET_URL, text);
       ws.NavigateBrowser();
       break;
     default: break;
@@ -533,9 +535,9 @@ intptr_t CMainFrame::OnPaneSelected() {
   std::string combo;
   switch (pane) {
     case PANE_EDIT: edit = ws.PathName(); break;
-    case PANE_COMMAND: edit = ws.SettingPane().GetFieldText(IDC_SET_RUNLINE); break;
+    case PANE_COMMAND: edit = ws.SettingPane().GetFieldNative(IDC_SET_RUNLINE); break;
     case PANE_SERVER:
-    case PANE_BROWSER: edit = ws.SettingPane().GetFieldText(IDC_SET_URL); break;
+    case PANE_BROWSER: edit = ws.SettingPane().GetFieldNative(IDC_SET_URL); break;
     default: break;
   }
   if (pane <= PANE_SERVER) combo = std::to_string(ws.GetPointSize(pane));
@@ -545,7 +547,9 @@ intptr_t CMainFrame::OnPaneSelected() {
   return 1;
 }
 
-void CMainFrame::SetWindowText(const std::string& text) { setWindowTitle(ToQString(text)); }
+void CMainFrame::SetWindowText(const std::string& text) {
+  setWindowTitle(platform::FsToQString(text));
+}
 
 // ---- Clipboard routing, line jump, search
 
@@ -590,7 +594,7 @@ void CMainFrame::OnEditSearch() {
   const bool keep = (pane == PANE_COMMAND && SplitCommandOn()) ||
                     (pane == PANE_SERVER && SplitServerOn());
   if (!keep) SelectPaneIndex(PANE_EDIT);
-  m_wndSearchBar.SetSearchText(m_wndWorkspace.ContextText());
+  m_wndSearchBar.SetSearchText(m_wndWorkspace.ContextText(), m_wndWorkspace.ContextCode());
 }
 
 editor::CScriptEdit* CMainFrame::FindTarget() {
@@ -613,28 +617,32 @@ editor::CScriptEdit* CMainFrame::ReplaceTarget() {
 }
 
 void CMainFrame::OnSearchFirst(bool next) {
-  const std::string text = m_wndSearchBar.SearchText();
+  // The search bar's texts go to the pane in the pane's code.
   editor::CScriptEdit* target = FindTarget();
+  const std::string text =
+      target ? m_wndSearchBar.SearchText(target->GetTextCode()) : std::string();
   const bool found = target && (next ? target->FindNext(text) : target->FindFirst(text));
-  if (!found) ShowMessage(res::TextId::SearchEnd, AppTitle(), platform::MB_OK);
+  if (!found) ShowMessage(res::TextId::SearchEnd, BoxTitle(), platform::MB_OK);
 }
 
 void CMainFrame::OnReplace() {
   editor::CScriptEdit* target = ReplaceTarget();
-  if (!target || !target->ReplaceMatch(m_wndSearchBar.SearchText(), m_wndSearchBar.ReplaceText()))
-    ShowMessage(res::TextId::ReplaceFailed, AppTitle(), platform::MB_OK);
+  if (!target || !target->ReplaceMatch(m_wndSearchBar.SearchText(target->GetTextCode()),
+                                       m_wndSearchBar.ReplaceText(target->GetTextCode())))
+    ShowMessage(res::TextId::ReplaceFailed, BoxTitle(), platform::MB_OK);
 }
 
 void CMainFrame::OnReplaceAll() {
-  if (ShowMessage(res::TextId::ReplaceAllQuestion, res::Text(res::TextId::ConfirmCaption),
+  if (ShowMessage(res::TextId::ReplaceAllQuestion, res::TextUtf8(res::TextId::ConfirmCaption),
                   platform::MB_YESNO | platform::MB_ICONEXCLAMATION) != platform::IDYES)
     return;
   editor::CScriptEdit* target = ReplaceTarget();
   if (!target) {
-    ShowMessage(res::TextId::ReplaceAllFailed, AppTitle(), platform::MB_OK);
+    ShowMessage(res::TextId::ReplaceAllFailed, BoxTitle(), platform::MB_OK);
     return;
   }
-  target->ReplaceAll(m_wndSearchBar.SearchText(), m_wndSearchBar.ReplaceText());
+  target->ReplaceAll(m_wndSearchBar.SearchText(target->GetTextCode()),
+                     m_wndSearchBar.ReplaceText(target->GetTextCode()));
 }
 
 // ---- Status indicators
@@ -667,6 +675,7 @@ void CMainFrame::UpdateIndicatorCharSet() {
     case CHARSET_EUC: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetEuc))); break;
     case CHARSET_SJIS: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetSjis))); break;
     case CHARSET_ASCII: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetAscii))); break;
+    case CHARSET_UTF8: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetUtf8))); break;
     default: break;  // stays as it was
   }
 }

@@ -110,7 +110,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   void OnSearchFirst(bool next);
   void OnReplace();
   void OnReplaceAll();
-  void OnShellOpenFolder(const std::string& cp932Path);
+  void OnShellOpenFolder(const std::string& path);
   void UpdateIndicatorPos();
   void UpdateIndicatorCharSet();
   void UpdateIndicatorCaps();

@@ -4,7 +4,7 @@
 #include <QFileDialog>
 
 #include "editor/CustomFileDlg.h"
-#include "platform/TextCodec.h"
+#include "platform/QtFsText.h"
 
 namespace shell {
 
@@ -19,24 +19,14 @@ constexpr unsigned kRetryCancel = 0x5;
 constexpr unsigned kIconHand = 0x10;
 constexpr unsigned kIconQuestion = 0x20;
 
-QString Q(const std::string& cp932) {
-  std::u16string u = Cp932ToUtf16(cp932);
-  return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
-}
-
-std::string Sj(const QString& s) {
-  return Utf16ToCp932(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()),
-                                          static_cast<size_t>(s.size())));
-}
-
 QWidget* ActiveWindow() { return QApplication::activeWindow(); }
 
 }  // namespace
 
 void CQtPrompts::SetUpBox(QMessageBox& box, const std::string& text, const std::string& caption,
                           unsigned type) {
-  box.setText(Q(text));
-  box.setWindowTitle(Q(caption));
+  box.setText(FsToQString(text));
+  box.setWindowTitle(FsToQString(caption));
   box.setTextFormat(Qt::PlainText);
   switch (type & kIconMask) {
     case kIconHand: box.setIcon(QMessageBox::Critical); break;
@@ -118,9 +108,9 @@ bool CQtPrompts::FileDialog(FileDialogRequest& request) {
                                 editor::OFN_HIDEREADONLY | editor::OFN_OVERWRITEPROMPT,
                                 request.strFilter, ActiveWindow());
   dialog.SetCharSet(request.nCharSet);
-  if (!request.strInitialDir.empty()) dialog.setDirectory(Q(request.strInitialDir));
+  if (!request.strInitialDir.empty()) dialog.setDirectory(FsToQString(request.strInitialDir));
   if (dialog.DoModal() != IDOK) return false;
-  request.strPath = dialog.GetPathName(&request.bExactPath);
+  request.strPath = dialog.GetPathName();
   request.nCharSet = dialog.GetCharSet();
   return !request.strPath.empty();
 }
@@ -129,17 +119,17 @@ bool CQtPrompts::PathDialog(PathDialogRequest& request) {
   QString chosen;
   if (request.kind == PathDialogRequest::Folder) {
     chosen = QFileDialog::getExistingDirectory(
-        ActiveWindow(), QString(), Q(request.strPath),
+        ActiveWindow(), QString(), FsToQString(request.strPath),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   } else {
     // Programs here have no extension of their own: no default one is added to a typed name.
     chosen = QFileDialog::getOpenFileName(
-        ActiveWindow(), QString(), Q(request.strPath),
+        ActiveWindow(), QString(), FsToQString(request.strPath),
         editor::CCustomFileDlg::ToNameFilters(request.strFilter).join(QStringLiteral(";;")),
         nullptr, QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
   }
   if (chosen.isEmpty()) return false;
-  request.strPath = Sj(chosen);
+  request.strPath = DialogPathToFs(chosen);
   return true;
 }
 

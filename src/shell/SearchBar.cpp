@@ -56,4 +56,27 @@ void CSearchBar::SetSearchText(const std::string& text) {
   if (SearchField()) SearchField()->setText(ToQString(text));
 }
 
+namespace {
+
+std::string InCode(const QLineEdit* field, editor::TextCode code) {
+  if (!field) return {};
+  return code == editor::TextCode::Utf8 ? field->text().toStdString() : FromQString(field->text());
+}
+
+}  // namespace
+
+std::string CSearchBar::SearchText(editor::TextCode code) const {
+  return InCode(SearchField(), code);
+}
+
+std::string CSearchBar::ReplaceText(editor::TextCode code) const {
+  return InCode(ReplaceField(), code);
+}
+
+void CSearchBar::SetSearchText(const std::string& text, editor::TextCode code) {
+  if (!SearchField()) return;
+  SearchField()->setText(code == editor::TextCode::Utf8 ? QString::fromStdString(text)
+                                                        : ToQString(text));
+}
+
 }  // namespace shell

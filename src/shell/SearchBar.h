@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "editor/TextStream.h"
 #include "shell/DialogBuilder.h"
 
 class QLineEdit;
@@ -23,10 +24,13 @@ class CSearchBar : public QDockWidget {
   // Builds the controls; each button press calls `command` with the button's id.
   bool Create(QWidget* parent, int id, std::function<void(int)> command);
 
-  // The fields as they stand, CP932.
+  // The fields as they stand, CP932, or in the code of the pane they go to.
   std::string SearchText() const;
   std::string ReplaceText() const;
   void SetSearchText(const std::string& text);
+  std::string SearchText(editor::TextCode code) const;
+  std::string ReplaceText(editor::TextCode code) const;
+  void SetSearchText(const std::string& text, editor::TextCode code);
 
   QLineEdit* SearchField() const;   // 1026
   QLineEdit* ReplaceField() const;  // 32773

@@ -12,6 +12,7 @@
 
 #include "platform/DrawEdge.h"
 #include "platform/Prompts.h"
+#include "platform/QtFsText.h"
 #include "res/DialogTemplates.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
@@ -28,7 +29,7 @@ std::string ReplaceAll(std::string s, const std::string& from, const std::string
 // The program filter with its texts kept. On Linux "*.*" would only match names with a dot
 // and hide programs such as /usr/bin/perl, so the all-files pattern becomes "*".
 std::string ProgramFilter() {
-  const std::string& filter = res::Text(res::TextId::ProgramFilter);
+  const std::string& filter = res::TextUtf8(res::TextId::ProgramFilter);
   std::string out;
   size_t field = 0, start = 0;
   while (start <= filter.size()) {
@@ -122,6 +123,29 @@ void CSettingDlg::SetFieldText(int id, const std::string& text) {
   }
 }
 
+std::string CSettingDlg::GetFieldNative(int id) const {
+  QWidget* w = m_builder.Control(id);
+  if (!w || id == res::IDC_STATIC) return {};
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return platform::QStringToFs(edit->text());
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return platform::QStringToFs(combo->currentText());
+  if (auto* text = qobject_cast<QPlainTextEdit*>(w))
+    return ReplaceAll(platform::QStringToFs(text->toPlainText()), "\n", "\r\n");
+  return {};
+}
+
+void CSettingDlg::SetFieldNative(int id, const std::string& text) {
+  QWidget* w = m_builder.Control(id);
+  if (!w || id == res::IDC_STATIC) return;
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->setText(platform::FsToQString(text));
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    const int index = combo->findText(platform::FsToQString(text), Qt::MatchExactly);
+    if (index >= 0) combo->setCurrentIndex(index);
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+    plain->setPlainText(platform::FsToQString(ReplaceAll(text, "\r\n", "\n")));
+  }
+}
+
 void CSettingDlg::SetRecomposeCallback(std::function<void()> recompose) {
   m_recompose = std::move(recompose);
 }
@@ -141,14 +165,14 @@ void CSettingDlg::OnBrowseProgram() {
   // No default extension: programs here have none, and one would be added to a typed name.
   request.strDefaultExt.clear();
   if (!platform::Prompts().PathDialog(request) || request.strPath.empty()) return;
-  SetFieldText(ids::IDC_SET_COMMAND, request.strPath);
+  SetFieldNative(ids::IDC_SET_COMMAND, request.strPath);
 }
 
 void CSettingDlg::OnBrowseRoot() {
   platform::PathDialogRequest request;
   request.kind = platform::PathDialogRequest::Folder;
   if (!platform::Prompts().PathDialog(request) || request.strPath.empty()) return;
-  SetFieldText(ids::IDC_SET_ROOTDIR, request.strPath);
+  SetFieldNative(ids::IDC_SET_ROOTDIR, request.strPath);
 }
 
 QSize CSettingDlg::sizeHint() const {

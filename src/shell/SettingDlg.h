@@ -31,6 +31,11 @@ class CSettingDlg : public QWidget {
   // ends. Unknown ids read as empty and ignore writes.
   std::string GetFieldText(int id) const;
   void SetFieldText(int id, const std::string& text);
+  // The same as native text: what the field holds in UTF-8, with the file system's own bytes
+  // where a path holds bytes that are no UTF-8 (the file-name codec). For the command line,
+  // document root, host, executed command line and address, and the stream of a UTF-8 script.
+  std::string GetFieldNative(int id) const;
+  void SetFieldNative(int id, const std::string& text);
 
   // Called after every change of the command line, document root or host name (typed or
   // set): the workspace composes the executed command line and the address again.

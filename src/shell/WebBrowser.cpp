@@ -7,6 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "platform/TextCodec.h"
 #include "res/Config.h"
 #include "shell/DialogBuilder.h"
 
@@ -19,8 +20,23 @@ bool HasScheme(const QString& address) {
   return scheme.match(address).hasMatch();
 }
 
+// The address as text: UTF-8 as it is, a name's byte that is no UTF-8 already escaped, so
+// that it reaches the server as that byte.
 QString WithScheme(const std::string& url) {
-  QString address = FromCp932(url).trimmed();
+  std::string text;
+  for (size_t i = 0; i < url.size();) {
+    char32_t cp = 0;
+    const size_t width = platform::Utf8CharAt(url, i, cp);
+    if (width == 0) {
+      static const char kHex[] = "0123456789ABCDEF";
+      const unsigned char b = static_cast<unsigned char>(url[i++]);
+      text += {'%', kHex[b >> 4], kHex[b & 15]};
+    } else {
+      text.append(url, i, width);
+      i += width;
+    }
+  }
+  QString address = QString::fromStdString(text).trimmed();
   if (!HasScheme(address)) address.prepend(QStringLiteral("http://"));
   return address;
 }

@@ -27,7 +27,7 @@ class CWebBrowser : public QWidget {
   void GoBack();
   void GoForward();
   void GoHome();
-  // `url` is CP932 text; an address without a scheme is taken as http. Post data given
+  // `url` is native text (UTF-8); an address without a scheme is taken as http. Post data given
   // (even empty) makes a POST with those bytes and the headers of `headers`, lines of
   // "Name:value". Flags and target frame are taken and not used: the view has one frame
   // and no navigation flags, and no caller passes them.
@@ -41,7 +41,7 @@ class CWebBrowser : public QWidget {
   // The view, or null before the first navigation.
   QWebEngineView* View() const { return m_pView; }
 
-  // The address the view is sent to for `url` (CP932).
+  // The address the view is sent to for `url` (native text).
   static QUrl AddressToUrl(const std::string& url);
   // The same address as the server is to get it, its query byte for byte as given (escapes
   // kept); it differs from AddressToUrl's encoded form where QUrl would undo an escape.

@@ -10,16 +10,14 @@
 #include <cstring>
 #include <new>
 
-#include "platform/TextCodec.h"
 
 namespace workspace {
 namespace {
 
 int OpenForReading(const std::string& path) {
-  std::string native = platform::Cp932ToUtf8(path);
   int fd;
   do {
-    fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }

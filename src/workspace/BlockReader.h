@@ -11,7 +11,8 @@ namespace workspace {
 // How ReadWholeFile ended.
 enum class ReadResult { Ok, CannotOpen, NoMemory, ReadError };
 
-// Reads the whole file at `path` (CP932) into `bytes`. On failure `bytes` is left empty.
+// Reads the whole file at `path` (the file system's bytes) into `bytes`. On failure `bytes` is
+// left empty.
 ReadResult ReadWholeFile(const std::string& path, std::string& bytes);
 
 // True when the first line break of `bytes` is CR LF; false for LF, a lone CR or none. A script
@@ -28,7 +29,7 @@ class CBlockReader {
   CBlockReader(const CBlockReader&) = delete;
   CBlockReader& operator=(const CBlockReader&) = delete;
 
-  // Opens `path` (CP932) for reading; false with ErrorCode() set when it cannot.
+  // Opens `path` (the file system's bytes) for reading; false with ErrorCode() set when it cannot.
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return m_fd >= 0; }

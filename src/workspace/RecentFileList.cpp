@@ -1,5 +1,6 @@
 #include "workspace/RecentFileList.h"
 
+#include "platform/TextCodec.h"
 #include "res/Ids.h"
 
 #include <algorithm>
@@ -8,12 +9,20 @@
 namespace workspace {
 namespace {
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
-
-// Entries are paths; a CP932 trail byte is never '/', so a byte search finds only separators.
 size_t NameStart(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// Characters as the menu shows them: a UTF-8 character, or a byte that is none, counts one.
+size_t Chars(std::string_view s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++n) {
+    char32_t cp = 0;
+    const size_t width = platform::Utf8CharAt(s, i, cp);
+    i += width == 0 ? 1 : width;
+  }
+  return n;
 }
 
 }  // namespace
@@ -43,42 +52,31 @@ void CRecentFileList::Add(const std::string& path) {
   auto it = std::find(m_arrNames.begin(), m_arrNames.end(), path);
   if (it != m_arrNames.end()) Remove(static_cast<int>(it - m_arrNames.begin()));
   m_arrNames.insert(m_arrNames.begin(), path);
-  m_arrExact.insert(m_arrExact.begin(), true);
-  if (m_arrNames.size() > static_cast<size_t>(m_nSize)) {
-    m_arrNames.resize(m_nSize);
-    m_arrExact.resize(m_nSize);
-  }
+  if (m_arrNames.size() > static_cast<size_t>(m_nSize)) m_arrNames.resize(m_nSize);
 }
 
 void CRecentFileList::Remove(int i) {
   if (i < 0 || i >= GetSize()) return;
   m_arrNames.erase(m_arrNames.begin() + i);
-  m_arrExact.erase(m_arrExact.begin() + i);
 }
 
 void CRecentFileList::ReadList() {
   m_arrNames.clear();
-  m_arrExact.clear();
   platform::CStoreKey key;
   if (!key.Create(m_strProfileKey + "\\" + m_strSection)) return;
   for (int n = 1; n <= m_nSize; ++n) {
     std::string path;
-    bool exact = true;
-    if (!key.QueryString(EntryName(n), path, SIZE_MAX, &exact) || path.empty()) continue;
-    if (std::find(m_arrNames.begin(), m_arrNames.end(), path) == m_arrNames.end()) {
+    if (!key.QueryStringRaw(EntryName(n), path) || path.empty()) continue;
+    if (std::find(m_arrNames.begin(), m_arrNames.end(), path) == m_arrNames.end())
       m_arrNames.push_back(path);
-      m_arrExact.push_back(exact);
-    }
   }
 }
 
 void CRecentFileList::WriteList() {
   platform::CStoreKey key;
   if (!key.Create(m_strProfileKey + "\\" + m_strSection)) return;
-  // Written in its CP932 form, an entry that is not exact would name another file.
   int n = 0;
-  for (int i = 0; i < GetSize(); ++i)
-    if (m_arrExact[static_cast<size_t>(i)]) key.SetString(EntryName(++n), m_arrNames[i]);
+  for (int i = 0; i < GetSize(); ++i) key.SetStringRaw(EntryName(++n), m_arrNames[i]);
   // Entries beyond the list (it may have shrunk) must not come back at the next start.
   while (++n <= kMaxSize) key.DeleteValue(EntryName(n));
   key.Close();
@@ -99,8 +97,8 @@ std::string CRecentFileList::GetDisplayName(int i, const std::string& currentDir
   }
 
   const size_t max = static_cast<size_t>(std::max(m_nMaxDisplayLength, 0));
-  if (m_nMaxDisplayLength < 0 || path.size() <= max) return path;
-  if (name.size() > max) return name;
+  if (m_nMaxDisplayLength < 0 || Chars(path) <= max) return path;
+  if (Chars(name) > max) return name;
 
   // The first folder stays ("/home"), when there is a folder after it.
   size_t head = 0;
@@ -109,11 +107,12 @@ std::string CRecentFileList::GetDisplayName(int i, const std::string& currentDir
     if (next != std::string::npos && next < nameAt - 1) head = next;
   }
   const std::string kEllipsis = "/...";
-  if (head + kEllipsis.size() + 1 + name.size() > max) return name;
+  const size_t headChars = Chars(std::string_view(path).substr(0, head));
+  if (headChars + kEllipsis.size() + 1 + Chars(name) > max) return name;
 
   // Drop leading folders of the rest until head + "/..." + rest fits.
   size_t rest = head;
-  while (head + kEllipsis.size() + (path.size() - rest) > max) {
+  while (headChars + kEllipsis.size() + Chars(std::string_view(path).substr(rest)) > max) {
     size_t next = path.find('/', rest + 1);
     if (next == std::string::npos || next >= nameAt) {
       rest = nameAt - 1;
@@ -130,11 +129,9 @@ std::vector<CRecentFileList::MenuItem> CRecentFileList::GetMenuItems(
   for (int i = 0; i < GetSize(); ++i) {
     std::string shown = GetDisplayName(i, currentDir);
     std::string text = "&" + std::to_string((i + 1 + m_nStart) % 10) + " ";
-    for (size_t k = 0; k < shown.size(); ++k) {
-      unsigned char c = static_cast<unsigned char>(shown[k]);
+    for (const char c : shown) {
       if (c == '&') text += '&';
-      text += shown[k];
-      if (IsLeadByte(c) && k + 1 < shown.size()) text += shown[++k];
+      text += c;
     }
     items.push_back(MenuItem{CommandId(i), std::move(text)});
   }

@@ -1,5 +1,5 @@
-// The recent-file list: full paths, most recent first, kept in the store and shown in the File
-// menu as commands 57616 and up.
+// The recent-file list: full paths (the file system's bytes), most recent first, kept in the
+// store exactly and shown in the File menu as commands 57616 and up.
 #pragma once
 
 #include <string>
@@ -25,9 +25,6 @@ class CRecentFileList {
   int GetCapacity() const { return m_nSize; }
   int GetSize() const { return static_cast<int>(m_arrNames.size()); }
   const std::string& operator[](int i) const { return m_arrNames[static_cast<size_t>(i)]; }
-  // False for an entry of the store that CP932 cannot hold exactly: its CP932 form above
-  // names another file. It is never written back in that form.
-  bool IsExact(int i) const { return m_arrExact[static_cast<size_t>(i)]; }
 
   // Puts the path first; an equal entry further down goes, and when full the last falls off.
   void Add(const std::string& path);
@@ -37,14 +34,15 @@ class CRecentFileList {
   void WriteList();
 
   // The entry's name for the menu: the whole path when it fits in the display length (counted
-  // in CP932 bytes), otherwise the first folder, "...", and as many of the last folders as fit
-  // before the file name, which is always kept. An entry in `currentDir` shows its name alone.
+  // in characters, each byte that is no UTF-8 as one), otherwise the first folder, "...", and
+  // as many of the last folders as fit before the file name, which is always kept. An entry in
+  // `currentDir` shows its name alone.
   std::string GetDisplayName(int i, const std::string& currentDir = std::string()) const;
 
   // What the File menu shows in place of its placeholder.
   struct MenuItem {
     int nId;           // 57616 + nStart + i
-    std::string text;  // "&1 name", '&' in the name doubled (CP932)
+    std::string text;  // "&1 name", '&' in the name doubled (the path's bytes)
   };
   std::vector<MenuItem> GetMenuItems(const std::string& currentDir = std::string()) const;
   // The menu command for entry i and back; -1 when the id is not one of this list's entries.
@@ -61,7 +59,6 @@ class CRecentFileList {
   int m_nMaxDisplayLength;
   std::string m_strProfileKey;
   std::vector<std::string> m_arrNames;
-  std::vector<bool> m_arrExact;  // beside m_arrNames
 };
 
 }  // namespace workspace

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/TextCodec.h"
 
 namespace workspace {
 namespace {
@@ -181,7 +180,7 @@ bool CSafeFileWriter::Open(const std::string& path) {
   m_strError.clear();
 
   int error = 0;
-  m_strTarget = ResolveLinks(platform::Cp932ToUtf8(path), error);
+  m_strTarget = ResolveLinks(path, error);
   if (m_strTarget.empty()) return Fail("resolve", error ? error : ENOENT);
 
   struct stat st {};

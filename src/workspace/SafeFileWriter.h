@@ -17,11 +17,12 @@ class CSafeFileWriter {
   CSafeFileWriter(const CSafeFileWriter&) = delete;
   CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
 
-  // Prepares to replace `path` (CP932). A symbolic link stays a link: the file it leads to is
-  // replaced. The original's mode and owner are kept. Where the folder cannot take a new file
-  // but the file itself is writable, the file is rewritten in place at Commit. Where the file
-  // system has no unnamed files, a named hidden temporary is used. Named temporaries that
-  // killed saves of the same file left behind are removed here once a minute old.
+  // Prepares to replace `path` (the file system's bytes). A symbolic link stays a link: the
+  // file it leads to is replaced. The original's mode and owner are kept. Where the folder
+  // cannot take a new file but the file itself is writable, the file is rewritten in place at
+  // Commit. Where the file system has no unnamed files, a named hidden temporary is used.
+  // Named temporaries that killed saves of the same file left behind are removed here once a
+  // minute old.
   bool Open(const std::string& path);
   // Takes all `count` bytes: returns count, or -1 on failure.
   int Write(const char* bytes, int count);

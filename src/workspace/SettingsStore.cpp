@@ -1,6 +1,5 @@
 #include "workspace/SettingsStore.h"
 
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 
 #include <unistd.h>
@@ -24,6 +23,14 @@ void ReadText(const platform::CStoreKey& key, const char* name, std::string& fie
   if (key.QueryString(name, v, kAnyLength)) field = v;
 }
 
+// Paths, command lines and what the user typed are kept exactly as they are.
+bool ReadNative(const platform::CStoreKey& key, const char* name, std::string& field) {
+  std::string v;
+  if (!key.QueryStringRaw(name, v)) return false;
+  field = std::move(v);
+  return true;
+}
+
 void ReadNumber(const platform::CStoreKey& key, const char* name, int32_t& field) {
   int32_t v = 0;
   if (key.QueryDword(name, v)) field = v;
@@ -35,8 +42,8 @@ bool CurrentFolder(std::string& out) {
     if (errno != ERANGE) return false;
     buf.resize(buf.size() * 2);
   }
-  // A folder that CP932 cannot hold has no name to keep: it would come back as another one.
-  return platform::Utf8ToCp932Exact(buf.data(), out);
+  out = buf.data();
+  return true;
 }
 
 }  // namespace
@@ -49,7 +56,7 @@ std::string MakeTempPath() {
   int fd = mkstemp(tmpl.data());
   if (fd < 0) return std::string();
   close(fd);
-  return platform::Utf8ToCp932(tmpl);
+  return tmpl;
 }
 
 void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
@@ -58,13 +65,13 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
   key.Create(regKey);
   WorkspaceSettings s;
 
-  ReadText(key, "Command", s.Command);
-  holder.SetFieldText(ids::IDC_SET_COMMAND, s.Command);
-  ReadText(key, "RootDir", s.RootDir);
-  holder.SetFieldText(ids::IDC_SET_ROOTDIR, s.RootDir);
-  ReadText(key, "Server", s.Server);
-  holder.SetFieldText(ids::IDC_SET_SERVER, s.Server);
-  ReadText(key, "DefaultExt", s.DefaultExt);
+  ReadNative(key, "Command", s.Command);
+  holder.SetFieldNative(ids::IDC_SET_COMMAND, s.Command);
+  ReadNative(key, "RootDir", s.RootDir);
+  holder.SetFieldNative(ids::IDC_SET_ROOTDIR, s.RootDir);
+  ReadNative(key, "Server", s.Server);
+  holder.SetFieldNative(ids::IDC_SET_SERVER, s.Server);
+  ReadNative(key, "DefaultExt", s.DefaultExt);
   ReadNumber(key, "FontSizeEditer", s.FontSizeEditer);
   holder.SetPointSize(kPaneEdit, s.FontSizeEditer);
   ReadNumber(key, "FontSizeCommand", s.FontSizeCommand);
@@ -72,9 +79,9 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
   ReadNumber(key, "FontSizeServer", s.FontSizeServer);
   holder.SetPointSize(kPaneServer, s.FontSizeServer);
   ReadNumber(key, "WaitTime", s.WaitTime);
-  if (!key.QueryString("TempPath", s.TempPath, kAnyLength)) s.TempPath = MakeTempPath();
-  if (key.QueryString("CurrentDirectory", s.CurrentDirectory, kAnyLength) &&
-      chdir(platform::Cp932ToUtf8(s.CurrentDirectory).c_str()) != 0) {
+  if (!ReadNative(key, "TempPath", s.TempPath)) s.TempPath = MakeTempPath();
+  if (ReadNative(key, "CurrentDirectory", s.CurrentDirectory) &&
+      chdir(s.CurrentDirectory.c_str()) != 0) {
     // The folder is gone: the program stays where it was started.
   }
   ReadNumber(key, "RecentFiles", s.RecentFiles);
@@ -84,8 +91,8 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
   ReadNumber(key, "SplitBrowser", s.SplitBrowser);
   ReadText(key, "FontName", s.FontName);
   ReadNumber(key, "DbClickEditGoLine", s.DbClickEditGoLine);
-  ReadText(key, "Stream", s.Stream);
-  holder.SetFieldText(ids::IDC_SET_STREAM, s.Stream);
+  ReadNative(key, "Stream", s.Stream);  // every character typed, in UTF-8
+  holder.SetFieldNative(ids::IDC_SET_STREAM, s.Stream);
 
   settings = std::move(s);
   key.Close();
@@ -98,17 +105,17 @@ void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
   if (!key.Create(regKey)) return;
 
   key.SetString("", res::Text(res::TextId::StoreNotice));
-  key.SetString("Command", holder.GetFieldText(ids::IDC_SET_COMMAND));
-  key.SetString("RootDir", holder.GetFieldText(ids::IDC_SET_ROOTDIR));
-  key.SetString("Server", holder.GetFieldText(ids::IDC_SET_SERVER));
-  key.SetString("DefaultExt", settings.DefaultExt);
+  key.SetStringRaw("Command", holder.GetFieldNative(ids::IDC_SET_COMMAND));
+  key.SetStringRaw("RootDir", holder.GetFieldNative(ids::IDC_SET_ROOTDIR));
+  key.SetStringRaw("Server", holder.GetFieldNative(ids::IDC_SET_SERVER));
+  key.SetStringRaw("DefaultExt", settings.DefaultExt);
   key.SetDword("FontSizeEditer", holder.GetPointSize(kPaneEdit));
   key.SetDword("FontSizeCommand", holder.GetPointSize(kPaneRun));
   key.SetDword("FontSizeServer", holder.GetPointSize(kPaneServer));
   key.SetDword("WaitTime", settings.WaitTime);
-  key.SetString("TempPath", settings.TempPath);
+  key.SetStringRaw("TempPath", settings.TempPath);
   // A folder that no longer exists has no name to keep: the stored one stays.
-  if (haveCwd) key.SetString("CurrentDirectory", cwd);
+  if (haveCwd) key.SetStringRaw("CurrentDirectory", cwd);
   key.SetDword("RecentFiles", settings.RecentFiles);
   key.SetDword("LeftMargin", settings.LeftMargin);
   key.SetDword("SplitCommand", settings.SplitCommand);
@@ -116,7 +123,7 @@ void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
   key.SetDword("SplitBrowser", settings.SplitBrowser);
   key.SetString("FontName", settings.FontName);
   key.SetDword("DbClickEditGoLine", settings.DbClickEditGoLine);
-  key.SetString("Stream", holder.GetFieldText(ids::IDC_SET_STREAM));
+  key.SetStringRaw("Stream", holder.GetFieldNative(ids::IDC_SET_STREAM));
 
   key.Close();
 }

@@ -12,8 +12,10 @@ namespace workspace {
 class ISettingsHolder {  // implemented by the workspace window, window thread
  public:
   virtual ~ISettingsHolder() = default;
-  virtual std::string GetFieldText(int id) = 0;  // 32772, 1017, 32773, 1033 (CP932)
-  virtual void SetFieldText(int id, const std::string& text) = 0;
+  // Fields 32772, 1017, 32773 and 1033 as native text: what was typed, in UTF-8, with the
+  // file system's own bytes where a path holds bytes that are no UTF-8.
+  virtual std::string GetFieldNative(int id) = 0;
+  virtual void SetFieldNative(int id, const std::string& text) = 0;
   virtual int GetPointSize(int pane) = 0;  // 0 Edit, 1 Run, 2 Server
   virtual void SetPointSize(int pane, int points) = 0;
 };
@@ -30,7 +32,7 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
 void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
                   const WorkspaceSettings& settings, ISettingsHolder& holder);
 
-// A new empty file "~mv..." in $TMPDIR or /tmp; its path (CP932), empty when none could be made.
+// A new empty file "~mv..." in $TMPDIR or /tmp; its path, empty when none could be made.
 std::string MakeTempPath();
 
 // Visibility of the frame's five stored bars.

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/TextCodec.h"
 #include "platform/WaitList.h"
 
 namespace workspace {
@@ -153,7 +152,7 @@ void CThreadFile::InitInstance() {
       std::lock_guard<std::mutex> lock(m_pathMutex);
       path = m_strWatchPath;
     }
-    std::string native = platform::Cp932ToUtf8(path);
+    const std::string& native = path;
     time_t t1 = 0;
     if (!ModTime(native, t1)) {
       ErrorStep();

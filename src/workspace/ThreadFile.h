@@ -34,7 +34,7 @@ class CThreadFile {
   // Starts the thread once; false when it cannot be started.
   bool CreateThread();
 
-  // Window thread; each only sets or clears an event. `path` is CP932.
+  // Window thread; each only sets or clears an event. `path` is the file system's bytes.
   void StartWatch(const std::string& path);
   void StopWatch();
   void QuitWatcher();

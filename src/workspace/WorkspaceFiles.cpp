@@ -5,8 +5,10 @@
 #include <QUrl>
 
 #include "exec/CharCode.h"
+#include "exec/CharSetLoss.h"
 #include "exec/EucConverter.h"
 #include "platform/Prompts.h"
+#include "platform/QtFsText.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
@@ -56,21 +58,11 @@ void ChooseSyntax(editor::CScriptEdit& edit, const std::string& path) {
 
 bool CWorkspaceWnd::SaveModified() {
   if (!m_wndEdit.GetModify()) return true;
-  const std::string text = m_strPathName.empty()
-                               ? res::Text(res::TextId::SaveQuestionNew)
-                               : res::Format(res::Text(res::TextId::SaveQuestionPath), m_strPathName);
-  const int answer = platform::Prompts().MessageBox(
-      text, res::LoadString(ids::IDS_TITLE), platform::MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+  const int answer = ShowMessage(m_strPathName.empty() ? res::TextId::SaveQuestionNew
+                                                      : res::TextId::SaveQuestionPath,
+                                 m_strPathName, platform::MB_YESNOCANCEL | MB_ICONEXCLAMATION);
   if (answer == platform::IDYES) return m_strPathName.empty() ? SaveFileAs() : SaveFile();
   return answer == platform::IDNO;
-}
-
-// Paths are held in CP932 until file names are kept as the file system spells them. A path
-// that CP932 cannot hold exactly is refused wherever it enters, with the usual failure
-// message: its CP932 form names another file, which would be opened, saved, run and watched.
-bool CWorkspaceWnd::AcceptPath(const std::string& path, bool exact, res::TextId failure) {
-  if (!exact) ShowMessage(failure, path, MB_OK | MB_ICONEXCLAMATION);
-  return exact;
 }
 
 // After a successful open or save: the derived command line, then the address, the title and
@@ -83,11 +75,18 @@ void CWorkspaceWnd::AfterPathChange() {
   m_pRecentFileList->Add(m_strPathName);
 }
 
+void CWorkspaceWnd::SetPaneCodes() {
+  const editor::TextCode code = editor::TextCodeOf(m_nFileCharSet);
+  for (editor::CScriptEdit* pane : {&m_wndEdit, &m_wndCommand, &m_wndServer})
+    pane->SetTextCode(code);
+}
+
 bool CWorkspaceWnd::NewFile() {
   if (!SaveModified()) return false;
   m_threadFile.StopWatch();
   m_strPathName.clear();
   m_nFileCharSet = ids::CHARSET_SJIS;
+  SetPaneCodes();
   m_bCrLf = false;
   SelectPane(&m_wndEdit);
   m_wndEdit.SetText("");
@@ -118,7 +117,6 @@ bool CWorkspaceWnd::OpenFileWithDialog() {
   request.nCharSet = ids::CHARSET_ASCII;
   if (!SaveModified()) return false;
   if (!platform::Prompts().FileDialog(request)) return false;
-  if (!AcceptPath(request.strPath, request.bExactPath, res::TextId::CannotOpen)) return false;
   if (!ReadScript(request.strPath, request.nCharSet)) return false;
   m_threadFile.StartWatch(request.strPath);
   m_strPathName = request.strPath;
@@ -129,10 +127,30 @@ bool CWorkspaceWnd::OpenFileWithDialog() {
   return true;
 }
 
+bool CWorkspaceWnd::ConfirmLoss(const std::string& path, int code, size_t& lost) {
+  lost = exec::CountUnheld(m_wndEdit.WidgetText(), code);
+  if (lost == 0) return true;
+  res::TextId name = res::TextId::CharsetAscii;
+  if (code == ids::CHARSET_EUC) name = res::TextId::CharsetEuc;
+  if (code == ids::CHARSET_SJIS) name = res::TextId::CharsetSjis;
+  const std::string& set = res::TextUtf8(name);
+  const std::string count = std::to_string(lost);
+  // A script that has never been saved is named as the save question names it.
+  const std::string text =
+      m_strPathName.empty()
+          ? res::Format(res::TextUtf8(res::TextId::LossySaveNew), set, count, {}, {})
+          : res::Format(res::TextUtf8(res::TextId::LossySavePath), path, set, count, {});
+  return platform::Prompts().MessageBox(text, res::LoadStringUtf8(ids::IDS_TITLE),
+                                        platform::MB_YESNO | MB_ICONEXCLAMATION) ==
+         platform::IDYES;
+}
+
 bool CWorkspaceWnd::SaveFile() {
   if (m_strPathName.empty()) return SaveFileAs();
+  size_t lost = 0;
+  if (!ConfirmLoss(m_strPathName, m_nFileCharSet, lost)) return false;
   m_threadFile.StopWatch();
-  if (!WriteScript(m_strPathName, m_nFileCharSet)) return false;
+  if (!WriteScript(m_strPathName, m_nFileCharSet, lost > 0)) return false;
   m_threadFile.StartWatch(m_strPathName);
   m_wndEdit.SetModify(false);
   AfterPathChange();
@@ -146,11 +164,13 @@ bool CWorkspaceWnd::SaveFileAs() {
   request.strFilter = m_strFilter;
   request.nCharSet = m_nFileCharSet;
   if (!platform::Prompts().FileDialog(request)) return false;
-  if (!AcceptPath(request.strPath, request.bExactPath, res::TextId::CannotSave)) return false;
+  size_t lost = 0;
+  if (!ConfirmLoss(request.strPath, request.nCharSet, lost)) return false;
   m_threadFile.StopWatch();
-  if (!WriteScript(request.strPath, request.nCharSet)) return false;
+  if (!WriteScript(request.strPath, request.nCharSet, lost > 0)) return false;
   m_threadFile.StartWatch(request.strPath);
   m_nFileCharSet = request.nCharSet;
+  SetPaneCodes();  // the text stays as it is, with its undo history
   m_strPathName = request.strPath;
   m_settings.DefaultExt = ExtensionOf(request.strPath);
   m_wndEdit.SetModify(false);
@@ -183,18 +203,25 @@ bool CWorkspaceWnd::ReadScript(const std::string& path, int code) {
   }
   int detected = code;
   if (code == ids::CHARSET_ASCII && !bytes.empty()) {
-    detected = exec::DetectCharSet(bytes.data(), bytes.size());
+    // Valid UTF-8 beyond ASCII is UTF-8; everything else is told apart as it always was.
+    detected = platform::IsUtf8Text(bytes) ? ids::CHARSET_UTF8
+                                           : exec::DetectCharSet(bytes.data(), bytes.size());
     if (detected == ids::CHARSET_EUC)
       bytes.resize(exec::EucToSjisInPlace(bytes.data(), bytes.size()));
   }
+  m_nFileCharSet = detected;
+  SetPaneCodes();  // before the text goes in: it is in this code
   m_wndEdit.SetTextBytes(bytes.data(), static_cast<int>(bytes.size()));
   m_wndEdit.SetSel(0, 0);
-  m_nFileCharSet = detected;
   m_bCrLf = HasCrLfLineEnds(bytes);
   return true;
 }
 
 bool CWorkspaceWnd::WriteScript(const std::string& path, int code) {
+  return WriteScript(path, code, exec::CountUnheld(m_wndEdit.WidgetText(), code) > 0);
+}
+
+bool CWorkspaceWnd::WriteScript(const std::string& path, int code, bool lossy) {
   CSafeFileWriter file;
   if (!file.Open(path)) {
     ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);
@@ -202,7 +229,23 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, int code) {
   }
   CBlockWriter writer(
       code, [&file](const char* bytes, int count) { return file.Write(bytes, count); }, m_bCrLf);
-  const bool streamed = m_wndEdit.StreamOut(writer.Callback()) >= 0 && writer.Finish();
+  // The pane offers whole characters; for EUC-JP each one it cannot hold becomes '?' first, as
+  // the save question said (a text without such characters needs no look).
+  const bool mask = code == ids::CHARSET_EUC && lossy;
+  std::string masked;
+  auto toEuc = [&writer, &masked](const char* bytes, int count) {
+    masked = exec::MaskForEuc({bytes, static_cast<size_t>(count)});
+    for (size_t off = 0; off < masked.size();) {
+      const int taken = writer.Write(masked.data() + off, static_cast<int>(masked.size() - off));
+      if (taken < 0) return -1;
+      off += static_cast<size_t>(taken);
+    }
+    return count;
+  };
+  const editor::StreamOutCallback out =
+      mask ? editor::StreamOutCallback(toEuc) : writer.Callback();
+  const bool streamed =
+      m_wndEdit.StreamOut(out, editor::TextCodeOf(code)) >= 0 && writer.Finish();
   if (!streamed || !file.Commit()) {
     file.Abort();
     ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);
@@ -220,9 +263,7 @@ void CWorkspaceWnd::UpdateTitle() {
 void CWorkspaceWnd::OpenRecentFile(int index) {
   if (!m_pRecentFileList || index < 0 || index >= m_pRecentFileList->GetSize()) return;
   const std::string path = (*m_pRecentFileList)[index];
-  if (AcceptPath(path, m_pRecentFileList->IsExact(index), res::TextId::CannotOpen) &&
-      OpenFile(path))
-    return;
+  if (OpenFile(path)) return;
   ShowMessage(res::TextId::OpenAborted, m_strPathName, MB_OK | MB_ICONEXCLAMATION);
   // A Save As during the save question may have added a path in front: remove by name.
   for (int i = 0; i < m_pRecentFileList->GetSize(); ++i)
@@ -233,18 +274,15 @@ void CWorkspaceWnd::OpenRecentFile(int index) {
 }
 
 void CWorkspaceWnd::PromptReload() {
-  const int answer = platform::Prompts().MessageBox(
-      res::Text(res::TextId::ReloadQuestion), res::LoadString(ids::IDS_TITLE),
-      platform::MB_YESNO | platform::MB_ICONINFORMATION);
+  const int answer = ShowMessage(res::TextId::ReloadQuestion, std::string(),
+                                 platform::MB_YESNO | platform::MB_ICONINFORMATION);
   if (answer == platform::IDYES) ReloadFile();
 }
 
 void CWorkspaceWnd::OnPaneDropFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
   // The whole path: Linux paths are longer than the 260 bytes a cut would keep.
-  std::string path;
-  const bool exact = platform::Utf8ToCp932Exact(paths.front(), path);
-  if (!AcceptPath(path, exact, res::TextId::CannotOpen) || !OpenFile(path))
+  if (!OpenFile(paths.front()))
     ShowMessage(res::TextId::OpenAborted, m_strPathName, MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -255,7 +293,7 @@ void CWorkspaceWnd::dragEnterEvent(QDragEnterEvent* event) {
 void CWorkspaceWnd::dropEvent(QDropEvent* event) {
   std::vector<std::string> paths;
   for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    if (url.isLocalFile()) paths.push_back(platform::LocalFileOf(url));
   event->acceptProposedAction();
   OnPaneDropFiles(paths);
 }

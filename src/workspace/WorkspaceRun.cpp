@@ -10,27 +10,32 @@
 
 namespace workspace {
 
+// Paths, command lines and addresses are native text throughout: the file system's bytes.
 void CWorkspaceWnd::UpdateCommandLine() {
-  SetFieldText(ids::IDC_SET_RUNLINE,
-               exec::ComposeCommandLine(m_strPathName, GetFieldText(ids::IDC_SET_COMMAND)));
+  SetFieldNative(ids::IDC_SET_RUNLINE,
+                 exec::ComposeCommandLine(m_strPathName, GetFieldNative(ids::IDC_SET_COMMAND)));
 }
 
 void CWorkspaceWnd::UpdateServerUrl() {
-  SetFieldText(ids::IDC_SET_URL,
-               net::ComposeServerUrl(m_strPathName, GetFieldText(ids::IDC_SET_SERVER),
-                                     GetFieldText(ids::IDC_SET_ROOTDIR)));
+  SetFieldNative(ids::IDC_SET_URL,
+                 net::ComposeServerUrl(m_strPathName, GetFieldNative(ids::IDC_SET_SERVER),
+                                       GetFieldNative(ids::IDC_SET_ROOTDIR)));
 }
 
 std::string CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
 
+std::string CWorkspaceWnd::FieldInScriptCode(int id) {
+  return m_nFileCharSet == ids::CHARSET_UTF8 ? GetFieldNative(id) : GetFieldText(id);
+}
+
 bool CWorkspaceWnd::RunCommand() {
-  const std::string commandLine = GetFieldText(ids::IDC_SET_RUNLINE);
+  const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   if (m_strPathName.empty()) {
-    m_wndCommand.SetText(res::Text(res::TextId::MsgSaveFirst).c_str());
+    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgSaveFirst), editor::TextCode::Cp932);
     return false;
   }
   if (commandLine.empty()) {
-    m_wndCommand.SetText(res::Text(res::TextId::MsgNoCommandLine).c_str());
+    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgNoCommandLine), editor::TextCode::Cp932);
     return false;
   }
   if (m_wndEdit.GetModify()) SaveFile();
@@ -38,11 +43,11 @@ bool CWorkspaceWnd::RunCommand() {
 
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
   const std::string encoded =
-      exec::EncodeStream(GetFieldText(ids::IDC_SET_STREAM), m_nFileCharSet);
+      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
   m_pEnvBlock = exec::BuildEnvironmentBlock(method, encoded);
 
   exec::CommandRequest request;
-  request.strCommandLine = GetFieldText(ids::IDC_SET_RUNLINE);
+  request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   request.strStream = method == "POST" ? encoded : std::string();
   request.strDirectory = ScriptFolder();
   request.environment = m_pEnvBlock;
@@ -55,13 +60,13 @@ bool CWorkspaceWnd::RunCommand() {
 }
 
 bool CWorkspaceWnd::RequestServer() {
-  const std::string url = GetFieldText(ids::IDC_SET_URL);
+  const std::string url = GetFieldNative(ids::IDC_SET_URL);
   if (m_strPathName.empty()) {
-    m_wndServer.SetText(res::Text(res::TextId::MsgSaveFirst).c_str());
+    m_wndServer.SetTextIn(res::Text(res::TextId::MsgSaveFirst), editor::TextCode::Cp932);
     return false;
   }
   if (url.empty()) {
-    m_wndServer.SetText(res::Text(res::TextId::MsgNoUrl).c_str());
+    m_wndServer.SetTextIn(res::Text(res::TextId::MsgNoUrl), editor::TextCode::Cp932);
     return false;
   }
   if (m_wndEdit.GetModify()) SaveFile();
@@ -70,9 +75,9 @@ bool CWorkspaceWnd::RequestServer() {
 
 net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   net::ServerRequestFields fields;
-  fields.strOption = GetFieldText(ids::IDC_SET_OPTION);
+  fields.strOption = FieldInScriptCode(ids::IDC_SET_OPTION);
   fields.strMethod = GetFieldText(ids::IDC_SET_METHOD);
-  fields.strUrl = GetFieldText(ids::IDC_SET_URL);
+  fields.strUrl = GetFieldNative(ids::IDC_SET_URL);
   fields.nCharSet = m_nFileCharSet;
   return fields;
 }
@@ -88,9 +93,9 @@ bool CWorkspaceWnd::NavigateBrowser() {
   m_wndBrowser.SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
   const std::string encoded =
-      exec::EncodeStream(GetFieldText(ids::IDC_SET_STREAM), m_nFileCharSet);
+      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
   const net::BrowserNavigation nav =
-      net::MakeBrowserNavigation(GetFieldText(ids::IDC_SET_URL), method, encoded);
+      net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, encoded);
   if (nav.bPost)
     m_wndBrowser.m_browser.Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
   else if (nav.bNavigate)

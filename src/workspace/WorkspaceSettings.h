@@ -9,6 +9,8 @@
 
 namespace workspace {
 
+// Command, RootDir, Server, DefaultExt, TempPath, CurrentDirectory and Stream are native text
+// (UTF-8 and the file system's bytes); FontName is CP932.
 struct WorkspaceSettings {
   std::string Command = config::kDefaultCommand;
   std::string RootDir = config::kDefaultRootDir;

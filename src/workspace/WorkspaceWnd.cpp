@@ -56,8 +56,8 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
   m_threadFile.SetWorkspace(
       m_gate, [this] { PromptReload(); },
       [] {
-        platform::Prompts().MessageBox(res::Text(res::TextId::WatchError),
-                                       res::LoadString(IDS_TITLE), platform::MB_OK);
+        platform::Prompts().MessageBox(res::TextUtf8(res::TextId::WatchError),
+                                       res::LoadStringUtf8(IDS_TITLE), platform::MB_OK);
       });
   if (!m_threadFile.CreateThread()) return false;
 
@@ -70,24 +70,18 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
   m_pRecentFileList =
       std::make_unique<CRecentFileList>(0, "Recent", "file%d", m_settings.RecentFiles, 30);
   m_pRecentFileList->ReadList();
-  m_strFilter = res::Text(res::TextId::FileFilter);
+  m_strFilter = res::TextUtf8(res::TextId::FileFilter);
 
-  // The file named at start: trimmed, its enclosing quotes removed, made absolute against the
-  // current directory just restored.
-  std::string name;
-  bool exact = platform::Utf8ToCp932Exact(commandLine, name);
-  name = exec::TrimWhite(name);
+  // The file named at start, as the file system spells it: trimmed, its enclosing quotes
+  // removed, made absolute against the current directory just restored.
+  std::string name = exec::TrimWhite(commandLine);
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
     name = name.substr(1, name.size() - 2);
   if (!name.empty() && name.front() != '/') {
     char cwd[PATH_MAX];
-    std::string folder;
-    if (getcwd(cwd, sizeof cwd)) {
-      exact = platform::Utf8ToCp932Exact(cwd, folder) && exact;
-      name = folder + "/" + name;
-    }
+    if (getcwd(cwd, sizeof cwd)) name = std::string(cwd) + "/" + name;
   }
-  if (!AcceptPath(name, exact, res::TextId::CannotOpen) || !OpenFile(name)) NewFile();
+  if (!OpenFile(name)) NewFile();
   return true;
 }
 
@@ -123,6 +117,12 @@ void CWorkspaceWnd::SetFieldText(int id, const std::string& text) {
   m_dlgSetting.SetFieldText(id, text);
 }
 
+std::string CWorkspaceWnd::GetFieldNative(int id) { return m_dlgSetting.GetFieldNative(id); }
+
+void CWorkspaceWnd::SetFieldNative(int id, const std::string& text) {
+  m_dlgSetting.SetFieldNative(id, text);
+}
+
 int CWorkspaceWnd::GetPointSize(int pane) {
   switch (pane) {
     case PANE_EDIT: return m_wndEdit.GetPointSize();
@@ -141,9 +141,9 @@ void CWorkspaceWnd::SetPointSize(int pane, int points) {
   }
 }
 
-void CWorkspaceWnd::ShowMessage(res::TextId id, const std::string& arg, unsigned type) {
-  platform::Prompts().MessageBox(res::Format(res::Text(id), arg), res::LoadString(ids::IDS_TITLE),
-                                 type);
+int CWorkspaceWnd::ShowMessage(res::TextId id, const std::string& path, unsigned type) {
+  return platform::Prompts().MessageBox(res::Format(res::TextUtf8(id), path),
+                                        res::LoadStringUtf8(ids::IDS_TITLE), type);
 }
 
 }  // namespace workspace

@@ -37,7 +37,7 @@ class CWorkspaceWnd : public QWidget,
   ~CWorkspaceWnd() override;
 
   // The creation sequence; false when a step failed. `commandLine` is the program's
-  // command-line text after the program name, as the system gives it (UTF-8).
+  // command-line text after the program name, as the system gives it (its bytes).
   bool Create(const std::string& commandLine);
 
   // Panes
@@ -99,13 +99,18 @@ class CWorkspaceWnd : public QWidget,
   int FileCharSet() const { return m_nFileCharSet; }
   const std::string& RegKey() const { return m_strRegKey; }
   platform::CStoreKey& Key() { return m_hKey; }
+  // The text the pane context menu took from its pane, in that pane's code.
   const std::string& ContextText() const { return m_strContextText; }
+  editor::TextCode ContextCode() const { return m_contextCode; }
   int ContextLine() const { return m_nContextLine; }
   const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
 
-  // ISettingsHolder
-  std::string GetFieldText(int id) override;
-  void SetFieldText(int id, const std::string& text) override;
+  // The Settings pane's fields as CP932 text (the option and stream of a CP932 script).
+  std::string GetFieldText(int id);
+  void SetFieldText(int id, const std::string& text);
+  // ISettingsHolder: the fields as native text (paths, command lines, addresses).
+  std::string GetFieldNative(int id) override;
+  void SetFieldNative(int id, const std::string& text) override;
   int GetPointSize(int pane) override;
   void SetPointSize(int pane, int points) override;
   // net::IServerRequestHost
@@ -113,7 +118,7 @@ class CWorkspaceWnd : public QWidget,
   // editor::IScriptEditHost
   void OnPaneDoubleClick(editor::CScriptEdit& pane) override;
   void OnPaneContextMenu(editor::CScriptEdit& pane) override;
-  void OnPaneDropFiles(const std::vector<std::string>& paths) override;  // UTF-8 paths
+  void OnPaneDropFiles(const std::vector<std::string>& paths) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -126,7 +131,15 @@ class CWorkspaceWnd : public QWidget,
 
  private:
   void AfterPathChange();
-  bool AcceptPath(const std::string& path, bool exact, res::TextId failure);
+  // Before a save of the text in `code` to `path`: true when nothing would be lost, or when the
+  // user agrees that what `code` cannot hold becomes '?'; `lost` counts those characters.
+  bool ConfirmLoss(const std::string& path, int code, size_t& lost);
+  // WriteScript, told whether the text holds characters `code` cannot hold.
+  bool WriteScript(const std::string& path, int code, bool lossy);
+  // The Edit, Run and Server panes speak the script's code: UTF-8 for a UTF-8 script.
+  void SetPaneCodes();
+  // A field in the script's code: UTF-8 for a UTF-8 script, CP932 otherwise.
+  std::string FieldInScriptCode(int id);
   void HidePane(QWidget* pane);
   // Where the keyboard focus goes when the pane is made current and the focus was hidden.
   QWidget* FocusTarget(int paneIndex);
@@ -139,7 +152,8 @@ class CWorkspaceWnd : public QWidget,
   int* HeightField(int paneIndex);
   int SplitFlag(int paneIndex) const;
   void SendPaneSelected();
-  void ShowMessage(res::TextId id, const std::string& arg, unsigned type);
+  // A message box of caption "Morvane" that names `path` (the script's path) in place of %s.
+  int ShowMessage(res::TextId id, const std::string& path, unsigned type);
 
   IFrameWindow* m_pFrame;
   std::shared_ptr<platform::CWindowGate> m_gate;
@@ -160,10 +174,11 @@ class CWorkspaceWnd : public QWidget,
   int m_nFileCharSet = 3;
   bool m_bCrLf = false;  // the script was read with CR LF line ends and is written with them
   WorkspaceSettings m_settings;
-  std::string m_strPathName;
+  std::string m_strPathName;  // the file system's bytes
   std::string m_strFilter;
   std::string m_strRegKey;
   std::string m_strContextText;
+  editor::TextCode m_contextCode = editor::TextCode::Cp932;
   int m_nContextLine = 0;
   QWidget* m_pCurrentPane = nullptr;
   exec::CThreadCommand m_threadCommand;

@@ -180,6 +180,28 @@ TEST_F(EndToEnd, EditsAndSavesAnEucScript) {
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }
 
+// The script named on the command line is the file named, whatever its bytes; a UTF-8 script
+// keeps every character through an edit and a save.
+TEST_F(EndToEnd, EditsAndSavesAUtf8ScriptOfAnyName) {
+  SeedStore();
+  for (const char* name : {"caf\xC3\xA9.cgi", "x\xFF.cgi"}) {
+    SCOPED_TRACE(name);
+    const std::string body =
+        "# \xED\x95\x9C\xEA\xB8\x80 \xF0\xA0\x80\x8B \xF0\x9F\x98\x80\nprint 1;\n";
+    const std::string script = m_dir.Write(name, body);
+    auto p = Start({script});
+    EXPECT_NE(p->WindowName().find("Morvane - ["), std::string::npos) << p->WindowName();
+    ClickEditPane(*p);
+    p->Key("ctrl+End");
+    p->Type("#x");
+    p->Key("Return");
+    p->Key("ctrl+s");
+    EXPECT_TRUE(WaitFor([&] { return Read(script) == body + "#x\n"; })) << Read(script);
+    CloseWindow(*p);
+    EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+  }
+}
+
 TEST_F(EndToEnd, EscBreaksAScriptThatSleeps) {
   SeedStore("\"WaitTime\"=dword:ffffffff\n");
   const std::string pidFile = m_dir.File("pid");

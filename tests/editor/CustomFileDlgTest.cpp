@@ -19,7 +19,7 @@ namespace {
 
 using editor::CCustomFileDlg;
 
-std::string Filter() { return res::Text(res::TextId::FileFilter); }
+std::string Filter() { return res::TextUtf8(res::TextId::FileFilter); }
 
 QStringList Items(QComboBox* list) {
   QStringList items;
@@ -28,14 +28,14 @@ QStringList Items(QComboBox* list) {
 }
 
 TEST(CustomFileDlg, ListItemsAndPreselectionFollowModeAndCode) {
-  const QStringList open = {"EUC", "S-JIS", QString::fromUtf8("自動認識")};
-  const QStringList save = {"EUC", "S-JIS"};
+  const QStringList open = {"EUC", "S-JIS", QString::fromUtf8("自動認識"), "UTF-8"};
+  const QStringList save = {"EUC", "S-JIS", "UTF-8"};
   struct Case {
     bool open;
     int code;
     int index;
-  } cases[] = {{true, 4, 2},  {true, 2, 0},  {true, 3, 1},  {true, 0, 2},
-               {false, 4, -1}, {false, 2, 0}, {false, 3, 1}, {false, 7, -1}};
+  } cases[] = {{true, 4, 2},  {true, 2, 0},  {true, 3, 1},  {true, 0, 2},  {true, 65001, 3},
+               {false, 4, -1}, {false, 2, 0}, {false, 3, 1}, {false, 7, -1}, {false, 65001, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "open " << c.open << " code " << c.code);
     CCustomFileDlg dialog(c.open, "txt", {}, 6, Filter());
@@ -68,6 +68,9 @@ TEST(CustomFileDlg, ChoosingAnItemSetsTheCode) {
       list->setCurrentIndex(2);
       EXPECT_EQ(dialog.GetCharSet(), 4);
     }
+    // UTF-8 is the last item of both lists.
+    list->setCurrentIndex(open ? 3 : 2);
+    EXPECT_EQ(dialog.GetCharSet(), 65001);
     list->setCurrentIndex(1);
     // Cancelling keeps the choice; the caller reads it only after OK.
     dialog.reject();
@@ -148,7 +151,7 @@ TEST(CustomFileDlg, FilterTextConversion) {
     std::string filter;
     QStringList expected;
   } cases[] = {
-      {test::Sj("実行可能ファイル(*.exe)|*.exe|すべてのファイル(*.*)|*.*||"),
+      {"実行可能ファイル(*.exe)|*.exe|すべてのファイル(*.*)|*.*||",
        {QString::fromUtf8("実行可能ファイル(*.exe) (*.exe)"),
         QString::fromUtf8("すべてのファイル(*.*) (*)")}},
       {"Scripts|*.pl;*.cgi||", {"Scripts (*.pl *.cgi)"}},
@@ -157,7 +160,7 @@ TEST(CustomFileDlg, FilterTextConversion) {
   for (const Case& c : cases) EXPECT_EQ(CCustomFileDlg::ToNameFilters(c.filter), c.expected);
 }
 
-TEST(CustomFileDlg, SaveAddsDefaultExtensionAndPathComesBackAsShiftJis) {
+TEST(CustomFileDlg, SaveAddsDefaultExtensionAndPathComesBackAsTheFileSystemSpellsIt) {
   test::TempDir dir;
   std::filesystem::create_directories(dir.Path() / "日本語");
   QString folder = QString::fromStdString((dir.Path() / "日本語").string());
@@ -167,7 +170,7 @@ TEST(CustomFileDlg, SaveAddsDefaultExtensionAndPathComesBackAsShiftJis) {
   dialog.selectFile(QString::fromUtf8("新規"));
   QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(dialog.GetPathName(), test::Sj((dir.Path() / "日本語" / "新規.pl").c_str()));
+  EXPECT_EQ(dialog.GetPathName(), (dir.Path() / "日本語" / "新規.pl").string());
 }
 
 }  // namespace

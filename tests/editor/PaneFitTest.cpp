@@ -46,6 +46,35 @@ TEST(PaneFit, CountsAsTheRunPaneTakesTextIn) {
   EXPECT_EQ(pane.GetLimitText(), static_cast<int>(editor::kPaneCapacity));
 }
 
+// Appends of a UTF-8 pane never cut a character (the run's output holds a cut one back).
+TEST(PaneFit, CountsAsAUtf8PaneTakesTextIn) {
+  const Blocks cases[] = {
+      {"かな漢字 é 한글"},
+      {"\xF0\xA0\x80\x8B\xF0\x9F\x98\x80"},  // beyond U+FFFF: two each
+      {"e\xCC\x81"},                          // a combining mark is a character of its own
+      {"a\r\nb\nc\rd"},
+      {"\x80\xC3 \xFF\xED\xA0\x80"},          // bytes that are no UTF-8: one each
+      {"ab\r", "\ncd"},
+  };
+  editor::CScriptEdit pane;
+  ASSERT_TRUE(pane.Create(ids::IDC_COMMAND, nullptr, nullptr));
+  pane.SetTextCode(editor::TextCode::Utf8);
+  for (const Blocks& blocks : cases) {
+    pane.SetTextBytes("", 0);
+    size_t chars = 0;
+    for (const std::string& b : blocks) {
+      pane.AppendBytes(b.data(), static_cast<int>(b.size()));
+      chars += editor::PaneChars(b, editor::TextCode::Utf8);
+    }
+    EXPECT_EQ(chars, static_cast<size_t>(pane.GetTextLength())) << blocks[0];
+  }
+  // A cut never splits a character, nor counts half of one beyond U+FFFF.
+  EXPECT_EQ(editor::PaneFitLength("a\xF0\x9F\x98\x80" "b", 2, editor::TextCode::Utf8), 1u);
+  EXPECT_EQ(editor::PaneFitLength("a\xF0\x9F\x98\x80" "b", 3, editor::TextCode::Utf8), 5u);
+  EXPECT_EQ(editor::PaneFitLength("\xC3\xA9\xC3\xA9", 1, editor::TextCode::Utf8), 2u);
+  EXPECT_EQ(editor::FitPaneText({"ab\xC3\xA9"}, {"\r\n"}, 3, editor::TextCode::Utf8), 2u);
+}
+
 TEST(PaneFit, CutsEarlyEnoughForWhatFollowsAndNeverInsideACharacter) {
   struct Case {
     Blocks blocks, after;

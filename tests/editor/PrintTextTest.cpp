@@ -254,7 +254,7 @@ TEST_F(PrintText, WithoutPrinterOnlyThatIsSaid) {
   m_edit.PrintText("/tmp/script.pl");
   const auto shown = test::Prompts().Messages();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, Sj("印刷するプリンタが登録されていません。"));
+  EXPECT_EQ(shown[0].text, "印刷するプリンタが登録されていません。");
   EXPECT_EQ(shown[0].caption, "Morvane");
   EXPECT_EQ(shown[0].type, platform::MB_OK);
   EXPECT_EQ(s_cups->Pdfs(), before);

@@ -57,6 +57,62 @@ TEST(TextWidget, StreamsInAndOutWithCrLfAndShiftJis) {
   EXPECT_EQ(w.GetWholeText(), "a\r\nb\r\nc");
 }
 
+// A UTF-8 script's text passes as it is: every byte comes back, the line ends as they were,
+// also when a character is split between two pulls; bytes that are no UTF-8 stay too.
+TEST(TextWidget, Utf8TextPassesThroughWhole) {
+  CTextWidget w;
+  w.SetTextCode(editor::TextCode::Utf8);
+  // ASCII, kana, kanji, é, Hangul, 𠀋 (U+2000B), an emoji and a combining mark.
+  const std::string script = "#!/usr/bin/perl\r\nprint \"かな漢字 é 한글 𠀋 😀 e\xCC\x81\";\r\n";
+  for (int block : {1, 2, 3, 4096}) {
+    SCOPED_TRACE(block);
+    w.StreamIn(Source(script, block), false);
+    EXPECT_EQ(w.GetLineCount(), 3);
+    EXPECT_EQ(StreamAll(w), script);
+    EXPECT_EQ(StreamAll(w, 5), script);
+    EXPECT_EQ(w.GetWholeText(), script);
+    EXPECT_EQ(w.text(), QString::fromUtf8("#!/usr/bin/perl\nprint \"かな漢字 é 한글 𠀋 😀 e\xCC\x81\";\n"));
+  }
+  // Positions as the widget counts them: 𠀋 and the emoji two each, a stray byte one.
+  const std::string raw = "a\x80\xC3" "b\xF0\xA0\x80\x8B" "c\r\nd\xFF";
+  w.StreamIn(Source(raw, 1), false);
+  EXPECT_EQ(w.GetTextLength(), 10);
+  EXPECT_EQ(w.GetWholeText(), raw);
+  EXPECT_EQ(w.LineIndex(1), 8);
+  w.SetSel(4, 6);
+  EXPECT_EQ(w.GetSelText(), "\xF0\xA0\x80\x8B");
+  EXPECT_EQ(w.GetLine(0, 5), "a\x80\xC3" "b");  // half of 𠀋 is no character
+  int s = 0, e = 0;
+  ASSERT_TRUE(w.FindText(0, -1, "\xF0\xA0\x80\x8B" "C", s, e));
+  EXPECT_EQ(s, 4);
+  EXPECT_EQ(e, 7);
+  // The same text read as CP932 would be another text: the code decides.
+  w.SetTextCode(editor::TextCode::Cp932);
+  EXPECT_EQ(w.GetWholeText(), "a??b?c\r\nd?");
+}
+
+// Changing the code leaves the widget's content, selection and undo history alone.
+TEST(TextWidget, ChangingTheCodeKeepsTheTextAndItsUndo) {
+  CTextWidget w;
+  w.StreamIn(Source(Sj("あ"), 4096), false);
+  w.SetSel(-1, -1);
+  w.ReplaceSel(Sj("い"));
+  w.SetTextCode(editor::TextCode::Utf8);
+  EXPECT_EQ(w.GetWholeText(), "あい");
+  w.SetSel(-1, -1);
+  w.ReplaceSel("é");
+  EXPECT_EQ(w.GetWholeText(), "あいé");
+  EXPECT_EQ(StreamAll(w), "あいé");
+  std::string cp932;
+  w.StreamOut([&](const char* b, int n) { cp932.append(b, n); return n; }, editor::TextCode::Cp932);
+  EXPECT_EQ(cp932, Sj("あい") + "?");
+  w.Undo();
+  w.SetTextCode(editor::TextCode::Cp932);
+  EXPECT_EQ(w.GetWholeText(), Sj("あい"));
+  w.Undo();
+  EXPECT_EQ(w.GetWholeText(), Sj("あ"));
+}
+
 TEST(TextWidget, StreamInAtSelectionAndFailures) {
   CTextWidget w;
   w.StreamIn(Source("head tail", 4096), false);

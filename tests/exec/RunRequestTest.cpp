@@ -11,7 +11,6 @@
 
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
-#include "platform/TextCodec.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -26,11 +25,9 @@ TEST(RunRequest, TrimWhite) {
       {"", ""},
       {"   ", ""},
       {" \x82\xA0 ", "\x82\xA0"},
-      // A broken pair whose second byte is a space: the space belongs to the character.
-      {"ab\x81 ", "ab\x81 "},
-      {"ab\x9F\t\t", "ab\x9F\t"},
-      {"ab\xE0 \xFC\t ", "ab\xE0 \xFC\t"},
-      // Half-width katakana and 0xA0 are single bytes in CP932.
+      // Byte by byte: white space is never part of a longer character in UTF-8 or CP932.
+      {" caf\xC3\xA9 \xED\x95\x9C\t", "caf\xC3\xA9 \xED\x95\x9C"},
+      {"x\xFF \r\n", "x\xFF"},
       {"\xB1 ", "\xB1"},
       {"ab \x81", "ab \x81"},
   };
@@ -40,30 +37,29 @@ TEST(RunRequest, TrimWhite) {
 TEST(RunRequest, ComposeCommandLine) {
   EXPECT_EQ(exec::ComposeCommandLine("/var/www/html/a.cgi", "/usr/bin/perl -wc"),
             "/usr/bin/perl -wc \"/var/www/html/a.cgi\"");
-  // The command is trimmed, the path never; a 0x5C second byte is no backslash.
-  EXPECT_EQ(exec::ComposeCommandLine("/srv/\x95\x5C\x83\x60.cgi", "  perl -w  "),
-            "perl -w \"/srv/\x95\x5C\x83\x60.cgi\"");
+  // The command is trimmed, the path never; every \ " $ ` byte is escaped, whatever the byte
+  // before it (a name's bytes need not be UTF-8).
+  EXPECT_EQ(exec::ComposeCommandLine("/srv/caf\xC3\xA9 \x95\x5C\x83\x60.cgi", "  perl -w  "),
+            "perl -w \"/srv/caf\xC3\xA9 \x95\\\x5C\x83\\`.cgi\"");
   EXPECT_EQ(exec::ComposeCommandLine("/d/x\" \"y.cgi", "sh"), "sh \"/d/x\\\" \\\"y.cgi\"");
   EXPECT_EQ(exec::ComposeCommandLine("/d/a\\$`b ", "sh"), "sh \"/d/a\\\\\\$\\`b \"");
   EXPECT_EQ(exec::ComposeCommandLine("", "/usr/bin/perl -wc"), "");
   EXPECT_EQ(exec::ComposeCommandLine("/a.cgi", ""), "");
 }
 
-// The program splits the line (in UTF-8) into words: the last one must be the path itself.
+// The program splits the line into words: the last one must be the path itself, byte for byte.
 TEST(RunRequest, CommandLineSplitsBackIntoThePath) {
   const std::string paths[] = {
       "/d/x\" \"y.cgi", "/d/a\\b.cgi", "/d/end\\", "/d/$HOME.cgi", "/d/a`id`.cgi",
       "/d/trail.cgi  ", " /d/lead", "/d/-e.cgi", "/d/two  spaces.cgi", "/d/\\\"\\\"",
-      "/d/'q'.cgi", "/d/\x95\x5C\x83\x60\"\x83\x5C.cgi",
-      // Broken pairs: the converter takes the lead byte alone, so what follows is escaped.
-      "/d/\x85\x5C\"", "/d/\x81\"", "/d/\x81",
+      "/d/'q'.cgi", "/d/\x95\x5C\x83\x60\"\x83\x5C.cgi", "/d/caf\xC3\xA9\\\xED\x95\x9C.cgi",
+      "/d/x\xFF\"\xC3.cgi", "/d/\x81\"", "/d/\xF0\x9F\x98\x80$x",
   };
   for (const std::string& path : paths) {
     const std::string line = exec::ComposeCommandLine(path, " /usr/bin/perl -wc ");
     std::vector<std::string> words;
-    ASSERT_TRUE(platform::SplitCommandLine(platform::Cp932ToUtf8(line), words)) << line;
-    EXPECT_EQ(words, (std::vector<std::string>{"/usr/bin/perl", "-wc", platform::Cp932ToUtf8(path)}))
-        << line;
+    ASSERT_TRUE(platform::SplitCommandLine(line, words)) << line;
+    EXPECT_EQ(words, (std::vector<std::string>{"/usr/bin/perl", "-wc", path})) << line;
   }
 }
 
@@ -76,14 +72,13 @@ TEST(RunRequest, ProcessGetsExactlyTheScriptPath) {
   const std::string names[] = {
       "x\" \"y.cgi", "a\\b.cgi", "end\\", "$HOME.cgi", "a`printf decoy > got`.cgi", "trail.cgi ",
       "-e.cgi", "two  spaces.cgi", "\xE8\xA1\xA8\xE7\xA4\xBA\xE3\x83\x81 \xE3\x82\xBD.cgi",  // 表示チ ソ
+      "caf\xC3\xA9.cgi", "\xED\x95\x9C\xEA\xB8\x80.cgi", "x\xFF.cgi", "\x95\x5C$.cgi",
   };
   const platform::CUniqueFd null(open("/dev/null", O_RDWR | O_CLOEXEC));
   ASSERT_TRUE(null.IsOpen());
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const std::string utf8 = dir.Write(name, kReport);
-    const std::string path = platform::Utf8ToCp932(utf8);
-    ASSERT_EQ(platform::Cp932ToUtf8(path), utf8);
+    const std::string path = dir.Write(name, kReport);
     std::filesystem::remove(dir.File("got"));
     platform::CProcess process;
     ASSERT_TRUE(process.Spawn(exec::ComposeCommandLine(path, "/bin/sh"),
@@ -91,7 +86,7 @@ TEST(RunRequest, ProcessGetsExactlyTheScriptPath) {
                               null.Get(), null.Get()));
     const int status = process.Reap();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(test::TempDir::Read(dir.File("got")), utf8);
+    EXPECT_EQ(test::TempDir::Read(dir.File("got")), path);
   }
 }
 
@@ -140,8 +135,8 @@ TEST(RunRequest, ScriptFolder) {
       {"a.cgi", "a.cgi"},
       {"dir/a.cgi", "dir"},
       {"/srv/\x95\x5C/a.cgi", "/srv/\x95\x5C"},
-      // A '/' that is the second byte of a broken pair is not a separator.
-      {"/dir/x\x81/y", "/dir"},
+      {"/srv/caf\xC3\xA9/x\xFF.cgi", "/srv/caf\xC3\xA9"},
+      {"/dir/x\x81/y", "/dir/x\x81"},  // a name's bytes: '/' always separates
   };
   for (const auto& c : cases) EXPECT_EQ(exec::ScriptFolder(c.path), c.folder) << c.path;
 }

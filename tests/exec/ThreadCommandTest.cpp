@@ -55,6 +55,8 @@ class RecordingPane : public editor::IPaneText {
     text.append(bytes, static_cast<size_t>(length));
     return Record({false, std::string(bytes, static_cast<size_t>(length))});
   }
+  editor::TextCode PaneCode() const override { return code; }
+  editor::TextCode code = editor::TextCode::Cp932;
   std::string text;
   std::vector<Op> ops;
   std::function<void(const Op&)> onOp;
@@ -69,6 +71,13 @@ class RecordingPane : public editor::IPaneText {
 
 RecordingPane::Op Set(const std::string& s) { return {true, s}; }
 RecordingPane::Op Add(const std::string& s) { return {false, s}; }
+
+// UTF-16 units of a valid UTF-8 text, as the pane counts them.
+size_t Utf16Units(const std::string& utf8) {
+  size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) == 0x80 ? 0 : c >= 0xF0 ? 2 : 1;
+  return n;
+}
 
 bool IsGone(pid_t pid) {
   // A killed process that is not ours lingers as a zombie until its new parent collects it.
@@ -182,10 +191,21 @@ TEST_F(ThreadCommandTest, OutputBlocksAndCharacterCodes) {
        3, std::string(4095, 'a') + "\x82\xA0" "b", {4095, 3}},
       {"EUC-JP left alone with code 3", "printf '\\244\\242x'", 3, "\xA4\xA2x", {3}},
       {"EUC-JP left alone with code 4", "printf '\\244\\242'", 4, "\xA4\xA2", {2}},
+      // UTF-8 passes as it is, and a block never ends inside a character.
+      {"UTF-8 as it is", "printf 'caf\\303\\251 \\355\\225\\234'", 65001,
+       "caf\xC3\xA9 \xED\x95\x9C", {9}},
+      {"four-byte UTF-8 across the block end",
+       "perl -e 'print \"a\" x 4094, \"\\xF0\\xA0\\x80\\x8Bb\"'", 65001, std::string(4094, 'a') + "\xF0\xA0\x80\x8B" "b", {4094, 5}},
+      {"three-byte UTF-8 across the block end", "perl -e 'print \"a\" x 4095, \"\\xE3\\x81\\x82\"'",
+       65001, std::string(4095, 'a') + "\xE3\x81\x82", {4095, 3}},
+      {"bytes that are no UTF-8 stay", "perl -e 'print \"a\" x 4095, \"\\xFF\\xC3x\"'", 65001,
+       std::string(4095, 'a') + "\xFF\xC3x", {4096, 2}},
+      {"a cut character at the very end", "printf 'a\\360\\237'", 65001, "a\xF0\x9F", {3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_pane.ops.clear();
+    m_pane.code = editor::TextCodeOf(c.charSet);
     CommandRequest r = Request(c.command);
     r.nScriptCharSet = c.charSet;
     Run(r);
@@ -195,6 +215,34 @@ TEST_F(ThreadCommandTest, OutputBlocksAndCharacterCodes) {
     for (size_t i = 2; i < m_pane.ops.size(); ++i) appends.push_back(m_pane.ops[i].bytes.size());
     EXPECT_EQ(appends, c.appends);
   }
+}
+
+// A UTF-8 script's run: the program's lines reach the pane in UTF-8, the output as it came; had
+// the pane's code changed meanwhile (another script opened), the output would be converted.
+TEST_F(ThreadCommandTest, Utf8RunsSpeakUtf8) {
+  m_pane.code = editor::TextCode::Utf8;
+  CommandRequest r = Request("printf '\\346\\274\\242 \\360\\237\\230\\200'");  // 漢 😀
+  r.nScriptCharSet = ids::CHARSET_UTF8;
+  Run(r);
+  const std::string wait = platform::Cp932ToUtf8(T(TextId::MsgRunWait));
+  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(wait), Set(""), Add("漢 😀")}));
+  m_pane.code = editor::TextCode::Cp932;
+  m_pane.ops.clear();
+  Run(r);
+  EXPECT_EQ(m_pane.ops.back(), Add(platform::Utf8ToCp932("漢 ") + "?"));
+
+  // Beyond the pane: cut before a whole character (two units each here), the count in UTF-8.
+  m_pane.code = editor::TextCode::Utf8;
+  m_pane.ops.clear();
+  r.strCommandLine = "perl -e 'print \"\\xF0\\x9F\\x98\\x80\" x 20000'";
+  Run(r);
+  const std::string line = platform::Cp932ToUtf8(CutLine(80000));
+  const size_t units = editor::kPaneCapacity - (Utf16Units(line) - 1) - 1;
+  const size_t shownBytes = units / 2 * 4;
+  const std::string expected = std::string(m_pane.text.substr(0, shownBytes)) + "\r\n" +
+                               platform::Cp932ToUtf8(CutLine(80000 - shownBytes));
+  EXPECT_TRUE(m_pane.text == expected) << m_pane.text.substr(shownBytes - 8);
+  for (size_t i = 0; i < shownBytes; i += 4) ASSERT_EQ(m_pane.text.compare(i, 4, "😀"), 0) << i;
 }
 
 // Runs that are ended by the worker: the waiting line, the reason and the terminate line.
@@ -475,15 +523,16 @@ TEST_F(ThreadCommandTest, EnvironmentIsExactlyTheBlockAndStreamIsTheInput) {
   EXPECT_EQ(m_pane.text, "");
 }
 
-TEST_F(ThreadCommandTest, CurrentDirectoryAndArgumentsInUtf8) {
-  const std::string utf8Name = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本
-  std::filesystem::create_directory(m_dir.Path() / utf8Name);
-  CommandRequest r = Request("/bin/pwd");
-  r.strDirectory = platform::Utf8ToCp932((m_dir.Path() / utf8Name).string());
-  Run(r);
-  EXPECT_EQ(m_pane.text, (m_dir.Path() / utf8Name).string() + "\n");
-  Run(Request("printf %s \"" + platform::Utf8ToCp932(utf8Name) + "\""));
-  EXPECT_EQ(m_pane.text, utf8Name);
+TEST_F(ThreadCommandTest, CurrentDirectoryAndArgumentsAreTheirBytes) {
+  for (const std::string name : {"\xE6\x97\xA5\xE6\x9C\xAC", "caf\xC3\xA9", "x\xFF"}) {
+    std::filesystem::create_directory(m_dir.Path() / name);
+    CommandRequest r = Request("/bin/pwd");
+    r.strDirectory = (m_dir.Path() / name).string();
+    Run(r);
+    EXPECT_EQ(m_pane.text, (m_dir.Path() / name).string() + "\n");
+    Run(Request("printf %s \"" + name + "\""));
+    EXPECT_EQ(m_pane.text, name);
+  }
 }
 
 TEST_F(ThreadCommandTest, NoDescriptorOfOursReachesTheProcess) {

@@ -124,6 +124,8 @@ class RecordingHost : public net::IServerRequestHost, public editor::IPaneText {
     return length;
   }
   std::string Last() const { return texts.empty() ? "" : texts.back(); }
+  editor::TextCode PaneCode() const override { return code; }
+  editor::TextCode code = editor::TextCode::Cp932;
 
  private:
   void Check() {
@@ -295,9 +297,10 @@ TEST(HttpRequest, SendsExactlyTheGivenRequest) {
       {"127.0.0.1", "POST", "", "POST / HTTP/1.1", "Host: 127.0.0.1"},
       // A GET carries the option as its body too.
       {"localhost/a.cgi", "GET", "k=v", "GET /a.cgi HTTP/1.1", "Host: localhost"},
-      // Paths leave as UTF-8, percent-encoded where a URL cannot carry the byte.
-      {"localhost/my dir/" + Sj("ソフト") + ".cgi", "GET", "",
+      // The address's bytes leave as they are, percent-encoded where a URL cannot carry them.
+      {"localhost/my dir/ソフト.cgi", "GET", "",
        "GET /my%20dir/%E3%82%BD%E3%83%95%E3%83%88.cgi HTTP/1.1", "Host: localhost"},
+      {"localhost/x\xFF.cgi", "GET", "", "GET /x%FF.cgi HTTP/1.1", "Host: localhost"},
       // A long body goes out at once, without waiting for a 100 Continue.
       {"localhost/big.cgi", "POST", std::string(1100 * 1024, 'x'), "POST /big.cgi HTTP/1.1",
        "Host: localhost"},
@@ -371,7 +374,9 @@ class HttpRequestServer : public ::testing::Test {
     EXPECT_EQ(o.result, expected);
     ASSERT_EQ(host.reads, 1);
     ASSERT_EQ(host.texts.size(), 2u);
-    EXPECT_EQ(host.texts[0], res::Text(res::TextId::MsgRequestWait));
+    const std::string& wait = res::Text(res::TextId::MsgRequestWait);
+    EXPECT_EQ(host.texts[0],
+              host.code == editor::TextCode::Utf8 ? platform::Cp932ToUtf8(wait) : wait);
   }
 };
 
@@ -422,10 +427,11 @@ TEST_F(HttpRequestServer, ReadsTheBodyLineByLine) {
       {"lonecr.txt", "ab\rcd\r\r\ne", "abcd\r\ne\r\n"},
       {"noeol.txt", "x\ny", "x\r\ny\r\n"},
       {"empty.txt", "", ""},
-      {Sj("日本") + "/a.txt", "in a Japanese folder\n", "in a Japanese folder\r\n"},
+      // The object's bytes go out as they are, percent-encoded: any name the file system has.
+      {"日本/한글 é.txt", "in a Japanese folder\n", "in a Japanese folder\r\n"},
+      {"x\xFF.txt", "a raw byte\n", "a raw byte\r\n"},
   };
-  for (const Case& c : cases)
-    server.WriteFile(platform::Cp932ToUtf8(c.file), c.bytes);
+  for (const Case& c : cases) server.WriteFile(c.file, c.bytes);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     RecordingHost host;
@@ -449,6 +455,28 @@ TEST_F(HttpRequestServer, ConvertsEucJpForCodeTwoOnly) {
     Request(kept, {"localhost/euc.txt", "GET", "", code});
     EXPECT_EQ(kept.Last(), raw) << code;
   }
+}
+
+// A UTF-8 script's answer is taken as UTF-8: the pane gets it as it came (or, had the pane's
+// code changed meanwhile, converted).
+TEST_F(HttpRequestServer, TakesTheAnswerOfAUtf8ScriptAsItCame) {
+  const std::string page = "かな漢字 é 한글 𠀋 😀 e\xCC\x81\n\xFF\n";
+  server.WriteFile("utf8.txt", page);
+  RecordingHost host;
+  host.code = editor::TextCode::Utf8;
+  Request(host, {"localhost/utf8.txt", "GET", "", ids::CHARSET_UTF8});
+  EXPECT_EQ(host.Last(), "かな漢字 é 한글 𠀋 😀 e\xCC\x81\r\n\xFF\r\n");
+  RecordingHost cp932;
+  Request(cp932, {"localhost/utf8.txt", "GET", "", ids::CHARSET_UTF8});
+  EXPECT_EQ(cp932.Last(), Sj("かな漢字 ? ?? ? ? e") + "?\r\n?\r\n");
+  // A failure report names the address as it was given, in the pane's code.
+  RecordingHost failed;
+  failed.code = editor::TextCode::Utf8;
+  Request(failed, {"127.0.0.2/é.cgi", "GET", "", ids::CHARSET_UTF8}, 0);  // nothing listens there
+  EXPECT_EQ(failed.Last().find("Err: サーバーエラー が発生しました。\r\n\r\nServer:\t127.0.0.2\r\n"
+                               "Path:\t\té.cgi\r\n"),
+            0u)
+      << failed.Last();
 }
 
 TEST_F(HttpRequestServer, EucJpHalfWidthKatakanaAndThreeByteCharactersStayApart) {
@@ -512,8 +540,18 @@ size_t CountOf(const std::string& s, const std::string& what) {
   return n;
 }
 
-// Characters as the pane counts them, for text of ASCII and valid double-byte characters.
-size_t Chars(const std::string& s) {
+// Characters as the pane counts them, for text of ASCII and valid double-byte characters, or
+// for valid UTF-8 (two for a character beyond U+FFFF).
+size_t Chars(const std::string& s, bool utf8 = false) {
+  if (utf8) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(s[i]);
+      if (b == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+      n += (b & 0xC0) == 0x80 ? 0 : b >= 0xF0 ? 2 : 1;
+    }
+    return n;
+  }
   size_t n = 0;
   for (size_t i = 0; i < s.size(); ++n) {
     const unsigned char b = static_cast<unsigned char>(s[i]);
@@ -537,6 +575,8 @@ TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
   const std::string japanese = Sj("日本語の長い応答です、");
   std::string wide;
   while (wide.size() < 100000) wide += japanese + japanese + japanese + "\n";
+  std::string utf8 = "a";  // cut by the kept bound inside a character
+  while (utf8.size() < 100000) utf8 += "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀漢é\n";
   const std::string eucText = "日本語の長い応答です、日本語の長い応答です。\n";
   std::string euc, eucShown;
   while (euc.size() < 90000) {
@@ -560,20 +600,25 @@ TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
       // Double-byte characters count one each.
       {"wide.txt", wide, 3, "", true},
       {"euc.txt", euc, 2, eucShown, true},
+      // UTF-8 as it came: characters beyond U+FFFF count two.
+      {"utf8.txt", utf8, ids::CHARSET_UTF8, "", true},
   };
   for (Case& c : cases) {
     server.WriteFile(c.name, c.raw);
     if (c.shown.empty()) c.shown = PaneLines(c.raw);
   }
-  const std::string& format = res::Text(res::TextId::MsgBodyCut);
-  const std::string head = format.substr(0, format.find("%s"));
-  const std::string tail = format.substr(format.find("%s") + 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool inUtf8 = c.code == ids::CHARSET_UTF8;
+    const std::string format = inUtf8 ? platform::Cp932ToUtf8(res::Text(res::TextId::MsgBodyCut))
+                                      : res::Text(res::TextId::MsgBodyCut);
+    const std::string head = format.substr(0, format.find("%s"));
+    const std::string tail = format.substr(format.find("%s") + 2);
     RecordingHost host;
+    host.code = editor::TextCodeOf(c.code);
     Request(host, {"localhost/" + c.name, "GET", "", c.code});
     const std::string pane = host.Last();
-    EXPECT_LE(Chars(pane), kPaneChars);
+    EXPECT_LE(Chars(pane, inUtf8), kPaneChars);
     if (!c.cut) {
       EXPECT_EQ(pane, c.shown);
       continue;
@@ -596,7 +641,7 @@ TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
     const size_t shownBytes = above.size() - CountOf(above, "\r\n");
     EXPECT_EQ(std::stoull(digits), c.raw.size() - shownBytes);
     // The pane is used up to the line's room, not cut short.
-    EXPECT_GE(Chars(pane), kPaneChars - 12);
+    EXPECT_GE(Chars(pane, inUtf8), kPaneChars - 12);
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "platform/TextCodec.h"
 
 namespace {
 
@@ -22,8 +21,6 @@ TEST_P(ScriptUrlTest, Composes) {
 
 const std::string kScript = "/var/www/html/cgi-bin/test.cgi";
 const std::string kRoot = "/var/www/html";
-
-std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptUrlTest,
@@ -54,21 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "localhost:8080/cgi-bin/test.cgi"},
         UrlCase{"BackslashIsAFileNameCharacter", "/var/www/html/a\\b.cgi", "localhost", kRoot,
                 "localhost/a\\b.cgi"},
-        // Japanese folder names: whole characters compare exactly, trail bytes are not letters.
-        UrlCase{"JapaneseRoot", Sj("/srv/表示/cgi/a.cgi"), "localhost", Sj("/srv/表示"),
-                "localhost/cgi/a.cgi"},
-        UrlCase{"JapaneseKeptInAddress", Sj("/var/www/html/ソフト/a.cgi"), "localhost", kRoot,
-                "localhost/" + Sj("ソフト") + "/a.cgi"}),
+        // Names are the file system's bytes: only A to Z fold, every other byte compares exactly.
+        UrlCase{"Utf8Root", "/srv/表示/cgi/a.cgi", "localhost", "/srv/表示", "localhost/cgi/a.cgi"},
+        UrlCase{"Utf8KeptInAddress", "/var/www/html/한글/café.cgi", "localhost", kRoot,
+                "localhost/한글/café.cgi"},
+        UrlCase{"NonAsciiLettersKeepTheirCase", "/srv/café/a.cgi", "localhost", "/SRV/CAFÉ", ""},
+        UrlCase{"RawBytes", "/srv/x\xFF/y\xFE.cgi", "localhost", "/srv/X\xFF",
+                "localhost/y\xFE.cgi"}),
     [](const ::testing::TestParamInfo<UrlCase>& info) { return std::string(info.param.name); });
-
-// "ア" is 83 41 and "a" folds to "A" (41): a trail byte must not compare as a letter.
-TEST(ScriptUrl, TrailByteIsNotFoldedAsALetter) {
-  const std::string ka = Sj("ア");
-  ASSERT_EQ(ka, "\x83\x41");
-  const std::string root = "/srv/\x83\x61";  // lead 83 with the lower-case letter as trail
-  EXPECT_EQ(net::ComposeServerUrl("/srv/" + ka + "/a.cgi", "localhost", root), "");
-  EXPECT_EQ(net::ComposeServerUrl("/srv/" + ka + "/a.cgi", "localhost", "/srv/" + ka),
-            "localhost/a.cgi");
-}
 
 }  // namespace

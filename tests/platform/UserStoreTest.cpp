@@ -167,6 +167,46 @@ TEST_F(UserStoreTest, SizeLimitsAndTypesFollowTheStoredBytes) {
   EXPECT_FALSE(key.QueryString("Twelve", s, 3));
 }
 
+// File names and UTF-8 texts keep their bytes: UTF-8 as it is in the file, every byte that is
+// no UTF-8 as \xHH; the CP932 accessors see the same values converted.
+TEST_F(UserStoreTest, RawTextsKeepEveryByte) {
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"Utf8", "/home/u/caf\xC3\xA9/\xED\x95\x9C\xEA\xB8\x80.cgi \xF0\x9F\x98\x80"},
+      {"Raw", "/tmp/x\xFF\xC3.cgi"},
+      {"Sjis", "\x95\x5C\"\\"},  // Shift-JIS bytes of a name made elsewhere
+      {"Lines", "a=\xE2\x82\xAC\r\nb"},
+  };
+  {
+    CStoreKey key;
+    ASSERT_TRUE(key.Create(kKey));
+    for (const auto& [name, value] : texts) EXPECT_TRUE(key.SetStringRaw(name, value));
+    key.SetString("Cp932", Sj("表"));
+  }
+  const std::string file = StoreText();
+  EXPECT_NE(file.find("\"Utf8\"=\"/home/u/café/한글.cgi 😀\"\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"Raw\"=\"/tmp/x\\xff\\xc3.cgi\"\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"Sjis\"=\"\\x95\\\\\\\"\\\\\"\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"Cp932\"=\"表\"\n"), std::string::npos) << file;
+
+  CStoreKey key;
+  ASSERT_TRUE(key.Create(kKey));
+  for (const auto& [name, value] : texts) {
+    std::string got;
+    ASSERT_TRUE(key.QueryStringRaw(name, got)) << name;
+    EXPECT_EQ(got, value) << name;
+  }
+  std::string got;
+  ASSERT_TRUE(key.QueryStringRaw("Cp932", got));
+  EXPECT_EQ(got, "表");
+  bool exact = true;
+  ASSERT_TRUE(key.QueryString("Utf8", got, SIZE_MAX, &exact));
+  EXPECT_FALSE(exact);  // é has no CP932 form
+  ASSERT_TRUE(key.QueryString("Cp932", got, SIZE_MAX, &exact));
+  EXPECT_TRUE(exact);
+  EXPECT_EQ(got, Sj("表"));
+  EXPECT_FALSE(key.QueryStringRaw("Missing", got));
+}
+
 TEST_F(UserStoreTest, NamesCompareWithoutCaseAndKeepTheirCase) {
   {
     CStoreKey key;

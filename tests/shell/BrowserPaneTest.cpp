@@ -165,7 +165,8 @@ TEST(WebBrowserAddressTest, AnAddressWithoutSchemeIsHttp) {
       {"about:blank", "about:blank"},
       // Encoded form data passes as it is; other text is encoded as UTF-8.
       {"localhost/t.cgi?%A4%A2=1", "http://localhost/t.cgi?%A4%A2=1"},
-      {Sj("localhost/テスト.cgi"), "http://localhost/%E3%83%86%E3%82%B9%E3%83%88.cgi"},
+      {"localhost/テスト.cgi", "http://localhost/%E3%83%86%E3%82%B9%E3%83%88.cgi"},
+      {"localhost/x\xFF.cgi", "http://localhost/x%FF.cgi"},  // a name's byte that is no UTF-8
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shell::CWebBrowser::AddressToUrl(c.in).toEncoded().toStdString(), c.out) << c.in;
@@ -183,7 +184,7 @@ TEST(WebBrowserAddressTest, TheExactAddressKeepsEveryEscapeOfTheQuery) {
   } cases[] = {
       {"localhost/t.cgi?a=x%2Dy%2Ez%5Fw%7Ev", "http://localhost/t.cgi?a=x%2Dy%2Ez%5Fw%7Ev"},
       {"http://localhost/t.cgi?%41=%7e#top", "http://localhost/t.cgi?%41=%7e#top"},
-      {Sj("localhost/テ.cgi?q=%2D テ"), "http://localhost/%E3%83%86.cgi?q=%2D%20%E3%83%86"},
+      {"localhost/テ.cgi?q=%2D テ", "http://localhost/%E3%83%86.cgi?q=%2D%20%E3%83%86"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shell::CWebBrowser::ExactAddress(c.in).toStdString(), c.out) << c.in;

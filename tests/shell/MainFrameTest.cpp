@@ -104,7 +104,7 @@ class MainFrameTest : public ::testing::Test {
   std::vector<test::ShownMessage> Messages() { return test::Prompts().Messages(); }
   std::string SavedScript(const test::TempDir& dir) {
     const std::string path = dir.Write("s.cgi", "print 1;\r\n");
-    EXPECT_TRUE(Ws().OpenFile(platform::Utf8ToCp932(path)));
+    EXPECT_TRUE(Ws().OpenFile(path));
     return path;
   }
 
@@ -223,7 +223,7 @@ TEST_F(MainFrameTest, AcceleratorsCutNeverExitAndTheFileMenuKeysWork) {
   Key(Qt::Key_P, Qt::ControlModifier);
   unsetenv("CUPS_SERVER");
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].text, test::Sj("印刷するプリンタが登録されていません。"));
+  EXPECT_EQ(Messages()[0].text, "印刷するプリンタが登録されていません。");
 }
 
 TEST_F(MainFrameTest, FunctionKeysSelectPanesAndEscBreaksOnlyOnTheRunTab) {
@@ -314,7 +314,7 @@ TEST_F(MainFrameTest, TheKeyboardFocusNeverStaysInAHiddenPane) {
   // With a saved script the Browser pane shows the page, and the page takes the keys.
   test::TempDir dir;
   SavedScript(dir);
-  Ws().SettingPane().SetFieldText(IDC_SET_ROOTDIR, platform::Utf8ToCp932(dir.Path().string()));
+  Ws().SettingPane().SetFieldNative(IDC_SET_ROOTDIR, dir.Path().string());
   Ws().SettingPane().SetFieldText(IDC_SET_SERVER, "127.0.0.1:9");  // nothing listens there
   Key(Qt::Key_F7);
   QWidget* view = Ws().BrowserPane().m_browser.View();
@@ -456,15 +456,15 @@ TEST_F(MainFrameTest, SearchBarSequences) {
   // Finding ignores case, replacing does not.
   press(IDC_REPLACE);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].text, test::Sj("置換できませんでした。"));
+  EXPECT_EQ(Messages()[0].text, "置換できませんでした。");
   EXPECT_EQ(Messages()[0].caption, "Morvane");
   press(IDC_SEARCH_NEXT);
   EXPECT_EQ(selectionStart(), 8);
   press(IDC_SEARCH_NEXT);
   press(IDC_SEARCH_NEXT);
   ASSERT_EQ(Messages().size(), 3u);
-  EXPECT_EQ(Messages()[1].text, test::Sj("検索は終了しました。"));
-  EXPECT_EQ(Messages()[2].text, test::Sj("検索は終了しました。"));
+  EXPECT_EQ(Messages()[1].text, "検索は終了しました。");
+  EXPECT_EQ(Messages()[2].text, "検索は終了しました。");
   EXPECT_EQ(Messages()[2].type, static_cast<unsigned>(platform::MB_OK));
 
   // Replace all asks first; No changes nothing.
@@ -474,7 +474,7 @@ TEST_F(MainFrameTest, SearchBarSequences) {
   press(IDC_REPLACE_ALL);
   EXPECT_EQ(EditText(), "abc ABC abc");
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].caption, test::Sj("確認"));
+  EXPECT_EQ(Messages()[0].caption, "確認");
   test::Prompts().QueueAnswer(platform::IDYES);
   press(IDC_REPLACE_ALL);
   EXPECT_EQ(EditText(), "x ABC x");
@@ -487,8 +487,8 @@ TEST_F(MainFrameTest, SearchBarSequences) {
   test::Prompts().QueueAnswer(platform::IDYES);
   press(IDC_REPLACE_ALL);
   ASSERT_EQ(Messages().size(), 3u);
-  EXPECT_EQ(Messages()[0].text, test::Sj("検索は終了しました。"));
-  EXPECT_EQ(Messages()[2].text, test::Sj("全置換できませんでした。"));
+  EXPECT_EQ(Messages()[0].text, "検索は終了しました。");
+  EXPECT_EQ(Messages()[2].text, "全置換できませんでした。");
 
   // The Run pane without split: find searches the Run pane, replace has no target.
   Ws().Settings().SplitCommand = 0;
@@ -500,7 +500,7 @@ TEST_F(MainFrameTest, SearchBarSequences) {
   EXPECT_EQ(Ws().CommandPane().GetSelText(), test::Sj("保存"));
   press(IDC_REPLACE);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].text, test::Sj("置換できませんでした。"));
+  EXPECT_EQ(Messages()[0].text, "置換できませんでした。");
 }
 
 TEST_F(MainFrameTest, EditSearchFillsTheFieldAndPicksThePaneBySplit) {
@@ -521,6 +521,83 @@ TEST_F(MainFrameTest, EditSearchFillsTheFieldAndPicksThePaneBySplit) {
     EXPECT_EQ(Pane(), split ? PANE_COMMAND : PANE_EDIT) << split;
     EXPECT_EQ(frame->SearchBar().SearchText(), Ws().ContextText());
   }
+}
+
+// A UTF-8 script: the status bar says so; the search bar's texts reach the pane in its code,
+// whatever Shift-JIS holds; a selection taken for a search comes back the same.
+TEST_F(MainFrameTest, Utf8ScriptsAreSearchedAndShownInUtf8) {
+  test::TempDir dir;
+  ASSERT_TRUE(Ws().OpenFile(dir.Write("u.cgi", "# é 한글 😀 É 한글\n")));
+  frame->UpdateCommandUI();
+  EXPECT_EQ(frame->Indicator(ID_INDICATOR_CHARSET)->text(), "UTF-8");
+  frame->OnCommand(ID_VIEW_SEARCHBAR);
+  frame->SearchBar().SearchField()->setText(QString::fromUtf8("é 한글"));
+  auto press = [&](int id) {
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(frame->SearchBar().Control(id)),
+                      Qt::LeftButton);
+  };
+  press(IDC_SEARCH_FIRST);
+  EXPECT_EQ(Ws().EditPane().GetSelText(), "é 한글");
+  press(IDC_SEARCH_NEXT);  // without letter case, É too
+  EXPECT_EQ(Ws().EditPane().GetSelText(), "É 한글");
+  press(IDC_SEARCH_FIRST);
+  frame->SearchBar().ReplaceField()->setText(QString::fromUtf8("𠀋"));
+  press(IDC_REPLACE);
+  EXPECT_EQ(EditText(), "# 𠀋 😀 É 한글\r\n");
+  test::Prompts().QueueAnswer(platform::IDYES);
+  frame->SearchBar().SearchField()->setText(QString::fromUtf8("😀"));
+  frame->SearchBar().ReplaceField()->setText(QString::fromUtf8("e\xCC\x81"));
+  press(IDC_REPLACE_ALL);
+  EXPECT_EQ(EditText(), "# 𠀋 e\xCC\x81 É 한글\r\n");
+  EXPECT_EQ(Messages().size(), 1u);  // the replace-all question only
+
+  Ws().EditPane().setFocus();
+  Ws().EditPane().SetSel(10, 12);
+  QTimer::singleShot(50, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  Ws().ShowContextMenu();
+  EXPECT_EQ(Ws().ContextText(), "한글");
+  frame->OnCommand(ID_EDIT_SEARCH);
+  EXPECT_EQ(frame->SearchBar().SearchField()->text(), QString::fromUtf8("한글"));
+  Ws().EditPane().SetModify(false);
+}
+
+// Recent entries of any name: shown in the File menu as the names read, and opened again after
+// the program starts anew.
+TEST_F(MainFrameTest, RecentEntriesOfAnyNameAreShownAndOpenAfterARestart) {
+  test::TempDir dir;
+  const std::vector<std::string> names = {dir.Write("café.cgi", "1\n"), dir.Write("한글.cgi", "2\n"),
+                                          dir.Write("x\xFF.cgi", "3\n")};
+  for (const std::string& path : names) ASSERT_TRUE(Ws().OpenFile(path));
+  EXPECT_EQ(frame->windowTitle().toStdString().substr(0, 12), "Morvane - [/");
+  EXPECT_TRUE(frame->windowTitle().endsWith(QString(QChar(0xDCFF)) + QStringLiteral(".cgi]")));
+  ASSERT_TRUE(Close());
+  Start();
+  QMenu* file = frame->menuBar()->actions().at(0)->menu();
+  emit file->aboutToShow();
+  std::vector<QString> shown;
+  for (QAction* a : file->actions())
+    if (a->isVisible() && a->data().toInt() >= ID_FILE_MRU_FILE1 &&
+        a->data().toInt() <= ID_FILE_MRU_FILE16)
+      shown.push_back(a->text());
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_TRUE(shown[0].endsWith(QString(QChar(0xDCFF)) + QStringLiteral(".cgi")))
+      << shown[0].toStdString();
+  EXPECT_TRUE(shown[1].endsWith(QString::fromUtf8("한글.cgi")));
+  EXPECT_TRUE(shown[2].endsWith(QString::fromUtf8("café.cgi")));
+  // The last entry each time: café, then 한글, then the raw name come first in turn.
+  for (size_t i = 0; i < names.size(); ++i) {
+    emit file->aboutToShow();
+    for (QAction* a : file->actions())
+      if (a->isVisible() && a->data().toInt() == ID_FILE_MRU_FILE1 + 2) {
+        a->trigger();
+        break;
+      }
+    EXPECT_EQ(Ws().PathName(), names[i]);
+    EXPECT_EQ(EditText(), std::to_string(i + 1) + "\r\n");
+  }
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(MainFrameTest, StatusTexts) {
@@ -640,8 +717,8 @@ TEST_F(MainFrameTest, RecentEntriesFillTheFileMenuAndAFailedOneLeavesIt) {
   test::TempDir dir;
   const std::string gone = dir.Write("gone.cgi", "1\r\n");
   const std::string kept = dir.Write("kept.cgi", "2\r\n");
-  ASSERT_TRUE(Ws().OpenFile(platform::Utf8ToCp932(gone)));
-  ASSERT_TRUE(Ws().OpenFile(platform::Utf8ToCp932(kept)));
+  ASSERT_TRUE(Ws().OpenFile(gone));
+  ASSERT_TRUE(Ws().OpenFile(kept));
   std::filesystem::remove(gone);
   emit file->aboutToShow();
   ASSERT_EQ(recent().size(), 2u);
@@ -652,8 +729,8 @@ TEST_F(MainFrameTest, RecentEntriesFillTheFileMenuAndAFailedOneLeavesIt) {
   const auto shown = Messages();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back().text,
-            test::Sj("ファイルを開くのを中止しました。") + platform::Utf8ToCp932(kept) + " ");
-  EXPECT_EQ(Ws().PathName(), platform::Utf8ToCp932(kept));
+            "ファイルを開くのを中止しました。" + kept + " ");
+  EXPECT_EQ(Ws().PathName(), kept);
   emit file->aboutToShow();
   ASSERT_EQ(recent().size(), 1u);
   EXPECT_NE(FromQString(recent()[0]->text()).find("kept.cgi"), std::string::npos);

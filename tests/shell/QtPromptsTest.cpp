@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -70,7 +73,7 @@ TEST(QtPrompts, BoxTakesButtonsAndIconFromTheType) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     QMessageBox box;
-    CQtPrompts::SetUpBox(box, res::Text(res::TextId::ReloadQuestion), "Morvane", c.type);
+    CQtPrompts::SetUpBox(box, res::TextUtf8(res::TextId::ReloadQuestion), "Morvane", c.type);
     EXPECT_EQ(box.standardButtons(), c.buttons);
     EXPECT_EQ(box.icon(), c.icon);
     EXPECT_EQ(box.text(),
@@ -100,7 +103,7 @@ TEST(QtPrompts, MessageBoxReturnsTheButtonPressed) {
       shown = box->text();
       box->button(button)->click();
     });
-    EXPECT_EQ(prompts.MessageBox(test::Sj("新規ファイルの内容を保存しますか？"), "Morvane",
+    EXPECT_EQ(prompts.MessageBox("新規ファイルの内容を保存しますか？", "Morvane",
                                  platform::MB_YESNOCANCEL | platform::MB_ICONEXCLAMATION),
               answer);
     EXPECT_EQ(shown, QString::fromUtf8("新規ファイルの内容を保存しますか？"));
@@ -109,33 +112,42 @@ TEST(QtPrompts, MessageBoxReturnsTheButtonPressed) {
 
 TEST(QtPrompts, FileDialogGivesPathAndChosenCode) {
   test::TempDir dir;
-  std::string file = dir.Write("漢字.pl", "x");
   QWidget window;
   window.show();
   QApplication::setActiveWindow(&window);
 
   CQtPrompts prompts;
-  platform::FileDialogRequest request;
-  request.bOpen = true;
-  request.strFilter = res::Text(res::TextId::FileFilter);
-  request.strInitialDir = dir.Path().string();
-  request.nCharSet = 4;
-  QWidget* parent = nullptr;
-  int preselected = -1;
-  WhenModal([&](QWidget* w) {
-    auto* dialog = qobject_cast<editor::CCustomFileDlg*>(w);
-    ASSERT_NE(dialog, nullptr);
-    parent = dialog->parentWidget();
-    preselected = dialog->CharSetList()->currentIndex();
-    dialog->CharSetList()->setCurrentIndex(0);
-    dialog->selectFile(QString::fromStdString(file));
-    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-  });
-  ASSERT_TRUE(prompts.FileDialog(request));
-  EXPECT_EQ(parent, &window);
-  EXPECT_EQ(preselected, 2);
-  EXPECT_EQ(request.strPath, test::Sj(file.c_str()));
-  EXPECT_EQ(request.nCharSet, 2);
+  // The path comes back as the file system spells it, also with a byte that is no UTF-8 (which
+  // the dialog shows as U+FFFD).
+  for (const std::string& file : {dir.Write("漢字.pl", "x"), dir.Write("x\xFF.pl", "x")}) {
+    SCOPED_TRACE(file);
+    QApplication::setActiveWindow(&window);
+    platform::FileDialogRequest request;
+    request.bOpen = true;
+    request.strFilter = res::TextUtf8(res::TextId::FileFilter);
+    request.strInitialDir = dir.Path().string();
+    request.nCharSet = 4;
+    QWidget* parent = nullptr;
+    int preselected = -1;
+    WhenModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<editor::CCustomFileDlg*>(w);
+      ASSERT_NE(dialog, nullptr);
+      parent = dialog->parentWidget();
+      preselected = dialog->CharSetList()->currentIndex();
+      dialog->CharSetList()->setCurrentIndex(0);
+      // As the user picks it: the name as the dialog lists it, in the name field.
+      const QString shown = QFile::decodeName(QByteArray::fromStdString(file));
+      dialog->selectFile(shown);
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      name->setText(QFileInfo(shown).fileName());
+      QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+    ASSERT_TRUE(prompts.FileDialog(request));
+    EXPECT_EQ(parent, &window);
+    EXPECT_EQ(preselected, 2);
+    EXPECT_EQ(request.strPath, file);
+    EXPECT_EQ(request.nCharSet, 2);
+  }
 
   WhenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
   platform::FileDialogRequest cancelled;
@@ -157,7 +169,7 @@ TEST(QtPrompts, PathDialogChoosesProgramOrFolder) {
   for (const Case& c : cases) {
     platform::PathDialogRequest request;
     request.kind = c.kind;
-    request.strFilter = res::Text(res::TextId::ProgramFilter);
+    request.strFilter = res::TextUtf8(res::TextId::ProgramFilter);
     request.strPath = dir.Path().string();
     WhenModal([&](QWidget* w) {
       auto* dialog = qobject_cast<QFileDialog*>(w);
@@ -172,7 +184,7 @@ TEST(QtPrompts, PathDialogChoosesProgramOrFolder) {
       QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
     ASSERT_TRUE(prompts.PathDialog(request));
-    EXPECT_EQ(request.strPath, test::Sj(c.pick.c_str()));
+    EXPECT_EQ(request.strPath, c.pick);
   }
 }
 

@@ -75,6 +75,22 @@ TEST_F(SettingDlgTest, FieldsKeepCp932TextAndTheStreamItsLineEnds) {
   m_dlg.SetFieldText(4242, "x");  // ignored
 }
 
+// Native text: what the field holds, in UTF-8, and a path's bytes that are no UTF-8 exactly.
+TEST_F(SettingDlgTest, NativeFieldsKeepEveryCharacterAndByte) {
+  const std::string path = "/home/한글/café x\xFF.cgi";
+  m_dlg.SetFieldNative(1017, path);
+  EXPECT_EQ(m_dlg.GetFieldNative(1017), path);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(Field(1017))->text().left(15),
+            QString::fromUtf8("/home/한글/café x"));
+  EXPECT_EQ(m_dlg.GetFieldText(1017), "/home/?\?/caf? x?.cgi");  // what CP932 holds of it
+  m_dlg.SetFieldNative(1033, "a=é\r\nb=😀\r\n");
+  EXPECT_EQ(m_dlg.GetFieldNative(1033), "a=é\r\nb=😀\r\n");
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(Field(1033))->toPlainText(),
+            QString::fromUtf8("a=é\nb=😀\n"));
+  m_dlg.SetFieldText(1033, Sj("あ"));
+  EXPECT_EQ(m_dlg.GetFieldNative(1033), "あ");
+}
+
 TEST_F(SettingDlgTest, EnterAndEscNeverCloseThePane) {
   for (int id : {32772, 1017, 32773, 1019, 1022, 1023}) {
     Field(id)->setFocus();
@@ -135,7 +151,7 @@ TEST_F(SettingDlgTest, ProgramChooserReplacesTheWholeCommandLine) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].kind, platform::PathDialogRequest::OpenFile);
   // The texts as given; the all-files entry matches names without a dot.
-  EXPECT_EQ(requests[1].strFilter, Sj("実行可能ファイル(*.exe)|*.exe|すべてのファイル(*.*)|*||"));
+  EXPECT_EQ(requests[1].strFilter, "実行可能ファイル(*.exe)|*.exe|すべてのファイル(*.*)|*||");
   EXPECT_EQ(requests[1].strDefaultExt, "");
 }
 
@@ -146,9 +162,9 @@ TEST_F(SettingDlgTest, FolderBrowserSetsTheDocumentRoot) {
   Click(1021);
   EXPECT_EQ(m_dlg.GetFieldText(1017), "/var/www/html");
   EXPECT_EQ(m_nRecompose, 0);
-  test::Prompts().QueuePath(Sj("/srv/ウェブ"));
+  test::Prompts().QueuePath("/srv/ウェブ x\xFF");
   Click(1021);
-  EXPECT_EQ(m_dlg.GetFieldText(1017), Sj("/srv/ウェブ"));
+  EXPECT_EQ(m_dlg.GetFieldNative(1017), "/srv/ウェブ x\xFF");
   EXPECT_EQ(m_nRecompose, 1);
   const auto requests = test::Prompts().PathRequests();
   ASSERT_EQ(requests.size(), 2u);

@@ -11,8 +11,8 @@
 namespace test {
 
 struct ShownMessage {
-  std::string text;     // CP932
-  std::string caption;  // CP932
+  std::string text;     // UTF-8
+  std::string caption;  // UTF-8
   unsigned type;
 };
 
@@ -21,7 +21,7 @@ class ScriptedPrompts : public platform::IPrompts {
   // Queued answers; a message box with no queued answer returns IDOK (or IDCANCEL when the
   // box has no OK button), a file dialog with none is cancelled.
   void QueueAnswer(int answer);
-  // The path as the file system spells it (UTF-8); handed back converted as the dialog does.
+  // The path as the file system spells it; handed back as the dialog does.
   void QueueFile(const std::string& path, int charSet);
   void QueueFileCancel();
   void QueuePath(const std::string& path);  // empty = cancel

@@ -160,13 +160,14 @@ TEST(BlockReader, OpenAndReadFailuresAreReported) {
   }
 }
 
-TEST(BlockReader, PathIsTakenAsShiftJis) {
+TEST(BlockReader, PathIsTheFileSystemsBytes) {
   test::TempDir dir;
-  std::string name = "漢字.pl";
-  dir.Write(name, "x");
-  CBlockReader reader(3);
-  ASSERT_TRUE(reader.Open(Sjis(dir.File(name))));
-  EXPECT_EQ(PullAll(reader.Callback(), {10}), "x");
+  for (const std::string name : {"漢字.pl", "x\xFF.pl"}) {
+    dir.Write(name, "x");
+    CBlockReader reader(3);
+    ASSERT_TRUE(reader.Open(dir.File(name))) << name;
+    EXPECT_EQ(PullAll(reader.Callback(), {10}), "x");
+  }
 }
 
 TEST(ReadWholeFile, DistinguishesItsFailures) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,7 +19,6 @@ using workspace::CRecentFileList;
 
 const std::string kProfile = "Software\\Quelbrix\\Morvane";
 
-std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
 
 std::vector<std::string> Entries(const CRecentFileList& list) {
   std::vector<std::string> out;
@@ -69,34 +69,41 @@ TEST_F(RecentFileListTest, AddPutsFirstRemovesTheEqualEntryAndDropsTheLast) {
 }
 
 TEST_F(RecentFileListTest, EntriesPersistAsFileValuesInTheRecentSubkey) {
-  const std::string japanese = Sj("/home/利用者/スクリプト/表.pl");
+  // Paths are kept exactly as the file system spells them, whatever their bytes.
+  const std::string japanese = "/home/利用者/スクリプト/表.pl";
+  const std::string raw = "/home/x\xFF/caf\xC3\xA9.cgi";
   {
-    CRecentFileList list = Make(4);
+    CRecentFileList list = Make(5);
     list.Add("/srv/one.pl");
+    list.Add(raw);
     list.Add(japanese);
     list.Add("/srv/three.pl");
     list.WriteList();
   }
+  const std::string file = test::TempDir::Read(platform::StoreFilePath());
+  EXPECT_NE(file.find("\"file2\"=\"/home/利用者/スクリプト/表.pl\"\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"file3\"=\"/home/x\\xff/café.cgi\"\n"), std::string::npos) << file;
   {
     CStoreKey key;
     ASSERT_TRUE(key.Create(kProfile + "\\Recent"));
     std::string s;
     ASSERT_TRUE(key.QueryString("file1", s, SIZE_MAX));
     EXPECT_EQ(s, "/srv/three.pl");
-    ASSERT_TRUE(key.QueryString("file3", s, SIZE_MAX));
+    ASSERT_TRUE(key.QueryString("file4", s, SIZE_MAX));
     EXPECT_EQ(s, "/srv/one.pl");
-    EXPECT_FALSE(key.QueryString("file4", s, SIZE_MAX));
+    EXPECT_FALSE(key.QueryString("file5", s, SIZE_MAX));
   }
-  CRecentFileList back = Make(4);
+  CRecentFileList back = Make(5);
   back.ReadList();
-  EXPECT_EQ(Entries(back), (std::vector<std::string>{"/srv/three.pl", japanese, "/srv/one.pl"}));
+  EXPECT_EQ(Entries(back),
+            (std::vector<std::string>{"/srv/three.pl", japanese, raw, "/srv/one.pl"}));
 
   // A removed entry stays gone at the next start.
   back.Remove(0);
   back.WriteList();
-  CRecentFileList again = Make(4);
+  CRecentFileList again = Make(5);
   again.ReadList();
-  EXPECT_EQ(Entries(again), (std::vector<std::string>{japanese, "/srv/one.pl"}));
+  EXPECT_EQ(Entries(again), (std::vector<std::string>{japanese, raw, "/srv/one.pl"}));
 
   // A smaller capacity reads only as many.
   CRecentFileList small = Make(1);
@@ -161,15 +168,25 @@ TEST_F(RecentFileListTest, DisplayNameKeepsTheFileNameAndElidesLeadingFolders) {
       {"/srv/cgi/test.pl", "/srv/cgi", "test.pl"},
       {"/srv/cgi/test.pl", "/srv/cgi/", "test.pl"},
       {"/srv/cgi/test.pl", "/srv", "/srv/cgi/test.pl"},
-      // A Japanese character counts as its two bytes.
-      {Sj("/home/日本語のフォルダ/さらに/深い/a.pl"), "", Sj("/home/.../さらに/深い/a.pl")},
+      // Characters count one each, as the menu shows them; so does a byte that is no UTF-8.
+      {"/home/日本語のフォルダ/さらに/深い/a.pl", "", "/home/日本語のフォルダ/さらに/深い/a.pl"},
+      {"/home/日本語のフォルダ/さらに深いところ/もっと深い/a.pl", "",
+       "/home/.../さらに深いところ/もっと深い/a.pl"},
+      {"/home/\xFF\xFE\xFD\xFC\xFB\xFA\xF9\xF8/abcdefghijklmn/x.pl", "",
+       "/home/.../abcdefghijklmn/x.pl"},
+  };
+  // Characters of these names: every byte but UTF-8's continuation bytes.
+  auto chars = [](const std::string& s) {
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
   };
   for (const auto& c : cases) {
     CRecentFileList list = Make(1);
     list.Add(c.path);
     EXPECT_EQ(list.GetDisplayName(0, c.currentDir), c.shown) << c.path;
-    EXPECT_LE(list.GetDisplayName(0).size(),
-              std::max<size_t>(30, c.path.size() - c.path.rfind('/') - 1));
+    EXPECT_LE(chars(list.GetDisplayName(0)),
+              std::max<size_t>(30, chars(c.path.substr(c.path.rfind('/') + 1))));
   }
 }
 

@@ -213,12 +213,12 @@ TEST(SafeFileWriter, LongestFileNameSavesWithEitherTemporary) {
   }
 }
 
-TEST(SafeFileWriter, NewFileGetsTheUsualModeAndShiftJisPathWorks) {
+TEST(SafeFileWriter, NewFileGetsTheUsualModeAndAnyNameWorks) {
   test::TempDir dir;
   mode_t old = ::umask(022);
-  std::string name = "新規.pl";
+  std::string name = "新規 caf\xC3\xA9\xFF.pl";
   CSafeFileWriter writer;
-  bool saved = Save(platform::Utf8ToCp932(dir.File(name)), "x\n", writer);
+  bool saved = Save(dir.File(name), "x\n", writer);
   ::umask(old);
   ASSERT_TRUE(saved) << writer.Error();
   EXPECT_EQ(Read(dir.File(name)), "x\n");

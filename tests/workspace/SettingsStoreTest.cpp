@@ -29,8 +29,8 @@ std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
 // The workspace window's side: the Settings pane's fields and the panes' font sizes.
 class Panes : public workspace::ISettingsHolder {
  public:
-  std::string GetFieldText(int id) override { return fields[id]; }
-  void SetFieldText(int id, const std::string& text) override { fields[id] = text; }
+  std::string GetFieldNative(int id) override { return fields[id]; }
+  void SetFieldNative(int id, const std::string& text) override { fields[id] = text; }
   int GetPointSize(int pane) override { return sizes[pane]; }
   void SetPointSize(int pane, int points) override { sizes[pane] = points; }
 
@@ -163,26 +163,28 @@ TEST_F(SettingsStoreTest, FirstStartGivesDefaultsAndMakesTheTempFileOnlyOnce) {
 }
 
 TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
-  // Longer than the 255 bytes a fixed buffer holds: it must not come back empty.
+  // Longer than the 255 bytes a fixed buffer holds: it must not come back empty. Every
+  // character typed stays, also those Shift-JIS cannot hold.
   std::string stream;
   for (int i = 0; stream.size() < 300; ++i)
-    stream += "name" + std::to_string(i) + "=" + Sj("値") + "\"q\"\\\r\n";
+    stream += "name" + std::to_string(i) + "=値é한𠀋😀\"q\"\\\r\n";
   ASSERT_GT(stream.size(), 300u);
 
-  fs::create_directories(m_dir.Path() / "作業");
-  fs::current_path(m_dir.Path() / "作業");
-  const std::string folder = Sj(Cwd().c_str());
+  // Paths keep their bytes, also those that are no UTF-8.
+  fs::create_directories(m_dir.Path() / "作業 caf\xC3\xA9\xFF");
+  fs::current_path(m_dir.Path() / "作業 caf\xC3\xA9\xFF");
+  const std::string folder = Cwd();
 
   Panes panes;
-  panes.fields[ids::IDC_SET_COMMAND] = Sj("/usr/bin/perl -w \"C:\\Perl\\bin\" 日本");
-  panes.fields[ids::IDC_SET_ROOTDIR] = Sj("/srv/ウェブ/表");
+  panes.fields[ids::IDC_SET_COMMAND] = "/usr/bin/perl -w \"C:\\Perl\\bin\" 日本";
+  panes.fields[ids::IDC_SET_ROOTDIR] = "/srv/ウェブ/표\xFE";
   panes.fields[ids::IDC_SET_SERVER] = "example.test";
   panes.fields[ids::IDC_SET_STREAM] = stream;
   panes.sizes = {{0, 9}, {1, 14}, {2, 20}};
   WorkspaceSettings s;
-  s.DefaultExt = "cgi";
+  s.DefaultExt = "cgï";
   s.WaitTime = 500;
-  s.TempPath = "/tmp/~mvABCDEF";
+  s.TempPath = "/tmp/\xFF/~mvABCDEF";
   s.RecentFiles = 99;  // taken as stored; the list brings it into range itself
   s.LeftMargin = -3;
   s.SplitCommand = 0;
@@ -201,9 +203,9 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   EXPECT_EQ(back.sizes, panes.sizes);
   EXPECT_EQ(got.Command, panes.fields[ids::IDC_SET_COMMAND]);
   EXPECT_EQ(got.Stream, stream);
-  EXPECT_EQ(got.DefaultExt, "cgi");
+  EXPECT_EQ(got.DefaultExt, "cgï");
   EXPECT_EQ(got.WaitTime, 500);
-  EXPECT_EQ(got.TempPath, "/tmp/~mvABCDEF");
+  EXPECT_EQ(got.TempPath, "/tmp/\xFF/~mvABCDEF");
   EXPECT_EQ(got.CurrentDirectory, folder);
   EXPECT_EQ(got.RecentFiles, 99);
   EXPECT_EQ(got.LeftMargin, -3);
@@ -213,8 +215,12 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   EXPECT_EQ(got.FontName, Sj("ＭＳ 明朝"));
   EXPECT_EQ(got.DbClickEditGoLine, 0);
   // The stored folder became the current directory again.
-  EXPECT_EQ(Sj(Cwd().c_str()), folder);
+  EXPECT_EQ(Cwd(), folder);
   EXPECT_TRUE(TempFiles().empty());
+  // The file holds UTF-8 as it is, the bytes that are none as escapes.
+  const std::string file = StoreText();
+  EXPECT_NE(file.find("\"RootDir\"=\"/srv/ウェブ/표\\xfe\"\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"Stream\"=\"name0=値é한𠀋😀\\\"q\\\"\\\\\\r\\n"), std::string::npos) << file;
 }
 
 TEST_F(SettingsStoreTest, ValuesEditedByHandAreHonouredAndMissingOnesTakeDefaults) {

@@ -249,7 +249,7 @@ TEST_F(FileWatcher, NewPathReplacesTheWatchedFile) {
   SetMtime(second, m_base);
   m_thread.SetActive(true);
   StartAndWait(m_script);
-  StartAndWait(platform::Utf8ToCp932(second));
+  StartAndWait(second);
   // The first file is no longer the one watched.
   int watching = Locked(WatchState::Watching);
   ChangeElsewhere(m_script, "y", m_base + 10);

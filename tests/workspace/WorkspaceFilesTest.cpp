@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QTest>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/TextCodec.h"
@@ -42,7 +45,7 @@ TEST_F(WorkspaceTest, StartsWithANewScriptWhenTheFileIsMissing) {
   Create(path);
   const auto shown = test::Prompts().Messages();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, path + Sj(" を開くことができませんでした。"));
+  EXPECT_EQ(shown[0].text, path + " を開くことができませんでした。");
   EXPECT_EQ(shown[0].caption, "Morvane");
   EXPECT_TRUE(m_wnd->PathName().empty());
   EXPECT_EQ(m_frame.title, "Morvane");
@@ -146,6 +149,120 @@ TEST_F(WorkspaceTest, ScriptsKeepTheLineEndsTheyWereReadWith) {
   }
 }
 
+// Automatic detection: valid UTF-8 beyond ASCII is UTF-8; everything else is told apart by the
+// Japanese detection as always (its own cases are unchanged).
+TEST_F(WorkspaceTest, DetectionTellsUtf8FromShiftJisEucJpAndAscii) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int code;
+  } cases[] = {
+      {"UTF-8 é", "print \"caf\xC3\xA9\";\n", ids::CHARSET_UTF8},
+      {"UTF-8 kana and kanji", "# かな漢字\n", ids::CHARSET_UTF8},
+      {"UTF-8 Hangul and beyond U+FFFF", "# 한글 𠀋 😀\n", ids::CHARSET_UTF8},
+      {"UTF-8 after a long ASCII start", std::string(100000, 'a') + "\xE2\x82\xAC",
+       ids::CHARSET_UTF8},
+      {"Shift-JIS あ", "# \x82\xA0\n", ids::CHARSET_SJIS},
+      {"Shift-JIS 漢字", "# \x8A\xBF\x8E\x9A\n", ids::CHARSET_SJIS},
+      {"Shift-JIS E0 9F", "\xE0\x9F", ids::CHARSET_SJIS},
+      {"EUC-JP ン", "# \xA5\xF3\n", ids::CHARSET_EUC},
+      {"EUC-JP F0 A1", "\xF0\xA1", ids::CHARSET_EUC},
+      {"EUC-JP あ alone decides nothing", "\xA4\xA2", ids::CHARSET_ASCII},
+      {"EUC-JP あ then a letter", "\xA4\xA2" "a", ids::CHARSET_SJIS},
+      {"ASCII", "print 1;\n", ids::CHARSET_ASCII},
+      {"empty", "", ids::CHARSET_ASCII},
+      // One byte that is no UTF-8 and the whole file is left to the Japanese detection.
+      {"UTF-8 but one stray byte", "caf\xC3\xA9 \x82\xA0", ids::CHARSET_SJIS},
+  };
+  Create();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("d.txt", c.bytes)));
+    EXPECT_EQ(m_wnd->FileCharSet(), c.code);
+    const editor::TextCode pane = editor::TextCodeOf(c.code);
+    EXPECT_EQ(m_wnd->EditPane().GetTextCode(), pane);
+    EXPECT_EQ(m_wnd->CommandPane().GetTextCode(), pane);
+    EXPECT_EQ(m_wnd->ServerPane().GetTextCode(), pane);
+  }
+}
+
+// Every character a UTF-8 script holds comes back from open, typing and save, byte for byte,
+// with the line ends it was read with.
+TEST_F(WorkspaceTest, Utf8ScriptRoundTripsByteForByte) {
+  const std::string body = "#!/usr/bin/perl\nprint \"ASCII かな漢字 é 한글 𠀋 😀 e\xCC\x81\\n\";\n";
+  for (const char* lineEnd : {"\n", "\r\n"}) {
+    SCOPED_TRACE(lineEnd);
+    std::string file = body;
+    if (std::string(lineEnd) == "\r\n")
+      for (size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 2))
+        file.replace(at, 1, "\r\n");
+    const std::string path = m_dir.Write("u.cgi", file);
+    m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame);
+    Create(path);
+    ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+    EXPECT_EQ(m_wnd->EditPane().text().toStdString(), body);  // shown as it is
+    // Typed at the end: keys, and an input method's commit for what no key gives.
+    editor::CScriptEdit& edit = m_wnd->EditPane();
+    edit.setFocus();
+    edit.SetSel(-1, -1);
+    QTest::keyClicks(&edit, QStringLiteral("# "));
+    for (const char* key : {"é", "한"})
+      QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString::fromUtf8(key),
+                          Qt::NoModifier);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("𠀋😀e\xCC\x81"));
+    QApplication::sendEvent(&edit, &commit);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    ASSERT_TRUE(edit.GetModify());
+    ASSERT_TRUE(m_wnd->SaveFile());
+    EXPECT_EQ(TempDir::Read(path), file + "# é한𠀋😀e\xCC\x81" + lineEnd);
+    EXPECT_TRUE(test::Prompts().Messages().empty());
+    EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+    m_wnd->CanClose();
+  }
+}
+
+// UTF-8 chosen in the open dialog takes the bytes as they are, also those that are no UTF-8,
+// and gives them back the same.
+TEST_F(WorkspaceTest, Utf8ChosenInTheDialogKeepsEveryByte) {
+  const std::string bytes = "a\xFF\xC3 \xE3\x81\x82\n\x82\xA0\n";
+  const std::string path = m_dir.Write("raw.txt", bytes);
+  Create();
+  test::Prompts().QueueFile(path, ids::CHARSET_UTF8);
+  ASSERT_TRUE(m_wnd->OpenFileWithDialog());
+  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+  EXPECT_EQ(EditText(*m_wnd), "a\xFF\xC3 \xE3\x81\x82\r\n\x82\xA0\r\n");
+  m_wnd->EditPane().SetModify(true);
+  ASSERT_TRUE(m_wnd->SaveFile());
+  EXPECT_EQ(TempDir::Read(path), bytes);
+}
+
+// Save As changes the code and with it the panes' code; the text and its undo history stay.
+TEST_F(WorkspaceTest, SaveAsToAnotherCodeKeepsTheTextAndItsUndo) {
+  const std::string path = m_dir.Write("u.cgi", "print \"漢字\";\n");
+  Create(path);
+  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+  m_wnd->EditPane().SetSel(-1, -1);
+  m_wnd->EditPane().ReplaceSel("# かな\r\n");
+  const std::string sjis = m_dir.File("s.cgi");
+  test::Prompts().QueueFile(sjis, ids::CHARSET_SJIS);
+  ASSERT_TRUE(m_wnd->SaveFileAs());
+  EXPECT_EQ(TempDir::Read(sjis), Sj("print \"漢字\";\n# かな\n"));
+  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_SJIS);
+  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), editor::TextCode::Cp932);
+  EXPECT_EQ(m_wnd->CommandPane().GetTextCode(), editor::TextCode::Cp932);
+  EXPECT_EQ(EditText(*m_wnd), Sj("print \"漢字\";\r\n# かな\r\n"));
+  m_wnd->EditPane().Undo();
+  EXPECT_EQ(EditText(*m_wnd), Sj("print \"漢字\";\r\n"));
+  // And back to UTF-8.
+  const std::string utf8 = m_dir.File("u8.cgi");
+  test::Prompts().QueueFile(utf8, ids::CHARSET_UTF8);
+  ASSERT_TRUE(m_wnd->SaveFileAs());
+  EXPECT_EQ(TempDir::Read(utf8), "print \"漢字\";\n");
+  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), editor::TextCode::Utf8);
+  EXPECT_EQ(EditText(*m_wnd), "print \"漢字\";\r\n");
+}
+
 TEST_F(WorkspaceTest, NewScriptIsWrittenWithLf) {
   const std::string crlf = m_dir.Write("crlf.cgi", "a\r\n");
   Create(crlf);
@@ -224,7 +341,7 @@ TEST_F(WorkspaceTest, SaveQuestionComesBeforeTheOpenDialog) {
   test::Prompts().QueueAnswer(platform::IDCANCEL);
   EXPECT_FALSE(m_wnd->OpenFileWithDialog());
   EXPECT_TRUE(test::Prompts().FileRequests().empty());
-  EXPECT_EQ(test::Prompts().Messages().back().text, Sj("新規ファイルの内容を保存しますか？"));
+  EXPECT_EQ(test::Prompts().Messages().back().text, "新規ファイルの内容を保存しますか？");
   EXPECT_TRUE(m_wnd->EditPane().GetModify());
 
   const std::string other = m_dir.Write("o.txt", "other");
@@ -255,7 +372,7 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheScriptStateAndTheFile) {
   test::Prompts().QueueFile(impossible, ids::CHARSET_EUC);
   EXPECT_FALSE(m_wnd->SaveFileAs());
   EXPECT_EQ(test::Prompts().Messages().back().text,
-            impossible + Sj(" を保存することができませんでした。"));
+            impossible + " を保存することができませんでした。");
   EXPECT_EQ(m_wnd->PathName(), path);
   EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_ASCII);
   EXPECT_TRUE(m_wnd->EditPane().GetModify());
@@ -283,8 +400,8 @@ TEST_F(WorkspaceTest, RecentEntryOfADeletedFileIsReportedAndRemoved) {
   m_wnd->OpenRecentFile(1);
   const auto shown = test::Prompts().Messages();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].text, gone + Sj(" を開くことができませんでした。"));
-  EXPECT_EQ(shown[1].text, Sj("ファイルを開くのを中止しました。") + open + " ");
+  EXPECT_EQ(shown[0].text, gone + " を開くことができませんでした。");
+  EXPECT_EQ(shown[1].text, "ファイルを開くのを中止しました。" + open + " ");
   EXPECT_EQ(m_wnd->RecentFiles()->GetSize(), 1);
   EXPECT_EQ(m_wnd->PathName(), open);
 }
@@ -326,25 +443,30 @@ TEST_F(WorkspaceTest, GoToLineSelectsTheLineAndReachesTheLastOne) {
   EXPECT_EQ(m_wnd->CurrentPaneIndex(), PANE_SETTING);
 }
 
-// Names that CP932 cannot hold exactly, each beside the file its CP932 form names: the decoy
-// that a conversion to CP932 would open, save, run and watch instead.
-class UnheldPathTest : public WorkspaceTest {
+// Names as the file system has them, each beside a decoy: the file that a conversion of the
+// name (to CP932, or of a raw byte to U+FFFD and back) would name instead. The named file is
+// opened, saved and watched; no other file ever is.
+class AnyNameTest : public WorkspaceTest {
  protected:
   struct Name {
-    std::string script;  // full path, UTF-8
-    std::string decoy;   // full path of the file its CP932 form names
-    std::string shown;   // the path as the messages show it (CP932)
+    std::string script;  // full path, the file system's bytes
+    std::string decoy;   // full path of the file a lossy conversion would name
   };
 
   void SetUp() override {
     WorkspaceTest::SetUp();
     std::filesystem::create_directory(m_dir.Path() / "names");
     m_folder = (m_dir.Path() / "names").string();
-    for (auto [name, decoy] : {std::pair{"café.cgi", "caf??.cgi"}, {"〜.cgi", "～.cgi"}}) {
-      Name n{m_folder + "/" + name, m_folder + "/" + decoy, Sj((m_folder + "/" + name).c_str())};
+    const std::pair<const char*, const char*> names[] = {
+        {"café.cgi", "caf??.cgi"},          // é has no CP932 form
+        {"〜.cgi", "～.cgi"},                // CP932 takes the wave dash back as a full-width tilde
+        {"한글.cgi", "??.cgi"},
+        {"x\xFF.cgi", "x\xEF\xBF\xBD.cgi"},  // a byte that is no UTF-8, and its U+FFFD
+    };
+    for (auto [name, decoy] : names) {
+      Name n{m_folder + "/" + name, m_folder + "/" + decoy};
       std::ofstream(n.script) << "print 'named';\n";
       std::ofstream(n.decoy) << "print 'decoy';\n";
-      ASSERT_EQ(platform::Cp932ToUtf8(n.shown), n.decoy);  // what a CP932 path would open
       m_names.push_back(n);
     }
     m_held = m_dir.Write("held.cgi", "print 'held';");
@@ -357,6 +479,8 @@ class UnheldPathTest : public WorkspaceTest {
     close(m_watch);
     WorkspaceTest::TearDown();
   }
+
+  static std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
   // Names in the folder that were opened, made or changed since the last call.
   std::vector<std::string> Touched() {
@@ -372,19 +496,20 @@ class UnheldPathTest : public WorkspaceTest {
     return names;
   }
 
-  // The folder is as it was made: the same names, each with its own content.
-  void ExpectFolderUntouched() {
-    EXPECT_EQ(Touched(), std::vector<std::string>{});
-    size_t count = 0;
-    for (const auto& e : std::filesystem::directory_iterator(m_folder)) {
-      (void)e;
-      ++count;
-    }
-    EXPECT_EQ(count, 2 * m_names.size());
-    for (const Name& n : m_names) {
-      EXPECT_EQ(TempDir::Read(n.script), "print 'named';\n");
-      EXPECT_EQ(TempDir::Read(n.decoy), "print 'decoy';\n");
-    }
+  // Since the last call nothing in the folder but `allowed` (file names) was opened, made or
+  // changed, and every decoy is as it was made. The folder itself ("."), which the watcher
+  // reads, and a save's temporary files (unnamed "#inode", or ".name.XXXXXX.tmp" beside the
+  // named file) are the named file's own.
+  void ExpectOnlyTouched(const std::vector<std::string>& allowed) {
+    auto own = [&](const std::string& name) {
+      if (name == "." || name[0] == '#') return true;
+      for (const std::string& a : allowed)
+        if (name == a || name.rfind("." + a + ".", 0) == 0) return true;
+      return false;
+    };
+    for (const std::string& name : Touched())
+      if (!own(name)) ADD_FAILURE() << "touched: " << name;
+    for (const Name& n : m_names) EXPECT_EQ(TempDir::Read(n.decoy), "print 'decoy';\n");
   }
 
   std::string m_folder;
@@ -393,81 +518,90 @@ class UnheldPathTest : public WorkspaceTest {
   int m_watch = -1;
 };
 
-TEST_F(UnheldPathTest, AtStartTheFileIsRefusedAndANewScriptBegins) {
-  Create(m_names[0].script);
-  const auto shown = test::Prompts().Messages();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, m_names[0].shown + Sj(" を開くことができませんでした。"));
-  EXPECT_EQ(m_wnd->PathName(), "");
-  EXPECT_EQ(EditText(*m_wnd), "");
-  EXPECT_EQ(m_frame.title, "Morvane");
-  EXPECT_EQ(m_wnd->RecentFiles()->GetSize(), 0);
-  ExpectFolderUntouched();
+TEST_F(AnyNameTest, AtStartTheNamedFileOpens) {
+  for (const Name& n : m_names) {
+    SCOPED_TRACE(n.script);
+    std::filesystem::remove(platform::StoreFilePath());
+    m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame);
+    Touched();
+    Create(n.script);
+    EXPECT_TRUE(test::Prompts().Messages().empty());
+    EXPECT_EQ(m_wnd->PathName(), n.script);
+    EXPECT_EQ(EditText(*m_wnd), "print 'named';\r\n");
+    EXPECT_EQ(m_frame.title, "Morvane - [" + n.script + "]");
+    ASSERT_EQ(m_wnd->RecentFiles()->GetSize(), 1);
+    EXPECT_EQ((*m_wnd->RecentFiles())[0], n.script);
+    m_wnd->CanClose();
+    m_wnd.reset();
+    ExpectOnlyTouched({NameOf(n.script)});
+  }
 }
 
-TEST_F(UnheldPathTest, AtStartARelativeNameInAFolderCp932CannotHoldIsRefused) {
+TEST_F(AnyNameTest, AtStartARelativeNameInAFolderCp932CannotHoldOpensThere) {
   std::filesystem::create_directories(m_dir.Path() / "dé");
   std::filesystem::create_directories(m_dir.Path() / "d??");
-  m_dir.Write("dé/x.cgi", "print 'named';\n");
+  const std::string named = m_dir.Write("dé/x.cgi", "print 'named';\n");
   const std::string decoy = m_dir.Write("d?\?/x.cgi", "print 'decoy';\n");
   const std::filesystem::path was = std::filesystem::current_path();
   std::filesystem::current_path(m_dir.Path() / "dé");
   Create("x.cgi");
-  m_wnd->CanClose();  // the settings keep no current directory that would come back as d??
+  EXPECT_EQ(m_wnd->PathName(), named);
+  EXPECT_EQ(EditText(*m_wnd), "print 'named';\r\n");
+  m_wnd->CanClose();
   m_wnd.reset();
   std::filesystem::current_path(was);
-  const auto shown = test::Prompts().Messages();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, decoy + Sj(" を開くことができませんでした。"));
-  EXPECT_EQ(TempDir::Read(platform::StoreFilePath()).find("d??"), std::string::npos);
+  EXPECT_TRUE(test::Prompts().Messages().empty());
+  EXPECT_EQ(TempDir::Read(decoy), "print 'decoy';\n");
+  // The current directory is kept as it is named, for the next start.
+  const std::string store = TempDir::Read(platform::StoreFilePath());
+  EXPECT_NE(store.find("\"CurrentDirectory\"=\"" + (m_dir.Path() / "dé").string() + "\""),
+            std::string::npos)
+      << store;
 }
 
-TEST_F(UnheldPathTest, TheOpenDialogsChoiceIsRefused) {
+TEST_F(AnyNameTest, TheOpenDialogsChoiceOpens) {
   Create(m_held);
-  Touched();
   for (const Name& n : m_names) {
     SCOPED_TRACE(n.script);
+    Touched();
     test::Prompts().Clear();
     test::Prompts().QueueFile(n.script, ids::CHARSET_ASCII);
-    EXPECT_FALSE(m_wnd->OpenFileWithDialog());
-    const auto shown = test::Prompts().Messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, n.shown + Sj(" を開くことができませんでした。"));
-    EXPECT_EQ(m_wnd->PathName(), m_held);
-    EXPECT_EQ(EditText(*m_wnd), "print 'held';");
-    EXPECT_EQ(m_wnd->RecentFiles()->GetSize(), 1);
+    EXPECT_TRUE(m_wnd->OpenFileWithDialog());
+    EXPECT_TRUE(test::Prompts().Messages().empty());
+    EXPECT_EQ(m_wnd->PathName(), n.script);
+    EXPECT_EQ(EditText(*m_wnd), "print 'named';\r\n");
+    EXPECT_EQ(m_wnd->Settings().DefaultExt, "cgi");
+    ExpectOnlyTouched({NameOf(n.script)});
   }
-  ExpectFolderUntouched();
 }
 
-TEST_F(UnheldPathTest, SaveAsToTheNameIsRefusedAndNothingIsWritten) {
+TEST_F(AnyNameTest, SaveAsWritesTheNamedFile) {
   Create(m_held);
-  m_wnd->EditPane().SetSel(-1, -1);
-  m_wnd->EditPane().ReplaceSel("exit;\n");
-  Touched();
   for (const Name& n : m_names) {
     SCOPED_TRACE(n.script);
+    m_wnd->EditPane().SetSel(-1, -1);
+    m_wnd->EditPane().ReplaceSel("\r\nexit;");
+    Touched();
     test::Prompts().Clear();
     test::Prompts().QueueFile(n.script, ids::CHARSET_EUC);
-    EXPECT_FALSE(m_wnd->SaveFileAs());
-    const auto shown = test::Prompts().Messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, n.shown + Sj(" を保存することができませんでした。"));
-    EXPECT_EQ(m_wnd->PathName(), m_held);
-    EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_ASCII);
-    EXPECT_TRUE(m_wnd->EditPane().GetModify());
+    ASSERT_TRUE(m_wnd->SaveFileAs());
+    EXPECT_TRUE(test::Prompts().Messages().empty());
+    EXPECT_EQ(m_wnd->PathName(), n.script);
+    EXPECT_EQ(m_frame.title, "Morvane - [" + n.script + "]");
+    EXPECT_FALSE(m_wnd->EditPane().GetModify());
+    EXPECT_EQ(TempDir::Read(n.script).rfind("print 'held';\nexit;", 0), 0u);
+    ExpectOnlyTouched({NameOf(n.script)});
   }
-  ExpectFolderUntouched();
   EXPECT_EQ(TempDir::Read(m_held), "print 'held';");
-  m_wnd->EditPane().SetModify(false);
 }
 
-TEST_F(UnheldPathTest, ADroppedFileIsRefusedOnThePaneAndOnTheWindow) {
+TEST_F(AnyNameTest, ADroppedFileOpensOnThePaneAndOnTheWindow) {
   Create(m_held);
-  Touched();
   auto drop = [](QWidget* target, const std::string& path) {
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    // As a file manager hands it over: the path's bytes percent-encoded in a URI list.
+    mime.setData(QStringLiteral("text/uri-list"),
+                 "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n");
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     QDropEvent event(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -477,61 +611,44 @@ TEST_F(UnheldPathTest, ADroppedFileIsRefusedOnThePaneAndOnTheWindow) {
                           static_cast<QWidget*>(m_wnd.get())}) {
     for (const Name& n : m_names) {
       SCOPED_TRACE(n.script);
+      ASSERT_TRUE(m_wnd->OpenFile(m_held));
+      Touched();
       test::Prompts().Clear();
       drop(target, n.script);
-      const auto shown = test::Prompts().Messages();
-      ASSERT_EQ(shown.size(), 2u);
-      EXPECT_EQ(shown[0].text, n.shown + Sj(" を開くことができませんでした。"));
-      EXPECT_EQ(shown[1].text, Sj("ファイルを開くのを中止しました。") + m_held + " ");
-      EXPECT_EQ(m_wnd->PathName(), m_held);
-      EXPECT_EQ(EditText(*m_wnd), "print 'held';");
+      EXPECT_TRUE(test::Prompts().Messages().empty());
+      EXPECT_EQ(m_wnd->PathName(), n.script);
+      EXPECT_EQ(EditText(*m_wnd), "print 'named';\r\n");
+      ExpectOnlyTouched({NameOf(n.script)});
     }
   }
-  ExpectFolderUntouched();
-  // A Japanese name that CP932 holds still opens.
-  const std::string held = m_dir.Write("スクリプト.cgi", "print 'kana';");
-  test::Prompts().Clear();
-  drop(m_wnd->EditPane().viewport(), held);
-  EXPECT_EQ(test::Prompts().Messages().size(), 0u);
-  EXPECT_EQ(m_wnd->PathName(), Sj(held.c_str()));
-  EXPECT_EQ(EditText(*m_wnd), "print 'kana';");
 }
 
-TEST_F(UnheldPathTest, ARecentEntryIsRefusedRemovedAndNeverWrittenBackAsAnotherName) {
-  const std::string store = platform::StoreFilePath();
-  std::filesystem::create_directories(std::filesystem::path(store).parent_path());
-  const std::string profile = platform::Cp932ToUtf8(platform::ProfileKey(config::kMakerKey));
-  std::ofstream(store) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << profile << "\\Recent]\n"
-                       << "\"file1\"=\"" << m_names[0].script << "\"\n"
-                       << "\"file2\"=\"" << m_names[1].script << "\"\n"
-                       << "\"file3\"=\"" << m_held << "\"\n";
+TEST_F(AnyNameTest, RecentEntriesAreStoredExactlyAndOpenAfterARestart) {
+  Create(m_held);
+  for (const Name& n : m_names) ASSERT_TRUE(m_wnd->OpenFile(n.script));
+  ASSERT_TRUE(m_wnd->CanClose());
+  m_wnd.reset();
+  const std::string store = TempDir::Read(platform::StoreFilePath());
+  EXPECT_NE(store.find("\"file1\"=\"" + m_folder + "/x\\xff.cgi\""), std::string::npos) << store;
+  EXPECT_NE(store.find("\"file2\"=\"" + m_folder + "/한글.cgi\""), std::string::npos) << store;
+  EXPECT_NE(store.find("\"file3\"=\"" + m_folder + "/〜.cgi\""), std::string::npos) << store;
+  EXPECT_NE(store.find("\"file4\"=\"" + m_folder + "/café.cgi\""), std::string::npos) << store;
+
+  m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame);
   Create();
   Touched();
   CRecentFileList& list = *m_wnd->RecentFiles();
-  ASSERT_EQ(list.GetSize(), 3);
-  EXPECT_EQ(list[0], m_names[0].shown);
-  EXPECT_FALSE(list.IsExact(0));
-  EXPECT_FALSE(list.IsExact(1));
-  EXPECT_TRUE(list.IsExact(2));
-
-  m_wnd->OpenRecentFile(0);
-  const auto shown = test::Prompts().Messages();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].text, m_names[0].shown + Sj(" を開くことができませんでした。"));
-  EXPECT_EQ(shown[1].text, Sj("ファイルを開くのを中止しました。 "));
-  EXPECT_EQ(m_wnd->PathName(), "");
-  ASSERT_EQ(list.GetSize(), 2);
-  EXPECT_EQ(list[0], m_names[1].shown);
-  ExpectFolderUntouched();
-
-  // At close the entry left is not written in its CP932 form, which names the decoy.
-  ASSERT_TRUE(m_wnd->CanClose());
-  m_wnd.reset();
-  const std::string text = TempDir::Read(store);
-  EXPECT_EQ(text.find("caf??"), std::string::npos);
-  EXPECT_EQ(text.find("～"), std::string::npos);
-  EXPECT_NE(text.find("\"file1\"=\"" + m_held + "\""), std::string::npos) << text;
-  EXPECT_EQ(text.find("\"file2\""), std::string::npos) << text;
+  ASSERT_EQ(list.GetSize(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list[i], m_names[3 - i].script);
+  for (int i = 3; i >= 0; --i) {
+    const std::string path = list[i];
+    m_wnd->OpenRecentFile(i);
+    EXPECT_TRUE(test::Prompts().Messages().empty());
+    EXPECT_EQ(m_wnd->PathName(), path);
+    EXPECT_EQ(EditText(*m_wnd), "print 'named';\r\n");
+    EXPECT_EQ(list[0], path);
+  }
+  ExpectOnlyTouched({"café.cgi", "〜.cgi", "한글.cgi", "x\xFF.cgi"});
 }
 
 TEST_F(WorkspaceTest, PerlColouringFollowsThePathAndTheFirstLine) {

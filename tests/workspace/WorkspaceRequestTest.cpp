@@ -2,6 +2,9 @@
 #include <QSignalSpy>
 #include <QWebEngineView>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "support/Lighttpd.h"
 #include "workspace/WorkspaceFixture.h"
 
@@ -83,6 +86,79 @@ TEST_F(WorkspaceRequest, BrowserSendsGetAsTheQuery) {
   ASSERT_TRUE(Pump([&] { return Record().find("QUERY=a=1&b=2") != std::string::npos; }, 30000))
       << Record();
   EXPECT_NE(Record().find("METHOD=GET"), std::string::npos);
+}
+
+// ASCII, kana and kanji, é, Hangul, 𠀋 (U+2000B), an emoji and a combining mark.
+const char* const kAll = "ASCII かな漢字 é 한글 𠀋 😀 e\xCC\x81";
+
+// A UTF-8 CGI that records what it received, decoded, and answers with it and its own line.
+std::string Utf8Echo(const std::string& record) {
+  return "#!/usr/bin/perl\n"
+         "binmode STDIN; binmode STDOUT;\n"
+         "my $len = $ENV{CONTENT_LENGTH} || 0; my $body = '';\n"
+         "read(STDIN, $body, $len) if $len > 0;\n"
+         "my $q = $ENV{QUERY_STRING} // '';\n"
+         "for ($q, $body) { s/%([0-9A-Fa-f]{2})/chr(hex($1))/ge; }\n"
+         "open(my $f, '>', '" + record + "') or die; binmode $f;\n"
+         "print $f \"Q[$q]\\nB[$body]\\n\"; close $f;\n"
+         "print \"Content-Type: text/plain; charset=UTF-8\\r\\n\\r\\n\";\n"
+         "print \"Q[$q]\\nB[$body]\\nS[" + std::string(kAll) + "]\\n\";\n";
+}
+
+// A UTF-8 script requested from the server: the option goes out as UTF-8 and the answer comes
+// back to the Server pane whole; the browser sends the stream's characters intact.
+TEST_F(WorkspaceRequest, Utf8ScriptReachesServerAndBrowserWithEveryCharacter) {
+  const std::string script = m_server.WriteFile("cgi-bin/u.cgi", Utf8Echo(m_record));
+  ASSERT_TRUE(m_wnd->OpenFile(script));
+  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+  m_wnd->SetFieldText(ids::IDC_SET_METHOD, "POST");
+  m_wnd->SetFieldNative(ids::IDC_SET_OPTION, std::string("o=") + kAll);
+  m_wnd->SelectPane(m_wnd->Pane(PANE_SERVER));
+  auto answered = [&](const char* what) {
+    return Pump([&] { return m_wnd->ServerPane().GetWholeText().find(what) != std::string::npos; });
+  };
+  ASSERT_TRUE(answered("S["));
+  const std::string pane = m_wnd->ServerPane().GetWholeText();
+  EXPECT_NE(pane.find(std::string("B[o=") + kAll + "]\r\n"), std::string::npos) << pane;
+  EXPECT_NE(pane.find(std::string("S[") + kAll + "]\r\n"), std::string::npos) << pane;
+  EXPECT_NE(m_wnd->ServerPane().text().indexOf(QString::fromUtf8(kAll)), -1);
+
+  for (const char* method : {"GET", "POST"}) {
+    SCOPED_TRACE(method);
+    std::filesystem::remove(m_record);
+    m_wnd->SetFieldText(ids::IDC_SET_METHOD, method);
+    m_wnd->SetFieldNative(ids::IDC_SET_STREAM, std::string("k=") + kAll + "\r\nn=2");
+    m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
+    ASSERT_TRUE(Pump([&] { return Record().find("B[") != std::string::npos; }, 30000));
+    const std::string got = std::string(method) == "GET" ? "Q[k=" : "B[k=";
+    EXPECT_NE(Record().find(got + kAll + "&n=2]"), std::string::npos) << Record();
+  }
+}
+
+// Scripts named with any name below the root: the address follows from the name's bytes and
+// the server runs that very script.
+TEST_F(WorkspaceRequest, ScriptsWithAnyNameAreRequested) {
+  for (const char* name : {"café.cgi", "한글.cgi", "x\xFF.cgi"}) {
+    SCOPED_TRACE(name);
+    const std::string path = m_server.WriteFile(
+        std::string("cgi-bin/") + name,
+        "#!/usr/bin/perl\nprint \"Content-Type: text/plain\\r\\n\\r\\n\", 'ran ', "
+        "unpack('H*', $ENV{SCRIPT_FILENAME}), \"\\n\";\n");
+    ASSERT_TRUE(m_wnd->OpenFile(path));
+    EXPECT_EQ(m_wnd->GetFieldNative(ids::IDC_SET_URL), m_server.Address() + "/cgi-bin/" + name);
+    m_wnd->ServerPane().SetText("");
+    m_wnd->SelectPane(m_wnd->Pane(PANE_SERVER));
+    ASSERT_TRUE(Pump([&] {
+      return m_wnd->ServerPane().GetWholeText().find("ran") != std::string::npos;
+    }));
+    std::string hex;
+    char b[3];
+    for (unsigned char c : path) {
+      std::snprintf(b, sizeof b, "%02x", c);
+      hex += b;
+    }
+    EXPECT_EQ(m_wnd->ServerPane().GetWholeText(), "ran " + hex + "\r\n");
+  }
 }
 
 TEST_F(WorkspaceRequest, BrowserOfANeverSavedScriptShowsTheStatusText) {

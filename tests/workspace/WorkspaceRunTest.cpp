@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 #include "exec/ThreadCommand.h"
 #include "workspace/WorkspaceFixture.h"
@@ -162,6 +164,60 @@ TEST_F(WorkspaceRun, OutputBeyondThePaneEndsWithALineSayingHowMuchIsNotShown) {
     const size_t shown = line - static_cast<size_t>(std::count(text.begin(), text.begin() + line, '\r'));
     EXPECT_EQ(count, std::to_string(c.bytes - shown));
     EXPECT_GT(shown, 32767u - 80u);  // cut no earlier than the line needs
+  }
+}
+
+// The characters of a UTF-8 script's test, Shift-JIS holding few of them: ASCII, kana and
+// kanji, é, Hangul, 𠀋 (U+2000B), an emoji and a combining mark.
+const char* const kAll = "ASCII かな漢字 é 한글 𠀋 😀 e\xCC\x81";
+
+// A UTF-8 script's run: the stream goes out as UTF-8, percent-encoded; the process's output,
+// the decoded query and the script's own line, comes back to the Run pane whole.
+TEST_F(WorkspaceRun, Utf8ScriptRunsWithEveryCharacterIntact) {
+  const std::string script =
+      "binmode STDOUT; binmode STDIN;\n"
+      "my $q = $ENV{REQUEST_METHOD} eq 'POST' ? do { local $/; <STDIN> } : $ENV{QUERY_STRING};\n"
+      "print \"RAW[$q]\\n\";\n"
+      "$q =~ s/%([0-9A-F]{2})/chr(hex($1))/ge;\n"
+      "print \"Q[$q]\\n\";\n"
+      "print \"S[" + std::string(kAll) + "]\\n\";\n";
+  ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("u.cgi", script)));
+  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+  ASSERT_EQ(m_wnd->CommandPane().GetTextCode(), editor::TextCode::Utf8);
+  m_wnd->SetFieldNative(ids::IDC_SET_STREAM, std::string("k=") + kAll + "\r\nn=2");
+  for (const char* method : {"GET", "POST"}) {
+    SCOPED_TRACE(method);
+    m_wnd->SetFieldText(ids::IDC_SET_METHOD, method);
+    const std::string out = Run();
+    EXPECT_NE(out.find("RAW[k=ASCII%20%E3%81%8B%E3%81%AA%E6%BC%A2%E5%AD%97%20%C3%A9%20"
+                       "%ED%95%9C%EA%B8%80%20%F0%A0%80%8B%20%F0%9F%98%80%20e%CC%81&n=2]"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(std::string("Q[k=") + kAll + "&n=2]\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("S[") + kAll + "]\r\n"), std::string::npos) << out;
+    EXPECT_NE(m_wnd->CommandPane().text().indexOf(QString::fromUtf8(kAll)), -1);
+  }
+}
+
+// Scripts with any name run as themselves: the command line and the folder are the name's bytes.
+TEST_F(WorkspaceRun, ScriptsWithAnyNameRun) {
+  std::filesystem::create_directory(m_dir.Path() / "dir é");
+  for (const char* name : {"café.cgi", "한글.cgi", "x\xFF.cgi"}) {
+    SCOPED_TRACE(name);
+    const std::string path = m_dir.Write(std::string("dir é/") + name,
+                                         "use Cwd; print 'ran ', unpack('H*', $0), ' in ', "
+                                         "unpack('H*', getcwd()), \"\\n\";\n");
+    ASSERT_TRUE(m_wnd->OpenFile(path));
+    auto hex = [](const std::string& s) {
+      std::string out;
+      char b[3];
+      for (unsigned char c : s) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        out += b;
+      }
+      return out;
+    };
+    EXPECT_EQ(Run(), "ran " + hex(path) + " in " + hex((m_dir.Path() / "dir é").string()) + "\r\n");
   }
 }
 

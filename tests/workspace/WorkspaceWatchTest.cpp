@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <ctime>
 
 #include "workspace/WorkspaceFixture.h"
@@ -50,7 +51,7 @@ TEST_F(Watch, ChangedScriptIsOfferedForReloadOnceActive) {
   m_wnd->FileThread().SetActive(true);
   ASSERT_TRUE(Pump([] { return !test::Prompts().Messages().empty(); }));
   EXPECT_EQ(test::Prompts().Messages()[0].text,
-            Sj("他のアプリケーションでファイルが更新されました。再度読み込みますか？"));
+            "他のアプリケーションでファイルが更新されました。再度読み込みますか？");
   EXPECT_EQ(m_wnd->EditPane().GetWholeText(), "second");  // unsaved changes dropped
   EXPECT_FALSE(m_wnd->EditPane().GetModify());
 }
@@ -69,6 +70,95 @@ TEST_F(Watch, OwnSaveRaisesNoQuestion) {
   ChangeFromOutside(path, "outside", 7);
   ASSERT_TRUE(Pump([] { return !test::Prompts().Messages().empty(); }));
   EXPECT_EQ(test::Prompts().Messages().size(), 1u);
+}
+
+// A save that would lose characters asks first. No keeps the file, the text, the modified flag
+// and the watcher as they were; Yes writes '?' for each character the set cannot hold.
+TEST_F(Watch, ASaveThatLosesCharactersAsksFirst) {
+  const std::string path = m_dir.Write("s.cgi", Sj("print \"あ\";\n"));
+  OpenWatched(path);
+  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_SJIS);
+  m_wnd->FileThread().SetActive(true);
+  // Typed: é and an emoji, which Shift-JIS cannot hold, and ｱ, which it can.
+  m_wnd->EditPane().SetSel(-1, -1);
+  m_wnd->EditPane().insert(QString::fromUtf8("#é😀ｱ"));
+  ASSERT_TRUE(m_wnd->EditPane().GetModify());
+  m_state = WatchState::Watching;
+  test::Prompts().QueueAnswer(platform::IDNO);
+  EXPECT_FALSE(m_wnd->SaveFile());
+  auto shown = test::Prompts().Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, path + " を SJIS で保存すると、2 文字が「?」に置き換わります。保存しますか？");
+  EXPECT_EQ(shown[0].caption, "Morvane");
+  EXPECT_EQ(shown[0].type,
+            static_cast<unsigned>(platform::MB_YESNO | platform::MB_ICONEXCLAMATION));
+  EXPECT_EQ(test::TempDir::Read(path), Sj("print \"あ\";\n"));
+  EXPECT_EQ(m_wnd->EditPane().text(), QString::fromUtf8("print \"あ\";\n#é😀ｱ"));
+  EXPECT_TRUE(m_wnd->EditPane().GetModify());
+  EXPECT_EQ(m_state.load(), WatchState::Watching);  // never stopped
+  // Still watched: a change by another program is offered for reload.
+  test::Prompts().Clear();
+  test::Prompts().QueueAnswer(platform::IDNO);
+  ChangeFromOutside(path, "outside", 5);
+  ASSERT_TRUE(Pump([] { return !test::Prompts().Messages().empty(); }));
+  EXPECT_EQ(test::Prompts().Messages()[0].text,
+            "他のアプリケーションでファイルが更新されました。再度読み込みますか？");
+
+  test::Prompts().Clear();
+  test::Prompts().QueueAnswer(platform::IDYES);
+  ASSERT_TRUE(m_wnd->SaveFile());
+  EXPECT_EQ(test::Prompts().Messages().size(), 1u);
+  EXPECT_EQ(test::TempDir::Read(path), Sj("print \"あ\";\n#??ｱ"));
+  EXPECT_FALSE(m_wnd->EditPane().GetModify());
+}
+
+// The question names the set the text goes to and counts what that set loses: EUC-JP also
+// loses CP932's characters beyond JIS X 0208 (NEC's row 13 here); a new script is named as such.
+TEST_F(Watch, TheQuestionCountsForTheSetSavedTo) {
+  const std::string path = m_dir.Write("u.cgi", "print \"é ① あ 𠀋\";\n");
+  Create(path);
+  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+  const std::string euc = m_dir.File("e.cgi");
+  test::Prompts().QueueFile(euc, ids::CHARSET_EUC);
+  test::Prompts().QueueAnswer(platform::IDNO);
+  EXPECT_FALSE(m_wnd->SaveFileAs());
+  ASSERT_EQ(test::Prompts().Messages().size(), 1u);
+  EXPECT_EQ(test::Prompts().Messages()[0].text,
+            euc + " を EUC で保存すると、3 文字が「?」に置き換わります。保存しますか？");
+  EXPECT_FALSE(std::filesystem::exists(euc));
+  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), editor::TextCode::Utf8);
+  EXPECT_EQ(m_wnd->PathName(), path);
+
+  test::Prompts().Clear();
+  test::Prompts().QueueFile(euc, ids::CHARSET_EUC);
+  test::Prompts().QueueAnswer(platform::IDYES);
+  ASSERT_TRUE(m_wnd->SaveFileAs());
+  EXPECT_EQ(test::TempDir::Read(euc), "print \"? ? \xA4\xA2 ?\";\n");
+  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
+
+  // Shift-JIS holds ①: one character fewer is lost. As UTF-8 nothing is, and nothing is asked.
+  ASSERT_TRUE(m_wnd->OpenFile(path));
+  test::Prompts().Clear();
+  test::Prompts().QueueFile(m_dir.File("s.cgi"), ids::CHARSET_SJIS);
+  EXPECT_FALSE(m_wnd->SaveFileAs());
+  EXPECT_EQ(test::Prompts().Messages().back().text,
+            m_dir.File("s.cgi") + " を SJIS で保存すると、2 文字が「?」に置き換わります。保存しますか？");
+  test::Prompts().Clear();
+  test::Prompts().QueueFile(m_dir.File("u2.cgi"), ids::CHARSET_UTF8);
+  ASSERT_TRUE(m_wnd->SaveFileAs());
+  EXPECT_TRUE(test::Prompts().Messages().empty());
+  EXPECT_EQ(test::TempDir::Read(m_dir.File("u2.cgi")), "print \"é ① あ 𠀋\";\n");
+
+  ASSERT_TRUE(m_wnd->NewFile());
+  m_wnd->EditPane().insert(QString::fromUtf8("é"));
+  test::Prompts().Clear();
+  test::Prompts().QueueFile(m_dir.File("n.cgi"), ids::CHARSET_ASCII);
+  EXPECT_FALSE(m_wnd->SaveFile());
+  EXPECT_EQ(test::Prompts().Messages().back().text,
+            "新規ファイルを ASCII で保存すると、1 文字が「?」に置き換わります。保存しますか？");
+  EXPECT_FALSE(std::filesystem::exists(m_dir.File("n.cgi")));
+  m_wnd->EditPane().SetModify(false);
 }
 
 }  // namespace

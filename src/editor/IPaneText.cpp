@@ -1,0 +1,34 @@
+#include "editor/IPaneText.h"
+
+#include <string>
+
+#include "platform/TextCodec.h"
+
+namespace editor {
+namespace {
+
+// `text` from `from` to `to`; empty (and `text` used as it is) when they are the same.
+bool Convert(std::string_view text, TextCode from, TextCode to, std::string& out) {
+  if (from == to) return false;
+  if (from == TextCode::Cp932)
+    platform::AppendCp932AsUtf8(text, out);
+  else
+    platform::AppendUtf8AsCp932(text, out);
+  return true;
+}
+
+}  // namespace
+
+int IPaneText::SetTextIn(std::string_view text, TextCode code) {
+  std::string converted;
+  if (Convert(text, code, PaneCode(), converted)) text = converted;
+  return SetTextBytes(text.data(), static_cast<int>(text.size()));
+}
+
+int IPaneText::AppendTextIn(std::string_view text, TextCode code) {
+  std::string converted;
+  if (Convert(text, code, PaneCode(), converted)) text = converted;
+  return AppendBytes(text.data(), static_cast<int>(text.size()));
+}
+
+}  // namespace editor
