@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "editor/IPaneText.h"
 #include "editor/IScriptEditHost.h"
@@ -52,6 +53,12 @@ class CScriptEdit : public CTextWidget, public IPaneText {
 
   // The leading decimal number of a text (white space and one sign allowed), 0 without digits.
   static int LineNumberFromText(const std::string& text);
+  // Marks in the Edit pane's margin the lines (1-based) that a run's output named, in place of
+  // the marks before; lines the text does not have are left out. Replacing the whole text
+  // drops the marks; edits take them along with their lines.
+  void MarkErrorLines(const std::vector<int>& lines);
+  std::vector<int> ErrorLines() const;
+
   // The range that go-to-line selects for 0-based `line`: from its first position to the end of
   // its text. False for a line past the end and for the empty line after a final line break.
   bool GetLineSelection(int line, int& start, int& end) const;
@@ -89,6 +96,8 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void AutoIndent();
   // The line-number margin, as wide as the line count's digits.
   void UpdateLineNumbers();
+  // The margin of the error marks and their symbol, as tall as a line, in the palette's colours.
+  void UpdateMarkMargin();
   // The Perl styles' colours, readable on the palette's paper.
   void ApplyLexerColours();
   // Applies a new default format the way both font changes do.

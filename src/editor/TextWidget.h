@@ -7,6 +7,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,13 +21,14 @@ class QPainter;
 
 namespace editor {
 
-class CTextWidget : public QsciScintilla {
+class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserver {
   Q_OBJECT
 
  public:
   static constexpr int kDefaultLimit = static_cast<int>(kPaneCapacity);
 
   explicit CTextWidget(QWidget* parent = nullptr);
+  ~CTextWidget() override;
 
   // Capacity in widget characters. Text that would go past it is cut there, without a message,
   // whichever way it comes (streaming, replacing, typing, pasting, input methods).
@@ -100,6 +103,9 @@ class CTextWidget : public QsciScintilla {
 
   void SetFocus();
 
+  // What an input method asks about the text around the caret, from the caret's line only.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
   // The program's text and the widget's. ToWidget converts CP932 (any line ends) to UTF-8 with
   // LF, appending to `out`; a text may come in pieces, with `carry` holding what a piece's end
   // leaves open and `last` set for the final one. FromWidget converts back, with CR LF.
@@ -141,6 +147,15 @@ class CTextWidget : public QsciScintilla {
   // the caret ends behind the new text.
   void ReplaceRange(long from, long to, const std::string* pieces, size_t count);
   void OnModified(int type, int length);
+  // After changes: tells of a new line count (linesChanged) and of the new text (textChanged),
+  // which QScintilla no longer does while it hears of no insertion or deletion.
+  void CheckLines();
+  void QueueLineCheck();
+  // QScintilla hears of each insertion and deletion only while an accessibility client is
+  // active: its accessibility support counts the characters from the start of the text for
+  // each of them, and for every caret move, which makes typing in a long script slow.
+  void accessibilityActiveChanged(bool active) override;
+  void ApplyEventMask();
 
   int m_nLimit = kDefaultLimit;
   std::string m_strFaceName;
@@ -153,6 +168,8 @@ class CTextWidget : public QsciScintilla {
   // tells the length only.
   mutable std::string m_strIncoming;
   bool m_bInputMethod = false;  // an input method's event, its commit already cut
+  bool m_bLineCheckQueued = false;
+  int m_nLines = 1;
   int m_nPreeditUnits = 0;      // the composition the input method shows in the text
   // The last text searched for, and its widget form.
   mutable std::string m_strFindSource;
