@@ -124,6 +124,10 @@ class CWorkspaceWnd : public QWidget,
 
  private:
   void AfterPathChange();
+  // A run has shown its output: the script's lines it names are marked in the Edit pane.
+  void OnRunShown();
+  // The lines of the script that a line or more of the Run pane's text names.
+  std::vector<int> ScriptLinesNamedIn(const std::string& runText) const;
   bool AcceptPath(const std::string& path, bool exact, res::TextId failure);
   void HidePane(QWidget* pane);
   // Where the keyboard focus goes when the pane is made current and the focus was hidden.
