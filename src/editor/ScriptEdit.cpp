@@ -297,6 +297,16 @@ void CScriptEdit::SetScriptSyntax(const std::string& path, const std::string& fi
   UpdateMarkMargin();
 }
 
+void CScriptEdit::SetScriptSyntaxBefore(const std::string& path, std::string_view text) {
+  if (m_nId != ids::IDC_EDITER) return;
+  // The first line as GetLine gives it, near enough: at most two bytes a character.
+  const std::string first(text.substr(0, std::min(text.find_first_of("\r\n"),
+                                                  static_cast<size_t>(2 * kIndentLineMax))));
+  if (IsPerlScript(path, first) == (lexer() != nullptr)) return;
+  SetTextBytes("", 0);
+  SetScriptSyntax(path, first);
+}
+
 void CScriptEdit::ApplyLexerColours() {
   if (!m_pPerl) return;
   const QColor paper = palette().color(QPalette::Base);

@@ -50,6 +50,9 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   // other panes stay plain.
   void SetScriptSyntax(const std::string& path, const std::string& firstLine);
   static bool IsPerlScript(const std::string& path, const std::string& firstLine);
+  // The same for `text` (CP932), about to replace the whole content: a lexer set over a long
+  // text restyles all of it, so when the colouring changes the old text goes first.
+  void SetScriptSyntaxBefore(const std::string& path, std::string_view text);
 
   // The leading decimal number of a text (white space and one sign allowed), 0 without digits.
   static int LineNumberFromText(const std::string& text);

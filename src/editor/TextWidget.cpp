@@ -40,8 +40,12 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 int UnitsOf(char c) { return static_cast<unsigned char>(c) >= 0xF0 ? 2 : 1; }
 
 size_t Units(std::string_view utf8) {
+  // Without branches, so that the compiler can take many bytes at a time.
   size_t n = 0;
-  for (char c : utf8) n += IsContinuation(c) ? 0 : UnitsOf(c);
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    n += static_cast<size_t>((b & 0xC0) != 0x80) + static_cast<size_t>(b >= 0xF0);
+  }
   return n;
 }
 
@@ -325,10 +329,14 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
     Call(B::SCI_MARKERDELETEALL, static_cast<uintptr_t>(-1));  // the marks were the old text's
     // Room to type in: without it the first key after loading copies the whole text.
     Call(B::SCI_ALLOCATE, total + kTypingRoom);
+    // The index of characters per line is built once for the whole text, faster than line by
+    // line as it comes in.
+    Call(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
     for (std::string& p : pieces) {
       Call(B::SCI_APPENDTEXT, p.size(), reinterpret_cast<intptr_t>(p.data()));
       std::string().swap(p);
     }
+    Call(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
     Call(B::SCI_SETMODEVENTMASK, events);
     Call(B::SCI_SETUNDOCOLLECTION, 1);
     Call(B::SCI_EMPTYUNDOBUFFER);
@@ -412,7 +420,10 @@ void CTextWidget::ReplaceEvery(const std::string& search, const std::string& rep
                             ToWidget(replacement));
   }
   result.resize(FitBytes(result, static_cast<size_t>(m_nLimit)));
+  // As in loading: the index of characters per line is built once for the new text.
+  Call(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
   ReplaceRange(0, length, &result, 1);
+  Call(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
   m_bModified = true;  // even when nothing was replaced
 }
 

@@ -187,6 +187,7 @@ bool CWorkspaceWnd::ReadScript(const std::string& path, int code) {
     if (detected == ids::CHARSET_EUC)
       bytes.resize(exec::EucToSjisInPlace(bytes.data(), bytes.size()));
   }
+  m_wndEdit.SetScriptSyntaxBefore(path, bytes);
   m_wndEdit.SetTextBytes(bytes.data(), static_cast<int>(bytes.size()));
   m_wndEdit.SetSel(0, 0);
   m_nFileCharSet = detected;
