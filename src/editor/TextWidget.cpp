@@ -30,6 +30,7 @@ constexpr int kStreamBlock = 64 * 1024;
 constexpr size_t kChunk = 1 << 20;  // converted text is held in pieces of about this size
 constexpr int kMargins = 5;         // the widget's margin columns
 constexpr size_t kTypingRoom = 64 * 1024;  // bytes free behind a text loaded
+constexpr int kOwnLeftMargin = 4;          // pixels
 
 // The fallback face after the named one: the named faces of the system rarely exist here.
 const char* const kFallbackFace = "Noto Sans Mono CJK JP";
@@ -125,6 +126,8 @@ CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent) {
   Call(B::SCI_SETSCROLLWIDTH, 1);
   Call(B::SCI_SETSCROLLWIDTHTRACKING, 1);
   for (int m = 0; m < kMargins; ++m) Call(B::SCI_SETMARGINWIDTHN, m, 0);
+  // A little room between the margins (or the frame) and the text.
+  Call(B::SCI_SETMARGINLEFT, 0, kOwnLeftMargin);
   m_nOwnLeftMargin = static_cast<int>(Call(B::SCI_GETMARGINLEFT));
   // Paper: black on white, long lines wrapped.
   Call(B::SCI_SETPRINTWRAPMODE, B::SC_WRAP_WORD);
