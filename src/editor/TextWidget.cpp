@@ -75,8 +75,6 @@ QColor Mix(const QColor& a, const QColor& b, double t) {
                           static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
 }
 
-// The one family the widget's styles take: the named face when fontconfig has it, else the
-// monospaced Japanese fallback. Window thread only.
 // What QScintilla is told of while no accessibility client listens: the insertion check (the
 // capacity) and that a change is about to happen, without the text or its position in
 // characters, which QScintilla's accessibility support would count from the start of the text.
@@ -95,6 +93,8 @@ QAccessibleInterface* PaneAccessible(const QString& className, QObject* object) 
   return widget ? new QAccessibleWidget(widget, QAccessible::EditableText) : nullptr;
 }
 
+// The one family the widget's styles take: the named face when fontconfig has it, else the
+// monospaced Japanese fallback. Window thread only.
 const std::string& StyleFamily(const std::string& utf8Face) {
   static std::map<std::string, std::string> families;
   auto it = families.find(utf8Face);
