@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 dir=build/benchmarks
-benches=(CharCodeBench RunBench HttpBench OpenSaveBench SearchBench StreamBench FileIoBench StoreBench)
+benches=(CharCodeBench RunBench HttpBench OpenSaveBench SearchBench StreamBench FileIoBench StoreBench TextPaneBench)
 # The tests' support library (the web server fixture) is needed by HttpBench.
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=ON >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target morvane StartupBench BareWebWindow "${benches[@]}"
@@ -15,8 +15,15 @@ mkdir -p "$out"
 
 for b in "${benches[@]}"; do
   echo "running $b" >&2
-  QT_QPA_PLATFORM=offscreen "$dir/bench/$b" --benchmark_format=json --benchmark_out="$out/$b.json" \
-    --benchmark_out_format=json >/dev/null 2>"$out/$b.log" || echo "$b failed, see $out/$b.log" >&2
+  # The web server's benchmark takes port 80, which tests on the same machine take too.
+  lock=()
+  if [ "$b" = HttpBench ] && command -v flock >/dev/null; then lock=(flock /tmp/morvane-port80.lock); fi
+  # The text panes' measurements take their repetitions in turns with their references', so
+  # that a machine busy at one moment weighs on both alike.
+  turns=()
+  if [ "$b" = TextPaneBench ]; then turns=(--benchmark_enable_random_interleaving=true); fi
+  QT_QPA_PLATFORM=offscreen "${lock[@]}" "$dir/bench/$b" --benchmark_format=json --benchmark_out="$out/$b.json" \
+    --benchmark_out_format=json "${turns[@]}" >/dev/null 2>"$out/$b.log" || echo "$b failed, see $out/$b.log" >&2
 done
 
 xvfb=""

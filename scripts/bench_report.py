@@ -14,16 +14,64 @@ PAIRS = [
     ("Run overhead, perl -wc", "RunBench", "BM_RunThroughCommandThread", "BM_BareSpawnAndWait", "against a bare spawn and wait"),
     ("Server request", "HttpBench", "BM_ServerRequestProc", "BM_BareCurl", "against bare libcurl"),
     ("Server request", "HttpBench", "BM_ServerRequestProc", "BM_BareCurlOnThread", "against libcurl on a new thread"),
-    ("Open 50 MB EUC-JP script", "OpenSaveBench", "BM_Open_Workspace", "BM_Open_Reference_ReadIconvSetPlainText", "against read + iconv + setPlainText"),
+    ("Open 50 MB EUC-JP script to the painted frame", "TextPaneBench", "BM_Open_Frame", "BM_Open_Reference_BareScintilla/1", "against read + iconv + a bare QsciScintilla set-text + paint"),
+    ("Open 50 MB EUC-JP script to the painted frame", "TextPaneBench", "BM_Open_Frame", "BM_Open_Reference_BareScintilla/0", "against the same, QsciScintilla as it comes"),
+    ("Open 50 MB EUC-JP script to the painted frame", "TextPaneBench", "BM_Open_Frame", "BM_Open_Reference_PlainTextEdit", "against today's path (read + iconv + a bare QPlainTextEdit + paint)"),
+    ("Replace all, 1 MB, to the painted frame", "TextPaneBench", "BM_ReplaceAll_Frame/1", "BM_ReplaceAll_Reference_MemchrCopy/1", "against a memchr scan-and-copy"),
+    ("Replace all, 10 MB, to the painted frame", "TextPaneBench", "BM_ReplaceAll_Frame/10", "BM_ReplaceAll_Reference_MemchrCopy/10", "against a memchr scan-and-copy"),
+    ("Replace all, 100 MB, to the painted frame", "TextPaneBench", "BM_ReplaceAll_Frame/100", "BM_ReplaceAll_Reference_MemchrCopy/100", "against a memchr scan-and-copy"),
+    ("Replace all, 10 MB, to the painted frame", "TextPaneBench", "BM_ReplaceAll_Frame/10", "BM_ReplaceAll_Reference_BareScintillaTakesCopy/10", "against the scan-and-copy taken in by a bare QsciScintilla + paint"),
+    ("Keypress with 50 MB open, to the painted frame", "TextPaneBench", "BM_Keypress_Frame/0", "BM_Keypress_Reference_BareScintilla/2/0", "against a bare QsciScintilla, notifications and its accessible off"),
+    ("Keypress with 50 MB open, to the painted frame", "TextPaneBench", "BM_Keypress_Frame/0", "BM_Keypress_Reference_BareScintilla/1/0", "against a bare QsciScintilla, notifications off"),
+    ("Keypress with 50 MB open, to the painted frame", "TextPaneBench", "BM_Keypress_Frame/0", "BM_Keypress_Reference_BareScintilla/0/0", "against a bare QsciScintilla as it comes"),
+    ("Input-method composition step with 50 MB open", "TextPaneBench", "BM_Keypress_Frame/1", "BM_Keypress_Reference_BareScintilla/2/1", "against a bare QsciScintilla, notifications and its accessible off"),
+    ("Open 50 MB EUC-JP script into the workspace, no paint", "OpenSaveBench", "BM_Open_Workspace", "BM_Open_Reference_ReadIconvSetPlainText", "against read + iconv + setPlainText"),
     ("Save 50 MB EUC-JP script", "OpenSaveBench", "BM_Save_Workspace", "BM_Save_Reference_IconvWrite", "against iconv + write + fsync"),
     ("Find all, 10 MB", "SearchBench", "BM_FindAll_Ours", "BM_FindAll_Reference_PlainScanExactCase", "against a plain scan"),
-    ("Replace all, 10 MB", "SearchBench", "BM_ReplaceAll_Ours", "BM_ReplaceAll_Reference_PlainScan", "against a plain scan"),
+    ("Replace-all's new text, 10 MB", "SearchBench", "BM_ReplaceAll_Ours", "BM_ReplaceAll_Reference_PlainScan", "against a plain scan"),
     ("Stream 50 MB into the Edit pane", "StreamBench", "BM_StreamIn_EditPane", "BM_Reference_SetPlainText", "against setPlainText"),
     ("Block reader, 50 MB EUC-JP", "FileIoBench", "BM_ReadBlockReaderEuc", "BM_ReadRawIconv", "against read + iconv"),
     ("Open a store of 100,000 values", "StoreBench", "BM_OpenLargeStore", "BM_ReferenceReadLargeStore", "against a plain read of the file"),
 ]
 
 UNITS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+# (what, file, ours, reference, note): memory the open script adds, from counters in MiB.
+MEMORY = [
+    ("Memory the open 50 MB script adds, RSS", "rss_added_MiB", "BM_Memory_Frame", "BM_Memory_Reference_BareScintilla", "against a bare QsciScintilla"),
+    ("Memory the open 50 MB script adds, RSS", "rss_added_MiB", "BM_Memory_Frame", "BM_Memory_Reference_PlainTextEdit", "against a bare QPlainTextEdit"),
+    ("Memory the open 50 MB script adds, PSS", "pss_added_MiB", "BM_Memory_Frame", "BM_Memory_Reference_BareScintilla", "against a bare QsciScintilla"),
+    ("Memory the open 50 MB script adds, PSS", "pss_added_MiB", "BM_Memory_Frame", "BM_Memory_Reference_PlainTextEdit", "against a bare QPlainTextEdit"),
+]
+
+
+def key_of(name):
+    """The benchmark's name with its arguments, without the run's settings."""
+    parts = name.split("/")
+    keep = [parts[0]] + [p for p in parts[1:] if ":" not in p and not p.endswith("_time")]
+    return "/".join(keep)
+
+
+def median(values):
+    v = sorted(values)
+    n = len(v)
+    return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+
+
+def counters(folder, name):
+    """Per benchmark, the repetitions' values of each counter."""
+    path = os.path.join(folder, name + ".json")
+    if not os.path.exists(path):
+        return {}
+    out = {}
+    for b in json.load(open(path)).get("benchmarks", []):
+        if b.get("run_type") == "aggregate":
+            continue
+        entry = out.setdefault(key_of(b.get("run_name", b["name"])), {})
+        for k, v in b.items():
+            if k.endswith("_MiB"):
+                entry.setdefault(k, []).append(v)
+    return out
 
 
 def load(folder, name):
@@ -35,7 +83,7 @@ def load(folder, name):
     times = {}
     repeated = {}
     for b in data.get("benchmarks", []):
-        key = b["name"].split("/")[0]
+        key = key_of(b.get("run_name", b["name"]))
         if b.get("run_type") == "aggregate":
             if b.get("aggregate_name") == "median":
                 repeated.setdefault(key, {})["median"] = b["real_time"] * UNITS[b["time_unit"]]
@@ -49,7 +97,7 @@ def load(folder, name):
         if "median" in r:
             times[key] = r["median"]
         if r.get("runs"):
-            SPREAD.append((key, times[key], min(r["runs"]), max(r["runs"]), len(r["runs"])))
+            SPREAD.append((key, times[key], min(r["runs"]), max(r["runs"]), len(r["runs"]), "ms"))
     return times
 
 
@@ -65,6 +113,19 @@ def main():
             rows.append((what, note, f"{t[ours]:.2f} ms", f"{t[ref]:.2f} ms", f"{t[ours] / t[ref]:.2f}"))
         else:
             rows.append((what, note, "-", "-", "not run"))
+    mem = counters(folder, "TextPaneBench")
+    for what, counter, ours, ref, note in MEMORY:
+        a, b = mem.get(ours, {}).get(counter), mem.get(ref, {}).get(counter)
+        if a and b:
+            rows.append((what, note, f"{median(a):.1f} MB", f"{median(b):.1f} MB", f"{median(a) / median(b):.2f}"))
+            for key, values in ((ours, a), (ref, b)):
+                SPREAD.append((f"{key} {counter}", median(values), min(values), max(values), len(values), "MB"))
+    file_size = mem.get("BM_Memory_Frame", {}).get("file_MiB")
+    for what, counter in (("RSS", "rss_added_MiB"), ("PSS", "pss_added_MiB")):
+        a = mem.get("BM_Memory_Frame", {}).get(counter)
+        if a and file_size:
+            rows.append((f"Memory the open 50 MB script adds, {what}", "the file's size",
+                         f"{median(a):.1f} MB", f"{file_size[0]:.1f} MB", f"{median(a) / file_size[0]:.2f}"))
     run = os.path.join(folder, "RunBench.json")
     if os.path.exists(run):
         for b in json.load(open(run)).get("benchmarks", []):
@@ -86,8 +147,8 @@ def main():
         print("| " + " | ".join(r) + " |")
     if SPREAD:
         print()
-        for key, median, low, high, n in sorted(set(SPREAD)):
-            print(f"- {key}: median {median:.2f} ms of {n} repetitions, spread {low:.2f} to {high:.2f} ms")
+        for key, mid, low, high, n, unit in sorted(set(SPREAD)):
+            print(f"- {key}: median {mid:.2f} {unit} of {n} repetitions, spread {low:.2f} to {high:.2f} {unit}")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -34,6 +35,9 @@ namespace {
 using B = QsciScintillaBase;
 
 constexpr int kIndentLineMax = 127;  // characters of the caret's line read for auto-indent
+constexpr int kNumberMargin = 0;
+constexpr int kMarkMargin = 1;  // right of the numbers, next to the text
+constexpr int kErrorMarker = 1;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -120,7 +124,11 @@ bool CScriptEdit::Create(int id, QWidget* parent, IScriptEditHost* host) {
   // Read-only binds the user only: the caret and the keyboard selection stay for copying.
   setReadOnly(!edit);
   if (edit) {
-    Call(B::SCI_SETMARGINTYPEN, 0, B::SC_MARGIN_NUMBER);
+    Call(B::SCI_SETMARGINTYPEN, kNumberMargin, B::SC_MARGIN_NUMBER);
+    Call(B::SCI_SETMARGINMASKN, kNumberMargin, 0);
+    Call(B::SCI_SETMARGINTYPEN, kMarkMargin, B::SC_MARGIN_SYMBOL);
+    Call(B::SCI_SETMARGINMASKN, kMarkMargin, 1 << kErrorMarker);
+    UpdateMarkMargin();
     m_nNumberDigits = -1;
     UpdateLineNumbers();
     connect(this, &QsciScintilla::linesChanged, this, &CScriptEdit::UpdateLineNumbers);
@@ -190,6 +198,7 @@ void CScriptEdit::ChangeFont(const std::string& faceName, int heightTwips) {
   if (m_nNumberDigits != 0) {
     m_nNumberDigits = -1;
     UpdateLineNumbers();
+    UpdateMarkMargin();
   }
   Call(B::SCI_SETSEL, anchor, caret);
   SetModify(modified);
@@ -209,7 +218,54 @@ void CScriptEdit::UpdateLineNumbers() {
   const long width =
       Call(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, reinterpret_cast<intptr_t>(nines.c_str()));
   const long pad = Call(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, reinterpret_cast<intptr_t>("9"));
-  Call(B::SCI_SETMARGINWIDTHN, 0, width + pad);
+  Call(B::SCI_SETMARGINWIDTHN, kNumberMargin, width + pad);
+}
+
+void CScriptEdit::UpdateMarkMargin() {
+  // A red disc with an exclamation mark, drawn at the screen's resolution.
+  const int size = std::max(4, static_cast<int>(Call(B::SCI_TEXTHEIGHT, 0)));
+  const qreal ratio = devicePixelRatioF();
+  const int pixels = std::max(1, static_cast<int>(std::lround(size * ratio)));
+  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = palette().color(QPalette::Base).lightness() < 128;
+    const qreal d = pixels * 0.78;
+    const QRectF disc((pixels - d) / 2, (pixels - d) / 2, d, d);
+    p.setPen(Qt::NoPen);
+    p.setBrush(dark ? QColor(0xF0, 0x5A, 0x50) : QColor(0xD0, 0x2B, 0x20));
+    p.drawEllipse(disc);
+    // The mark: a bar and a dot, white.
+    p.setBrush(Qt::white);
+    const qreal w = d * 0.16;
+    const qreal cx = disc.center().x();
+    p.drawRoundedRect(QRectF(cx - w / 2, disc.top() + d * 0.2, w, d * 0.38), w / 2, w / 2);
+    p.drawEllipse(QRectF(cx - w * 0.6, disc.top() + d * 0.66, w * 1.2, w * 1.2));
+  }
+  // The size goes first; QScintilla takes the image itself for the mark, not its pixels.
+  Call(B::SCI_RGBAIMAGESETWIDTH, static_cast<uintptr_t>(pixels));
+  Call(B::SCI_RGBAIMAGESETHEIGHT, static_cast<uintptr_t>(pixels));
+  Call(B::SCI_RGBAIMAGESETSCALE, static_cast<uintptr_t>(std::lround(ratio * 100)));
+  SendScintilla(B::SCI_MARKERDEFINERGBAIMAGE, static_cast<unsigned long>(kErrorMarker), image);
+  Call(B::SCI_SETMARGINWIDTHN, kMarkMargin, size + 2);
+}
+
+void CScriptEdit::MarkErrorLines(const std::vector<int>& lines) {
+  if (m_nId != ids::IDC_EDITER) return;
+  Call(B::SCI_MARKERDELETEALL, kErrorMarker);
+  const int count = GetLineCount();
+  for (int line : lines)
+    if (line >= 1 && line <= count) Call(B::SCI_MARKERADD, line - 1, kErrorMarker);
+}
+
+std::vector<int> CScriptEdit::ErrorLines() const {
+  std::vector<int> lines;
+  for (long line = Call(B::SCI_MARKERNEXT, 0, 1 << kErrorMarker); line >= 0;
+       line = Call(B::SCI_MARKERNEXT, line + 1, 1 << kErrorMarker))
+    lines.push_back(static_cast<int>(line) + 1);
+  return lines;
 }
 
 bool CScriptEdit::IsPerlScript(const std::string& path, const std::string& firstLine) {
@@ -238,6 +294,17 @@ void CScriptEdit::SetScriptSyntax(const std::string& path, const std::string& fi
   ApplyColours();
   m_nNumberDigits = -1;
   UpdateLineNumbers();
+  UpdateMarkMargin();
+}
+
+void CScriptEdit::SetScriptSyntaxBefore(const std::string& path, std::string_view text) {
+  if (m_nId != ids::IDC_EDITER) return;
+  // The first line as GetLine gives it, near enough: at most two bytes a character.
+  const std::string first(text.substr(0, std::min(text.find_first_of("\r\n"),
+                                                  static_cast<size_t>(2 * kIndentLineMax))));
+  if (IsPerlScript(path, first) == (lexer() != nullptr)) return;
+  SetTextBytes("", 0);
+  SetScriptSyntax(path, first);
 }
 
 void CScriptEdit::ApplyLexerColours() {
@@ -264,7 +331,9 @@ void CScriptEdit::recolor(int start, int end) {
 
 void CScriptEdit::changeEvent(QEvent* event) {
   CTextWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange && lexer()) ApplyLexerColours();
+  if (event->type() != QEvent::PaletteChange) return;
+  if (lexer()) ApplyLexerColours();
+  if (m_nId == ids::IDC_EDITER) UpdateMarkMargin();
 }
 
 int CScriptEdit::LineNumberFromText(const std::string& text) {
@@ -377,11 +446,13 @@ void CScriptEdit::PrintText(const std::string& documentName) {
   const qreal top = printable.top() - sheet.top();
   const QRectF rect(QPointF(left, top), QPointF(printable.width(), printable.height()));
 
-  // Paper gets the text alone, without the line numbers.
-  const long numbers = Call(B::SCI_GETMARGINWIDTHN, 0);
-  if (numbers > 0) {
+  // Paper gets the text alone, without the line numbers and marks.
+  const long numbers = Call(B::SCI_GETMARGINWIDTHN, kNumberMargin);
+  const long marks = Call(B::SCI_GETMARGINWIDTHN, kMarkMargin);
+  if (numbers > 0 || marks > 0) {
     FreezeRepaint(true);
-    Call(B::SCI_SETMARGINWIDTHN, 0, 0);
+    Call(B::SCI_SETMARGINWIDTHN, kNumberMargin, 0);
+    Call(B::SCI_SETMARGINWIDTHN, kMarkMargin, 0);
   }
   const int length = GetTextLength();
   int start = 0;
@@ -400,8 +471,9 @@ void CScriptEdit::PrintText(const std::string& documentName) {
     start = next;
   }
   painter.end();
-  if (numbers > 0) {
-    Call(B::SCI_SETMARGINWIDTHN, 0, numbers);
+  if (numbers > 0 || marks > 0) {
+    Call(B::SCI_SETMARGINWIDTHN, kNumberMargin, numbers);
+    Call(B::SCI_SETMARGINWIDTHN, kMarkMargin, marks);
     FreezeRepaint(false);
   }
 }

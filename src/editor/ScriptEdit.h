@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "editor/IPaneText.h"
 #include "editor/IScriptEditHost.h"
@@ -50,9 +52,18 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   // other panes stay plain.
   void SetScriptSyntax(const std::string& path, const std::string& firstLine);
   static bool IsPerlScript(const std::string& path, const std::string& firstLine);
+  // The same for `text` (CP932), about to replace the whole content: a lexer set over a long
+  // text restyles all of it, so when the colouring changes the old text goes first.
+  void SetScriptSyntaxBefore(const std::string& path, std::string_view text);
 
   // The leading decimal number of a text (white space and one sign allowed), 0 without digits.
   static int LineNumberFromText(const std::string& text);
+  // Marks in the Edit pane's margin the lines (1-based) that a run's output named, in place of
+  // the marks before; lines the text does not have are left out. Replacing the whole text
+  // drops the marks; edits take them along with their lines.
+  void MarkErrorLines(const std::vector<int>& lines);
+  std::vector<int> ErrorLines() const;
+
   // The range that go-to-line selects for 0-based `line`: from its first position to the end of
   // its text. False for a line past the end and for the empty line after a final line break.
   bool GetLineSelection(int line, int& start, int& end) const;
@@ -91,6 +102,8 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void AutoIndent();
   // The line-number margin, as wide as the line count's digits.
   void UpdateLineNumbers();
+  // The margin of the error marks and their symbol, as tall as a line, in the palette's colours.
+  void UpdateMarkMargin();
   // The Perl styles' colours, readable on the palette's paper.
   void ApplyLexerColours();
   // Applies a new default format the way both font changes do.

@@ -1,6 +1,7 @@
 #include "editor/TextWidget.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -28,6 +30,8 @@ using B = QsciScintillaBase;
 constexpr int kStreamBlock = 64 * 1024;
 constexpr size_t kChunk = 1 << 20;  // converted text is held in pieces of about this size
 constexpr int kMargins = 5;         // the widget's margin columns
+constexpr size_t kTypingRoom = 64 * 1024;  // bytes free behind a text loaded
+constexpr int kOwnLeftMargin = 4;          // pixels
 
 // The fallback face after the named one: the named faces of the system rarely exist here.
 const char* const kFallbackFace = "Noto Sans Mono CJK JP";
@@ -49,7 +53,18 @@ size_t CharAt(std::string_view utf8, size_t i, size_t& units) {
 
 size_t Units(std::string_view utf8) {
   size_t n = 0;
-  for (size_t i = 0; i < utf8.size();) {
+  size_t i = 0;
+  while (i < utf8.size()) {
+    // Runs of ASCII, the common case, eight bytes at a time.
+    if (i + 8 <= utf8.size()) {
+      uint64_t word = 0;
+      std::memcpy(&word, utf8.data() + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        n += 8;
+        continue;
+      }
+    }
     size_t units = 0;
     i += CharAt(utf8, i, units);
     n += units;
@@ -106,6 +121,24 @@ QColor Mix(const QColor& a, const QColor& b, double t) {
                           static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
 }
 
+// What QScintilla is told of while no accessibility client listens: the insertion check (the
+// capacity) and that a change is about to happen, without the text or its position in
+// characters, which QScintilla's accessibility support would count from the start of the text.
+constexpr unsigned long kQuietEvents =
+    B::SC_MOD_INSERTCHECK | B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOREDELETE;
+
+// Whether an accessibility client is active, as the platform last told the panes.
+bool g_bClientActive = false;
+
+// The panes' accessible while no client is active: a plain editable widget. QScintilla's own,
+// made as soon as a pane is shown, counts characters from the start of the text on every caret
+// move; it is made only while a client is active (the panes drop the other when that changes).
+QAccessibleInterface* PaneAccessible(const QString& className, QObject* object) {
+  if (g_bClientActive || className != QLatin1String("editor::CTextWidget")) return nullptr;
+  auto* widget = qobject_cast<QWidget*>(object);
+  return widget ? new QAccessibleWidget(widget, QAccessible::EditableText) : nullptr;
+}
+
 // The one family the widget's styles take: the named face when fontconfig has it, else the
 // monospaced Japanese fallback. Window thread only.
 const std::string& StyleFamily(const std::string& utf8Face) {
@@ -121,6 +154,15 @@ const std::string& StyleFamily(const std::string& utf8Face) {
 }  // namespace
 
 CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent) {
+  // After QScintilla's own factory, so that it is asked first.
+  static const bool factory = [] {
+    g_bClientActive = QAccessible::isActive();
+    QAccessible::installFactory(PaneAccessible);
+    return true;
+  }();
+  (void)factory;
+  QAccessible::installActivationObserver(this);
+  ApplyEventMask();
   Call(B::SCI_SETCODEPAGE, B::SC_CP_UTF8);
   Call(B::SCI_SETEOLMODE, B::SC_EOL_LF);
   Call(B::SCI_SETWRAPMODE, B::SC_WRAP_NONE);
@@ -130,6 +172,8 @@ CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent) {
   Call(B::SCI_SETSCROLLWIDTH, 1);
   Call(B::SCI_SETSCROLLWIDTHTRACKING, 1);
   for (int m = 0; m < kMargins; ++m) Call(B::SCI_SETMARGINWIDTHN, m, 0);
+  // A little room between the margins (or the frame) and the text.
+  Call(B::SCI_SETMARGINLEFT, 0, kOwnLeftMargin);
   m_nOwnLeftMargin = static_cast<int>(Call(B::SCI_GETMARGINLEFT));
   // Paper: black on white, long lines wrapped.
   Call(B::SCI_SETPRINTWRAPMODE, B::SC_WRAP_WORD);
@@ -144,6 +188,21 @@ CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent) {
           });
   ApplyColours();
   ApplyFont();
+}
+
+CTextWidget::~CTextWidget() { QAccessible::removeActivationObserver(this); }
+
+void CTextWidget::ApplyEventMask() {
+  Call(B::SCI_SETMODEVENTMASK,
+       g_bClientActive ? static_cast<unsigned long>(B::SC_MODEVENTMASKALL) : kQuietEvents);
+}
+
+void CTextWidget::accessibilityActiveChanged(bool active) {
+  g_bClientActive = active;
+  ApplyEventMask();
+  // The accessible made before is of the other kind: the next one asked for is made afresh.
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 long CTextWidget::Call(unsigned int message, uintptr_t wParam, intptr_t lParam) const {
@@ -299,6 +358,7 @@ void CTextWidget::ReplaceRange(long from, long to, const std::string* pieces, si
   Call(B::SCI_ENDUNDOACTION);
   EndOwnWrite();
   Call(B::SCI_GOTOPOS, at);
+  CheckLines();
 }
 
 int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
@@ -343,19 +403,24 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
     const long events = Call(B::SCI_GETMODEVENTMASK);
     Call(B::SCI_SETMODEVENTMASK, 0);
     Call(B::SCI_CLEARALL);
-    Call(B::SCI_ALLOCATE, total + 1);
+    Call(B::SCI_MARKERDELETEALL, static_cast<uintptr_t>(-1));  // the marks were the old text's
+    // Room to type in: without it the first key after loading copies the whole text.
+    Call(B::SCI_ALLOCATE, total + kTypingRoom);
+    // The index of characters per line is built once for the whole text, faster than line by
+    // line as it comes in.
+    Call(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
     for (std::string& p : pieces) {
       Call(B::SCI_APPENDTEXT, p.size(), reinterpret_cast<intptr_t>(p.data()));
       std::string().swap(p);
     }
+    Call(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
     Call(B::SCI_SETMODEVENTMASK, events);
     Call(B::SCI_SETUNDOCOLLECTION, 1);
     Call(B::SCI_EMPTYUNDOBUFFER);
     EndOwnWrite();
     Call(B::SCI_GOTOPOS, 0);
     m_bModified = false;
-    emit textChanged();
-    emit linesChanged();
+    CheckLines();
     QAccessibleEvent changed(this, QAccessible::TextUpdated);
     QAccessible::updateAccessibility(&changed);
   } else {
@@ -438,7 +503,10 @@ void CTextWidget::ReplaceEvery(const std::string& search, const std::string& rep
                             ToWidget(replacement, m_code));
   }
   result.resize(FitBytes(result, static_cast<size_t>(m_nLimit)));
+  // As in loading: the index of characters per line is built once for the new text.
+  Call(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
   ReplaceRange(0, length, &result, 1);
+  Call(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
   m_bModified = true;  // even when nothing was replaced
 }
 
@@ -628,7 +696,27 @@ void CTextWidget::OnModified(int type, int length) {
     }
     return;
   }
-  if (type & (B::SC_MOD_INSERTTEXT | B::SC_MOD_DELETETEXT)) m_bModified = true;
+  // Every change is announced before it is made, undo and redo included.
+  if ((type & (B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOREDELETE)) && length > 0) {
+    m_bModified = true;
+    QueueLineCheck();
+  }
+}
+
+void CTextWidget::QueueLineCheck() {
+  if (m_bLineCheckQueued) return;
+  m_bLineCheckQueued = true;
+  // Runs before the next paint, which Qt posts with a lower priority.
+  QMetaObject::invokeMethod(this, [this] { CheckLines(); }, Qt::QueuedConnection);
+}
+
+void CTextWidget::CheckLines() {
+  m_bLineCheckQueued = false;
+  emit textChanged();
+  const int lines = GetLineCount();
+  if (lines == m_nLines) return;
+  m_nLines = lines;
+  emit linesChanged();
 }
 
 void CTextWidget::changeEvent(QEvent* event) {
@@ -658,6 +746,7 @@ void CTextWidget::keyPressEvent(QKeyEvent* event) {
   m_strIncoming.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
   QsciScintilla::keyPressEvent(event);
   m_strIncoming.clear();
+  if (m_bLineCheckQueued) CheckLines();
 }
 
 void CTextWidget::inputMethodEvent(QInputMethodEvent* event) {
@@ -683,6 +772,35 @@ void CTextWidget::inputMethodEvent(QInputMethodEvent* event) {
     QsciScintilla::inputMethodEvent(event);
   }
   m_bInputMethod = false;
+  if (m_bLineCheckQueued) CheckLines();
+}
+
+QVariant CTextWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition &&
+      query != Qt::ImAnchorPosition)
+    return QsciScintilla::inputMethodQuery(query);
+  // QScintilla answers with the whole paragraph, in a script without blank lines the whole
+  // text, and counts the caret in bytes. Here: the caret's line, at most kSurrounding bytes
+  // either side of the caret, positions in UTF-16 units.
+  constexpr long kSurrounding = 4096;
+  const long caret = Call(B::SCI_GETCURRENTPOS);
+  const long anchor = Call(B::SCI_GETANCHOR);
+  const long line = Call(B::SCI_LINEFROMPOSITION, caret);
+  const long lineStart = Call(B::SCI_POSITIONFROMLINE, line);
+  const long lineEnd = Call(B::SCI_GETLINEENDPOSITION, line);
+  long from = std::max(lineStart, caret - kSurrounding);
+  long to = std::min(lineEnd, caret + kSurrounding);
+  // Whole characters only.
+  auto inside = [this](long at) {
+    return IsContinuation(static_cast<char>(Call(B::SCI_GETCHARAT, at)));
+  };
+  while (from < caret && inside(from)) ++from;
+  while (to > caret && to < lineEnd && inside(to)) --to;
+  const char* text = reinterpret_cast<const char*>(Call(B::SCI_GETRANGEPOINTER, from, to - from));
+  const QString surrounding = QString::fromUtf8(text, static_cast<qsizetype>(to - from));
+  if (query == Qt::ImSurroundingText) return surrounding;
+  const long at = query == Qt::ImCursorPosition ? caret : std::clamp(anchor, from, to);
+  return QString::fromUtf8(text, static_cast<qsizetype>(at - from)).size();
 }
 
 void CTextWidget::mousePressEvent(QMouseEvent* event) {

@@ -8,6 +8,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,13 +22,14 @@ class QPainter;
 
 namespace editor {
 
-class CTextWidget : public QsciScintilla {
+class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserver {
   Q_OBJECT
 
  public:
   static constexpr int kDefaultLimit = static_cast<int>(kPaneCapacity);
 
   explicit CTextWidget(QWidget* parent = nullptr);
+  ~CTextWidget() override;
 
   // The code of the byte text this widget takes and gives. Changing it leaves the content, its
   // selection and its undo history alone: the widget holds Unicode either way.
@@ -110,6 +113,9 @@ class CTextWidget : public QsciScintilla {
 
   void SetFocus();
 
+  // What an input method asks about the text around the caret, from the caret's line only.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
   // The program's text and the widget's. ToWidget converts text in `code` (any line ends) to
   // UTF-8 with LF, appending to `out`; a text may come in pieces, with `carry` holding what a
   // piece's end leaves open and `last` set for the final one. FromWidget converts back, with
@@ -154,6 +160,15 @@ class CTextWidget : public QsciScintilla {
   // the caret ends behind the new text.
   void ReplaceRange(long from, long to, const std::string* pieces, size_t count);
   void OnModified(int type, int length);
+  // After changes: tells of a new line count (linesChanged) and of the new text (textChanged),
+  // which QScintilla no longer does while it hears of no insertion or deletion.
+  void CheckLines();
+  void QueueLineCheck();
+  // QScintilla hears of each insertion and deletion only while an accessibility client is
+  // active: its accessibility support counts the characters from the start of the text for
+  // each of them, and for every caret move, which makes typing in a long script slow.
+  void accessibilityActiveChanged(bool active) override;
+  void ApplyEventMask();
 
   TextCode m_code = TextCode::Cp932;
   int m_nLimit = kDefaultLimit;
@@ -167,6 +182,8 @@ class CTextWidget : public QsciScintilla {
   // tells the length only.
   mutable std::string m_strIncoming;
   bool m_bInputMethod = false;  // an input method's event, its commit already cut
+  bool m_bLineCheckQueued = false;
+  int m_nLines = 1;
   int m_nPreeditUnits = 0;      // the composition the input method shows in the text
   // The last text searched for, and its widget form.
   mutable std::string m_strFindSource;

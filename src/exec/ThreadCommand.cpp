@@ -140,6 +140,7 @@ void CThreadCommand::RunLoop() {
     }
     m_state = State::Running;
     if (!Run(request)) break;
+    if (m_fnRunShown && m_runPane.Gate()) m_runPane.Gate()->Invoke(m_fnRunShown);
     m_state = State::Pausing;
     ++m_nCompletedRuns;
     // The pause waits for quit only; a start asked meanwhile stays set for the idle wait.

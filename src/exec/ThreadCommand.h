@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,9 @@ class CThreadCommand {
   CThreadCommand& operator=(const CThreadCommand&) = delete;
 
   void SetOutput(editor::CPaneWriter runPane);  // before CreateThread
+  // `shown` runs on the window thread, through the Run pane's gate, each time a run has put
+  // all it shows into the Run pane, before the run counts as completed. Before CreateThread.
+  void SetRunShown(std::function<void()> shown) { m_fnRunShown = std::move(shown); }
   bool CreateThread();                           // starts the worker (it waits idle)
   void SetRequest(CommandRequest request);       // taken whole when a run begins
 
@@ -49,6 +53,8 @@ class CThreadCommand {
   bool Break();  // sets the break flag, then signals break
   bool Quit();   // sets the break flag, then signals quit
   bool IsBreak() const { return m_bBreak.load(); }
+  // A start signalled and not yet taken by the worker: another run is on its way.
+  bool IsStartPending() const { return m_pEventStart->IsSet(); }
 
   // After Quit and after the gate was closed (a worker blocked delivering output is released
   // by the gate's Close).
@@ -77,6 +83,7 @@ class CThreadCommand {
   CommandRequest m_request;
 
   editor::CPaneWriter m_runPane;
+  std::function<void()> m_fnRunShown;
   std::thread m_thread;
   std::atomic<State> m_state{State::Idle};
   std::atomic<uint64_t> m_nCompletedRuns{0};

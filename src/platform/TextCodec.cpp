@@ -172,13 +172,20 @@ class CCp932Tables {
   std::vector<uint32_t> m_utf8Double = std::vector<uint32_t>(128 * 256);
 };
 
-// Copies the run of ASCII bytes at `p[i]` on, eight at a time; returns where it stopped.
+// Copies the run of ASCII bytes at `p[i]` on, eight at a time; returns where it stopped. Whole
+// words are stored, so `d` has room for eight bytes wherever eight bytes remain to be read.
 size_t CopyAscii(const unsigned char* p, size_t n, size_t i, char* d, size_t& o) {
   while (i + 8 <= n) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
-    if (w & 0x8080808080808080ull) break;
     std::memcpy(d + o, &w, 8);
+    if (const uint64_t high = w & 0x8080808080808080ull) {
+      // The ASCII bytes in front of the first other one (the first in memory is the lowest).
+      static_assert(std::endian::native == std::endian::little);
+      const size_t ascii = static_cast<size_t>(std::countr_zero(high)) / 8;
+      o += ascii;
+      return i + ascii;
+    }
     i += 8;
     o += 8;
   }

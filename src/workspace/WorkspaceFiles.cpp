@@ -211,6 +211,7 @@ bool CWorkspaceWnd::ReadScript(const std::string& path, int code) {
   }
   m_nFileCharSet = detected;
   SetPaneCodes();  // before the text goes in: it is in this code
+  m_wndEdit.SetScriptSyntaxBefore(path, bytes);
   m_wndEdit.SetTextBytes(bytes.data(), static_cast<int>(bytes.size()));
   m_wndEdit.SetSel(0, 0);
   m_bCrLf = HasCrLfLineEnds(bytes);

@@ -1,9 +1,11 @@
 // Runs, server requests and browser navigation of the current script; go to line.
 #include "editor/LineNumber.h"
 #include "exec/CharCode.h"
+#include "exec/EucConverter.h"
 #include "exec/RunRequest.h"
 #include "net/BrowserNavigation.h"
 #include "net/ScriptUrl.h"
+#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 #include "workspace/WorkspaceWnd.h"
@@ -56,7 +58,28 @@ bool CWorkspaceWnd::RunCommand() {
   request.dwPause = 1000;
   m_threadCommand.SetRequest(std::move(request));
   m_threadCommand.Start();
+  m_wndEdit.MarkErrorLines({});  // the marks of the run before
   return true;
+}
+
+std::vector<int> CWorkspaceWnd::ScriptLinesNamedIn(const std::string& runText) const {
+  // The interpreter names the script with the bytes of its argument; the Run pane shows them
+  // the way it shows all output: converted from EUC-JP for an EUC-JP script, and taken in in
+  // the pane's code. A blank follows the name, as in " line N": a character the name's end
+  // leaves open is closed by it as it is there.
+  std::string named = m_strPathName + ' ';
+  if (m_nFileCharSet == ids::CHARSET_EUC) named = exec::EucToSjis(named);
+  const editor::TextCode code = m_wndCommand.GetTextCode();
+  std::string shown;
+  editor::CTextWidget::FromWidget(editor::CTextWidget::ToWidget(named, code), shown, code);
+  if (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  return editor::ScriptLinesNamed(runText, shown);
+}
+
+void CWorkspaceWnd::OnRunShown() {
+  // A run asked for since then has cleared the marks, and its own output will set them.
+  if (m_threadCommand.IsStartPending()) return;
+  m_wndEdit.MarkErrorLines(ScriptLinesNamedIn(m_wndCommand.GetWholeText()));
 }
 
 bool CWorkspaceWnd::RequestServer() {
@@ -121,7 +144,18 @@ void CWorkspaceWnd::OnPaneDoubleClick(editor::CScriptEdit& pane) {
   if (m_settings.DbClickEditGoLine == 0) return;
   if (!m_wndCommand.hasFocus()) return;
   const int n = editor::LineNumberFromText(m_wndCommand.GetSelText());
-  if (n > 0) GoToLine(n - 1);
+  if (n > 0) {
+    GoToLine(n - 1);
+    return;
+  }
+  // Anywhere else on a line that names the script and one of its lines.
+  int start = 0;
+  int end = 0;
+  m_wndCommand.GetSel(start, end);
+  const std::string line =
+      m_wndCommand.GetLine(m_wndCommand.LineFromChar(start), m_wndCommand.GetLimitText());
+  const std::vector<int> named = ScriptLinesNamedIn(line);
+  if (!named.empty()) GoToLine(named.front() - 1);
 }
 
 void CWorkspaceWnd::OnPaneContextMenu(editor::CScriptEdit& pane) {

@@ -52,6 +52,7 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
   });
 
   m_threadCommand.SetOutput(editor::CPaneWriter(m_gate, &m_wndCommand));
+  m_threadCommand.SetRunShown([this] { OnRunShown(); });
   if (!m_threadCommand.CreateThread()) return false;
   m_threadFile.SetWorkspace(
       m_gate, [this] { PromptReload(); },

@@ -140,6 +140,10 @@ class CWorkspaceWnd : public QWidget,
   void SetPaneCodes();
   // A field in the script's code: UTF-8 for a UTF-8 script, CP932 otherwise.
   std::string FieldInScriptCode(int id);
+  // A run has shown its output: the script's lines it names are marked in the Edit pane.
+  void OnRunShown();
+  // The lines of the script that a line or more of the Run pane's text names.
+  std::vector<int> ScriptLinesNamedIn(const std::string& runText) const;
   void HidePane(QWidget* pane);
   // Where the keyboard focus goes when the pane is made current and the focus was hidden.
   QWidget* FocusTarget(int paneIndex);

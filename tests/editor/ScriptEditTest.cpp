@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <Qsci/qscilexerperl.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -503,6 +505,153 @@ TEST_F(Panes, PerlColoursAreReadableOnLightAndDarkPaper) {
           << "style " << style << " on " << base.name().toStdString();
     }
   }
+}
+
+// --- Error marks ----------------------------------------------------------------------------
+
+bool Reddish(const QColor& c) {
+  return c.red() > 150 && c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+}
+
+// The share of red in the mark margin on `line` (0-based) as the pane paints it, and the
+// colour of the margin's corner there.
+std::pair<double, QColor> MarkCell(CScriptEdit& pane, int line) {
+  using B = QsciScintillaBase;
+  const QImage shot = pane.viewport()->grab().toImage();
+  const int left = static_cast<int>(pane.SendScintilla(B::SCI_GETMARGINWIDTHN, 0UL));
+  const int width = static_cast<int>(pane.SendScintilla(B::SCI_GETMARGINWIDTHN, 1UL));
+  const long pos = pane.SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const int top = static_cast<int>(pane.SendScintilla(B::SCI_POINTYFROMPOSITION, 0UL, pos));
+  const int height = static_cast<int>(pane.SendScintilla(B::SCI_TEXTHEIGHT, 0UL));
+  int red = 0;
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x) red += Reddish(shot.pixelColor(x, y)) ? 1 : 0;
+  return {static_cast<double>(red) / (width * height), shot.pixelColor(left, top)};
+}
+
+TEST_F(Panes, ErrorMarksStandOutInTheEditPanesMarginOnLightAndDarkPaper) {
+  ShowOnly(edit);
+  edit.SetText("a\r\nb\r\nc\r\nd");
+  EXPECT_GT(edit.marginWidth(1), 0);
+  EXPECT_EQ(run.marginWidth(1), 0);
+  edit.MarkErrorLines({2, 4, 9, 0, -1});  // lines the text does not have are left out
+  EXPECT_EQ(edit.ErrorLines(), (std::vector<int>{2, 4}));
+  for (const auto& [window, base] : {std::pair{QColor(0xEF, 0xEF, 0xEF), QColor(Qt::white)},
+                                     std::pair{QColor(0x35, 0x35, 0x35), QColor(0x1E, 0x1E, 0x1E)}}) {
+    QPalette p = edit.palette();
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::Base, base);
+    edit.setPalette(p);
+    SCOPED_TRACE(base.name().toStdString());
+    EXPECT_GT(MarkCell(edit, 1).first, 0.25);
+    EXPECT_GT(MarkCell(edit, 3).first, 0.25);
+    EXPECT_EQ(MarkCell(edit, 0).first, 0.0);
+    EXPECT_EQ(MarkCell(edit, 0).second, window);  // the margin's own colour
+  }
+  // Marks go with their lines as the text changes, and a new text has none.
+  edit.SetSel(0, 0);
+  edit.ReplaceSel("new\r\n");
+  EXPECT_EQ(edit.ErrorLines(), (std::vector<int>{3, 5}));
+  edit.MarkErrorLines({1});
+  EXPECT_EQ(edit.ErrorLines(), (std::vector<int>{1}));
+  edit.SetText("x\r\ny");
+  EXPECT_TRUE(edit.ErrorLines().empty());
+  run.SetText("x\r\ny");
+  run.MarkErrorLines({1});
+  EXPECT_TRUE(run.ErrorLines().empty());
+}
+
+// --- Typing in a long text --------------------------------------------------------------------
+
+// What must keep working now that QScintilla hears of no insertion or deletion while no
+// accessibility client is active: the modified flag, undo, the line-number margin.
+TEST_F(Panes, TypedEditsSetTheFlagAndTheLineNumbersFollowThem) {
+  ShowOnly(edit);
+  edit.SetText("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9");
+  const int nine = edit.marginWidth(0);
+  EXPECT_FALSE(edit.GetModify());
+  edit.SetSel(-1, -1);
+  QTest::keyClicks(&edit, "x");
+  EXPECT_TRUE(edit.GetModify());
+  QTest::keyClick(&edit, Qt::Key_Return);  // ten lines
+  EXPECT_GT(edit.marginWidth(0), nine);
+  QTest::keyClick(&edit, Qt::Key_Backspace);  // the widget's own deletion: nine again
+  EXPECT_EQ(edit.marginWidth(0), nine);
+  EXPECT_EQ(edit.GetWholeText(), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9x");
+  // Pasting lines with the widget's key; the margin is right before the next paint.
+  QGuiApplication::clipboard()->setText(QStringLiteral("a\nb"));
+  QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_GT(edit.marginWidth(0), nine);
+  // Undo (the command, not a key) is a change like any other.
+  edit.SetModify(false);
+  edit.Undo();
+  QApplication::processEvents();
+  EXPECT_EQ(edit.marginWidth(0), nine);
+  EXPECT_TRUE(edit.GetModify());
+  EXPECT_EQ(edit.GetWholeText(), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9x");
+  // A key the capacity refuses changes nothing, the flag included.
+  edit.SetModify(false);
+  edit.LimitText(edit.GetTextLength());
+  QTest::keyClicks(&edit, "y");
+  EXPECT_FALSE(edit.GetModify());
+  EXPECT_EQ(edit.GetWholeText(), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9x");
+}
+
+// An accessibility client gets QScintilla's own accessible, with the text; without one the
+// panes have a plain one and QScintilla hears of no insertion.
+TEST_F(Panes, QScintillasAccessibleOnlyWhileAClientIsActive) {
+  using B = QsciScintillaBase;
+  struct Client {
+    Client() { QAccessible::setActive(true); }
+    ~Client() { QAccessible::setActive(false); }
+  };
+  ShowOnly(edit);
+  edit.SetText(Sj("日本語").c_str());
+  auto told = [&] { return (edit.SendScintilla(B::SCI_GETMODEVENTMASK) & B::SC_MOD_INSERTTEXT) != 0; };
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&edit)->textInterface(), nullptr);
+  EXPECT_FALSE(told());
+  {
+    Client client;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&edit);
+    ASSERT_NE(iface, nullptr);
+    ASSERT_NE(iface->textInterface(), nullptr);
+    EXPECT_EQ(iface->textInterface()->text(0, 3), QString::fromUtf8("日本語"));
+    EXPECT_TRUE(told());
+    edit.SetModify(false);
+    edit.SetSel(-1, -1);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_TRUE(edit.GetModify());
+    EXPECT_EQ(edit.GetLineCount(), 2);
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&edit)->textInterface(), nullptr);
+  EXPECT_FALSE(told());
+}
+
+// An input method asks for the text around the caret: the caret's line, with positions in
+// UTF-16 units, and no more than a few thousand bytes of a long one.
+TEST_F(Panes, InputMethodQueriesTellOfTheCaretsLine) {
+  ShowOnly(edit);
+  auto query = [&](Qt::InputMethodQuery q) {
+    QInputMethodQueryEvent e(q);
+    QApplication::sendEvent(&edit, &e);
+    return e.value(q);
+  };
+  edit.SetText(Sj("一行目\r\nあいう\r\n末").c_str());
+  edit.SetSel(5, 6);  // "い", the caret behind it
+  EXPECT_EQ(query(Qt::ImSurroundingText).toString(), QString::fromUtf8("あいう"));
+  EXPECT_EQ(query(Qt::ImCursorPosition).toInt(), 2);
+  EXPECT_EQ(query(Qt::ImAnchorPosition).toInt(), 1);
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("\xF0\x9F\x98\x80"));  // two units
+  edit.SetSel(4, 4);
+  edit.Paste();
+  EXPECT_EQ(query(Qt::ImCursorPosition).toInt(), 2);
+  const std::string longLine(100000, 'a');
+  edit.SetText(longLine.c_str());
+  edit.SetSel(50000, 50000);
+  const QString around = query(Qt::ImSurroundingText).toString();
+  EXPECT_GE(around.size(), 4096);
+  EXPECT_LE(around.size(), 8192);
+  EXPECT_EQ(query(Qt::ImCursorPosition).toInt(), 4096);
 }
 
 // --- Search and replace -------------------------------------------------------------------

@@ -663,9 +663,14 @@ TEST_F(WorkspaceTest, PerlColouringFollowsThePathAndTheFirstLine) {
   const std::string tool = m_dir.Write("tool", "#!/usr/bin/perl -w\nprint 1;\n");
   ASSERT_TRUE(m_wnd->OpenFile(tool));
   EXPECT_TRUE(perl());
+  // The colouring is chosen before the text goes in; the text and its state are the file's.
+  EXPECT_EQ(m_wnd->EditPane().GetWholeText(), "#!/usr/bin/perl -w\r\nprint 1;\r\n");
+  EXPECT_FALSE(m_wnd->EditPane().GetModify());
+  EXPECT_FALSE(m_wnd->EditPane().CanUndo());
   m_dir.Write("tool", "#!/bin/sh\necho 1\n");
   ASSERT_TRUE(m_wnd->ReloadFile());
   EXPECT_FALSE(perl());
+  EXPECT_EQ(m_wnd->EditPane().GetWholeText(), "#!/bin/sh\r\necho 1\r\n");
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
+#include <QTest>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "exec/ThreadCommand.h"
+#include "platform/TextCodec.h"
 #include "workspace/WorkspaceFixture.h"
 
 namespace {
@@ -227,6 +231,145 @@ TEST_F(WorkspaceRun, ANameHoldingQuotesRunsThatScriptAndNoOther) {
   ASSERT_TRUE(m_wnd->OpenFile(script));
   EXPECT_EQ(Field(ids::IDC_SET_RUNLINE), "/usr/bin/perl \"" + m_dir.File("x\\\" \\\"y.cgi ") + "\"");
   EXPECT_EQ(Run(), "ran " + script);
+}
+
+// Two lines that perl -wc names: "Global symbol ... at PATH line 2." and "... line 4.".
+const char* kBroken = "use strict;\n$x = 1;\nprint \"ok\\n\";\n$y = 2;\n";
+
+TEST_F(WorkspaceRun, TheLinesARunNamesAreMarkedUntilTheNextRunStarts) {
+  m_dir.Write("Mod.pm", "package Mod;\n1;\n1 1;\n");
+  const struct {
+    const char* name;
+    const char* script;
+    const char* runLine;  // empty: the one composed from the command and the path
+    std::vector<int> marked;
+  } cases[] = {
+      {"the path as the command line passes it", kBroken, "", {2, 4}},
+      {"a name relative to the script's folder", kBroken, "/usr/bin/perl -wc ./broken.cgi", {2, 4}},
+      {"a module's lines are not the script's", "use lib '.';\nuse Mod;\n", "", {2}},
+      {"a clean script", "print 1;\n", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write(c.script == kBroken ? "broken.cgi" : "other.cgi", c.script)));
+    m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl -wc");
+    if (*c.runLine) m_wnd->SetFieldText(ids::IDC_SET_RUNLINE, c.runLine);
+    const std::string out = Run();
+    EXPECT_EQ(m_wnd->EditPane().ErrorLines(), c.marked) << out;
+  }
+  // The marks stay until the next run starts, then that run's output decides.
+  ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("broken.cgi", kBroken)));
+  Run();
+  ASSERT_EQ(m_wnd->EditPane().ErrorLines(), (std::vector<int>{2, 4}));
+  m_wnd->SelectPane(m_wnd->Pane(PANE_EDIT));
+  EXPECT_EQ(m_wnd->EditPane().ErrorLines(), (std::vector<int>{2, 4}));
+  m_wnd->EditPane().SetText("use strict;\r\nmy $x = 1;\r\nprint \"ok\\n\";\r\n$y = 2;\r\n");
+  m_wnd->EditPane().SetModify(true);
+  exec::CThreadCommand& thread = m_wnd->CommandThread();
+  const uint64_t before = thread.CompletedRuns();
+  m_wnd->SelectPane(m_wnd->Pane(PANE_COMMAND));
+  EXPECT_TRUE(m_wnd->EditPane().ErrorLines().empty());
+  ASSERT_TRUE(Pump([&] { return thread.CompletedRuns() > before; }));
+  EXPECT_EQ(m_wnd->EditPane().ErrorLines(), (std::vector<int>{4}));
+}
+
+// The interpreter names the script with the file system's bytes; the Run pane shows them as it
+// shows all output, for a Shift-JIS and an EUC-JP script alike.
+TEST_F(WorkspaceRun, AScriptInAJapaneseFolderHasItsLinesMarked) {
+  const std::filesystem::path folder = m_dir.Path() / "掲示板";
+  std::filesystem::create_directory(folder);
+  m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl -wc");
+  const struct {
+    const char* name;
+    const char* comment;
+    int code;
+  } cases[] = {{"表示.cgi", "# \x95\\\x8E\xA6\n", ids::CHARSET_SJIS},
+               {"euc.cgi", "# \xA5\xF3\xA5\xC8\n", ids::CHARSET_EUC},
+               {"表示", "# \x95\\\x8E\xA6\n", ids::CHARSET_SJIS},  // ends in a Japanese character
+               {"エラー", "# \xA5\xF3\xA5\xC8\n", ids::CHARSET_EUC}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (folder / c.name).string();
+    std::ofstream(path, std::ios::binary) << c.comment << kBroken;
+    ASSERT_TRUE(m_wnd->OpenFile(path));
+    ASSERT_EQ(m_wnd->FileCharSet(), c.code);
+    const std::string out = Run();
+    EXPECT_EQ(m_wnd->EditPane().ErrorLines(), (std::vector<int>{3, 5})) << out;
+  }
+}
+
+// A double-click on a message line of the Run pane, as a mouse gives it (press, release, a
+// second press that Qt makes the double-click, release), on the real panes.
+class RunPaneClicks : public WorkspaceRun {
+ protected:
+  void SetUp() override {
+    WorkspaceRun::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("broken.cgi", kBroken)));
+    m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl -wc");
+    m_out = Run();
+    // The Edit and Run panes together, so that a jump leaves the Run pane shown.
+    if (m_wnd->Settings().SplitCommand == 0) m_wnd->ToggleSplit();
+    m_wnd->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_wnd.get()));
+  }
+  // Double-clicks the character at `offset` of the first place `text` is found in the Run pane
+  // (its output is ASCII: a position is a byte), scrolled into view, with the Edit pane's
+  // selection at the top.
+  void DoubleClick(const std::string& text, int offset) {
+    using B = QsciScintillaBase;
+    editor::CScriptEdit& run = m_wnd->CommandPane();
+    int s = 0, e = 0;
+    ASSERT_TRUE(run.FindText(0, -1, text, s, e)) << text;
+    m_wnd->EditPane().SetSel(0, 0);
+    run.SetSel(s + offset, s + offset);  // brings it into view
+    const unsigned long pos = static_cast<unsigned long>(s + offset);
+    const QPoint at(static_cast<int>(run.SendScintilla(B::SCI_POINTXFROMPOSITION, 0UL, pos)) + 2,
+                    static_cast<int>(run.SendScintilla(B::SCI_POINTYFROMPOSITION, 0UL, pos)) +
+                        static_cast<int>(run.SendScintilla(B::SCI_TEXTHEIGHT, 0UL)) / 2);
+    QTest::mouseDClick(m_wnd->windowHandle(), Qt::LeftButton, {},
+                       run.viewport()->mapTo(m_wnd.get(), at));
+  }
+  // The Edit pane's line (1-based) that is selected whole, 0 for none.
+  int SelectedLine() {
+    editor::CScriptEdit& edit = m_wnd->EditPane();
+    int s = 0, e = 0, ls = 0, le = 0;
+    edit.GetSel(s, e);
+    const int line = edit.LineFromChar(s);
+    return edit.GetLineSelection(line, ls, le) && s == ls && e == le && e > s ? line + 1 : 0;
+  }
+  std::string m_out;
+};
+
+TEST_F(RunPaneClicks, AnywhereOnAMessageLineGoesToTheLineItNames) {
+  ASSERT_NE(m_out.find("\"$y\""), std::string::npos) << m_out;
+  const struct {
+    const char* name;
+    std::string text;
+    int offset;
+    int line;  // 0: no jump
+  } cases[] = {
+      {"a word of the message naming line 4", "symbol \"$y\"", 2, 4},
+      {"the first word of the message naming line 2", "Global symbol \"$x\"", 1, 2},
+      {"the path in it", "/broken.cgi line 4", 3, 4},
+      {"the number, as before", "line 4.", 5, 4},
+      {"a line naming no line", " had compilation", 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoubleClick(c.text, c.offset);
+    EXPECT_EQ(SelectedLine(), c.line);
+    EXPECT_EQ(m_wnd->CurrentPaneIndex(), PANE_COMMAND);
+    if (c.line) {
+      EXPECT_TRUE(m_wnd->EditPane().hasFocus());
+    }
+  }
+  // The setting turns both off.
+  m_wnd->Settings().DbClickEditGoLine = 0;
+  DoubleClick("symbol \"$y\"", 2);
+  EXPECT_EQ(SelectedLine(), 0);
+  DoubleClick("line 4.", 5);
+  EXPECT_EQ(SelectedLine(), 0);
 }
 
 }  // namespace
