@@ -184,7 +184,9 @@ void Desktop::Start() {
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   // Xvfb writes its display number to descriptor 3 once it accepts clients.
   try {
-    m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp"},
+    // Only the abstract socket, which is the private network's own (see PrivateNamespaces.h).
+    m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp",
+                    "-nolisten", "unix"},
                    OurEnvironment(), Streams{-1, log, fds[1]});
   } catch (...) {
     close(fds[0]);

@@ -1,4 +1,4 @@
-// Main of the end-to-end tests: a network and a /tmp of their own (see PrivateNamespaces.h),
+// Main of the end-to-end tests: a network of their own (see PrivateNamespaces.h),
 // entered before anything starts a thread, and a private temporary folder in there.
 #include <gtest/gtest.h>
 

@@ -5,7 +5,6 @@
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -59,15 +58,9 @@ std::string EnterPrivateNamespaces() {
     if (!WriteFile("/proc/self/uid_map", u + " " + u + " 1")) return Failed("/proc/self/uid_map");
     if (!WriteFile("/proc/self/gid_map", g + " " + g + " 1")) return Failed("/proc/self/gid_map");
   }
-  if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0)
-    return Failed("unshare(CLONE_NEWNET | CLONE_NEWNS)");
+  if (unshare(CLONE_NEWNET) != 0) return Failed("unshare(CLONE_NEWNET)");
   // A new network has only its loopback, and that one down.
   if (!LoopbackUp()) return Failed("bringing up lo");
-  // Mounts made here stay here.
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    return Failed("making / private");
-  if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
-    return Failed("mounting a tmpfs on /tmp");
   if (uid != 0) {
     // Port 80 of this network is anyone's, and nothing here keeps a privilege: what the
     // capabilities of the new user namespace would allow is given up.
