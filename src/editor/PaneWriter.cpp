@@ -12,4 +12,10 @@ bool CPaneWriter::AppendBytes(const char* bytes, size_t length) {
   return m_gate->Invoke([&] { m_pane->AppendBytes(bytes, static_cast<int>(length)); });
 }
 
+void CPaneWriter::Post(std::function<void(IPaneText&)> fn) {
+  if (!m_gate || !m_pane) return;
+  IPaneText* pane = m_pane;
+  m_gate->Post([pane, fn = std::move(fn)] { fn(*pane); });
+}
+
 }  // namespace editor

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/PaneWriter.h"
+#include "editor/StripReport.h"
 #include "platform/Event.h"
 
 namespace exec {
@@ -23,6 +24,8 @@ struct CommandRequest {
   int nScriptCharSet = 4;
   uint32_t dwWaitTime = 2000;  // 0xFFFFFFFF: no limit
   uint32_t dwPause = 1000;
+  // The output is shown as it comes while the process runs (off: only at its end).
+  bool bLiveOutput = true;
 };
 
 class CThreadCommand {
@@ -32,6 +35,10 @@ class CThreadCommand {
   // Output kept from one run: the Run pane shows at most 32767 characters of at most two
   // bytes each; the rest is read and dropped so that the process never stalls on a full pipe.
   static constexpr size_t kOutputKeep = 64 * 1024 + kBlockSize;
+  // Output shown while the process runs goes to the pane at most this often, or sooner once
+  // this much is waiting.
+  static constexpr int kLiveIntervalMs = 200;
+  static constexpr size_t kLiveBytes = 16 * 1024;
 
   enum class State { Idle, Running, Reading, Pausing, Ended };
 
@@ -60,6 +67,7 @@ class CThreadCommand {
 
  private:
   struct Output;
+  struct LiveBox;
 
   void RunLoop();
   // One run up to its pause; false when quit was asked while the process ran (it is ended).
@@ -67,6 +75,10 @@ class CThreadCommand {
   // Shows the output in the Run pane in place of the waiting line, then `closing` (the lines
   // of a run that was ended); says so when not all of the output fits.
   void ShowOutput(const Output& output, int charSet, const std::vector<std::string>& closing);
+  // Output as it comes: handed to the window thread without waiting for it.
+  void LiveBegin();
+  void LiveOffer(std::string text);
+  void LiveEnd();
 
   std::unique_ptr<platform::CEvent> m_pEventQuit;
   std::unique_ptr<platform::CEvent> m_pEventStart;
@@ -77,6 +89,7 @@ class CThreadCommand {
   CommandRequest m_request;
 
   editor::CPaneWriter m_runPane;
+  std::shared_ptr<LiveBox> m_live;
   std::thread m_thread;
   std::atomic<State> m_state{State::Idle};
   std::atomic<uint64_t> m_nCompletedRuns{0};
