@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "res/Texts.h"
+
 namespace exec {
 namespace {
 
@@ -52,6 +54,37 @@ ExtraEnvironment ParseExtraEnvironment(const std::string& text) {
   }
   MergeEntries(out.entries, entries);
   return out;
+}
+
+std::string DescribeRefused(const std::vector<RefusedLine>& refused) {
+  constexpr size_t kShownLines = 10;
+  constexpr size_t kShownBytes = 60;
+  std::string lines;
+  for (size_t i = 0; i < refused.size() && i < kShownLines; ++i) {
+    const RefusedLine& r = refused[i];
+    res::TextId why = res::TextId::ExtraEnvNoEquals;
+    if (r.fault == EnvFault::BadName) why = res::TextId::ExtraEnvBadName;
+    if (r.fault == EnvFault::BadHeaderName) why = res::TextId::ExtraEnvBadHeader;
+    if (r.fault == EnvFault::LineBreak) why = res::TextId::ExtraEnvLineBreak;
+    // The line as it can be shown: breaks and NUL written out, a long one cut.
+    std::string shown;
+    size_t at = 0;
+    for (; at < r.strText.size() && shown.size() < kShownBytes; ++at) {
+      const char c = r.strText[at];
+      if (c == '\r') shown += "\\r";
+      else if (c == '\n') shown += "\\n";
+      else if (c == '\0') shown += "\\0";
+      else shown += c;
+      // A double-byte character is never cut.
+      const unsigned char b = static_cast<unsigned char>(c);
+      if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && at + 1 < r.strText.size())
+        shown += r.strText[++at];
+    }
+    if (at < r.strText.size()) shown += "...";
+    lines += res::Format(res::Text(res::TextId::ExtraEnvLine), std::to_string(r.nLine), shown,
+                         res::Text(why), "");
+  }
+  return res::Format(res::Text(res::TextId::ExtraEnvRefused), lines);
 }
 
 std::string HeaderNameOf(const std::string& name) {

@@ -38,6 +38,9 @@ ExtraEnvironment ParseExtraEnvironment(const std::string& text);
 // capitalised (HTTP_ACCEPT_LANGUAGE gives Accept-Language). Empty for any other name.
 std::string HeaderNameOf(const std::string& name);
 
+// The message that names the refused lines, each with its number and why (CP932).
+std::string DescribeRefused(const std::vector<RefusedLine>& refused);
+
 // The good HTTP_* entries as request headers (name, value), in order.
 std::vector<EnvEntry> RequestHeaders(const ExtraEnvironment& extra);
 

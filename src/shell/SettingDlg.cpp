@@ -1,5 +1,6 @@
 #include "shell/SettingDlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -9,11 +10,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 
 #include "platform/DrawEdge.h"
+#include "exec/ExtraEnvironment.h"
 #include "platform/Prompts.h"
 #include "res/DialogTemplates.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "res/Texts.h"
 
 namespace shell {
@@ -105,6 +109,7 @@ std::string CSettingDlg::GetFieldText(int id) const {
   if (auto* combo = qobject_cast<QComboBox*>(w)) return ToCp932(combo->currentText());
   if (auto* text = qobject_cast<QPlainTextEdit*>(w))
     return ReplaceAll(ToCp932(text->toPlainText()), "\n", "\r\n");
+  if (auto* box = qobject_cast<QCheckBox*>(w)) return box->isChecked() ? "1" : "0";
   return {};
 }
 
@@ -119,6 +124,8 @@ void CSettingDlg::SetFieldText(int id, const std::string& text) {
     if (index >= 0) combo->setCurrentIndex(index);
   } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
     plain->setPlainText(FromCp932(ReplaceAll(text, "\r\n", "\n")));
+  } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+    box->setChecked(!text.empty() && text != "0");
   }
 }
 
@@ -161,9 +168,25 @@ void CSettingDlg::resizeEvent(QResizeEvent* event) {
   if (m_pScroll) m_pScroll->setGeometry(rect().adjusted(m_nEdge, m_nEdge, -m_nEdge, -m_nEdge));
 }
 
+bool CSettingDlg::CheckExtraEnvironment() {
+  const exec::ExtraEnvironment extra =
+      exec::ParseExtraEnvironment(GetFieldText(ids::IDC_SET_EXTRAENV));
+  if (extra.refused.empty()) return true;
+  platform::Prompts().MessageBox(exec::DescribeRefused(extra.refused),
+                                 res::LoadString(ids::IDS_TITLE), platform::MB_ICONEXCLAMATION);
+  return false;
+}
+
 bool CSettingDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && m_acceleratorHook)
     m_acceleratorHook(static_cast<QKeyEvent*>(event));
+  // Leaving the extra environment: its bad lines are named at once. Not when only the window
+  // lost the focus, and not from inside the focus change itself.
+  if (event->type() == QEvent::FocusOut && watched == Control(ids::IDC_SET_EXTRAENV)) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      QTimer::singleShot(0, this, [this] { CheckExtraEnvironment(); });
+  }
   // A field reached from the keyboard is scrolled into view, the whole of it where it fits.
   if (event->type() == QEvent::FocusIn && m_pScroll && m_pScroll->widget() &&
       static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {

@@ -1,6 +1,6 @@
 // The Settings pane: a child pane made from template 131 whose fields are the live store of
 // the command line, document root, host name, derived command line and address, option text,
-// method and stream.
+// method, stream, whether a run gets a server's whole environment, and the extra variables.
 #pragma once
 
 #include <QWidget>
@@ -38,6 +38,10 @@ class CSettingDlg : public QWidget {
   // Called with every key press in the pane or its fields before the field handles it; the
   // key then reaches the field as usual.
   void SetAcceleratorHook(std::function<void(QKeyEvent*)> hook);
+
+  // Names every line of the extra environment (1035) that is refused, with why, in a message
+  // box; true when there is none.
+  bool CheckExtraEnvironment();
 
   QWidget* Control(int id) const { return m_builder.Control(id); }
   const CDialogBuilder& Builder() const { return m_builder; }

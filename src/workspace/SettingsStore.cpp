@@ -86,6 +86,10 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
   ReadNumber(key, "DbClickEditGoLine", s.DbClickEditGoLine);
   ReadText(key, "Stream", s.Stream);
   holder.SetFieldText(ids::IDC_SET_STREAM, s.Stream);
+  ReadNumber(key, "CgiEnvironment", s.CgiEnvironment);
+  holder.SetFieldText(ids::IDC_SET_CGIENV, s.CgiEnvironment != 0 ? "1" : "0");
+  ReadText(key, "ExtraEnvironment", s.ExtraEnvironment);
+  holder.SetFieldText(ids::IDC_SET_EXTRAENV, s.ExtraEnvironment);
 
   settings = std::move(s);
   key.Close();
@@ -117,6 +121,11 @@ void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
   key.SetString("FontName", settings.FontName);
   key.SetDword("DbClickEditGoLine", settings.DbClickEditGoLine);
   key.SetString("Stream", holder.GetFieldText(ids::IDC_SET_STREAM));
+  // The stored number stays as read while the box says the same.
+  const bool cgi = holder.GetFieldText(ids::IDC_SET_CGIENV) == "1";
+  key.SetDword("CgiEnvironment",
+               cgi == (settings.CgiEnvironment != 0) ? settings.CgiEnvironment : cgi ? 1 : 0);
+  key.SetString("ExtraEnvironment", holder.GetFieldText(ids::IDC_SET_EXTRAENV));
 
   key.Close();
 }

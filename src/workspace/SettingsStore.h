@@ -12,7 +12,8 @@ namespace workspace {
 class ISettingsHolder {  // implemented by the workspace window, window thread
  public:
   virtual ~ISettingsHolder() = default;
-  virtual std::string GetFieldText(int id) = 0;  // 32772, 1017, 32773, 1033 (CP932)
+  // 32772, 1017, 32773, 1033, 1035 (CP932); 1034 "1" or "0"
+  virtual std::string GetFieldText(int id) = 0;
   virtual void SetFieldText(int id, const std::string& text) = 0;
   virtual int GetPointSize(int pane) = 0;  // 0 Edit, 1 Run, 2 Server
   virtual void SetPointSize(int pane, int points) = 0;

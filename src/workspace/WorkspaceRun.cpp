@@ -1,6 +1,9 @@
 // Runs, server requests and browser navigation of the current script; go to line.
+#include <cstdlib>
+
 #include "editor/LineNumber.h"
 #include "exec/CharCode.h"
+#include "exec/ExtraEnvironment.h"
 #include "exec/RunRequest.h"
 #include "net/BrowserNavigation.h"
 #include "net/ScriptUrl.h"
@@ -39,7 +42,22 @@ bool CWorkspaceWnd::RunCommand() {
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
   const std::string encoded =
       exec::EncodeStream(GetFieldText(ids::IDC_SET_STREAM), m_nFileCharSet);
-  m_pEnvBlock = exec::BuildEnvironmentBlock(method, encoded);
+  // With the box on, what a server would add for the Server pane's request; then the extra
+  // variables (checked again here: a bad line never reaches a process).
+  std::vector<exec::EnvEntry> more;
+  if (GetFieldText(ids::IDC_SET_CGIENV) == "1") {
+    const net::ServerAddress address = net::SplitServerAddress(GetFieldText(ids::IDC_SET_URL));
+    exec::ServerRequestView view;
+    view.strHost = address.strHost;
+    view.strTarget = net::EncodeRequestObject(address.strObject);
+    view.strRootDir = GetFieldText(ids::IDC_SET_ROOTDIR);
+    view.strScriptPath = m_strPathName;
+    if (const char* path = std::getenv("PATH")) view.strSearchPath = path;
+    more = exec::ServerVariables(view, method, encoded);
+  }
+  exec::MergeEntries(more,
+                     exec::ParseExtraEnvironment(GetFieldText(ids::IDC_SET_EXTRAENV)).entries);
+  m_pEnvBlock = exec::BuildEnvironmentBlock(method, encoded, more);
 
   exec::CommandRequest request;
   request.strCommandLine = GetFieldText(ids::IDC_SET_RUNLINE);
@@ -74,6 +92,7 @@ net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   fields.strMethod = GetFieldText(ids::IDC_SET_METHOD);
   fields.strUrl = GetFieldText(ids::IDC_SET_URL);
   fields.nCharSet = m_nFileCharSet;
+  fields.strExtraEnvironment = GetFieldText(ids::IDC_SET_EXTRAENV);
   return fields;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/TextCodec.h"
+
 #include <string>
 #include <vector>
 
@@ -67,6 +69,26 @@ TEST(ExtraEnvironment, HttpVariablesAsRequestHeaders) {
       exec::ParseExtraEnvironment("LANG=C\r\nHTTP_COOKIE=a=1\r\nHTTP_ACCEPT_LANGUAGE=ja");
   EXPECT_EQ(exec::RequestHeaders(e),
             (std::vector<EnvEntry>{{"Cookie", "a=1"}, {"Accept-Language", "ja"}}));
+}
+
+// The message names each refused line by its number, shows it (breaks written out, a long one
+// cut, never inside a character) and says why.
+TEST(ExtraEnvironment, TheMessageNamesEachRefusedLineAndWhy) {
+  const std::string text = "GOOD=1\r\nNOEQUALS\r\n1X=a\r\nHTTP_=b\r\nA=1\r2\r\n" +
+                           std::string("LONG") + std::string(70, 'x') + "\r\n" +
+                           std::string(59, 'y') + "\x82\xA0z";
+  const std::string message =
+      platform::Cp932ToUtf8(exec::DescribeRefused(exec::ParseExtraEnvironment(text).refused));
+  EXPECT_EQ(message,
+            "追加の環境変数に使えない行があります。これらの行は実行にもリクエストにも使われません。\r\n"
+            "\r\n2 行目「NOEQUALS」\r\n　「名前=値」の形ではありません (= がありません)。"
+            "\r\n3 行目「1X=a」\r\n　名前に使えるのは英字、数字、_ だけで、数字では始められません。"
+            "\r\n4 行目「HTTP_=b」\r\n　HTTP_ の後にリクエストヘッダーの名前がありません。"
+            "\r\n5 行目「A=1\\r2」\r\n　値に改行文字 (CR、LF) や NUL は使えません。"
+            "\r\n6 行目「LONG" + std::string(56, 'x') +
+                "...」\r\n　「名前=値」の形ではありません (= がありません)。"
+                "\r\n7 行目「" + std::string(59, 'y') +
+                "あ...」\r\n　「名前=値」の形ではありません (= がありません)。");
 }
 
 }  // namespace
