@@ -110,6 +110,12 @@ bool CWorkspaceWnd::NavigateBrowser() {
       exec::EncodeStream(GetFieldText(ids::IDC_SET_STREAM), m_nFileCharSet);
   const net::BrowserNavigation nav =
       net::MakeBrowserNavigation(GetFieldText(ids::IDC_SET_URL), method, encoded);
+  // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never).
+  std::vector<std::pair<std::string, std::string>> headers;
+  for (const exec::EnvEntry& h :
+       exec::RequestHeaders(exec::ParseExtraEnvironment(GetFieldText(ids::IDC_SET_EXTRAENV))))
+    headers.emplace_back(h.strName, h.strValue);
+  m_wndBrowser.m_browser.SetRequestHeaders(headers, nav.strUrl);
   if (nav.bPost)
     m_wndBrowser.m_browser.Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
   else if (nav.bNavigate)

@@ -204,4 +204,19 @@ TEST_F(WorkspaceServerEnvironment, ExtraVariablesInARunAndAsRequestHeaders) {
   EXPECT_NE(strip->Report().strHeaders.find("Content-Type: text/plain"), std::string::npos);
 }
 
+TEST_F(WorkspaceServerEnvironment, ExtraHttpVariablesAreTheBrowsersHeadersToo) {
+  const std::string record = m_dir.File("headers.txt");
+  const std::string script = m_server.WriteFile(
+      "cgi-bin/headers.cgi",
+      "open(my $f, '>', '" + record + "') or die;\n"
+      "print $f \"$_=$ENV{$_}\\n\" for grep { /^HTTP_(COOKIE|USER_AGENT)/ } sort keys %ENV;\n"
+      "close $f;\nprint \"Content-Type: text/plain\\r\\n\\r\\nok\";\n");
+  ASSERT_TRUE(m_wnd->OpenFile(script));
+  m_wnd->SetFieldText(ids::IDC_SET_EXTRAENV,
+                      "HTTP_COOKIE=session=abc\r\nHTTP_USER_AGENT=Morvane-Test\r\nHTTP_=bad\r\n");
+  m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
+  ASSERT_TRUE(Pump([&] { return !TempDir::Read(record).empty(); }, 30000));
+  EXPECT_EQ(TempDir::Read(record), "HTTP_COOKIE=session=abc\nHTTP_USER_AGENT=Morvane-Test\n");
+}
+
 }  // namespace
