@@ -276,9 +276,9 @@ bool CThreadCommand::Run(const CommandRequest& request) {
                           inRead.Get(), outWrite.Get()))
     failure = TextId::ErrProcess;
   const auto started = Clock::now();
+  m_runPane.SetText(Text(TextId::MsgRunWait));
   // The strip's last report is out of date from here on.
   m_runPane.Post([](editor::IPaneText& pane) { pane.SetStrip(nullptr); });
-  m_runPane.SetText(Text(TextId::MsgRunWait));
   if (failure != TextId::Count) {
     m_runPane.AppendText(Text(failure));
     editor::StripReport report;
@@ -297,7 +297,8 @@ bool CThreadCommand::Run(const CommandRequest& request) {
   CLiveText live(request.nScriptCharSet);
   size_t liveFrom = 0;  // kept bytes already on their way to the pane
   auto liveAt = started;
-  if (request.bLiveOutput) LiveBegin();
+  const bool showLive = m_bLiveOutput;
+  if (showLive) LiveBegin();
   auto offerLive = [&] {
     LiveOffer(live.Take(output.bytes.data() + liveFrom, output.bytes.size() - liveFrom));
     liveFrom = output.bytes.size();
@@ -323,7 +324,7 @@ bool CThreadCommand::Run(const CommandRequest& request) {
       left = std::max<int64_t>(0, static_cast<int64_t>(request.dwWaitTime) - MillisSince(limitFrom));
     // Kept output that waits for the pane wakes the worker when its time has come.
     int64_t wait = left;
-    const bool liveWaiting = request.bLiveOutput && output.bytes.size() > liveFrom;
+    const bool liveWaiting = showLive && output.bytes.size() > liveFrom;
     if (liveWaiting) {
       const int64_t due = std::max<int64_t>(0, kLiveIntervalMs - MillisSince(liveAt));
       wait = left < 0 ? due : std::min(left, due);
@@ -360,7 +361,7 @@ bool CThreadCommand::Run(const CommandRequest& request) {
         limitFrom = Clock::now();
       }
     }
-    if (request.bLiveOutput && output.bytes.size() > liveFrom &&
+    if (showLive && output.bytes.size() > liveFrom &&
         (output.bytes.size() - liveFrom >= kLiveBytes || MillisSince(liveAt) >= kLiveIntervalMs))
       offerLive();
   }

@@ -24,8 +24,6 @@ struct CommandRequest {
   int nScriptCharSet = 4;
   uint32_t dwWaitTime = 2000;  // 0xFFFFFFFF: no limit
   uint32_t dwPause = 1000;
-  // The output is shown as it comes while the process runs (off: only at its end).
-  bool bLiveOutput = true;
 };
 
 class CThreadCommand {
@@ -56,6 +54,9 @@ class CThreadCommand {
   bool Break();  // sets the break flag, then signals break
   bool Quit();   // sets the break flag, then signals quit
   bool IsBreak() const { return m_bBreak.load(); }
+  // Whether the output is shown as it comes while the process runs (on) or only at its end;
+  // taken when a run begins. Off stands for the first build's way in the benchmarks.
+  void SetLiveOutput(bool live) { m_bLiveOutput = live; }
 
   // After Quit and after the gate was closed (a worker blocked delivering output is released
   // by the gate's Close).
@@ -84,6 +85,7 @@ class CThreadCommand {
   std::unique_ptr<platform::CEvent> m_pEventStart;
   std::unique_ptr<platform::CEvent> m_pEventBreak;
   std::atomic<bool> m_bBreak{false};
+  std::atomic<bool> m_bLiveOutput{true};
 
   std::mutex m_mutexRequest;
   CommandRequest m_request;

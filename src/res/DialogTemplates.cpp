@@ -47,7 +47,7 @@ std::vector<DialogTemplate> MakeTemplates() {
                    {ids::IDC_SET_CGIENV, K::CheckBox, "CGI/1.1 の環境変数をすべて渡す", 10, 264,
                     230, 10, kTabStop},
                    {IDC_STATIC, K::GroupBox,
-                    "追加の環境変数　（1 行に 1 つ 名前=値、HTTP_ で始まる名前はヘッダーにも）", 5, 278,
+                    "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", 5, 278,
                     240, 66, 0},
                    {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 51,
                     kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll |

@@ -528,9 +528,8 @@ TEST_F(ThreadCommandTest, OutputIsShownWhileTheProcessRuns) {
                                                           Add("first\nsecond")}));
   // Off: nothing comes before the end.
   m_pane.deliveries.clear();
-  CommandRequest r = Request("/bin/sh -c 'printf x; sleep 0.5; printf y'");
-  r.bLiveOutput = false;
-  Run(r);
+  m_thread.SetLiveOutput(false);
+  Run(Request("/bin/sh -c 'printf x; sleep 0.5; printf y'"));
   EXPECT_TRUE(m_pane.deliveries.empty());
   EXPECT_EQ(m_pane.text, "xy");
 }
