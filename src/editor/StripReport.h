@@ -36,8 +36,8 @@ enum class StripTone { Success, Redirect, ClientError, ServerError, Failure, End
 StripTone ToneOfStatus(int code);
 StripTone ToneOf(const StripReport& report);
 
-// The short mark the strip starts with (the code, "失敗", "終了 0", the signal...), the rest of
-// its line, and both together. CP932.
+// The short mark the strip starts with (the code, the failure mark, the exit status, the
+// signal), the rest of its line, and both together. CP932.
 std::string StripBadge(const StripReport& report);
 std::string StripDetail(const StripReport& report);
 std::string StripText(const StripReport& report);

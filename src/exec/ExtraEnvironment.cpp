@@ -44,7 +44,8 @@ ExtraEnvironment ParseExtraEnvironment(const std::string& text) {
       fault = EnvFault::BadName;
     } else if (name == kHttpPrefix) {
       fault = EnvFault::BadHeaderName;
-    } else if (line.find_first_of(std::string_view("\r\n\0", 3), equals) != std::string_view::npos) {
+    } else if (line.find_first_of(std::string_view("\r\n\0", 3), equals) !=
+               std::string_view::npos) {
       fault = EnvFault::LineBreak;
     } else {
       entries.push_back({std::string(name), std::string(line.substr(equals + 1))});

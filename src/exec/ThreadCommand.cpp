@@ -119,11 +119,14 @@ editor::StripReport ExitReport(int status, int64_t millis, const std::string& ou
   editor::StripReport report;
   report.kind = WIFSIGNALED(status) ? editor::StripReport::Kind::Signalled
                                     : editor::StripReport::Kind::Exited;
-  report.nCode = WIFSIGNALED(status) ? WTERMSIG(status) : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  report.nCode = WIFSIGNALED(status)  ? WTERMSIG(status)
+                 : WIFEXITED(status) ? WEXITSTATUS(status)
+                                     : -1;
   report.nMillis = millis;
   const CgiHeaders headers = ParseCgiHeaders(output);
   if (headers.bFound) {
-    report.strHeaders = charSet == ids::CHARSET_EUC ? EucToSjis(headers.strBlock) : headers.strBlock;
+    report.strHeaders =
+        charSet == ids::CHARSET_EUC ? EucToSjis(headers.strBlock) : headers.strBlock;
     report.nCgiStatus = headers.nStatus;
   }
   return report;
@@ -321,7 +324,8 @@ bool CThreadCommand::Run(const CommandRequest& request) {
     const int out = output.bEnd ? -10 : list.AddReadable(outRead.Get());
     int64_t left = -1;
     if (request.dwWaitTime != kNoLimit)
-      left = std::max<int64_t>(0, static_cast<int64_t>(request.dwWaitTime) - MillisSince(limitFrom));
+      left = std::max<int64_t>(
+          0, static_cast<int64_t>(request.dwWaitTime) - MillisSince(limitFrom));
     // Kept output that waits for the pane wakes the worker when its time has come.
     int64_t wait = left;
     const bool liveWaiting = showLive && output.bytes.size() > liveFrom;
@@ -343,7 +347,8 @@ bool CThreadCommand::Run(const CommandRequest& request) {
     // Ready output must not hold off the time limit; input the pipe takes at once is still
     // written, as a blocking write would have done.
     const bool limitPassed =
-        left == 0 || (left > 0 && MillisSince(limitFrom) >= static_cast<int64_t>(request.dwWaitTime));
+        left == 0 ||
+        (left > 0 && MillisSince(limitFrom) >= static_cast<int64_t>(request.dwWaitTime));
     if ((r == platform::kWaitTimeout && (limitPassed || !liveWaiting)) || (left == 0 && r != in)) {
       outcome = Outcome::Timeout;
       break;
@@ -404,7 +409,8 @@ bool CThreadCommand::Run(const CommandRequest& request) {
   const int status = process.Reap();
   outRead.Close();
   ShowOutput(output, request.nScriptCharSet, {});
-  const editor::StripReport report = ExitReport(status, millis, output.bytes, request.nScriptCharSet);
+  const editor::StripReport report =
+      ExitReport(status, millis, output.bytes, request.nScriptCharSet);
   m_runPane.Post([report](editor::IPaneText& pane) { pane.SetStrip(&report); });
   return true;
 }
