@@ -123,6 +123,26 @@ void Flood(benchmark::State& state, bool live) {
 void BM_Flood_Live(benchmark::State& state) { Flood(state, true); }
 void BM_Flood_FinalOnly(benchmark::State& state) { Flood(state, false); }
 
+// Both ways back to back in each repetition, in turn first, so that a change of the shared
+// machine's load between repetitions falls on both: the ratio of the two times.
+void BM_Flood_LiveOverFinalOnly(benchmark::State& state) {
+  Program& p = TheProgram();
+  static bool liveFirst = true;
+  for (auto _ : state) {
+    double live = 0, final = 0;
+    if (liveFirst) {
+      live = p.Run(true);
+      final = p.Run(false);
+    } else {
+      final = p.Run(false);
+      live = p.Run(true);
+    }
+    liveFirst = !liveFirst;
+    state.SetIterationTime(live);
+    state.counters["live_over_final"] = live / final;
+  }
+}
+
 // The same output read by a bare process start: spawn, read to the end, wait.
 void BM_Flood_BareRead(benchmark::State& state) {
   char* argv[] = {const_cast<char*>("dd"), const_cast<char*>("if=/dev/zero"),
@@ -151,11 +171,12 @@ void BM_Flood_BareRead(benchmark::State& state) {
   }
 }
 
-// Nine times each in one run, the repetitions of the three interleaved in random order (see
+// Fifteen times each in one run, the repetitions of the three interleaved in random order (see
 // main), so that a change of the machine's load falls on all of them alike.
-BENCHMARK(BM_Flood_Live)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
-BENCHMARK(BM_Flood_FinalOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
-BENCHMARK(BM_Flood_BareRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+BENCHMARK(BM_Flood_Live)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
+BENCHMARK(BM_Flood_FinalOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
+BENCHMARK(BM_Flood_LiveOverFinalOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
+BENCHMARK(BM_Flood_BareRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
 
 }  // namespace
 

@@ -81,6 +81,11 @@ def main():
             if b.get("run_type") != "aggregate" and "peak_rss_KiB" in b:
                 key = b["name"].split("/")[0]
                 peaks[key] = max(peaks.get(key, 0), b["peak_rss_KiB"])
+        for b in json.load(open(live)).get("benchmarks", []):
+            if b["name"].startswith("BM_Flood_LiveOverFinalOnly") and b.get("aggregate_name") == "median":
+                rows.append(("Run of a 1 GB flood, output shown as it comes, each time beside the other way",
+                             "the same run shown only at its end, back to back", "-", "-",
+                             f"{b['live_over_final']:.2f}"))
         if "BM_Flood_Live" in peaks and "BM_Flood_FinalOnly" in peaks:
             ours, ref = peaks["BM_Flood_Live"], peaks["BM_Flood_FinalOnly"]
             rows.append(("Peak memory while a script writes 1 GB, shown as it comes, through the main frame",

@@ -34,59 +34,8 @@ int64_t MillisSince(Clock::time_point from) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
 }
 
-bool IsLeadByte(char c) {
-  const unsigned char b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-// True when the last byte of CP932 `text` starts a double-byte character.
-bool EndsInLeadByte(const std::string& text) {
-  size_t i = 0;
-  while (i + 1 < text.size()) i += IsLeadByte(text[i]) ? 2 : 1;
-  return i + 1 == text.size() && IsLeadByte(text[i]);
-}
-
-// The output as the pane takes it in, one append per block read (4096 bytes with what was held
-// back in front), converted to CP932 for code 2. A block never ends inside a character or
-// between the CR and LF of a line break, which the pane would take as two characters: such a
-// last byte waits for the next block (a lone one at the very end is not shown).
-std::vector<std::string> OutputBlocks(const std::string& bytes, int charSet, size_t block) {
-  const bool euc = charSet == ids::CHARSET_EUC;
-  CEucConverter converter(CEucConverter::FromEuc);
-  std::vector<std::string> blocks;
-  std::string held;  // output bytes held back (a CR, or a lead byte of code 3 or 4)
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    const size_t take = std::min(block - held.size() - converter.Held(), bytes.size() - pos);
-    std::string text;
-    if (euc) {
-      // The converter holds a cut character itself; a held CR passes through it unchanged.
-      converter.Convert(held.data(), held.size(), text);
-      converter.Convert(bytes.data() + pos, take, text);
-    } else {
-      text = held + bytes.substr(pos, take);
-    }
-    pos += take;
-    held.clear();
-    if (pos < bytes.size() && !text.empty() &&
-        (text.back() == '\r' || (!euc && EndsInLeadByte(text)))) {
-      held.assign(1, text.back());
-      text.pop_back();
-    }
-    if (!text.empty()) blocks.push_back(std::move(text));
-  }
-  return blocks;
-}
-
-// Bytes of the process's output that make the first `shown` bytes of its CP932 form.
-uint64_t SourceBytes(const std::string& bytes, int charSet, size_t shown) {
-  if (charSet != ids::CHARSET_EUC) return shown;
-  CEucConverter euc(CEucConverter::FromEuc);
-  std::string out;
-  size_t used = 0;
-  while (used < bytes.size() && out.size() < shown) euc.Convert(bytes.data() + used++, 1, out);
-  return used;
-}
+// Defined with the output's blocks below.
+bool EndsInLeadByte(const std::string& text);
 
 // The output as it comes, as the pane shows it: converted from EUC-JP for code 2, a character
 // or a CR LF cut by the end of what came held back for the next piece.
@@ -451,6 +400,64 @@ void CThreadCommand::LiveEnd() {
   m_live->bOpen = false;
   m_live->pending.clear();
 }
+
+namespace {
+
+bool IsLeadByte(char c) {
+  const unsigned char b = static_cast<unsigned char>(c);
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// True when the last byte of CP932 `text` starts a double-byte character.
+bool EndsInLeadByte(const std::string& text) {
+  size_t i = 0;
+  while (i + 1 < text.size()) i += IsLeadByte(text[i]) ? 2 : 1;
+  return i + 1 == text.size() && IsLeadByte(text[i]);
+}
+
+// The output as the pane takes it in, one append per block read (4096 bytes with what was held
+// back in front), converted to CP932 for code 2. A block never ends inside a character or
+// between the CR and LF of a line break, which the pane would take as two characters: such a
+// last byte waits for the next block (a lone one at the very end is not shown).
+std::vector<std::string> OutputBlocks(const std::string& bytes, int charSet, size_t block) {
+  const bool euc = charSet == ids::CHARSET_EUC;
+  CEucConverter converter(CEucConverter::FromEuc);
+  std::vector<std::string> blocks;
+  std::string held;  // output bytes held back (a CR, or a lead byte of code 3 or 4)
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t take = std::min(block - held.size() - converter.Held(), bytes.size() - pos);
+    std::string text;
+    if (euc) {
+      // The converter holds a cut character itself; a held CR passes through it unchanged.
+      converter.Convert(held.data(), held.size(), text);
+      converter.Convert(bytes.data() + pos, take, text);
+    } else {
+      text = held + bytes.substr(pos, take);
+    }
+    pos += take;
+    held.clear();
+    if (pos < bytes.size() && !text.empty() &&
+        (text.back() == '\r' || (!euc && EndsInLeadByte(text)))) {
+      held.assign(1, text.back());
+      text.pop_back();
+    }
+    if (!text.empty()) blocks.push_back(std::move(text));
+  }
+  return blocks;
+}
+
+// Bytes of the process's output that make the first `shown` bytes of its CP932 form.
+uint64_t SourceBytes(const std::string& bytes, int charSet, size_t shown) {
+  if (charSet != ids::CHARSET_EUC) return shown;
+  CEucConverter euc(CEucConverter::FromEuc);
+  std::string out;
+  size_t used = 0;
+  while (used < bytes.size() && out.size() < shown) euc.Convert(bytes.data() + used++, 1, out);
+  return used;
+}
+
+}  // namespace
 
 void CThreadCommand::ShowOutput(const Output& output, int charSet,
                                 const std::vector<std::string>& closing) {
