@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <fstream>
+
+#include "editor/PaneStrip.h"
 
 #include "exec/ThreadCommand.h"
 #include "workspace/WorkspaceFixture.h"
@@ -171,6 +174,28 @@ TEST_F(WorkspaceRun, ANameHoldingQuotesRunsThatScriptAndNoOther) {
   ASSERT_TRUE(m_wnd->OpenFile(script));
   EXPECT_EQ(Field(ids::IDC_SET_RUNLINE), "/usr/bin/perl \"" + m_dir.File("x\\\" \\\"y.cgi ") + "\"");
   EXPECT_EQ(Run(), "ran " + script);
+}
+
+// The real Run pane shows what the script prints while it still runs; at the end the run's own
+// text, and the strip says how it ended.
+TEST_F(WorkspaceRun, OutputShowsWhileTheScriptSleepsAndTheStripAtItsEnd) {
+  const std::string go = m_dir.File("go");
+  ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write(
+      "slow.cgi", "$| = 1; print \"first\\n\"; select undef, undef, undef, 0.05 until -e '" + go +
+                      "'; print \"second\\n\"; exit 3;\n")));
+  exec::CThreadCommand& thread = m_wnd->CommandThread();
+  const uint64_t before = thread.CompletedRuns();
+  m_wnd->SelectPane(m_wnd->Pane(PANE_COMMAND));
+  ASSERT_TRUE(Pump([&] { return m_wnd->CommandPane().GetWholeText() == "first\r\n"; }));
+  EXPECT_EQ(thread.CompletedRuns(), before);  // still sleeping
+  std::ofstream(go).close();
+  ASSERT_TRUE(Pump([&] { return thread.CompletedRuns() > before; }));
+  EXPECT_EQ(m_wnd->CommandPane().GetWholeText(), "first\r\nsecond\r\n");
+  editor::CPaneStrip* strip = m_wnd->CommandPane().Strip();
+  ASSERT_TRUE(Pump([&] { return strip->HasReport() && !strip->IsStale(); }));
+  EXPECT_EQ(strip->Report().kind, editor::StripReport::Kind::Exited);
+  EXPECT_EQ(strip->Report().nCode, 3);
+  EXPECT_TRUE(strip->isVisible());
 }
 
 }  // namespace
