@@ -624,7 +624,7 @@ TEST_F(ThreadCommandTest, StripReportsHowTheRunEnded) {
     EXPECT_EQ(r.nCode, c.code);
     EXPECT_EQ(r.strHeaders, c.headers);
     EXPECT_EQ(r.nCgiStatus, c.cgiStatus);
-    EXPECT_GE(r.nMillis, c.atLeastMs);
+    EXPECT_GE(r.nMillis, c.atLeastMs - 5);  // whole milliseconds, cut
     EXPECT_LT(r.nMillis, 10000);
   }
   EXPECT_EQ(m_pane.text, T(TextId::MsgRunWait) + T(TextId::ErrProcess));
