@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 dir=build/benchmarks
-benches=(CharCodeBench RunBench HttpBench OpenSaveBench SearchBench StreamBench FileIoBench StoreBench TextPaneBench)
+benches=(CharCodeBench RunBench LiveOutputBench HttpBench OpenSaveBench SearchBench StreamBench FileIoBench StoreBench TextPaneBench)
 # The tests' support library (the web server fixture) is needed by HttpBench.
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=ON >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target morvane StartupBench BareWebWindow "${benches[@]}"

@@ -12,6 +12,8 @@ PAIRS = [
     ("EUC-JP to Shift-JIS in 4 KB blocks (half-width aware), 50 MB", "CharCodeBench", "BM_EucConverterFromEuc", "BM_IconvEucToSjis", "against iconv"),
     ("Shift-JIS to EUC-JP in 4 KB blocks (half-width aware), 50 MB", "CharCodeBench", "BM_EucConverterToEuc", "BM_Memcpy", "against memcpy"),
     ("Run overhead, perl -wc", "RunBench", "BM_RunThroughCommandThread", "BM_BareSpawnAndWait", "against a bare spawn and wait"),
+    ("Run of a 1 GB flood, output shown as it comes", "LiveOutputBench", "BM_Flood_Live", "BM_Flood_FinalOnly", "against the same run shown only at its end"),
+    ("Run of a 1 GB flood, output shown as it comes", "LiveOutputBench", "BM_Flood_Live", "BM_Flood_BareRead", "against a bare spawn and read"),
     ("Server request", "HttpBench", "BM_ServerRequestProc", "BM_BareCurl", "against bare libcurl"),
     ("Server request", "HttpBench", "BM_ServerRequestProc", "BM_BareCurlOnThread", "against libcurl on a new thread"),
     ("Open 50 MB EUC-JP script to the painted frame", "TextPaneBench", "BM_Open_Frame", "BM_Open_Reference_BareScintilla/1", "against read + iconv + a bare QsciScintilla set-text + paint"),
@@ -133,6 +135,23 @@ def main():
                 rows.append(("Peak memory while a script writes 1 GB", "the program idle",
                              f"{b['peak_rss_KiB'] / 1024:.1f} MB", f"{b['idle_rss_KiB'] / 1024:.1f} MB",
                              f"{b['peak_rss_KiB'] / b['idle_rss_KiB']:.2f}"))
+    live = os.path.join(folder, "LiveOutputBench.json")
+    if os.path.exists(live):
+        peaks = {}  # the highest peak of any repetition
+        for b in json.load(open(live)).get("benchmarks", []):
+            if b.get("run_type") != "aggregate" and "peak_rss_KiB" in b:
+                key = b["name"].split("/")[0]
+                peaks[key] = max(peaks.get(key, 0), b["peak_rss_KiB"])
+        for b in json.load(open(live)).get("benchmarks", []):
+            if b["name"].startswith("BM_Flood_LiveOverFinalOnly") and b.get("aggregate_name") == "median":
+                rows.append(("Run of a 1 GB flood, output shown as it comes, each time beside the other way",
+                             "the same run shown only at its end, back to back", "-", "-",
+                             f"{b['live_over_final']:.2f}"))
+        if "BM_Flood_Live" in peaks and "BM_Flood_FinalOnly" in peaks:
+            ours, ref = peaks["BM_Flood_Live"], peaks["BM_Flood_FinalOnly"]
+            rows.append(("Peak memory while a script writes 1 GB, shown as it comes, through the main frame",
+                         "the same run shown only at its end", f"{ours / 1024:.1f} MB",
+                         f"{ref / 1024:.1f} MB", f"{ours / ref:.3f}"))
     startup = os.path.join(folder, "startup.txt")
     if os.path.exists(startup):
         for line in open(startup):

@@ -8,6 +8,8 @@
 
 #include "editor/TextStream.h"
 
+#include "editor/StripReport.h"
+
 namespace editor {
 
 class IPaneText {
@@ -19,6 +21,16 @@ class IPaneText {
   virtual int AppendBytes(const char* bytes, int length) = 0;
   // The code of the bytes the two operations above take.
   virtual TextCode PaneCode() const { return TextCode::Cp932; }
+
+  // The strip above the text (Run and Server panes): the report of the last run or answer, or
+  // null while a new one is under way (the report shown is then out of date). A pane without
+  // a strip ignores it.
+  virtual void SetStrip(const StripReport* report) { (void)report; }
+  // A run's output as it comes, shown until the run's own text takes its place: the bytes
+  // replace the text (`replace`) or go at its end. A pane that does not show it ignores it.
+  virtual void ShowLiveBytes(const char* bytes, int length, bool replace) {
+    (void)bytes, (void)length, (void)replace;
+  }
 
   int SetText(const char* text) { return SetTextBytes(text, static_cast<int>(std::strlen(text))); }
   int AppendText(const char* text) {

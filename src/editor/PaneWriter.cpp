@@ -26,4 +26,10 @@ bool CPaneWriter::AppendBytes(const char* bytes, size_t length) {
   return Deliver({bytes, length}, m_code, true);
 }
 
+void CPaneWriter::Post(std::function<void(IPaneText&)> fn) {
+  if (!m_gate || !m_pane) return;
+  IPaneText* pane = m_pane;
+  m_gate->Post([pane, fn = std::move(fn)] { fn(*pane); });
+}
+
 }  // namespace editor

@@ -2,6 +2,7 @@
 // the worker waits, and only while the workspace window exists (the gate is open).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,10 @@ class CPaneWriter {
   bool SetTextBytes(const char* bytes, size_t length);
   bool AppendText(const std::string& text);
   bool AppendBytes(const char* bytes, size_t length);
+
+  // Runs `fn` with the pane on the window thread without waiting for it, in order with the
+  // operations above; never once the window is gone.
+  void Post(std::function<void(IPaneText&)> fn);
 
   const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
 

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <cmath>
 
 #include "editor/LineNumber.h"
+#include "editor/PaneStrip.h"
 #include "editor/SearchText.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
@@ -136,6 +138,13 @@ bool CScriptEdit::Create(int id, QWidget* parent, IScriptEditHost* host) {
     // Colouring never holds the window: what is shown first, the rest while idle.
     Call(B::SCI_SETIDLESTYLING, B::SC_IDLESTYLING_ALL);
   }
+  if (!edit && !m_pStrip) {
+    m_pStrip = new CPaneStrip(this);
+    m_pStrip->SetHeaderFont(font());
+    connect(m_pStrip, &CPaneStrip::HeightChanged, this, &CScriptEdit::PlaceStrip);
+    if (QWidget* holder = verticalScrollBar()->parentWidget(); holder && holder != this)
+      holder->installEventFilter(this);
+  }
   m_bAcceptFiles = edit;
   // Panes that take no files leave drops to the window behind them.
   setAcceptDrops(edit);
@@ -166,6 +175,56 @@ int CScriptEdit::AppendBytes(const char* bytes, int length) {
   const int taken = Stream(bytes, length, true);
   SetSel(-1, -1);
   return taken;
+}
+
+void CScriptEdit::SetStrip(const StripReport* report) {
+  if (!m_pStrip) return;
+  if (report)
+    m_pStrip->SetReport(*report);
+  else
+    m_pStrip->MarkStale();
+}
+
+void CScriptEdit::ShowLiveBytes(const char* bytes, int length, bool replace) {
+  if (replace)
+    SetTextBytes(bytes, length);
+  else
+    AppendBytes(bytes, length);
+}
+
+void CScriptEdit::PlaceStrip() {
+  if (!m_pStrip) return;
+  const QRect inside = contentsRect();
+  const int h = m_pStrip->HasReport() ? std::min(m_pStrip->WantedHeight(inside.height()),
+                                                 inside.height())
+                                      : 0;
+  setViewportMargins(0, h, 0, 0);
+  m_pStrip->setGeometry(inside.left(), inside.top(), inside.width(), h);
+  m_pStrip->raise();
+  PlaceScrollBarBelowStrip();
+}
+
+void CScriptEdit::PlaceScrollBarBelowStrip() {
+  if (!m_pStrip || !m_pStrip->isVisible()) return;
+  // The scroll area lays its bars out over the whole height, margins included; the bar's
+  // holder is moved down each time it has done so.
+  QWidget* holder = verticalScrollBar()->parentWidget();
+  if (!holder || holder == this || !holder->isVisible()) return;
+  const int top = m_pStrip->geometry().bottom() + 1;
+  QRect r = holder->geometry();
+  if (r.top() >= top) return;
+  r.setTop(top);
+  holder->setGeometry(r);
+
+}
+
+bool CScriptEdit::eventFilter(QObject* watched, QEvent* event) {
+  // However the scroll area came to lay its bars out again.
+  if (watched == verticalScrollBar()->parentWidget() &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+       event->type() == QEvent::Show))
+    PlaceScrollBarBelowStrip();
+  return CTextWidget::eventFilter(watched, event);
 }
 
 void CScriptEdit::SetFaceName(const std::string& faceName) {
@@ -331,6 +390,7 @@ void CScriptEdit::recolor(int start, int end) {
 
 void CScriptEdit::changeEvent(QEvent* event) {
   CTextWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange && m_pStrip) m_pStrip->SetHeaderFont(font());
   if (event->type() != QEvent::PaletteChange) return;
   if (lexer()) ApplyLexerColours();
   if (m_nId == ids::IDC_EDITER) UpdateMarkMargin();
@@ -548,6 +608,7 @@ void CScriptEdit::dropEvent(QDropEvent* event) {
 
 void CScriptEdit::resizeEvent(QResizeEvent* event) {
   CTextWidget::resizeEvent(event);
+  PlaceStrip();
   if (m_nLeftMargin > 0) SetTextLeftMargin(m_nLeftMargin);
 }
 

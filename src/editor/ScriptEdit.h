@@ -16,6 +16,8 @@ class QsciLexerPerl;
 
 namespace editor {
 
+class CPaneStrip;
+
 class CScriptEdit : public CTextWidget, public IPaneText {
   Q_OBJECT
 
@@ -39,6 +41,11 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   TextCode PaneCode() const override { return GetTextCode(); }
   using IPaneText::AppendText;
   using IPaneText::SetText;
+  // The strip above the text of the Run and Server panes (the Edit pane has none), and a run's
+  // output as it comes.
+  void SetStrip(const StripReport* report) override;
+  void ShowLiveBytes(const char* bytes, int length, bool replace) override;
+  CPaneStrip* Strip() const { return m_pStrip; }
 
   // Font and margin. Neither font change touches the modified flag or the selection.
   void SetFaceName(const std::string& faceName);
@@ -96,10 +103,15 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void recolor(int start = 0, int end = -1) override;
 
  private:
   void AutoIndent();
+  // The strip above the viewport, in a top margin of the pane's own: the pane keeps its place.
+  void PlaceStrip();
+  // The vertical scroll bar starts below the strip, as it does below a table's header.
+  void PlaceScrollBarBelowStrip();
   // The line-number margin, as wide as the line count's digits.
   void UpdateLineNumbers();
   // The margin of the error marks and their symbol, as tall as a line, in the palette's colours.
@@ -118,6 +130,7 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   int m_nSearchTo = -1;
   QsciLexerPerl* m_pPerl = nullptr;  // made when first needed, owned as a child
   int m_nNumberDigits = 0;           // 0: no line-number margin
+  CPaneStrip* m_pStrip = nullptr;    // Run and Server panes; a child
 };
 
 }  // namespace editor

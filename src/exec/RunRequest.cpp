@@ -2,7 +2,9 @@
 
 #include "exec/CharCode.h"
 #include "exec/EucConverter.h"
+#include "platform/FsText.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace exec {
 namespace {
@@ -58,19 +60,62 @@ std::string EncodeStream(std::string stream, int charSet) {
 }
 
 std::string BuildEnvironmentBlock(const std::string& method, const std::string& encoded) {
+  return BuildEnvironmentBlock(method, encoded, {});
+}
+
+std::string BuildEnvironmentBlock(const std::string& method, const std::string& encoded,
+                                  const std::vector<EnvEntry>& more) {
+  std::vector<EnvEntry> entries;
+  if (method == "POST") entries.push_back({"CONTENT_LENGTH", std::to_string(encoded.size())});
+  entries.push_back({"CONTENT_TYPE", "application/x-www-form-urlencoded"});
+  entries.push_back({"REQUEST_METHOD", method});
+  if (method == "GET") entries.push_back({"QUERY_STRING", encoded});
+  MergeEntries(entries, more);
   std::string block;
-  auto add = [&block](std::string_view name, const std::string& value) {
-    block.append(name);
+  for (const EnvEntry& e : entries) {
+    block += e.strName;
     block += '=';
-    block += value;
+    block += e.strValue;
     block += '\0';
-  };
-  if (method == "POST") add("CONTENT_LENGTH", std::to_string(encoded.size()));
-  add("CONTENT_TYPE", "application/x-www-form-urlencoded");
-  add("REQUEST_METHOD", method);
-  if (method == "GET") add("QUERY_STRING", encoded);
+  }
   block += '\0';
   return block;
+}
+
+std::vector<EnvEntry> ServerVariables(const ServerRequestView& view, const std::string& method,
+                                      const std::string& encoded) {
+  std::vector<EnvEntry> vars;
+  auto add = [&vars](const char* name, std::string value) {
+    vars.push_back({name, std::move(value)});
+  };
+  // The root as the address derivation trims it.
+  std::string root = TrimWhite(view.strRootDir);
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  const std::string& rootUtf8 = root;
+  // The host as a server takes it in: letters in lower case, the port apart.
+  std::string host = view.strHost;
+  for (char& c : host)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  const size_t close = !host.empty() && host.front() == '[' ? host.find(']') : std::string::npos;
+  const size_t colon = host.find(':', close == std::string::npos ? 0 : close);
+  const std::string name = host.substr(0, colon);
+  // The target's path, its escapes undone, as the server maps it to a file.
+  const std::string path = "/" + view.strTarget.substr(0, view.strTarget.find('?'));
+  const bool address = !host.empty();
+
+  add("GATEWAY_INTERFACE", "CGI/1.1");
+  add("SERVER_PROTOCOL", "HTTP/1.1");
+  add("SERVER_SOFTWARE", "Morvane/" + res::LoadString(ids::IDS_VERSION));
+  if (address) add("SERVER_NAME", name);
+  add("SERVER_PORT", "80");
+  if (address) add("SCRIPT_NAME", platform::PercentDecode(path));
+  add("SCRIPT_FILENAME", address ? rootUtf8 + platform::PercentDecode(path) : view.strScriptPath);
+  if (!rootUtf8.empty()) add("DOCUMENT_ROOT", rootUtf8);
+  if (address) add("REQUEST_URI", "/" + view.strTarget + (method == "GET" ? "?" + encoded : ""));
+  add("REMOTE_ADDR", "127.0.0.1");
+  if (address) add("HTTP_HOST", host);
+  if (!view.strSearchPath.empty()) add("PATH", view.strSearchPath);
+  return vars;
 }
 
 std::string ScriptFolder(const std::string& path) {

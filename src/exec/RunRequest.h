@@ -6,6 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "exec/ExtraEnvironment.h"
 
 namespace exec {
 
@@ -24,6 +27,27 @@ std::string EncodeStream(std::string stream, int charSet);
 // The process environment: CONTENT_LENGTH (POST only), CONTENT_TYPE, REQUEST_METHOD,
 // QUERY_STRING (GET only), each NAME=value and a NUL, then one more NUL.
 std::string BuildEnvironmentBlock(const std::string& method, const std::string& encoded);
+// The same block with `more` added: an entry named like one the block has takes its place, the
+// others follow in their order.
+std::string BuildEnvironmentBlock(const std::string& method, const std::string& encoded,
+                                  const std::vector<EnvEntry>& more);
+
+// What the Server pane's request for the script looks like to the server.
+struct ServerRequestView {
+  std::string strHost;        // the address's host, as the request's Host line carries it
+  std::string strTarget;      // the address's object as the request sends it, encoded, no '/'
+  std::string strRootDir;     // the document-root field (native text, as all of these)
+  std::string strScriptPath;
+  std::string strSearchPath;  // the program's own PATH; empty: none is passed
+};
+
+// The CGI/1.1 meta-variables a web server adds for that request (GATEWAY_INTERFACE,
+// SERVER_PROTOCOL, SERVER_SOFTWARE, SERVER_NAME, SERVER_PORT, SCRIPT_NAME, SCRIPT_FILENAME,
+// DOCUMENT_ROOT, REQUEST_URI, REMOTE_ADDR, HTTP_HOST), then PATH. Paths and names are the
+// file system's bytes (UTF-8) as the server gives them; without a host (no address) those
+// that follow from the address are left out and SCRIPT_FILENAME is the script's path.
+std::vector<EnvEntry> ServerVariables(const ServerRequestView& view, const std::string& method,
+                                      const std::string& encoded);
 
 // The folder the script runs in: the path up to its last '/'; "/" for a script directly
 // there; a path without '/' whole.

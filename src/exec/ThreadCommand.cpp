@@ -1,6 +1,7 @@
 #include "exec/ThreadCommand.h"
 
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "editor/PaneFit.h"
+#include "exec/CgiHeaders.h"
 #include "exec/CharCode.h"
 #include "exec/EucConverter.h"
 #include "platform/Process.h"
@@ -28,6 +30,56 @@ using res::TextId;
 
 constexpr uint32_t kNoLimit = 0xFFFFFFFF;
 constexpr size_t kWriteChunk = 64 * 1024;
+
+int64_t MillisSince(Clock::time_point from) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+}
+
+// Defined with the output's blocks below.
+size_t HeldBack(const std::string& text, int charSet);
+
+// The output as it comes, as the pane shows it: converted from EUC-JP for code 2, a character
+// or a CR LF cut by the end of what came held back for the next piece.
+class CLiveText {
+ public:
+  explicit CLiveText(int charSet)
+      : m_nCharSet(charSet), m_converter(CEucConverter::FromEuc) {}
+  std::string Take(const char* bytes, size_t length) {
+    std::string text = std::move(m_strHeld);
+    m_strHeld.clear();
+    if (m_nCharSet == ids::CHARSET_EUC)
+      m_converter.Convert(bytes, length, text);
+    else
+      text.append(bytes, length);
+    const size_t hold = HeldBack(text, m_nCharSet);
+    m_strHeld.assign(text, text.size() - hold, hold);
+    text.resize(text.size() - hold);
+    return text;
+  }
+
+ private:
+  int m_nCharSet;
+  CEucConverter m_converter;
+  std::string m_strHeld;
+};
+
+// The report of a run that ended by itself.
+editor::StripReport ExitReport(int status, int64_t millis, const std::string& output, int charSet) {
+  editor::StripReport report;
+  report.kind = WIFSIGNALED(status) ? editor::StripReport::Kind::Signalled
+                                    : editor::StripReport::Kind::Exited;
+  report.nCode = WIFSIGNALED(status)  ? WTERMSIG(status)
+                 : WIFEXITED(status) ? WEXITSTATUS(status)
+                                     : -1;
+  report.nMillis = millis;
+  const CgiHeaders headers = ParseCgiHeaders(output);
+  if (headers.bFound) {
+    report.strHeaders =
+        charSet == ids::CHARSET_EUC ? EucToSjis(headers.strBlock) : headers.strBlock;
+    report.nCgiStatus = headers.nStatus;
+  }
+  return report;
+}
 
 }  // namespace
 
@@ -73,10 +125,22 @@ struct CThreadCommand::Output {
   }
 };
 
+// Output on its way to the pane while the process runs. The worker adds to it and posts one
+// delivery at a time; the delivery takes all that has come by the time it runs, so the worker
+// never waits for the window thread and deliveries never pile up.
+struct CThreadCommand::LiveBox {
+  std::mutex mutex;
+  std::string pending;
+  bool bReplace = false;  // the next delivery takes the place of the waiting line
+  bool bPosted = false;   // a delivery is queued and has not run yet
+  bool bOpen = false;     // off once the run's own text is on its way
+};
+
 CThreadCommand::CThreadCommand()
     : m_pEventQuit(std::make_unique<platform::CEvent>(true)),
       m_pEventStart(std::make_unique<platform::CEvent>(true)),
-      m_pEventBreak(std::make_unique<platform::CEvent>(true)) {}
+      m_pEventBreak(std::make_unique<platform::CEvent>(true)),
+      m_live(std::make_shared<LiveBox>()) {}
 
 CThreadCommand::~CThreadCommand() {
   if (m_thread.joinable()) {
@@ -151,6 +215,7 @@ void CThreadCommand::RunLoop() {
 }
 
 bool CThreadCommand::Run(const CommandRequest& request) {
+  using Kind = editor::StripReport::Kind;
   // The process is started before the waiting line is shown, so that it does not wait for the
   // window thread; the pane shows the same lines in the same order.
   platform::CUniqueFd inRead, inWrite, outRead, outWrite;
@@ -164,9 +229,15 @@ bool CThreadCommand::Run(const CommandRequest& request) {
   else if (!process.Spawn(request.strCommandLine, request.environment, request.strDirectory,
                           inRead.Get(), outWrite.Get()))
     failure = TextId::ErrProcess;
+  const auto started = Clock::now();
   m_runPane.SetText(Text(TextId::MsgRunWait));
+  // The strip's last report is out of date from here on.
+  m_runPane.Post([](editor::IPaneText& pane) { pane.SetStrip(nullptr); });
   if (failure != TextId::Count) {
     m_runPane.AppendText(Text(failure));
+    editor::StripReport report;
+    report.kind = Kind::NotStarted;
+    m_runPane.Post([report](editor::IPaneText& pane) { pane.SetStrip(&report); });
     return true;
   }
   inRead.Close();
@@ -174,8 +245,19 @@ bool CThreadCommand::Run(const CommandRequest& request) {
 
   // While the process runs: write the stream as the pipe takes it and keep the head of the
   // output, so that neither a process that does not read nor one that writes much stalls
-  // the wait; only an event, the process's end or the time limit ends it.
+  // the wait; only an event, the process's end or the time limit ends it. What is kept goes
+  // to the pane as it comes, without waiting for the window thread.
   Output output;
+  CLiveText live(request.nScriptCharSet);
+  size_t liveFrom = 0;  // kept bytes already on their way to the pane
+  auto liveAt = started;
+  const bool showLive = m_bLiveOutput;
+  if (showLive) LiveBegin();
+  auto offerLive = [&] {
+    LiveOffer(live.Take(output.bytes.data() + liveFrom, output.bytes.size() - liveFrom));
+    liveFrom = output.bytes.size();
+    liveAt = Clock::now();
+  };
   const std::string& stream = request.strStream;
   size_t written = 0;
   if (stream.empty()) inWrite.Close();
@@ -192,13 +274,20 @@ bool CThreadCommand::Run(const CommandRequest& request) {
     const int in = inWrite.IsOpen() ? list.AddWritable(inWrite.Get()) : -10;
     const int out = output.bEnd ? -10 : list.AddReadable(outRead.Get());
     int64_t left = -1;
-    if (request.dwWaitTime != kNoLimit) {
-      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - limitFrom);
-      left = std::max<int64_t>(0, static_cast<int64_t>(request.dwWaitTime) - spent.count());
+    if (request.dwWaitTime != kNoLimit)
+      left = std::max<int64_t>(
+          0, static_cast<int64_t>(request.dwWaitTime) - MillisSince(limitFrom));
+    // Kept output that waits for the pane wakes the worker when its time has come.
+    int64_t wait = left;
+    const bool liveWaiting = showLive && output.bytes.size() > liveFrom;
+    if (liveWaiting) {
+      const int64_t due = std::max<int64_t>(0, kLiveIntervalMs - MillisSince(liveAt));
+      wait = left < 0 ? due : std::min(left, due);
     }
-    const int r = list.Wait(left);
+    const int r = list.Wait(wait);
     if (r == quit) {
       // Ended as a break ends it, without a word: the window may be going and is not waited for.
+      LiveEnd();
       if (process.Terminate()) process.Reap();
       return false;
     }
@@ -208,7 +297,10 @@ bool CThreadCommand::Run(const CommandRequest& request) {
     if (r == platform::kWaitFailed) { outcome = Outcome::Failed; break; }
     // Ready output must not hold off the time limit; input the pipe takes at once is still
     // written, as a blocking write would have done.
-    if (r == platform::kWaitTimeout || (left == 0 && r != in)) {
+    const bool limitPassed =
+        left == 0 ||
+        (left > 0 && MillisSince(limitFrom) >= static_cast<int64_t>(request.dwWaitTime));
+    if ((r == platform::kWaitTimeout && (limitPassed || !liveWaiting)) || (left == 0 && r != in)) {
       outcome = Outcome::Timeout;
       break;
     }
@@ -225,13 +317,28 @@ bool CThreadCommand::Run(const CommandRequest& request) {
         limitFrom = Clock::now();
       }
     }
+    if (showLive && output.bytes.size() > liveFrom &&
+        (output.bytes.size() - liveFrom >= kLiveBytes || MillisSince(liveAt) >= kLiveIntervalMs))
+      offerLive();
   }
+  // From here the run's own text takes the place of whatever came as it ran.
+  LiveEnd();
+  const int64_t millis = MillisSince(started);
 
   if (outcome != Outcome::Ended) {
     std::vector<std::string> closing;
-    if (outcome == Outcome::Restart) closing.push_back(Text(TextId::MsgRestart));
-    if (outcome == Outcome::Break) closing.push_back(Text(TextId::MsgBreak));
+    editor::StripReport report;
+    report.kind = Kind::Timeout;
+    if (outcome == Outcome::Restart) {
+      closing.push_back(Text(TextId::MsgRestart));
+      report.kind = Kind::Restart;
+    }
+    if (outcome == Outcome::Break) {
+      closing.push_back(Text(TextId::MsgBreak));
+      report.kind = Kind::Break;
+    }
     if (outcome == Outcome::Timeout) closing.push_back(Text(TextId::MsgTimeout));
+    report.nMillis = millis;
     const bool terminated = process.Terminate();
     if (terminated) process.Reap();
     closing.push_back(Text(terminated ? TextId::ErrTerminated : TextId::ErrTerminateFailed));
@@ -243,16 +350,57 @@ bool CThreadCommand::Run(const CommandRequest& request) {
     } else {
       ShowOutput(output, request.nScriptCharSet, closing);
     }
+    m_runPane.Post([report](editor::IPaneText& pane) { pane.SetStrip(&report); });
     return true;
   }
 
   m_state = State::Reading;
   inWrite.Close();
   output.ReadPending(outRead.Get());
-  process.Reap();
+  const int status = process.Reap();
   outRead.Close();
   ShowOutput(output, request.nScriptCharSet, {});
+  const editor::StripReport report =
+      ExitReport(status, millis, output.bytes, request.nScriptCharSet);
+  m_runPane.Post([report](editor::IPaneText& pane) { pane.SetStrip(&report); });
   return true;
+}
+
+void CThreadCommand::LiveBegin() {
+  std::lock_guard<std::mutex> lock(m_live->mutex);
+  m_live->pending.clear();
+  m_live->bReplace = true;
+  m_live->bOpen = true;
+}
+
+void CThreadCommand::LiveOffer(std::string text) {
+  if (text.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_live->mutex);
+    if (!m_live->bOpen) return;
+    m_live->pending += text;
+    if (m_live->bPosted) return;  // the queued delivery takes this too
+    m_live->bPosted = true;
+  }
+  m_runPane.Post([box = m_live](editor::IPaneText& pane) {
+    std::string take;
+    bool replace = false;
+    {
+      std::lock_guard<std::mutex> lock(box->mutex);
+      box->bPosted = false;
+      if (!box->bOpen || box->pending.empty()) return;
+      take.swap(box->pending);
+      replace = box->bReplace;
+      box->bReplace = false;
+    }
+    pane.ShowLiveBytes(take.data(), static_cast<int>(take.size()), replace);
+  });
+}
+
+void CThreadCommand::LiveEnd() {
+  std::lock_guard<std::mutex> lock(m_live->mutex);
+  m_live->bOpen = false;
+  m_live->pending.clear();
 }
 
 namespace {
@@ -269,6 +417,16 @@ bool EndsInLeadByte(const std::string& text) {
   return i + 1 == text.size() && IsLeadByte(text[i]);
 }
 
+// The last bytes of a piece of output (CP932 for code 2 once converted, as it is otherwise)
+// that wait for the next piece: a CR whose LF may follow, a lead byte of code 3 or 4, a UTF-8
+// character the piece's end cut (the converter holds an EUC-JP one itself).
+size_t HeldBack(const std::string& text, int charSet) {
+  if (text.empty()) return 0;
+  if (text.back() == '\r') return 1;
+  if (charSet == ids::CHARSET_UTF8) return platform::Utf8CutTail(text);
+  return charSet != ids::CHARSET_EUC && EndsInLeadByte(text) ? 1 : 0;
+}
+
 // The output as the pane takes it in, one append per block read (4096 bytes with what was held
 // back in front), converted to CP932 for code 2, as it is for UTF-8. A block never ends inside
 // a character or between the CR and LF of a line break, which the pane would take as two
@@ -276,7 +434,6 @@ bool EndsInLeadByte(const std::string& text) {
 // shown).
 std::vector<std::string> OutputBlocks(const std::string& bytes, int charSet, size_t block) {
   const bool euc = charSet == ids::CHARSET_EUC;
-  const bool utf8 = charSet == ids::CHARSET_UTF8;
   CEucConverter converter(CEucConverter::FromEuc);
   std::vector<std::string> blocks;
   std::string held;  // output bytes held back (a CR, a lead byte of code 3 or 4, a cut UTF-8
@@ -294,10 +451,8 @@ std::vector<std::string> OutputBlocks(const std::string& bytes, int charSet, siz
     }
     pos += take;
     held.clear();
-    if (pos < bytes.size() && !text.empty()) {
-      const size_t hold = text.back() == '\r' ? 1
-                          : utf8              ? platform::Utf8CutTail(text)
-                          : !euc && EndsInLeadByte(text) ? 1 : 0;
+    if (pos < bytes.size()) {
+      const size_t hold = HeldBack(text, charSet);
       held.assign(text, text.size() - hold, hold);
       text.resize(text.size() - hold);
     }

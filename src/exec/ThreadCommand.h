@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/PaneWriter.h"
+#include "editor/StripReport.h"
 #include "platform/Event.h"
 
 namespace exec {
@@ -33,6 +34,10 @@ class CThreadCommand {
   // Output kept from one run: the Run pane shows at most 32767 characters of at most two
   // bytes each; the rest is read and dropped so that the process never stalls on a full pipe.
   static constexpr size_t kOutputKeep = 64 * 1024 + kBlockSize;
+  // Output shown while the process runs goes to the pane at most this often, or sooner once
+  // this much is waiting.
+  static constexpr int kLiveIntervalMs = 200;
+  static constexpr size_t kLiveBytes = 16 * 1024;
 
   enum class State { Idle, Running, Reading, Pausing, Ended };
 
@@ -55,6 +60,9 @@ class CThreadCommand {
   bool IsBreak() const { return m_bBreak.load(); }
   // A start signalled and not yet taken by the worker: another run is on its way.
   bool IsStartPending() const { return m_pEventStart->IsSet(); }
+  // Whether the output is shown as it comes while the process runs (on) or only at its end;
+  // taken when a run begins. Off stands for the first build's way in the benchmarks.
+  void SetLiveOutput(bool live) { m_bLiveOutput = live; }
 
   // After Quit and after the gate was closed (a worker blocked delivering output is released
   // by the gate's Close).
@@ -66,6 +74,7 @@ class CThreadCommand {
 
  private:
   struct Output;
+  struct LiveBox;
 
   void RunLoop();
   // One run up to its pause; false when quit was asked while the process ran (it is ended).
@@ -73,17 +82,23 @@ class CThreadCommand {
   // Shows the output in the Run pane in place of the waiting line, then `closing` (the lines
   // of a run that was ended); says so when not all of the output fits.
   void ShowOutput(const Output& output, int charSet, const std::vector<std::string>& closing);
+  // Output as it comes: handed to the window thread without waiting for it.
+  void LiveBegin();
+  void LiveOffer(std::string text);
+  void LiveEnd();
 
   std::unique_ptr<platform::CEvent> m_pEventQuit;
   std::unique_ptr<platform::CEvent> m_pEventStart;
   std::unique_ptr<platform::CEvent> m_pEventBreak;
   std::atomic<bool> m_bBreak{false};
+  std::atomic<bool> m_bLiveOutput{true};
 
   std::mutex m_mutexRequest;
   CommandRequest m_request;
 
   editor::CPaneWriter m_runPane;
   std::function<void()> m_fnRunShown;
+  std::shared_ptr<LiveBox> m_live;
   std::thread m_thread;
   std::atomic<State> m_state{State::Idle};
   std::atomic<uint64_t> m_nCompletedRuns{0};

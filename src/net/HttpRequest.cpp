@@ -3,20 +3,24 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <strings.h>
 #include <functional>
 #include <mutex>
 #include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "editor/PaneFit.h"
 #include "editor/SearchText.h"
 #include "exec/EucConverter.h"
+#include "exec/ExtraEnvironment.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
@@ -82,6 +86,34 @@ struct CBodyKeep {
   std::string bytes;
   uint64_t nTotal = 0;
 };
+
+// The header block of the last response as it came, status line first (a response before it,
+// such as 100 Continue, is replaced by the next).
+struct CHeaderKeep {
+  static constexpr size_t kMax = 64 * 1024;
+  std::string bytes;
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* head = static_cast<CHeaderKeep*>(user);
+  const size_t n = size * count;
+  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) head->bytes.clear();
+  const size_t room = CHeaderKeep::kMax - std::min(CHeaderKeep::kMax, head->bytes.size());
+  head->bytes.append(data, std::min(n, room));
+  return n;
+}
+
+// A header line for curl's list: "Name;" sends a header with an empty value ("Name:" would
+// remove it).
+std::string HeaderLine(const exec::EnvEntry& header) {
+  return header.strValue.empty() ? header.strName + ";" : header.strName + ": " + header.strValue;
+}
+
+bool SameHeader(const std::string& line, const std::string& name) {
+  if (line.size() <= name.size() || (line[name.size()] != ':' && line[name.size()] != ';'))
+    return false;
+  return strncasecmp(line.c_str(), name.c_str(), name.size()) == 0;
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* body = static_cast<CBodyKeep*>(user);
@@ -168,7 +200,7 @@ struct CurlDeleter {
 // failure.
 bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
               const ServerRequestLimits& limits, platform::CWindowGate* gate, CBodyKeep& body,
-              std::string& message) {
+              CHeaderKeep& head, long& code, std::string& message) {
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) {
@@ -189,14 +221,31 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   char length[32];
   std::snprintf(length, sizeof length, "Content-Length:%d",
                 static_cast<int>(fields.strOption.size()));
+  std::vector<std::string> lines = {length, "Content-Type:application/x-www-form-urlencoded",
+                                    "Cache-Control: no-cache", "Pragma: no-cache",
+                                    "Expect:"};  // an empty value keeps curl from adding it
+  // The extra environment's HTTP_* lines, checked again here: a bad line never goes out. One
+  // named like a header above, or curl's own (User-Agent, Host, Accept), takes its place; the
+  // body's length stays the request's own.
+  for (const exec::EnvEntry& header :
+       exec::RequestHeaders(exec::ParseExtraEnvironment(fields.strExtraEnvironment))) {
+    if (strcasecmp(header.strName.c_str(), "Content-Length") == 0) continue;
+    auto same = std::find_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return SameHeader(l, header.strName); });
+    if (same != lines.end())
+      *same = HeaderLine(header);
+    else
+      lines.push_back(HeaderLine(header));
+  }
   curl_slist* list = nullptr;
-  for (const char* line : {static_cast<const char*>(length),
-                           "Content-Type:application/x-www-form-urlencoded",
-                           "Cache-Control: no-cache", "Pragma: no-cache",
-                           "Expect:"})  // an empty value keeps curl from adding the header
-    list = curl_slist_append(list, line);
+  bool listed = true;
+  for (const std::string& line : lines) {
+    curl_slist* next = curl_slist_append(list, line.c_str());
+    if (!next) listed = false;
+    if (next) list = next;
+  }
   std::unique_ptr<curl_slist, CurlDeleter> headers(list);
-  if (!connectTo || !headers) {
+  if (!connectTo || !headers || !listed) {
     message = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
     return false;
   }
@@ -223,6 +272,8 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.nStallSeconds);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &head);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, gate);
@@ -235,6 +286,7 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
     if (message.size() > kMaxMessage) message.resize(kMaxMessage);
     return false;
   }
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   return true;
 }
 
@@ -255,11 +307,41 @@ bool Deliver(platform::CWindowGate& gate, const std::function<void()>& fn) {
 
 void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host,
                 const ServerAddress& address, const std::string& method,
-                const std::string& message) {
+                const std::string& message, int64_t millis) {
   // The address is native text: the report is made in UTF-8 and shown in the pane's code.
   const std::string report = res::Format(res::TextUtf8(res::TextId::ErrServer), address.strHost,
                                          address.strObject, method, message);
-  Deliver(gate, [&] { host->ServerPane().SetTextIn(report.c_str(), editor::TextCode::Utf8); });
+  editor::StripReport strip;
+  strip.kind = editor::StripReport::Kind::Failed;
+  strip.strMessage = message;
+  strip.nMillis = millis;
+  Deliver(gate, [&] {
+    host->ServerPane().SetTextIn(report.c_str(), editor::TextCode::Utf8);
+    host->ServerPane().SetStrip(&strip);
+  });
+}
+
+// The strip's report of an answer: the header block as it came without the empty line that
+// ends it, converted like the body.
+editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBodyKeep& body,
+                                 int charSet, int64_t millis) {
+  editor::StripReport strip;
+  strip.kind = editor::StripReport::Kind::Answer;
+  strip.nCode = static_cast<int>(code);
+  std::string block = head.bytes;
+  if (block.size() >= 4 && block.compare(block.size() - 4, 4, "\r\n\r\n") == 0)
+    block.resize(block.size() - 2);
+  else if (block.size() >= 2 && block.compare(block.size() - 2, 2, "\n\n") == 0)
+    block.pop_back();
+  // The strip speaks CP932: converted like the body, a UTF-8 script's headers from UTF-8.
+  if (charSet == ids::CHARSET_EUC) block = exec::EucToSjis(block);
+  if (charSet == ids::CHARSET_UTF8) block = platform::Utf8ToCp932(block);
+  const size_t lineEnd = block.find_first_of("\r\n");
+  strip.strStatusLine = block.substr(0, lineEnd);
+  strip.strHeaders = std::move(block);
+  strip.nMillis = millis;
+  strip.nBodyBytes = body.nTotal;
+  return strip;
 }
 
 int Request(platform::CWindowGate& gate, IServerRequestHost* host,
@@ -268,16 +350,25 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   if (!Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
   address = SplitServerAddress(fields.strUrl);
   const int code = fields.nCharSet;
-  // As a text: a NUL in the body ends what is shown.
-  auto setPane = [&](const std::string& text, editor::TextCode textCode) {
-    return Deliver(gate, [&] { host->ServerPane().SetTextIn(text.c_str(), textCode); });
-  };
-  if (!setPane(res::Text(res::TextId::MsgRequestWait), editor::TextCode::Cp932)) return 0;
+  // The strip's last report is out of date while this request is under way.
+  if (!Deliver(gate, [&] {
+        host->ServerPane().SetStrip(nullptr);
+        host->ServerPane().SetTextIn(res::Text(res::TextId::MsgRequestWait).c_str(),
+                                     editor::TextCode::Cp932);
+      }))
+    return 0;
 
   CBodyKeep kept;
+  CHeaderKeep head;
+  long status = 0;
   std::string message;
-  if (!Transfer(address, fields, limits, &gate, kept, message)) {
-    ShowReport(gate, host, address, fields.strMethod, message);
+  const auto started = std::chrono::steady_clock::now();
+  const bool answered = Transfer(address, fields, limits, &gate, kept, head, status, message);
+  const int64_t millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count();
+  if (!answered) {
+    ShowReport(gate, host, address, fields.strMethod, message, millis);
     return 0;
   }
   // EUC-JP: the conversion drops a character the bound cut.
@@ -288,7 +379,12 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   std::string body = lines.Finish();
   if (code == ids::CHARSET_EUC) body = exec::EucToSjis(body);
   EndWithCutLine(body, kept, code);
-  setPane(body, editor::TextCodeOf(code));  // a UTF-8 script's answer as it came
+  const editor::StripReport strip = AnswerReport(status, head, kept, code, millis);
+  Deliver(gate, [&] {
+    // As a text (a NUL in the body ends what is shown); a UTF-8 script's answer as it came.
+    host->ServerPane().SetTextIn(body.c_str(), editor::TextCodeOf(code));
+    host->ServerPane().SetStrip(&strip);
+  });
   return 1;
 }
 
@@ -306,6 +402,8 @@ ServerAddress SplitServerAddress(const std::string& url) {
   if (slash == std::string::npos) return {s, ""};
   return {s.substr(0, slash), s.substr(slash + 1)};
 }
+
+std::string EncodeRequestObject(const std::string& object) { return EncodeObject(object); }
 
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host) {
   return ServerRequestProc(std::move(gate), host, ServerRequestLimits{});
@@ -328,7 +426,7 @@ int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerReques
   }
   try {
     if (message.size() > kMaxMessage) message.resize(kMaxMessage);
-    ShowReport(*gate, host, address, fields.strMethod, message);
+    ShowReport(*gate, host, address, fields.strMethod, message, 0);
   } catch (...) {
     // Nothing is left to tell it with; the thread still ends quietly.
   }

@@ -14,10 +14,12 @@ namespace net {
 
 // The Settings pane's fields as a request reads them: the address (URL field, the file
 // system's bytes of a path), the method box, the option field (CP932, or UTF-8 for a UTF-8
-// script) and the script's character-set code.
+// script) and the script's character-set code. The extra environment's HTTP_* lines are sent
+// as request headers as well.
 struct ServerRequestFields {
   std::string strUrl, strMethod, strOption;
   int nCharSet = 4;
+  std::string strExtraEnvironment = {};
 };
 
 class IServerRequestHost {  // the workspace window; called on the window thread only
@@ -47,8 +49,12 @@ struct ServerAddress {
   std::string strHost, strObject;
 };
 ServerAddress SplitServerAddress(const std::string& url);
+// The object as the request sends it after the host's "/": UTF-8, escaped where a URL needs it.
+std::string EncodeRequestObject(const std::string& object);
 
-// The thread body; returns 1 after a response, 0 after an error report. Touches the host only
+// The thread body; returns 1 after a response, 0 after an error report. Either way the Server
+// pane's strip gets its report with the text (status line and headers as received, time, the
+// body's size). Touches the host only
 // through `gate`; once the gate is closed it finishes without touching anything. Whatever
 // fails on the way (memory included) ends in the error report, never in the program's end.
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host);

@@ -24,6 +24,18 @@ bool CWindowGate::Invoke(const std::function<void()>& fn) {
   return task->ran;
 }
 
+void CWindowGate::Post(std::function<void()> fn) {
+  auto task = std::make_shared<Task>();
+  task->owned = std::move(fn);
+  task->fn = &task->owned;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_open) return;
+    m_queue.push_back(std::move(task));
+  }
+  m_wake();
+}
+
 void CWindowGate::RunPending() {
   for (;;) {
     std::shared_ptr<Task> task;
@@ -33,7 +45,8 @@ void CWindowGate::RunPending() {
       task = m_queue.front();
       m_queue.pop_front();
     }
-    // The caller is blocked in Invoke, so the function it passed is alive.
+    // The caller is blocked in Invoke, so the function it passed is alive; a posted one is
+    // the task's own.
     (*task->fn)();
     {
       std::lock_guard<std::mutex> lock(m_mutex);

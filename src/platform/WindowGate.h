@@ -25,6 +25,9 @@ class CWindowGate : public std::enable_shared_from_this<CWindowGate> {
   // Runs `fn` on the window thread while the caller waits. Called on the window thread it runs
   // at once. Returns false (and `fn` never runs) when the gate is or becomes closed.
   bool Invoke(const std::function<void()>& fn);
+  // Queues `fn` to run on the window thread and returns at once, without waiting for it; in
+  // order with the calls of Invoke. It never runs once the gate is closed.
+  void Post(std::function<void()> fn);
 
   // Window thread: runs the calls that are waiting.
   void RunPending();
@@ -36,6 +39,7 @@ class CWindowGate : public std::enable_shared_from_this<CWindowGate> {
  private:
   struct Task {
     const std::function<void()>* fn;
+    std::function<void()> owned;  // a posted call, kept by the queue
     bool done = false;
     bool ran = false;
   };

@@ -15,8 +15,8 @@ std::vector<DialogTemplate> MakeTemplates() {
   using K = ControlKind;
   std::vector<DialogTemplate> t;
 
-  // The Settings pane.
-  t.push_back({ids::IDD_SETTING, "", 250, 269, kDialogFont, 9, kChild | kClientEdge,
+  // The Settings pane; the server's environment and the extra variables below the rest.
+  t.push_back({ids::IDD_SETTING, "", 250, 349, kDialogFont, 9, kChild | kClientEdge,
                {
                    {ids::IDC_SET_COMMAND, K::Edit, "", 15, 24, 150, 13, kLineEdit},
                    {ids::IDC_SET_ROOTDIR, K::Edit, "", 15, 54, 150, 13, kLineEdit},
@@ -42,6 +42,14 @@ std::vector<DialogTemplate> MakeTemplates() {
                    {IDC_STATIC, K::GroupBox, "ストリーム   (メソッドがGET、POSTの場合に有効)", 5, 180,
                     240, 80, 0},
                    {ids::IDC_SET_STREAM, K::Edit, "", 10, 190, 230, 65,
+                    kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll |
+                        kAutoHScroll},
+                   {ids::IDC_SET_CGIENV, K::CheckBox, "CGI/1.1 の環境変数をすべて渡す", 10, 264,
+                    230, 10, kTabStop},
+                   {IDC_STATIC, K::GroupBox,
+                    "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", 5, 278,
+                    240, 66, 0},
+                   {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 51,
                     kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll |
                         kAutoHScroll},
                }});

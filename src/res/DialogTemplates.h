@@ -17,6 +17,7 @@ enum class ControlKind {
   DropDownList,  // combo box without an edit part
   Icon,          // static showing an icon resource (`nIconId`)
   Frame,         // hidden placeholder frame
+  CheckBox,      // a box with its text beside it
 };
 
 // Control styles the builder and the windows act on.

@@ -43,6 +43,8 @@ constexpr int IDC_SET_BROWSE_ROOT = 1021;
 constexpr int IDC_SET_URL = 1022;         // URL that will be requested
 constexpr int IDC_SET_OPTION = 1023;
 constexpr int IDC_SET_STREAM = 1033;
+constexpr int IDC_SET_CGIENV = 1034;      // pass every CGI/1.1 variable a server sets
+constexpr int IDC_SET_EXTRAENV = 1035;    // extra environment, one NAME=value a line
 
 // Search bar (template 134)
 constexpr int IDC_SEARCH_TEXT = 1026;

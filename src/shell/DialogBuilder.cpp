@@ -1,6 +1,7 @@
 #include "shell/DialogBuilder.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -166,6 +167,8 @@ QWidget* CDialogBuilder::MakeControl(const res::ControlTemplate& c, QWidget* hos
       if (!icon.isNull()) l->setPixmap(icon.pixmap(kIconSize, kIconSize));
       return l;
     }
+    case res::ControlKind::CheckBox:
+      return new QCheckBox(text, host);
     case res::ControlKind::Frame: {
       auto* f = new QFrame(host);
       f->setFocusPolicy(Qt::NoFocus);

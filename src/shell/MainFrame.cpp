@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "editor/PaneStrip.h"
 #include "platform/CapsLock.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
@@ -569,7 +570,9 @@ void CMainFrame::OnEditCommand(int id) {
   // The Run and Server panes only give their text away.
   for (editor::CScriptEdit* pane : {&ws.CommandPane(), &ws.ServerPane()}) {
     if (!Contains(pane, focus)) continue;
-    if (id == ID_EDIT_COPY) pane->Copy();
+    // The headers unfolded under the pane's strip give away their own selection.
+    const bool fromStrip = pane->Strip() && pane->Strip()->CopyIfFocused(focus);
+    if (id == ID_EDIT_COPY && !fromStrip) pane->Copy();
     return;
   }
   QLineEdit* fields[] = {&m_wndAddressBar.Edit(), m_wndSearchBar.SearchField(),

@@ -1,5 +1,6 @@
 #include "shell/SettingDlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -9,12 +10,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 
 #include "platform/DrawEdge.h"
+#include "exec/ExtraEnvironment.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
 #include "res/DialogTemplates.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 #include "res/Texts.h"
 
 namespace shell {
@@ -99,51 +103,47 @@ bool CSettingDlg::Create(int templateId, QWidget* parent) {
   return true;
 }
 
-std::string CSettingDlg::GetFieldText(int id) const {
+std::string CSettingDlg::GetField(int id, const ToBytes& toBytes) const {
   QWidget* w = m_builder.Control(id);
   if (!w || id == res::IDC_STATIC) return {};
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) return ToCp932(edit->text());
-  if (auto* combo = qobject_cast<QComboBox*>(w)) return ToCp932(combo->currentText());
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return toBytes(edit->text());
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return toBytes(combo->currentText());
   if (auto* text = qobject_cast<QPlainTextEdit*>(w))
-    return ReplaceAll(ToCp932(text->toPlainText()), "\n", "\r\n");
+    return ReplaceAll(toBytes(text->toPlainText()), "\n", "\r\n");
+  if (auto* box = qobject_cast<QCheckBox*>(w)) return box->isChecked() ? "1" : "0";
   return {};
+}
+
+void CSettingDlg::SetField(int id, const std::string& text, const FromBytes& fromBytes) {
+  QWidget* w = m_builder.Control(id);
+  if (!w || id == res::IDC_STATIC) return;
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->setText(fromBytes(text));
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    // A drop-down list only takes a text it holds.
+    const int index = combo->findText(fromBytes(text), Qt::MatchExactly);
+    if (index >= 0) combo->setCurrentIndex(index);
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+    plain->setPlainText(fromBytes(ReplaceAll(text, "\r\n", "\n")));
+  } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+    box->setChecked(!text.empty() && text != "0");
+  }
+}
+
+std::string CSettingDlg::GetFieldText(int id) const {
+  return GetField(id, [](const QString& t) { return ToCp932(t); });
 }
 
 void CSettingDlg::SetFieldText(int id, const std::string& text) {
-  QWidget* w = m_builder.Control(id);
-  if (!w || id == res::IDC_STATIC) return;
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-    edit->setText(FromCp932(text));
-  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-    // A drop-down list only takes a text it holds.
-    const int index = combo->findText(FromCp932(text), Qt::MatchExactly);
-    if (index >= 0) combo->setCurrentIndex(index);
-  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
-    plain->setPlainText(FromCp932(ReplaceAll(text, "\r\n", "\n")));
-  }
+  SetField(id, text, [](const std::string& t) { return FromCp932(t); });
 }
 
 std::string CSettingDlg::GetFieldNative(int id) const {
-  QWidget* w = m_builder.Control(id);
-  if (!w || id == res::IDC_STATIC) return {};
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) return platform::QStringToFs(edit->text());
-  if (auto* combo = qobject_cast<QComboBox*>(w)) return platform::QStringToFs(combo->currentText());
-  if (auto* text = qobject_cast<QPlainTextEdit*>(w))
-    return ReplaceAll(platform::QStringToFs(text->toPlainText()), "\n", "\r\n");
-  return {};
+  return GetField(id, [](const QString& t) { return platform::QStringToFs(t); });
 }
 
 void CSettingDlg::SetFieldNative(int id, const std::string& text) {
-  QWidget* w = m_builder.Control(id);
-  if (!w || id == res::IDC_STATIC) return;
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-    edit->setText(platform::FsToQString(text));
-  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-    const int index = combo->findText(platform::FsToQString(text), Qt::MatchExactly);
-    if (index >= 0) combo->setCurrentIndex(index);
-  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
-    plain->setPlainText(platform::FsToQString(ReplaceAll(text, "\r\n", "\n")));
-  }
+  SetField(id, text, [](const std::string& t) { return platform::FsToQString(t); });
 }
 
 void CSettingDlg::SetRecomposeCallback(std::function<void()> recompose) {
@@ -185,9 +185,25 @@ void CSettingDlg::resizeEvent(QResizeEvent* event) {
   if (m_pScroll) m_pScroll->setGeometry(rect().adjusted(m_nEdge, m_nEdge, -m_nEdge, -m_nEdge));
 }
 
+bool CSettingDlg::CheckExtraEnvironment() {
+  const exec::ExtraEnvironment extra =
+      exec::ParseExtraEnvironment(GetFieldText(ids::IDC_SET_EXTRAENV));
+  if (extra.refused.empty()) return true;
+  platform::Prompts().MessageBox(exec::DescribeRefused(extra.refused),
+                                 res::LoadString(ids::IDS_TITLE), platform::MB_ICONEXCLAMATION);
+  return false;
+}
+
 bool CSettingDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && m_acceleratorHook)
     m_acceleratorHook(static_cast<QKeyEvent*>(event));
+  // Leaving the extra environment: its bad lines are named at once. Not when only the window
+  // lost the focus, and not from inside the focus change itself.
+  if (event->type() == QEvent::FocusOut && watched == Control(ids::IDC_SET_EXTRAENV)) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      QTimer::singleShot(0, this, [this] { CheckExtraEnvironment(); });
+  }
   // A field reached from the keyboard is scrolled into view, the whole of it where it fits.
   if (event->type() == QEvent::FocusIn && m_pScroll && m_pScroll->widget() &&
       static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {

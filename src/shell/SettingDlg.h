@@ -1,6 +1,6 @@
 // The Settings pane: a child pane made from template 131 whose fields are the live store of
 // the command line, document root, host name, derived command line and address, option text,
-// method and stream.
+// method, stream, whether a run gets a server's whole environment, and the extra variables.
 #pragma once
 
 #include <QWidget>
@@ -44,6 +44,10 @@ class CSettingDlg : public QWidget {
   // key then reaches the field as usual.
   void SetAcceleratorHook(std::function<void(QKeyEvent*)> hook);
 
+  // Names every line of the extra environment (1035) that is refused, with why, in a message
+  // box; true when there is none.
+  bool CheckExtraEnvironment();
+
   QWidget* Control(int id) const { return m_builder.Control(id); }
   const CDialogBuilder& Builder() const { return m_builder; }
   // The whole template with the pane's edges: the size at which nothing needs scrolling.
@@ -63,6 +67,11 @@ class CSettingDlg : public QWidget {
   void OnBrowseProgram();
   void OnBrowseRoot();
   void OnKeyFieldChange();
+  // A field's text through one codec: CP932 or native.
+  using ToBytes = std::function<std::string(const QString&)>;
+  using FromBytes = std::function<QString(const std::string&)>;
+  std::string GetField(int id, const ToBytes& toBytes) const;
+  void SetField(int id, const std::string& text, const FromBytes& fromBytes);
 
   CDialogBuilder m_builder;
   QScrollArea* m_pScroll = nullptr;  // a child: holds the client area with the controls

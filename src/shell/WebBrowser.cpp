@@ -10,6 +10,7 @@
 #include "platform/TextCodec.h"
 #include "res/Config.h"
 #include "shell/DialogBuilder.h"
+#include "shell/RequestHeaders.h"
 
 namespace shell {
 namespace {
@@ -75,9 +76,12 @@ QString JsString(const QByteArray& ascii) {
 
 }  // namespace
 
-CWebBrowser::CWebBrowser(QWidget* parent) : QWidget(parent) {}
+CWebBrowser::CWebBrowser(QWidget* parent)
+    : QWidget(parent), m_pHeaders(new CRequestHeaders(this)) {}
 
-CWebBrowser::~CWebBrowser() = default;
+CWebBrowser::~CWebBrowser() {
+  delete m_pView;  // before the headers its page asks
+}
 
 QUrl CWebBrowser::AddressToUrl(const std::string& url) {
   // Tolerant: the form data arrives percent-encoded already and stays as it is.
@@ -100,6 +104,7 @@ QByteArray CWebBrowser::ExactAddress(const std::string& url) {
 QWebEngineView* CWebBrowser::EnsureView() {
   if (m_pView) return m_pView;
   m_pView = new QWebEngineView(this);
+  m_pView->page()->setUrlRequestInterceptor(m_pHeaders);
   m_pView->setGeometry(rect());
   const QWebEnginePage::WebAction actions[] = {QWebEnginePage::Forward, QWebEnginePage::Back};
   const int commands[] = {CSC_NAVIGATEFORWARD, CSC_NAVIGATEBACK};
@@ -153,6 +158,14 @@ void CWebBrowser::Navigate(const std::string& url, const int*, const std::string
     }
   }
   view->load(request);
+}
+
+void CWebBrowser::SetRequestHeaders(
+    const std::vector<std::pair<std::string, std::string>>& headers, const std::string& url) {
+  std::vector<CRequestHeaders::Header> list;
+  for (const auto& [name, value] : headers)
+    list.emplace_back(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+  m_pHeaders->Set(std::move(list), AddressToUrl(url));
 }
 
 void CWebBrowser::Stop() {

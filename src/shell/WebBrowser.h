@@ -8,11 +8,14 @@
 #include <QWidget>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWebEngineView;
 
 namespace shell {
+
+class CRequestHeaders;
 
 class CWebBrowser : public QWidget {
   Q_OBJECT
@@ -38,6 +41,11 @@ class CWebBrowser : public QWidget {
   void Stop();
   void Refresh();
 
+  // Extra headers (CP932 names and values) for the requests to the server of the next
+  // navigation to `url`; an empty list sends none.
+  void SetRequestHeaders(const std::vector<std::pair<std::string, std::string>>& headers,
+                         const std::string& url);
+
   // The view, or null before the first navigation.
   QWebEngineView* View() const { return m_pView; }
 
@@ -58,6 +66,7 @@ class CWebBrowser : public QWidget {
   QWebEngineView* EnsureView();
 
   QWebEngineView* m_pView = nullptr;
+  CRequestHeaders* m_pHeaders = nullptr;  // a child; the view's page asks it
 };
 
 }  // namespace shell

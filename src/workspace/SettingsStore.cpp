@@ -93,6 +93,10 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
   ReadNumber(key, "DbClickEditGoLine", s.DbClickEditGoLine);
   ReadNative(key, "Stream", s.Stream);  // every character typed, in UTF-8
   holder.SetFieldNative(ids::IDC_SET_STREAM, s.Stream);
+  ReadNumber(key, "CgiEnvironment", s.CgiEnvironment);
+  holder.SetFieldNative(ids::IDC_SET_CGIENV, s.CgiEnvironment != 0 ? "1" : "0");
+  ReadNative(key, "ExtraEnvironment", s.ExtraEnvironment);
+  holder.SetFieldNative(ids::IDC_SET_EXTRAENV, s.ExtraEnvironment);
 
   settings = std::move(s);
   key.Close();
@@ -124,6 +128,11 @@ void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
   key.SetString("FontName", settings.FontName);
   key.SetDword("DbClickEditGoLine", settings.DbClickEditGoLine);
   key.SetStringRaw("Stream", holder.GetFieldNative(ids::IDC_SET_STREAM));
+  // The stored number stays as read while the box says the same.
+  const bool cgi = holder.GetFieldNative(ids::IDC_SET_CGIENV) == "1";
+  key.SetDword("CgiEnvironment",
+               cgi == (settings.CgiEnvironment != 0) ? settings.CgiEnvironment : cgi ? 1 : 0);
+  key.SetStringRaw("ExtraEnvironment", holder.GetFieldNative(ids::IDC_SET_EXTRAENV));
 
   key.Close();
 }

@@ -12,8 +12,8 @@ namespace workspace {
 class ISettingsHolder {  // implemented by the workspace window, window thread
  public:
   virtual ~ISettingsHolder() = default;
-  // Fields 32772, 1017, 32773 and 1033 as native text: what was typed, in UTF-8, with the
-  // file system's own bytes where a path holds bytes that are no UTF-8.
+  // Fields 32772, 1017, 32773, 1033 and 1035 as native text: what was typed, in UTF-8, with
+  // the file system's own bytes where a path holds bytes that are no UTF-8; 1034 "1" or "0".
   virtual std::string GetFieldNative(int id) = 0;
   virtual void SetFieldNative(int id, const std::string& text) = 0;
   virtual int GetPointSize(int pane) = 0;  // 0 Edit, 1 Run, 2 Server

@@ -1,7 +1,10 @@
 // Runs, server requests and browser navigation of the current script; go to line.
+#include <cstdlib>
+
 #include "editor/LineNumber.h"
 #include "exec/CharCode.h"
 #include "exec/EucConverter.h"
+#include "exec/ExtraEnvironment.h"
 #include "exec/RunRequest.h"
 #include "net/BrowserNavigation.h"
 #include "net/ScriptUrl.h"
@@ -46,7 +49,22 @@ bool CWorkspaceWnd::RunCommand() {
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
   const std::string encoded =
       exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
-  m_pEnvBlock = exec::BuildEnvironmentBlock(method, encoded);
+  // With the box on, what a server would add for the Server pane's request; then the extra
+  // variables (checked again here: a bad line never reaches a process).
+  std::vector<exec::EnvEntry> more;
+  if (GetFieldNative(ids::IDC_SET_CGIENV) == "1") {
+    const net::ServerAddress address = net::SplitServerAddress(GetFieldNative(ids::IDC_SET_URL));
+    exec::ServerRequestView view;
+    view.strHost = address.strHost;
+    view.strTarget = net::EncodeRequestObject(address.strObject);
+    view.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
+    view.strScriptPath = m_strPathName;
+    if (const char* path = std::getenv("PATH")) view.strSearchPath = path;
+    more = exec::ServerVariables(view, method, encoded);
+  }
+  exec::MergeEntries(more,
+                     exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries);
+  m_pEnvBlock = exec::BuildEnvironmentBlock(method, encoded, more);
 
   exec::CommandRequest request;
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
@@ -102,6 +120,7 @@ net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   fields.strMethod = GetFieldText(ids::IDC_SET_METHOD);
   fields.strUrl = GetFieldNative(ids::IDC_SET_URL);
   fields.nCharSet = m_nFileCharSet;
+  fields.strExtraEnvironment = FieldInScriptCode(ids::IDC_SET_EXTRAENV);
   return fields;
 }
 
@@ -119,6 +138,12 @@ bool CWorkspaceWnd::NavigateBrowser() {
       exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
   const net::BrowserNavigation nav =
       net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, encoded);
+  // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never).
+  std::vector<std::pair<std::string, std::string>> headers;
+  for (const exec::EnvEntry& h :
+       exec::RequestHeaders(exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV))))
+    headers.emplace_back(h.strName, h.strValue);
+  m_wndBrowser.m_browser.SetRequestHeaders(headers, nav.strUrl);
   if (nav.bPost)
     m_wndBrowser.m_browser.Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
   else if (nav.bNavigate)

@@ -31,6 +31,8 @@ struct WorkspaceSettings {
   std::string FontName = res::Text(res::TextId::DefaultFontName);
   int32_t DbClickEditGoLine = 1;
   std::string Stream;
+  int32_t CgiEnvironment = 0;     // a run gets every CGI/1.1 variable a server would set
+  std::string ExtraEnvironment;   // one NAME=value a line, CR LF between lines
 };
 
 }  // namespace workspace

@@ -12,6 +12,9 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <iterator>
+#include <algorithm>
+#include <cstdint>
 
 #include "e2e/Desktop.h"
 #include "e2e/PrivateNamespaces.h"
@@ -371,6 +374,94 @@ TEST_F(EndToEnd, ASaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn) {
   for (const auto& e : std::filesystem::directory_iterator(m_dir.File("big")))
     names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"big.cgi"});
+}
+
+// The main window as the screen shows it, taken with ImageMagick's import as a plain PPM.
+struct Picture {
+  int width = 0, height = 0;
+  std::string rgb;  // three bytes a pixel, row by row
+};
+
+Picture Capture(Program& p, const std::string& path) {
+  e2e::Run({"import", "-window", p.Current(), "-depth", "8", "ppm:" + path});
+  Picture pic;
+  std::istringstream in(Read(path));
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> pic.width >> pic.height >> maxValue;
+  in.get();  // the one white space before the pixels
+  if (magic != "P6" || maxValue != 255 || pic.width <= 0 || pic.height <= 0) return {};
+  pic.rgb.assign(std::istreambuf_iterator<char>(in), {});
+  if (pic.rgb.size() < static_cast<size_t>(pic.width) * pic.height * 3) return {};
+  return pic;
+}
+
+// Where the picture has exactly the colour `rgb`: how many pixels, and the box around them.
+struct Patch {
+  int count = 0, left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+Patch Find(const Picture& pic, uint32_t rgb) {
+  Patch patch;
+  for (int y = 0; y < pic.height; ++y) {
+    for (int x = 0; x < pic.width; ++x) {
+      const size_t at = (static_cast<size_t>(y) * pic.width + x) * 3;
+      const uint32_t c = static_cast<uint32_t>(static_cast<unsigned char>(pic.rgb[at])) << 16 |
+                         static_cast<uint32_t>(static_cast<unsigned char>(pic.rgb[at + 1])) << 8 |
+                         static_cast<unsigned char>(pic.rgb[at + 2]);
+      if (c != rgb) continue;
+      ++patch.count;
+      patch.left = std::min(patch.left, x);
+      patch.top = std::min(patch.top, y);
+      patch.right = std::max(patch.right, x);
+      patch.bottom = std::max(patch.bottom, y);
+    }
+  }
+  return patch;
+}
+
+// F6 on a CGI that dies: the strip at the top of the Server pane shows the answer's 500 on
+// the server-error colour, seen on the screen itself; once the script answers, the success
+// colour takes its place.
+TEST_F(EndToEnd, F6OnAScriptThatDiesShows500InTheStrip) {
+  constexpr uint32_t kServerError = 0xC0262D;  // the strip's 5xx and 2xx badges, light paper
+  constexpr uint32_t kSuccess = 0x1B7A35;
+  SeedStore();
+  const std::string mended = m_dir.File("mended");
+  const std::string script = m_server.WriteFile(
+      "cgi-bin/dies.cgi", "#!/usr/bin/perl\ndie \"boom\" unless -e '" + mended +
+                              "';\nprint \"Content-Type: text/plain\\r\\n\\r\\nok\\n\";\n");
+  auto p = Start({script});
+  const Picture before = Capture(*p, m_dir.File("before.ppm"));
+  ASSERT_GT(before.width, 0);
+  EXPECT_EQ(Find(before, kServerError).count, 0);
+  p->Key("F6");
+  Patch red;
+  EXPECT_TRUE(WaitFor([&] {
+    red = Find(Capture(*p, m_dir.File("500.ppm")), kServerError);
+    return red.count > 150;
+  })) << red.count;
+  EXPECT_TRUE(WaitFor([&] {
+    return Read(m_server.AccessLog()).find("GET /cgi-bin/dies.cgi  500") != std::string::npos;
+  })) << Read(m_server.AccessLog());
+  // At the strip's place: the top left of the pane, below the bars, one line high.
+  const Picture shot = Capture(*p, m_dir.File("500.ppm"));
+  EXPECT_LT(red.left, 40);
+  EXPECT_LT(red.bottom, shot.height / 3);
+  EXPECT_LT(red.bottom - red.top, 30);
+  EXPECT_EQ(Find(shot, kSuccess).count, 0);
+
+  std::ofstream(mended).close();
+  p->Key("F6");
+  Patch green;
+  EXPECT_TRUE(WaitFor([&] {
+    const Picture now = Capture(*p, m_dir.File("200.ppm"));
+    green = Find(now, kSuccess);
+    return green.count > 150 && Find(now, kServerError).count == 0;
+  })) << green.count;
+  EXPECT_LT(green.left, 40);
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }
 
 }  // namespace

@@ -142,3 +142,59 @@ TEST(RunRequest, ScriptFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunRequest, AddedEntriesFollowOrTakeThePlaceOfTheirName) {
+  EXPECT_EQ(exec::BuildEnvironmentBlock("GET", "a=1", {}), exec::BuildEnvironmentBlock("GET", "a=1"));
+  EXPECT_EQ(exec::BuildEnvironmentBlock(
+                "GET", "a=1", {{"PATH", "/bin"}, {"QUERY_STRING", "b=2"}, {"X", ""}}),
+            "CONTENT_TYPE=application/x-www-form-urlencoded\0REQUEST_METHOD=GET\0"
+            "QUERY_STRING=b=2\0PATH=/bin\0X=\0\0"s);
+}
+
+// What a server adds: the names in this order, the values from the address, the root and the
+// method. Whatever lighttpd itself gives is compared in the workspace's request tests.
+TEST(RunRequest, ServerVariables) {
+  using V = std::vector<exec::EnvEntry>;
+  const std::string version = "Morvane/2.45";
+  exec::ServerRequestView view;
+  view.strHost = "LocalHost:8080";
+  view.strTarget = "my%20dir/%E6%97%A5.cgi";
+  view.strRootDir = " /srv/www// ";
+  view.strScriptPath = "/srv/www/my dir/x.cgi";
+  view.strSearchPath = "/usr/bin:/bin";
+  EXPECT_EQ(exec::ServerVariables(view, "GET", "a=1&b=2"),
+            (V{{"GATEWAY_INTERFACE", "CGI/1.1"},
+               {"SERVER_PROTOCOL", "HTTP/1.1"},
+               {"SERVER_SOFTWARE", version},
+               {"SERVER_NAME", "localhost"},
+               {"SERVER_PORT", "80"},
+               {"SCRIPT_NAME", "/my dir/\xE6\x97\xA5.cgi"},
+               {"SCRIPT_FILENAME", "/srv/www/my dir/\xE6\x97\xA5.cgi"},
+               {"DOCUMENT_ROOT", "/srv/www"},
+               {"REQUEST_URI", "/my%20dir/%E6%97%A5.cgi?a=1&b=2"},
+               {"REMOTE_ADDR", "127.0.0.1"},
+               {"HTTP_HOST", "localhost:8080"},
+               {"PATH", "/usr/bin:/bin"}}));
+  // POST: no query in the address; a query typed into the address stays in it.
+  view = {"127.0.0.1", "cgi-bin/t.cgi?x=%41", "/srv/www", "/srv/www/cgi-bin/t.cgi", ""};
+  V post = exec::ServerVariables(view, "POST", "a=1");
+  ASSERT_EQ(post.size(), 11u);  // no PATH of ours to pass
+  EXPECT_EQ(post[3], (exec::EnvEntry{"SERVER_NAME", "127.0.0.1"}));
+  EXPECT_EQ(post[5], (exec::EnvEntry{"SCRIPT_NAME", "/cgi-bin/t.cgi"}));
+  EXPECT_EQ(post[8], (exec::EnvEntry{"REQUEST_URI", "/cgi-bin/t.cgi?x=%41"}));
+  // No address (the script lies outside the root): only what needs none.
+  view = {"", "", "/srv/www", "/home/u/\xE6\x97\xA5.cgi", "/bin"};
+  EXPECT_EQ(exec::ServerVariables(view, "GET", ""),
+            (V{{"GATEWAY_INTERFACE", "CGI/1.1"},
+               {"SERVER_PROTOCOL", "HTTP/1.1"},
+               {"SERVER_SOFTWARE", version},
+               {"SERVER_PORT", "80"},
+               {"SCRIPT_FILENAME", "/home/u/\xE6\x97\xA5.cgi"},
+               {"DOCUMENT_ROOT", "/srv/www"},
+               {"REMOTE_ADDR", "127.0.0.1"},
+               {"PATH", "/bin"}}));
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/PaneFit.h"
@@ -57,9 +58,24 @@ class RecordingPane : public editor::IPaneText {
   }
   editor::TextCode PaneCode() const override { return code; }
   editor::TextCode code = editor::TextCode::Cp932;
+  void SetStrip(const editor::StripReport* report) override {
+    strips.push_back(report ? *report : editor::StripReport{});
+    stale.push_back(report == nullptr);
+  }
+  void ShowLiveBytes(const char* bytes, int length, bool replace) override {
+    if (replace) live.clear();
+    live.append(bytes, static_cast<size_t>(length));
+    deliveries.emplace_back(bytes, static_cast<size_t>(length));
+    if (replace) ++liveReplaces;
+  }
   std::string text;
-  std::vector<Op> ops;
+  std::vector<Op> ops;  // the four text operations only
   std::function<void(const Op&)> onOp;
+  std::vector<editor::StripReport> strips;
+  std::vector<bool> stale;  // SetStrip(nullptr)
+  std::string live;         // what came as the process ran
+  std::vector<std::string> deliveries;
+  int liveReplaces = 0;
 
  private:
   int Record(Op op) {
@@ -546,6 +562,133 @@ TEST_F(ThreadCommandTest, NoDescriptorOfOursReachesTheProcess) {
 TEST_F(ThreadCommandTest, CommandLineSplitLikeAShellWithoutExpansion) {
   Run(Request("/usr/bin/printf '[%s]' \"a b\" 'c  d' e\\ f $HOME * ~ \"\\\"q\\\"\" 'x'\"y\" ''"));
   EXPECT_EQ(m_pane.text, "[a b][c  d][e f][$HOME][*][~][\"q\"][xy][]");
+}
+
+// What the process writes reaches the pane while it still runs, in place of the waiting line;
+// at its end the pane gets the run's own text, the same as without it.
+TEST_F(ThreadCommandTest, OutputIsShownWhileTheProcessRuns) {
+  const uint64_t before = m_thread.CompletedRuns();
+  StartRun(Request("/bin/sh -c 'printf \"first\\n\"; while [ ! -e go ]; do sleep 0.05; done; "
+                   "printf second'", 0xFFFFFFFF));
+  ASSERT_TRUE(PumpUntil([&] { return m_pane.live == "first\n"; }));
+  EXPECT_EQ(m_pane.liveReplaces, 1);
+  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait))}));
+  std::ofstream(m_dir.File("go")).close();
+  ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() > before; }));
+  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)), Set(""),
+                                                          Add("first\nsecond")}));
+  // Off: nothing comes before the end.
+  m_pane.deliveries.clear();
+  m_thread.SetLiveOutput(false);
+  Run(Request("/bin/sh -c 'printf x; sleep 0.5; printf y'"));
+  EXPECT_TRUE(m_pane.deliveries.empty());
+  EXPECT_EQ(m_pane.text, "xy");
+}
+
+// Each piece that comes is whole: a character or a CR LF cut between two writes of the
+// process waits for the rest, so what came is always the start of the run's own text.
+TEST_F(ThreadCommandTest, OutputAsItComesNeverCutsACharacterOrALineBreak) {
+  struct Case {
+    const char* name;
+    std::string command;
+    int charSet;
+    std::string text;  // the run's own
+  } cases[] = {
+      {"EUC-JP character and CR LF across writes",
+       "/bin/sh -c 'printf \"\\244\"; sleep 0.4; printf \"\\242\\r\"; sleep 0.4; printf \"\\na\"; sleep 0.4'",
+       2, "\x82\xA0\r\na"},
+      {"Shift-JIS character across writes",
+       "/bin/sh -c 'printf \"b\\202\"; sleep 0.4; printf \"\\240\"; sleep 0.4'", 3, "b\x82\xA0"},
+      {"more than one delivery takes",
+       "perl -e '$| = 1; print \"a\" x 20000; select undef, undef, undef, 0.4; print \"b\" x 10000; "
+       "select undef, undef, undef, 0.4'",
+       4, std::string(20000, 'a') + std::string(10000, 'b')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_pane.deliveries.clear();
+    CommandRequest r = Request(c.command);
+    r.nScriptCharSet = c.charSet;
+    Run(r);
+    EXPECT_EQ(m_pane.text, c.text);
+    EXPECT_GE(m_pane.deliveries.size(), 2u);
+    std::string came;
+    for (const std::string& piece : m_pane.deliveries) {
+      EXPECT_NE(piece.back(), '\r');
+      came += piece;
+    }
+    EXPECT_EQ(came, c.text);
+  }
+}
+
+// The window thread does nothing for a while: the process writes far more than a pipe holds
+// and ends all the same, since what comes is only posted to the window thread.
+TEST_F(ThreadCommandTest, OutputAsItComesNeverHoldsTheProcess) {
+  const uint64_t before = m_thread.CompletedRuns();
+  StartRun(Request("perl -e '$| = 1; for (1..20) { print \"x\" x 10000, \"\\n\"; "
+                   "select undef, undef, undef, 0.03 } open my $f, \">\", \"done\"'"));
+  ASSERT_TRUE(PumpUntil([&] { return !m_pane.ops.empty(); }));  // the waiting line
+  bool done = false;
+  for (int i = 0; i < 1500 && !done; ++i) {
+    std::this_thread::sleep_for(10ms);
+    done = std::filesystem::exists(m_dir.File("done"));
+  }
+  EXPECT_TRUE(done) << "the process waited for the window thread";
+  ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() > before; }));
+  EXPECT_EQ(m_pane.text.substr(0, 10001), std::string(10000, 'x') + "\n");
+  EXPECT_EQ(m_pane.text.find(T(TextId::MsgTimeout)), std::string::npos);
+}
+
+// The strip's report of each run: marked out of date when a run starts, then how it ended,
+// how long it took and the CGI headers its output began with; the output itself stays whole.
+TEST_F(ThreadCommandTest, StripReportsHowTheRunEnded) {
+  using Kind = editor::StripReport::Kind;
+  struct Case {
+    const char* name;
+    std::string command;
+    uint32_t waitTime;
+    Kind kind;
+    int code;
+    std::string headers;
+    int cgiStatus;
+    int64_t atLeastMs;
+  } cases[] = {
+      {"exit 0", "/bin/sh -c 'sleep 0.3; printf ok'", 20000, Kind::Exited, 0, "", 0, 300},
+      {"exit 255", "/bin/sh -c 'exit 255'", 20000, Kind::Exited, 255, "", 0, 0},
+      {"a signal", "/bin/sh -c 'kill -SEGV $$'", 20000, Kind::Signalled, SIGSEGV, "", 0, 0},
+      {"CGI headers", "printf 'Status: 500 Server Error\\r\\nContent-Type: text/html\\r\\n\\r\\n<p>'",
+       20000, Kind::Exited, 0, "Status: 500 Server Error\r\nContent-Type: text/html\r\n", 500, 0},
+      {"no CGI headers after a warning", "printf 'warning\\nA: b\\n\\nc'", 20000, Kind::Exited, 0,
+       "", 0, 0},
+      {"time-out", "sleep 30", 300, Kind::Timeout, 0, "", 0, 300},
+      {"not started", "/nonexistent/program", 20000, Kind::NotStarted, 0, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_pane.strips.clear();
+    m_pane.stale.clear();
+    Run(Request(c.command, c.waitTime));
+    ASSERT_TRUE(PumpUntil([&] { return m_pane.strips.size() == 2; }));
+    EXPECT_EQ(m_pane.stale, (std::vector<bool>{true, false}));
+    const editor::StripReport& r = m_pane.strips[1];
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.nCode, c.code);
+    EXPECT_EQ(r.strHeaders, c.headers);
+    EXPECT_EQ(r.nCgiStatus, c.cgiStatus);
+    EXPECT_GE(r.nMillis, c.atLeastMs - 5);  // whole milliseconds, cut
+    EXPECT_LT(r.nMillis, 10000);
+  }
+  EXPECT_EQ(m_pane.text, T(TextId::MsgRunWait) + T(TextId::ErrProcess));
+  Run(Request("printf 'Content-Type: text/plain\\n\\nbody'"));
+  EXPECT_EQ(m_pane.text, "Content-Type: text/plain\n\nbody");
+  // A break says so too.
+  m_pane.strips.clear();
+  const uint64_t before = m_thread.CompletedRuns();
+  StartRun(Request("/bin/sh -c 'echo $$ > pid; exec sleep 30'", 0xFFFFFFFF));
+  ASSERT_GT(WaitForPid("pid"), 0);
+  m_thread.Break();
+  ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() > before && m_pane.strips.size() == 2; }));
+  EXPECT_EQ(m_pane.strips[1].kind, Kind::Break);
 }
 
 }  // namespace

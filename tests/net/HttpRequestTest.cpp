@@ -123,6 +123,15 @@ class RecordingHost : public net::IServerRequestHost, public editor::IPaneText {
     ++appends;
     return length;
   }
+  void SetStrip(const editor::StripReport* report) override {
+    Check();
+    strips.push_back(report ? *report : editor::StripReport{});
+    stale.push_back(report == nullptr);
+    textsAtStrip.push_back(texts.size());
+  }
+  std::vector<editor::StripReport> strips;
+  std::vector<bool> stale;
+  std::vector<size_t> textsAtStrip;  // how many texts the pane had been given by then
   std::string Last() const { return texts.empty() ? "" : texts.back(); }
   editor::TextCode PaneCode() const override { return code; }
   editor::TextCode code = editor::TextCode::Cp932;
@@ -829,6 +838,180 @@ TEST(HttpRequest, ClosedGateEndsAHangingRequestUntouched) {
   EXPECT_EQ(host->texts.size(), 1u);
   EXPECT_EQ(host->reads, 1);
   EXPECT_FALSE(host->offThread);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The strip: status line, headers, time and size of the last answer, with the body.
+
+// One answer of the test's own, byte for byte, to one request on 127.0.0.1 (port 80 when it
+// can be had).
+class RawAnswerServer {
+ public:
+  explicit RawAnswerServer(std::string reply)
+      : m_reply(std::move(reply)), m_port(test::LoopbackPort::kListening) {
+    m_listen = m_port.Fd();
+    m_thread = std::thread([this] {
+      pollfd p{m_listen, POLLIN, 0};
+      if (poll(&p, 1, 20000) != 1) return;
+      const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) return;
+      std::string head;
+      char buf[4096];
+      pollfd q{fd, POLLIN, 0};
+      while (head.find("\r\n\r\n") == std::string::npos && poll(&q, 1, 20000) == 1) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        head.append(buf, static_cast<size_t>(n));
+      }
+      (void)!write(fd, m_reply.data(), m_reply.size());
+      close(fd);
+      m_received = head;
+    });
+  }
+  ~RawAnswerServer() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+  int Port() const { return m_port.Port(); }
+  // The request's head, once it has been answered.
+  std::string Received() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_received;
+  }
+
+ private:
+  std::string m_reply;
+  test::LoopbackPort m_port;
+  std::string m_received;
+  int m_listen = -1;
+  std::thread m_thread;
+};
+
+TEST_F(HttpRequestServer, StripHasTheStatusHeadersTimeAndSizeOfEachAnswer) {
+  using Kind = editor::StripReport::Kind;
+  server.WriteFile("cgi-bin/ok.cgi",
+                   "select undef, undef, undef, 0.2;\n"
+                   "print \"Content-Type: text/plain\\r\\nSet-Cookie: a=1\\r\\n\\r\\nhello\\n\";\n");
+  server.WriteFile("cgi-bin/moved.cgi",
+                   "print \"Status: 302 Found\\r\\nLocation: http://localhost/elsewhere\\r\\n\\r\\n\";\n");
+  server.WriteFile("cgi-bin/missing.cgi",
+                   "print \"Status: 404 Not Found\\r\\nContent-Type: text/plain\\r\\n\\r\\nnone\";\n");
+  server.WriteFile("cgi-bin/dies.cgi", "die \"boom\";\n");
+  struct Case {
+    const char* object;
+    int code;
+    const char* statusLine;
+    const char* header;  // one of the headers it has
+    uint64_t bodyBytes;
+    int64_t atLeastMs;
+  } cases[] = {
+      {"cgi-bin/ok.cgi", 200, "HTTP/1.1 200 OK", "Set-Cookie: a=1\r\n", 6, 200},
+      {"cgi-bin/moved.cgi", 302, "HTTP/1.1 302 Found", "Location: http://localhost/elsewhere\r\n", 0, 0},
+      {"cgi-bin/missing.cgi", 404, "HTTP/1.1 404 Not Found", "Content-Type: text/plain\r\n", 4, 0},
+      {"cgi-bin/dies.cgi", 500, "HTTP/1.1 500 Internal Server Error", "Content-Type: text/html\r\n",
+       365, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    RecordingHost host;
+    Request(host, {std::string("127.0.0.1/") + c.object, "GET", "", 4});
+    // Marked out of date with the waiting line, then the report with the body.
+    ASSERT_EQ(host.strips.size(), 2u);
+    EXPECT_EQ(host.stale, (std::vector<bool>{true, false}));
+    EXPECT_EQ(host.textsAtStrip, (std::vector<size_t>{0, 2}));
+    const editor::StripReport& r = host.strips[1];
+    EXPECT_EQ(r.kind, Kind::Answer);
+    EXPECT_EQ(r.nCode, c.code);
+    EXPECT_EQ(r.strStatusLine, c.statusLine);
+    EXPECT_EQ(r.strHeaders.rfind(std::string(c.statusLine) + "\r\n", 0), 0u) << r.strHeaders;
+    EXPECT_NE(r.strHeaders.find(c.header), std::string::npos) << r.strHeaders;
+    EXPECT_NE(r.strHeaders.find("Server: lighttpd"), std::string::npos) << r.strHeaders;
+    EXPECT_NE(r.strHeaders.substr(r.strHeaders.size() - 4), "\r\n\r\n");
+    EXPECT_EQ(r.nBodyBytes, c.bodyBytes);
+    EXPECT_GE(r.nMillis, c.atLeastMs);
+    EXPECT_LT(r.nMillis, 10000);
+  }
+}
+
+TEST(HttpRequest, StripHeadersAreTheBlockExactlyAsReceived) {
+  // Odd but valid: case, spacing, a repeated header, a folded line, bytes beyond ASCII.
+  const std::string block =
+      "HTTP/1.1 201 Created Here\r\n"
+      "x-lower:  two  spaces \r\n"
+      "Set-Cookie: a=1\r\n"
+      "Set-Cookie: b=2\r\n"
+      "X-Folded: one\r\n  two\r\n"
+      "X-Bytes: \x82\xA0\xFF\r\n"
+      "Content-Length: 3\r\n";
+  RawAnswerServer answer(block + "\r\nabc");
+  WindowThread window;
+  RecordingHost host;
+  host.fields = {"localhost/x", "GET", "", 4};
+  const Outcome o = RunRequest(window, host, TestLimits(answer.Port()));
+  ASSERT_TRUE(o.finished);
+  EXPECT_EQ(o.result, 1);
+  EXPECT_EQ(host.Last(), "abc\r\n");
+  ASSERT_EQ(host.strips.size(), 2u);
+  EXPECT_EQ(host.strips[1].strHeaders, block);
+  EXPECT_EQ(host.strips[1].strStatusLine, "HTTP/1.1 201 Created Here");
+  EXPECT_EQ(host.strips[1].nCode, 201);
+  EXPECT_EQ(host.strips[1].nBodyBytes, 3u);
+}
+
+TEST(HttpRequest, StripOfARefusedConnectionIsAFailure) {
+  WindowThread window;
+  RecordingHost host;
+  host.fields = {"127.0.0.2/cgi-bin/x.cgi", "GET", "", 4};  // nothing listens there
+  const Outcome o = RunRequest(window, host, net::ServerRequestLimits{});
+  ASSERT_TRUE(o.finished);
+  ASSERT_EQ(host.strips.size(), 2u);
+  const editor::StripReport& r = host.strips[1];
+  EXPECT_EQ(r.kind, editor::StripReport::Kind::Failed);
+  EXPECT_EQ(editor::ToneOf(r), editor::StripTone::Failure);
+  EXPECT_NE(r.strMessage.find("connect"), std::string::npos) << r.strMessage;
+  EXPECT_NE(host.Last().find(r.strMessage), std::string::npos);  // the report's own message
+  EXPECT_TRUE(r.strHeaders.empty());
+}
+
+// The extra environment's HTTP_* lines go out as headers; the agent is replaced; a bad line
+// and the other variables never reach the request.
+TEST_F(HttpRequestServer, ExtraHttpVariablesAreSentAsHeaders) {
+  server.WriteFile("cgi-bin/headers.cgi",
+                   "print \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
+                   "print \"$_=$ENV{$_}\\n\" for grep { /^HTTP_/ } sort keys %ENV;\n");
+  RecordingHost host;
+  net::ServerRequestFields fields{"localhost/cgi-bin/headers.cgi", "GET", "", 4};
+  fields.strExtraEnvironment =
+      "HTTP_COOKIE=session=abc; lang=ja\r\n"
+      "HTTP_USER_AGENT=Mozilla/5.0 (Morvane)\r\n"
+      "HTTP_ACCEPT_LANGUAGE=ja,en;q=0.5\r\n"
+      "HTTP_CACHE_CONTROL=max-age=0\r\n"
+      "HTTP_X_EMPTY=\r\n"
+      "LANG=ja_JP.UTF-8\r\n"
+      "HTTP_X_BAD=a\rb\r\n"
+      "HTTP_=x\r\n"
+      "HTTP_NO_EQUALS\r\n";
+  Request(host, fields);
+  EXPECT_EQ(host.Last(),
+            "HTTP_ACCEPT=*/*\r\n"
+            "HTTP_ACCEPT_LANGUAGE=ja,en;q=0.5\r\n"
+            "HTTP_CACHE_CONTROL=max-age=0\r\n"
+            "HTTP_CONTENT_LENGTH=0\r\n"
+            "HTTP_COOKIE=session=abc; lang=ja\r\n"
+            "HTTP_HOST=localhost\r\n"
+            "HTTP_PRAGMA=no-cache\r\n"
+            "HTTP_USER_AGENT=Mozilla/5.0 (Morvane)\r\n");
+}
+
+// lighttpd drops a header without a value; it is sent all the same.
+TEST(HttpRequest, AnExtraHeaderWithoutAValueIsSentEmpty) {
+  RawAnswerServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  WindowThread window;
+  RecordingHost empty;
+  empty.fields = {"localhost/x", "GET", "", 4, "HTTP_X_EMPTY=\r\nHTTP_USER_AGENT="};
+  ASSERT_TRUE(RunRequest(window, empty, TestLimits(raw.Port())).finished);
+  const std::string head = raw.Received();
+  EXPECT_NE(head.find("\r\nX-Empty:\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nUser-Agent:"), std::string::npos) << head;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -56,6 +58,39 @@ TEST(WindowGate, CloseReleasesWaitingWorkerWithoutRunning) {
   late.join();
   EXPECT_FALSE(result);
   EXPECT_FALSE(ran);
+}
+
+// A posted call does not hold the worker; it runs on the window thread in order with the
+// waiting calls, and never once the gate is closed.
+TEST(WindowGate, PostedCallsRunInOrderWithoutTheWorkerWaiting) {
+  Pump pump;
+  auto gate = std::make_shared<platform::CWindowGate>([&] { pump.Wake(); });
+  std::string order;  // window thread only
+  std::atomic<bool> posted{false};
+  std::thread worker([&] {
+    gate->Post([&] { order += 'a'; });
+    gate->Post([&] { order += 'b'; });
+    posted = true;  // before any of them ran
+    gate->Invoke([&] { order += 'c'; });
+    gate->Post([&] { order += 'd'; });
+  });
+  // Nothing has run on the window thread yet, and the worker went on all the same.
+  for (int i = 0; i < 5000 && !posted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(posted);
+  EXPECT_EQ(order, "");
+  while (order.size() < 3) {
+    gate->RunPending();
+    if (order.size() < 3) pump.WaitWake();
+  }
+  worker.join();
+  gate->RunPending();
+  EXPECT_EQ(order, "abcd");
+  gate->Post([&] { order += 'e'; });
+  gate->Close();
+  gate->RunPending();
+  gate->Post([&] { order += 'f'; });
+  gate->RunPending();
+  EXPECT_EQ(order, "abcd");
 }
 
 }  // namespace

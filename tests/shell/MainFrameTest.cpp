@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <sstream>
 
+#include "editor/PaneStrip.h"
 #include "platform/ShellOpen.h"
 #include "platform/TextCodec.h"
 #include "platform/UserStore.h"
@@ -761,6 +763,32 @@ TEST_F(MainFrameTest, AboutThenThanks) {
   EXPECT_EQ(titles[1], test::Sj("お使いくださっている方へ"));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], QUrl(config::kHomePageUrl));
+}
+
+// Ctrl+C in the headers unfolded under the Server pane's strip copies their selection, not
+// the pane's.
+TEST_F(MainFrameTest, CopyInTheStripsHeadersTakesTheirSelection) {
+  frame->OnCommand(ID_SELECT_SERVER);
+  editor::CScriptEdit& server = Ws().ServerPane();
+  editor::StripReport report;
+  report.kind = editor::StripReport::Kind::Answer;
+  report.nCode = 200;
+  report.strStatusLine = "HTTP/1.1 200 OK";
+  report.strHeaders = "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\n";
+  server.SetStrip(&report);
+  server.Strip()->SetUnfolded(true);
+  QPlainTextEdit* headers = server.Strip()->HeaderView();
+  ASSERT_TRUE(headers->isVisible());
+  headers->setFocus();
+  headers->selectAll();
+  QApplication::clipboard()->clear();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "HTTP/1.1 200 OK\nSet-Cookie: a=1");
+  // The pane itself still copies its own.
+  server.setFocus();
+  server.selectAll();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), server.selectedText());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -11,6 +12,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "platform/Prompts.h"
+#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "shell/SettingDlg.h"
 #include "support/ScriptedPrompts.h"
@@ -216,14 +219,14 @@ TEST_F(SettingDlgTest, TabGoesRoundThePaneInTemplateOrder) {
   beside.show();
   std::vector<int> seen;
   Field(32772)->setFocus();
-  for (int i = 0; i < 11; ++i) {
+  for (int i = 0; i < 13; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     seen.push_back(shell::ControlId(QApplication::focusWidget()));
   }
-  EXPECT_EQ(seen, (std::vector<int>{1017, 1015, 1016, 1019, 32773, 1021, 1022, 1023, 1033, 32772,
-                                    1017}));
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(seen, (std::vector<int>{1017, 1015, 1016, 1019, 32773, 1021, 1022, 1023, 1033, 1034,
+                                    1035, 32772, 1017}));
+  for (int i = 0; i < 4; ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(shell::ControlId(QApplication::focusWidget()), 1033);
   EXPECT_EQ(m_dlg.GetFieldText(1033), "");  // Tab moved on, it typed nothing
 }
@@ -259,7 +262,7 @@ TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBor
     return visible.contains(QRect(Field(id)->mapTo(&m_dlg, QPoint(0, 0)), Field(id)->size()));
   };
   const QSize whole = m_dlg.sizeHint();
-  EXPECT_EQ(whole, u.Size(250, 269) + QSize(4, 4));
+  EXPECT_EQ(whole, u.Size(250, 349) + QSize(4, 4));
   for (const QSize size : {whole, whole * 2}) {
     m_dlg.resize(size);
     QApplication::processEvents();  // the scroll bars come and go through queued calls
@@ -283,10 +286,69 @@ TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBor
   // Inside the scrolled area every control keeps its template place.
   EXPECT_EQ(Field(32772)->pos(), u.Rect(15, 24, 150, 13).topLeft());
   EXPECT_EQ(Field(1033)->geometry(), u.Rect(10, 190, 230, 65));
-  // Tab goes round to the first field, and the view back to the top.
+  // On to the fields below it, then round to the first field, and the view back to the top.
   QTest::keyClick(Field(1033), Qt::Key_Tab);
+  QTest::keyClick(Field(1034), Qt::Key_Tab);
+  EXPECT_TRUE(Field(1035)->hasFocus());
+  EXPECT_TRUE(shown(1035));
+  QTest::keyClick(Field(1035), Qt::Key_Tab);
   EXPECT_TRUE(Field(32772)->hasFocus());
   EXPECT_TRUE(shown(32772));
+}
+
+// Below the fields of before: the server's environment box and the extra variables.
+TEST_F(SettingDlgTest, TheServersEnvironmentBoxAndTheExtraVariables) {
+  auto* box = qobject_cast<QCheckBox*>(Field(1034));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QString::fromUtf8("CGI/1.1 の環境変数をすべて渡す"));
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_EQ(m_dlg.GetFieldText(1034), "0");
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+  EXPECT_EQ(m_dlg.GetFieldText(1034), "1");
+  m_dlg.SetFieldText(1034, "0");
+  EXPECT_FALSE(box->isChecked());
+  m_dlg.SetFieldText(1034, "7");
+  EXPECT_TRUE(box->isChecked());
+  ASSERT_NE(qobject_cast<QPlainTextEdit*>(Field(1035)), nullptr);
+  m_dlg.SetFieldText(1035, Sj("HTTP_COOKIE=a=1\r\nX=値"));
+  EXPECT_EQ(m_dlg.GetFieldText(1035), Sj("HTTP_COOKIE=a=1\r\nX=値"));
+  // Below every field of before.
+  const int below = Field(1033)->geometry().bottom();
+  EXPECT_GT(Field(1034)->geometry().top(), below);
+  EXPECT_GT(Field(1035)->geometry().top(), Field(1034)->geometry().bottom());
+}
+
+// Leaving the extra variables with bad lines names them at once; good lines, or the window
+// losing the focus, say nothing.
+TEST_F(SettingDlgTest, LeavingTheExtraVariablesNamesTheBadLines) {
+  auto leave = [&](const std::string& text) {
+    test::Prompts().Clear();
+    m_dlg.SetFieldText(1035, text);
+    Field(1035)->setFocus();
+    QTest::keyClick(Field(1035), Qt::Key_Tab);
+    QApplication::processEvents();
+    return test::Prompts().Messages();
+  };
+  EXPECT_TRUE(leave("A=1\r\n\r\nHTTP_COOKIE=x").empty());
+  const auto shown = leave("A=1\r\nNO EQUALS\r\nHTTP_=x");
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string text = platform::Cp932ToUtf8(shown[0].text);
+  EXPECT_NE(text.find("2 行目「NO EQUALS」"), std::string::npos) << text;
+  EXPECT_NE(text.find("3 行目「HTTP_=x」"), std::string::npos) << text;
+  EXPECT_EQ(text.find("1 行目"), std::string::npos) << text;
+  EXPECT_EQ(shown[0].caption, "Morvane");
+  EXPECT_EQ(shown[0].type, platform::MB_ICONEXCLAMATION);
+  EXPECT_TRUE(m_dlg.GetFieldText(1033).empty());  // the stream is not touched
+  EXPECT_EQ(m_dlg.GetFieldText(1035), "A=1\r\nNO EQUALS\r\nHTTP_=x");  // kept to be mended
+
+  // Another window taking the focus is no leaving.
+  test::Prompts().Clear();
+  Field(1035)->setFocus();
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  QApplication::processEvents();
+  EXPECT_TRUE(test::Prompts().Messages().empty());
 }
 
 }  // namespace

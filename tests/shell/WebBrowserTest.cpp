@@ -174,4 +174,34 @@ TEST_F(WebBrowserTest, TheStatusTextGivesWayToThePage) {
   EXPECT_NE(Record().find("QUERY=hidden=1\n"), std::string::npos);  // loaded while hidden
 }
 
+// The extra variables' headers reach the script with a GET and a POST, the agent and the
+// language replaced; without them the browser's own go out again.
+TEST_F(WebBrowserTest, ExtraHeadersReachTheScript) {
+  s_server->WriteFile("cgi-bin/headers.cgi",
+                      "open(my $f, '>', '" + RecordPath() + "') or die;\n"
+                      "print $f \"$_=$ENV{$_}\\n\" for grep { /^HTTP_(COOKIE|USER_AGENT|ACCEPT_LANGUAGE|X_)/ } "
+                      "sort keys %ENV;\nclose $f;\n"
+                      "print \"Content-Type: text/plain\\r\\n\\r\\nok\";\n");
+  const std::string url = s_server->Address("localhost") + "/cgi-bin/headers.cgi";
+  m_pane.m_browser.SetRequestHeaders({{"Cookie", "session=abc; lang=ja"},
+                                      {"User-Agent", "Morvane-Test/1"},
+                                      {"Accept-Language", "ja"},
+                                      {"X-Test", "1"}},
+                                     url);
+  const std::string sent = "HTTP_ACCEPT_LANGUAGE=ja\nHTTP_COOKIE=session=abc; lang=ja\n"
+                           "HTTP_USER_AGENT=Morvane-Test/1\nHTTP_X_TEST=1\n";
+  for (const char* method : {"GET", "POST"}) {
+    SCOPED_TRACE(method);
+    std::remove(RecordPath().c_str());
+    ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(url, method, "a=1")));
+    EXPECT_EQ(Record(), sent);
+  }
+  m_pane.m_browser.SetRequestHeaders({}, url);
+  std::remove(RecordPath().c_str());
+  ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(url, "GET", "")));
+  EXPECT_EQ(Record().find("Morvane-Test"), std::string::npos) << Record();
+  EXPECT_EQ(Record().find("HTTP_COOKIE"), std::string::npos) << Record();
+  EXPECT_NE(Record().find("HTTP_USER_AGENT=Mozilla/"), std::string::npos) << Record();
+}
+
 }  // namespace

@@ -180,6 +180,8 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   panes.fields[ids::IDC_SET_ROOTDIR] = "/srv/ウェブ/표\xFE";
   panes.fields[ids::IDC_SET_SERVER] = "example.test";
   panes.fields[ids::IDC_SET_STREAM] = stream;
+  panes.fields[ids::IDC_SET_CGIENV] = "1";
+  panes.fields[ids::IDC_SET_EXTRAENV] = Sj("HTTP_COOKIE=a=1; b=\"2\"\r\nNAME=日本\r\n");
   panes.sizes = {{0, 9}, {1, 14}, {2, 20}};
   WorkspaceSettings s;
   s.DefaultExt = "cgï";
@@ -214,6 +216,8 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   EXPECT_EQ(got.SplitBrowser, 1);
   EXPECT_EQ(got.FontName, Sj("ＭＳ 明朝"));
   EXPECT_EQ(got.DbClickEditGoLine, 0);
+  EXPECT_EQ(got.CgiEnvironment, 1);
+  EXPECT_EQ(got.ExtraEnvironment, panes.fields[ids::IDC_SET_EXTRAENV]);
   // The stored folder became the current directory again.
   EXPECT_EQ(Cwd(), folder);
   EXPECT_TRUE(TempFiles().empty());
@@ -339,6 +343,33 @@ TEST_F(SettingsStoreTest, BarVisibilityReadsAnyNonZeroAndWritesTheVisibleBit) {
   ASSERT_TRUE(workspace::LoadBarVisibility(key, kKey, bars));
   EXPECT_TRUE(bars.ShowToolBar);
   EXPECT_FALSE(bars.ShowStatusBar);
+}
+
+// The server's environment is off at first and its box writes back the number it was stored
+// with; the extra variables are empty at first.
+TEST_F(SettingsStoreTest, TheServersEnvironmentAndTheExtraVariables) {
+  CStoreKey key;
+  WorkspaceSettings s;
+  Panes panes;
+  workspace::LoadSettings(key, kKey, s, panes);
+  EXPECT_EQ(s.CgiEnvironment, 0);
+  EXPECT_EQ(panes.fields[ids::IDC_SET_CGIENV], "0");
+  EXPECT_EQ(panes.fields[ids::IDC_SET_EXTRAENV], "");
+  struct Case {
+    int32_t stored;
+    const char* box;
+    int32_t written;
+  } cases[] = {{5, "1", 5}, {5, "0", 0}, {0, "1", 1}, {0, "0", 0}, {-1, "1", -1}};
+  for (const Case& c : cases) {
+    s.CgiEnvironment = c.stored;
+    panes.fields[ids::IDC_SET_CGIENV] = c.box;
+    workspace::SaveSettings(key, kKey, s, panes);
+    ASSERT_TRUE(key.Create(kKey));
+    int32_t n = -99;
+    EXPECT_TRUE(key.QueryDword("CgiEnvironment", n));
+    EXPECT_EQ(n, c.written) << c.stored << " " << c.box;
+    key.Close();
+  }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 
 #include <algorithm>
@@ -5,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "editor/PaneStrip.h"
 #include "exec/ThreadCommand.h"
 #include "platform/TextCodec.h"
 #include "workspace/WorkspaceFixture.h"
@@ -318,6 +321,9 @@ class RunPaneClicks : public WorkspaceRun {
   // selection at the top.
   void DoubleClick(const std::string& text, int offset) {
     using B = QsciScintillaBase;
+    // A user's double-clicks come apart in time: the widget counts clicks by the clock, and
+    // would take this one's first press for the third click of the one before.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
     editor::CScriptEdit& run = m_wnd->CommandPane();
     int s = 0, e = 0;
     ASSERT_TRUE(run.FindText(0, -1, text, s, e)) << text;
@@ -358,7 +364,8 @@ TEST_F(RunPaneClicks, AnywhereOnAMessageLineGoesToTheLineItNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DoubleClick(c.text, c.offset);
-    EXPECT_EQ(SelectedLine(), c.line);
+    EXPECT_EQ(SelectedLine(), c.line) << "[" << m_wnd->CommandPane().GetSelText() << "] focus "
+                                      << m_wnd->CommandPane().hasFocus();
     EXPECT_EQ(m_wnd->CurrentPaneIndex(), PANE_COMMAND);
     if (c.line) {
       EXPECT_TRUE(m_wnd->EditPane().hasFocus());
@@ -370,6 +377,28 @@ TEST_F(RunPaneClicks, AnywhereOnAMessageLineGoesToTheLineItNames) {
   EXPECT_EQ(SelectedLine(), 0);
   DoubleClick("line 4.", 5);
   EXPECT_EQ(SelectedLine(), 0);
+}
+
+// The real Run pane shows what the script prints while it still runs; at the end the run's own
+// text, and the strip says how it ended.
+TEST_F(WorkspaceRun, OutputShowsWhileTheScriptSleepsAndTheStripAtItsEnd) {
+  const std::string go = m_dir.File("go");
+  ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write(
+      "slow.cgi", "$| = 1; print \"first\\n\"; select undef, undef, undef, 0.05 until -e '" + go +
+                      "'; print \"second\\n\"; exit 3;\n")));
+  exec::CThreadCommand& thread = m_wnd->CommandThread();
+  const uint64_t before = thread.CompletedRuns();
+  m_wnd->SelectPane(m_wnd->Pane(PANE_COMMAND));
+  ASSERT_TRUE(Pump([&] { return m_wnd->CommandPane().GetWholeText() == "first\r\n"; }));
+  EXPECT_EQ(thread.CompletedRuns(), before);  // still sleeping
+  std::ofstream(go).close();
+  ASSERT_TRUE(Pump([&] { return thread.CompletedRuns() > before; }));
+  EXPECT_EQ(m_wnd->CommandPane().GetWholeText(), "first\r\nsecond\r\n");
+  editor::CPaneStrip* strip = m_wnd->CommandPane().Strip();
+  ASSERT_TRUE(Pump([&] { return strip->HasReport() && !strip->IsStale(); }));
+  EXPECT_EQ(strip->Report().kind, editor::StripReport::Kind::Exited);
+  EXPECT_EQ(strip->Report().nCode, 3);
+  EXPECT_TRUE(strip->isVisible());
 }
 
 }  // namespace

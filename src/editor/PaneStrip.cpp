@@ -1,0 +1,241 @@
+#include "editor/PaneStrip.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/TextCodec.h"
+#include "res/Texts.h"
+
+namespace editor {
+namespace {
+
+constexpr int kPadding = 6;      // around the badges and the texts
+constexpr int kBadgeInset = 3;   // between a badge and the line's top and bottom
+constexpr int kMaxHeaderLines = 12;
+
+QString Show(const std::string& cp932) {
+  return QString::fromStdU16String(platform::Cp932ToUtf16(cp932));
+}
+
+double Luminance(const QColor& c) {
+  auto linear = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// White or near black, whichever reads better on `fill`.
+QColor TextOn(const QColor& fill) {
+  return Luminance(fill) > 0.35 ? QColor(0x11, 0x11, 0x11) : QColor(Qt::white);
+}
+
+struct ToneColours {
+  StripTone tone;
+  QRgb light, dark;
+};
+
+// Filled badges: each readable with its text colour, told apart on light and on dark paper.
+const ToneColours kTones[] = {
+    {StripTone::Success, 0x1B7A35, 0x7DD69B},     {StripTone::Redirect, 0x1558B0, 0x8AB4F8},
+    {StripTone::ClientError, 0xA35200, 0xF6B26B}, {StripTone::ServerError, 0xC0262D, 0xF28B82},
+    {StripTone::Failure, 0x6A3D9A, 0xC9A0F2},     {StripTone::Ended, 0x5F6B7A, 0xAEB8C4},
+};
+
+}  // namespace
+
+CPaneStrip::CPaneStrip(QWidget* parent) : QWidget(parent) {
+  setFont(QApplication::font());  // the interface's face, not the pane's
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoFillBackground(false);
+  m_pHeaders = new QPlainTextEdit(this);
+  m_pHeaders->setReadOnly(true);
+  m_pHeaders->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  m_pHeaders->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_pHeaders->setFrameShape(QFrame::NoFrame);
+  m_pHeaders->setCursor(Qt::IBeamCursor);
+  m_pHeaders->setFocusPolicy(Qt::ClickFocus);
+  m_pHeaders->setBackgroundRole(QPalette::AlternateBase);  // set apart from the pane's text
+  m_pHeaders->viewport()->setBackgroundRole(QPalette::AlternateBase);
+  m_pHeaders->hide();
+  hide();
+}
+
+void CPaneStrip::SetReport(const StripReport& report) {
+  m_report = report;
+  m_bHasReport = true;
+  m_bStale = false;
+  // Shown one header a line; the bytes themselves are kept as they came.
+  QString shown = Show(report.strHeaders);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+  m_pHeaders->setPlainText(shown);
+  m_pHeaders->setVisible(m_bUnfolded && HasHeaders());
+  setAccessibleName(LineText());
+  setCursor(HasHeaders() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  show();
+  update();
+  emit HeightChanged();
+}
+
+void CPaneStrip::MarkStale() {
+  if (!m_bHasReport || m_bStale) return;
+  m_bStale = true;
+  update();
+}
+
+void CPaneStrip::SetUnfolded(bool unfolded) {
+  if (unfolded == m_bUnfolded) return;
+  m_bUnfolded = unfolded;
+  m_pHeaders->setVisible(m_bUnfolded && HasHeaders());
+  PlaceHeaders();
+  update();
+  emit HeightChanged();
+}
+
+void CPaneStrip::Toggle() {
+  if (HasHeaders()) SetUnfolded(!m_bUnfolded);
+}
+
+int CPaneStrip::LineHeight() const { return fontMetrics().height() + 2 * kBadgeInset + 4; }
+
+int CPaneStrip::WantedHeight(int paneHeight) const {
+  int h = LineHeight() + 1;  // and the line under it
+  if (m_bUnfolded && HasHeaders()) {
+    const int lines = std::clamp(m_pHeaders->document()->blockCount(), 1, kMaxHeaderLines);
+    const int margins =
+        2 * static_cast<int>(std::ceil(m_pHeaders->document()->documentMargin())) + 4;
+    // Room for a scroll bar only when a header is wider than the pane.
+    const bool wide = m_pHeaders->document()->idealWidth() > width();
+    const int scroll = wide ? m_pHeaders->horizontalScrollBar()->sizeHint().height() : 0;
+    int headers = lines * m_pHeaders->fontMetrics().lineSpacing() + margins + scroll;
+    headers = std::min(headers, std::max(m_pHeaders->fontMetrics().lineSpacing() + margins,
+                                         paneHeight / 2 - h));
+    h += headers;
+  }
+  return h;
+}
+
+void CPaneStrip::SetHeaderFont(const QFont& font) {
+  m_pHeaders->setFont(font);
+  emit HeightChanged();
+}
+
+QString CPaneStrip::LineText() const {
+  return m_bHasReport ? Show(StripText(m_report)) : QString();
+}
+
+bool CPaneStrip::CopyIfFocused(const QWidget* focus) {
+  if (!focus || focus != m_pHeaders) return false;
+  m_pHeaders->copy();
+  return true;
+}
+
+QColor CPaneStrip::ToneColour(StripTone tone, bool dark) {
+  for (const ToneColours& t : kTones)
+    if (t.tone == tone) return QColor::fromRgb(dark ? t.dark : t.light);
+  return QColor(Qt::gray);
+}
+
+bool CPaneStrip::Dark() const { return palette().color(QPalette::Base).lightness() < 128; }
+
+void CPaneStrip::PlaceHeaders() {
+  const int top = LineHeight();
+  m_pHeaders->setGeometry(0, top, width(), std::max(0, height() - top - 1));
+}
+
+void CPaneStrip::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceHeaders();
+}
+
+void CPaneStrip::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) emit HeightChanged();
+}
+
+void CPaneStrip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QPalette& p = palette();
+  const int line = LineHeight();
+  painter.fillRect(rect(), p.color(QPalette::Window));
+  painter.setPen(p.color(QPalette::Mid));
+  painter.drawLine(0, height() - 1, width(), height() - 1);
+  if (!m_bHasReport) return;
+  if (m_bStale) painter.setOpacity(0.45);  // out of date while a new one is under way
+
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics boldMetrics(bold);
+  int x = kPadding;
+  auto badge = [&](const QString& text, StripTone tone) {
+    const QColor fill = ToneColour(tone, Dark());
+    const QRect r(x, kBadgeInset, boldMetrics.horizontalAdvance(text) + 2 * kPadding,
+                  line - 2 * kBadgeInset);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(r), 3, 3);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillPath(path, fill);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(TextOn(fill));
+    painter.setFont(bold);
+    painter.drawText(r, Qt::AlignCenter, text);
+    x = r.right() + 1 + kPadding;
+  };
+  badge(Show(StripBadge(m_report)), ToneOf(m_report));
+  if (m_report.kind == StripReport::Kind::Exited && m_report.nCgiStatus != 0)
+    badge(QString::number(m_report.nCgiStatus), ToneOfStatus(m_report.nCgiStatus));
+
+  painter.setFont(font());
+  int right = width() - kPadding;
+  if (HasHeaders()) {
+    const QString fold = Show(res::Text(m_bUnfolded ? res::TextId::StripHideHeaders
+                                                    : res::TextId::StripShowHeaders));
+    const int w = fontMetrics().horizontalAdvance(fold);
+    painter.setPen(p.color(QPalette::Link));
+    painter.drawText(QRect(right - w, 0, w, line), Qt::AlignVCenter | Qt::AlignRight, fold);
+    right -= w + 2 * kPadding;
+  }
+  painter.setPen(p.color(QPalette::WindowText));
+  const QString detail =
+      fontMetrics().elidedText(Show(StripDetail(m_report)), Qt::ElideRight, std::max(0, right - x));
+  painter.drawText(QRect(x, 0, std::max(0, right - x), line), Qt::AlignVCenter | Qt::AlignLeft,
+                   detail);
+  if (hasFocus()) {
+    painter.setOpacity(1.0);
+    QPen pen(p.color(QPalette::WindowText));
+    pen.setStyle(Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawRect(QRect(1, 1, width() - 3, line - 3));
+  }
+}
+
+void CPaneStrip::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && event->position().y() < LineHeight()) {
+    setFocus(Qt::MouseFocusReason);
+    Toggle();
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void CPaneStrip::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+      event->key() == Qt::Key_Space) {
+    Toggle();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace editor

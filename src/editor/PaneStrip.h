@@ -1,0 +1,72 @@
+// The one-line strip at the top of the Run and Server panes, inside the pane's frame: how the
+// last run ended or what the server answered (its code coloured by class), the time it took
+// and the body's size. A click on it, or Enter or Space while it has the focus, unfolds the
+// headers below the line in a read-only text that can be selected and copied; a second one
+// folds them. Hidden until there is a first report.
+#pragma once
+
+#include <QWidget>
+
+#include "editor/StripReport.h"
+
+class QPlainTextEdit;
+
+namespace editor {
+
+class CPaneStrip : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CPaneStrip(QWidget* parent);
+
+  // Shows `report`; the headers stay unfolded when they were.
+  void SetReport(const StripReport& report);
+  // The report shown is out of date: a new run or request is under way.
+  void MarkStale();
+  bool HasReport() const { return m_bHasReport; }
+  bool IsStale() const { return m_bStale; }
+  const StripReport& Report() const { return m_report; }
+
+  bool HasHeaders() const { return !m_report.strHeaders.empty(); }
+  bool IsUnfolded() const { return m_bUnfolded; }
+  void SetUnfolded(bool unfolded);
+  void Toggle();
+
+  // The height it takes in a pane `paneHeight` pixels high: one line, and the headers when
+  // unfolded (at most half of the pane).
+  int WantedHeight(int paneHeight) const;
+  int LineHeight() const;
+  // The font of the headers: the pane's.
+  void SetHeaderFont(const QFont& font);
+  QPlainTextEdit* HeaderView() const { return m_pHeaders; }
+  // What the line says (also its accessible name).
+  QString LineText() const;
+  // Copies the headers' selection when `focus` is the header text; false otherwise.
+  bool CopyIfFocused(const QWidget* focus);
+
+  // The tone's colour on light or dark paper.
+  static QColor ToneColour(StripTone tone, bool dark);
+
+ signals:
+  // The height it wants has changed (a first report, folding, unfolding).
+  void HeightChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  bool Dark() const;
+  void PlaceHeaders();
+
+  StripReport m_report;
+  bool m_bHasReport = false;
+  bool m_bStale = false;
+  bool m_bUnfolded = false;
+  QPlainTextEdit* m_pHeaders = nullptr;
+};
+
+}  // namespace editor

@@ -1,0 +1,51 @@
+// What the one-line strip above the Run and Server panes reports: how the last run ended or
+// what the server answered, how long it took, and the headers that came with it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace editor {
+
+struct StripReport {
+  enum class Kind {
+    Answer,      // the server answered: nCode, strStatusLine, strHeaders, nBodyBytes
+    Failed,      // the request failed: strMessage (the client's)
+    Exited,      // the process ended by itself: nCode its exit status
+    Signalled,   // a signal ended it: nCode the signal
+    Timeout,     // the program ended it: the time limit,
+    Break,       // a break,
+    Restart,     // or a new run
+    NotStarted,  // the process could not be started
+  };
+  Kind kind = Kind::Answer;
+  int nCode = 0;
+  std::string strStatusLine;  // the answer's status line as received, without its line end
+  // The header block as received (Answer: status line included), or the CGI header lines the
+  // output began with (Exited, Signalled). CP932, each line ended by CR LF or LF.
+  std::string strHeaders;
+  int nCgiStatus = 0;         // the code of those CGI headers' Status line; 0 without one
+  std::string strMessage;
+  int64_t nMillis = 0;        // how long the request or the run took
+  uint64_t nBodyBytes = 0;    // all of the body as it came, also what the pane does not show
+};
+
+enum class StripTone { Success, Redirect, ClientError, ServerError, Failure, Ended };
+
+// The tone of an HTTP status code: 1xx and 2xx success, 3xx, 4xx, 5xx, anything else failure.
+StripTone ToneOfStatus(int code);
+StripTone ToneOf(const StripReport& report);
+
+// The short mark the strip starts with (the code, the failure mark, the exit status, the
+// signal), the rest of its line, and both together. CP932.
+std::string StripBadge(const StripReport& report);
+std::string StripDetail(const StripReport& report);
+std::string StripText(const StripReport& report);
+
+// The name of a signal, "SIGKILL"; "SIG" and the number for one without a name.
+std::string SignalName(int signal);
+
+// 1234567 as "1,234,567".
+std::string GroupDigits(uint64_t n);
+
+}  // namespace editor

@@ -1,0 +1,94 @@
+#include "exec/ExtraEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/TextCodec.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using exec::EnvEntry;
+using exec::EnvFault;
+
+TEST(ExtraEnvironment, GoodLinesInOrderEmptyLinesIgnoredALaterNameWins) {
+  const exec::ExtraEnvironment e = exec::ParseExtraEnvironment(
+      "HTTP_COOKIE=a=1; b=2\r\n\r\n  \r\n_x1=\r\nLANG=ja_JP.eucJP\r\nHTTP_COOKIE=c=3\r\n");
+  EXPECT_TRUE(e.refused.empty());
+  EXPECT_EQ(e.entries, (std::vector<EnvEntry>{
+                           {"HTTP_COOKIE", "c=3"}, {"_x1", ""}, {"LANG", "ja_JP.eucJP"}}));
+  EXPECT_TRUE(exec::ParseExtraEnvironment("").entries.empty());
+}
+
+TEST(ExtraEnvironment, EachKindOfBadLineIsRefusedWithItsNumber) {
+  struct Case {
+    std::string line;
+    EnvFault fault;
+  } cases[] = {
+      {"NOEQUALS", EnvFault::NoEquals},
+      {"=value", EnvFault::BadName},
+      {"1ABC=x", EnvFault::BadName},
+      {"A-B=x", EnvFault::BadName},
+      {"NAME =x", EnvFault::BadName},
+      {std::string("\x83\x41=x"), EnvFault::BadName},  // a Japanese name
+      {"HTTP_=x", EnvFault::BadHeaderName},
+      {"A=1\r2", EnvFault::LineBreak},
+      {"A=1\n2", EnvFault::LineBreak},
+      {std::string("A=1\0" "2", 5), EnvFault::LineBreak},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const exec::ExtraEnvironment e = exec::ParseExtraEnvironment("OK=1\r\n\r\n" + c.line + "\r\nB=2");
+    ASSERT_EQ(e.refused.size(), 1u);
+    EXPECT_EQ(e.refused[0].nLine, 3);
+    EXPECT_EQ(e.refused[0].strText, c.line);
+    EXPECT_EQ(e.refused[0].fault, c.fault);
+    // A bad line is never used; the good ones around it are.
+    EXPECT_EQ(e.entries, (std::vector<EnvEntry>{{"OK", "1"}, {"B", "2"}}));
+  }
+}
+
+TEST(ExtraEnvironment, HttpVariablesAsRequestHeaders) {
+  struct Case {
+    const char* name;
+    const char* header;
+  } cases[] = {
+      {"HTTP_COOKIE", "Cookie"},
+      {"HTTP_USER_AGENT", "User-Agent"},
+      {"HTTP_ACCEPT_LANGUAGE", "Accept-Language"},
+      {"HTTP_x_forwarded_FOR", "X-Forwarded-For"},
+      {"HTTP_DNT", "Dnt"},
+      {"HTTP__X", "-X"},
+      {"HTTP_", ""},
+      {"http_cookie", ""},
+      {"COOKIE", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(exec::HeaderNameOf(c.name), c.header) << c.name;
+  const exec::ExtraEnvironment e =
+      exec::ParseExtraEnvironment("LANG=C\r\nHTTP_COOKIE=a=1\r\nHTTP_ACCEPT_LANGUAGE=ja");
+  EXPECT_EQ(exec::RequestHeaders(e),
+            (std::vector<EnvEntry>{{"Cookie", "a=1"}, {"Accept-Language", "ja"}}));
+}
+
+// The message names each refused line by its number, shows it (breaks written out, a long one
+// cut, never inside a character) and says why.
+TEST(ExtraEnvironment, TheMessageNamesEachRefusedLineAndWhy) {
+  const std::string text = "GOOD=1\r\nNOEQUALS\r\n1X=a\r\nHTTP_=b\r\nA=1\r2\r\n" +
+                           std::string("LONG") + std::string(70, 'x') + "\r\n" +
+                           std::string(59, 'y') + "\x82\xA0z";
+  const std::string message =
+      platform::Cp932ToUtf8(exec::DescribeRefused(exec::ParseExtraEnvironment(text).refused));
+  EXPECT_EQ(message,
+            "追加の環境変数に使えない行があります。これらの行は実行にもリクエストにも使われません。\r\n"
+            "\r\n2 行目「NOEQUALS」\r\n　「名前=値」の形ではありません (= がありません)。"
+            "\r\n3 行目「1X=a」\r\n　名前に使えるのは英字、数字、_ だけで、数字では始められません。"
+            "\r\n4 行目「HTTP_=b」\r\n　HTTP_ の後にリクエストヘッダーの名前がありません。"
+            "\r\n5 行目「A=1\\r2」\r\n　値に改行文字 (CR、LF) や NUL は使えません。"
+            "\r\n6 行目「LONG" + std::string(56, 'x') +
+                "...」\r\n　「名前=値」の形ではありません (= がありません)。"
+                "\r\n7 行目「" + std::string(59, 'y') +
+                "あ...」\r\n　「名前=値」の形ではありません (= がありません)。");
+}
+
+}  // namespace
