@@ -1,5 +1,6 @@
 #include "exec/ThreadCommand.h"
 
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +172,9 @@ void CThreadCommand::SetRequest(CommandRequest request) {
 bool CThreadCommand::Start() {
   m_bBreak = false;
   m_pEventStart->Set();
+  // The command thread has a process to start: it goes first, instead of waiting for this
+  // (the window) thread to finish handling the key and painting on the core they share.
+  sched_yield();
   return true;
 }
 

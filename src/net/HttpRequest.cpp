@@ -1,6 +1,7 @@
 #include "net/HttpRequest.h"
 
 #include <curl/curl.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -476,6 +477,9 @@ bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequ
     std::thread([gate = std::move(gate), host, limits, fields = std::move(fields)] {
       ServerRequestProc(gate, host, limits, fields);
     }).detach();
+    // The new thread goes to the server first, while this (the window) thread still has the key
+    // to finish and the pane to paint.
+    sched_yield();
     return true;
   } catch (const std::system_error&) {
     return false;
