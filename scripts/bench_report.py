@@ -219,12 +219,14 @@ WHERE = {
            "key, used to wait about 1 ms for the window thread's slice; it now goes first.",
     "request10": "The transfer takes as long as bare libcurl's; what is added is the window "
                  "thread's: the key handled and the Server pane selected, laid out and painted "
-                 "(about 1 ms), the request's own thread started, and after the answer the body's "
-                 "line breaks and code handled, the text set and the pane and its strip (badges, "
-                 "status line, the header block's fold) painted, about 1 to 2 ms.",
-    "request200": "As for the short answer, and painting a pane full of text: the answer's paint "
-                  "(text, then the strip laid out for the header block) takes about 2 ms of the "
-                  "window thread.",
+                 "(about 1 ms, while the request's own thread, started by the key, goes to the "
+                 "server), then, after the answer, one hand-off with the text and the strip and "
+                 "their paint: measured alone in the same program, the strip (badges, status line, "
+                 "the header block's fold) takes about 0.5 ms to paint, the text about 0.6 ms, "
+                 "setting text and strip 0.3 ms.",
+    "request200": "As for the short answer, with a pane full of text to paint: measured alone, "
+                  "the text's paint takes about 1.4 ms and the frame's paint after text and strip "
+                  "are set 2.5 ms or more on this machine.",
     "startup": "Loading the program's libraries and making the main frame with its bars, panes and "
                "settings, beside a window that holds one widget.",
     "open": "The per-line index of UTF-16 positions the panes keep (built once after the text goes "
