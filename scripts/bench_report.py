@@ -72,7 +72,7 @@ def startup(who, what):
     line = {"ms": "startup_ms", "pss": "idle_pss_mb"}.get(what)
     key = {"program": "morvane", "web": "bare"}.get(who)
     if line in old and key in old[line]:
-        return [old[line][key]]
+        return ([old[line][key]], "median of its runs; this start-up benchmark gives no spread")
     return []
 
 
@@ -80,6 +80,10 @@ class S:
     """The samples of one side of a figure."""
 
     def __init__(self, values):
+        # A getter may give (values, what stands in for the spread).
+        self.note = None
+        if isinstance(values, tuple):
+            values, self.note = values
         self.v = list(values)
 
     def ok(self):
@@ -93,6 +97,8 @@ class S:
             return "-"
         digits = 2 if self.median() < 100 else 1
         m = f"{self.median():.{digits}f} {unit}"
+        if self.note:
+            return f"{m} ({self.note})"
         if len(self.v) == 1:
             return m + " (one sample)"
         return f"{m} ({min(self.v):.{digits}f} to {max(self.v):.{digits}f}, n={len(self.v)})"
@@ -210,7 +216,7 @@ FIGURES = [
 # Where the time goes, for a goal that is missed: what the program does that the bare reference
 # does not, as found by taking the path apart.
 WHERE = {
-    "run": "The process itself runs as long as in the bare reference; the rest is the window "
+    "run": "The process itself runs about as long as in the bare reference; the rest is the window "
            "thread's part. The key is handled first: the Run pane is selected again, laid out and "
            "painted while the script starts (about 1 to 1.5 ms of the window thread, on a core "
            "the command thread and the script compete for). After the process ends the output, "
@@ -252,6 +258,26 @@ WHERE = {
 }
 
 
+def startup_stages():
+    """The program's start-up stages and libraries against the bare window's, when given."""
+    parts = []
+    for label, name in (("its libraries loaded and main() running", "main_ms"),
+                        ("the QApplication made", "app_ms"), ("the main frame made", "frame_ms")):
+        v = counter("StartupBench", "BM_Startup_Program", name)
+        if v:
+            parts.append(f"{label} at {statistics.median(v):.1f} ms")
+    ours = counter("StartupBench", "BM_Startup_Program", "libraries")
+    bare = counter("StartupBench", "BM_Startup_Reference_BareScintilla", "libraries")
+    text = ("Stages of the program: " + ", ".join(parts) + ".") if parts else ""
+    if ours and bare:
+        text += f" It maps {statistics.median(ours):.0f} shared libraries, the bare window {statistics.median(bare):.0f}."
+    return text
+
+
+# Measured parts of a missed figure's time, from counters its benchmark gives.
+DETAIL = {"startup": startup_stages}
+
+
 def machine():
     path = os.path.join(FOLDER, "machine.txt")
     info = {}
@@ -271,6 +297,8 @@ def main():
             absent.append(what + ", against " + ref_name)
             continue
         ratio = ours.median() / ref.median()
+        if fid.startswith("startup") and ours.note:
+            what += " (here: to the first paint event of any widget, as this build's start-up benchmark takes it)"
         if goal is None:
             verdict, goal_text = "-", "none"
         else:
@@ -313,7 +341,8 @@ def main():
             extra = ours.median() - ref.median()
             print(f"- **{what}** against {ref_name}: {ours.median():.2f} {unit} against"
                   f" {ref.median():.2f} {unit}, {ratio:.2f}x (goal {goal_text}), {extra:.2f} {unit} more."
-                  f" {WHERE.get(fid, 'Not taken apart yet.')}")
+                  f" {WHERE.get(fid, 'Not taken apart yet.')}"
+                  + (" " + DETAIL[fid]() if fid in DETAIL and DETAIL[fid]() else ""))
     if absent:
         print()
         print("## Not run")

@@ -34,7 +34,6 @@ class CPaneWriter {
   // Runs `fn` with the pane on the window thread while the worker waits: several operations in
   // one hand-off. False when the window is gone and `fn` did not run.
   bool Invoke(const std::function<void(IPaneText&)>& fn);
-  TextCode Code() const { return m_code; }
 
   const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
 
