@@ -357,6 +357,8 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
     }
     if (pieces.back().size() >= kChunk) pieces.emplace_back();
     std::string& piece = pieces.back();
+    // Room for the piece and its last block (three bytes a byte at most): it never moves.
+    if (piece.empty()) piece.reserve(kChunk + 3 * kStreamBlock + 16);
     const size_t before = piece.size();
     ToWidget({block.data(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry, n == 0,
              m_code);
