@@ -1,11 +1,18 @@
 #include "platform/WebEngineSetup.h"
 
 #include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+
+// Qt GUI's global share context, which the engine and Qt's own OpenGL widgets share with when
+// Qt::AA_ShareOpenGLContexts is set. Exported by Qt GUI (and used so by the engine itself),
+// though no public header declares the setter.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace platform {
 namespace {
@@ -22,10 +29,20 @@ void AddChromiumFlag(const char* flag) {
 }  // namespace
 
 void PrepareWebEngine() {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   const char* qpa = std::getenv("QT_QPA_PLATFORM");
   if (qpa && std::string(qpa) == "offscreen") AddChromiumFlag("--disable-gpu");
+}
+
+void PrepareWebEngineLoad() {
+  if (!QOpenGLContext::globalShareContext()) {
+    // As QGuiApplication makes it; it lives as long as the process, as the engine does.
+    auto* context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+  }
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 }  // namespace platform
