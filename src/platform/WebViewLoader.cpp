@@ -68,7 +68,15 @@ std::vector<std::string> WebViewPluginCandidates() {
   };
 }
 
-void SetWebViewPluginPath(const std::string& path) { State().strPath = path; }
+void SetWebViewPluginPath(const std::string& path) {
+  PluginState& s = State();
+  s.strPath = path;
+  // A plugin that failed may be found at the new place; a loaded one stays.
+  if (!s.pPlugin) {
+    s.bTried = false;
+    s.strError.clear();
+  }
+}
 
 bool IsWebViewLoaded() { return State().pPlugin != nullptr; }
 

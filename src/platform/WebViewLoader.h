@@ -18,7 +18,8 @@ std::unique_ptr<IWebView> CreateWebView(QWidget* parent, std::string& error);
 
 // Where the plugin is looked for, first match wins: the program's library folder (installed),
 // then the program's own folder (the build tree). A path set here replaces both, for programs
-// that live elsewhere (tests, benchmarks); set it before the first view.
+// that live elsewhere (tests, benchmarks); set it before the first view. After a failure a new
+// path is tried afresh at the next view.
 std::vector<std::string> WebViewPluginCandidates();
 void SetWebViewPluginPath(const std::string& path);
 
