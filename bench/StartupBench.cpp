@@ -1,21 +1,20 @@
 // Start-up of the real program to its main window's first complete painted frame, beside two
-// bare Qt main windows: one holding a QsciScintilla (no web view), one holding a web view. The
-// programs take turns, in a different order each round. Each run is a fresh process started
-// from here with MORVANE_REPORT_PAINT set: it writes "phase NAME MS" lines (monotonic clock),
-// the last one "phase painted MS" when every widget of its window that can be seen has been
-// painted. After that the process idles for a moment and its memory is taken over it and all
-// its children (the web engine's helpers): resident (RSS) and proportional (PSS) set size, and
-// the shared libraries the program has mapped.
+// bare Qt main windows: one holding a QsciScintilla (no web view), one holding a web view. Each
+// repetition is a fresh process started from here with MORVANE_REPORT_PAINT set: it writes
+// "phase NAME MS" lines (monotonic clock), the last one "phase painted MS" when every widget of
+// its window that can be seen has been painted. The process then idles for a moment and its
+// memory is taken over it and all its children (the web engine's helpers): resident (RSS) and
+// proportional (PSS) set size; and the shared libraries it has mapped are counted.
 //
-//   StartupBench <morvane> <BareEditWindow> <BareWebWindow> [runs]
+//   StartupBench [benchmark flags] [<morvane> <BareEditWindow> <BareWebWindow>]
 //
-// Output, one line each, times in ms from the start of the process, memory in MB:
-//   time NAME median=.. min=.. max=.. n=..        to the complete frame
-//   phase NAME main=.. app=.. frame=.. painted=..  medians of each stage
-//   rss NAME median=.. min=.. max=.. n=..
-//   pss NAME median=.. min=.. max=.. n=..
-//   libs NAME median=.. min=.. max=.. n=..
-//   processes NAME median=.. min=.. max=.. n=..
+// Without the three paths it starts the programs of its own build. The repetitions of the
+// three take turns in a random order (random interleaving, on unless the flag says otherwise),
+// so that a machine busy at one moment weighs on all alike. Times are ms from the spawn to the
+// complete frame; counters give the stages (main_ms: the program's libraries are loaded and
+// main() runs; app_ms: the QApplication exists; frame_ms: the main frame is made, the
+// program only), rss_idle_MiB and pss_idle_MiB, libraries and processes.
+#include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -165,29 +164,45 @@ Sample RunOnce(const std::string& binary) {
   return s;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+void BM_Startup(benchmark::State& state, const std::string& binary) {
+  Sample last;
+  for (auto _ : state) {
+    last = RunOnce(binary);
+    if (!last.bComplete) {
+      state.SkipWithError("no complete frame reported");
+      return;
+    }
+    state.SetIterationTime(last.phases.at("painted") / 1e3);
+  }
+  for (const char* phase : {"main", "app", "frame"})
+    if (last.phases.count(phase)) state.counters[std::string(phase) + "_ms"] = last.phases[phase];
+  state.counters["rss_idle_MiB"] = last.rssMb;
+  state.counters["pss_idle_MiB"] = last.pssMb;
+  state.counters["libraries"] = last.libs;
+  state.counters["processes"] = last.processes;
 }
 
-void PrintStat(const char* what, const std::string& name, const std::vector<double>& v) {
-  if (v.empty()) return;
-  std::printf("%s %s median=%.1f min=%.1f max=%.1f n=%zu\n", what, name.c_str(), Median(v),
-              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()),
-              v.size());
-}
+constexpr int kReps = 7;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <morvane> <BareEditWindow> <BareWebWindow> [runs]\n", argv[0]);
+  // Turns by default; a flag given on the command line comes later and wins.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  std::vector<std::string> paths = {MORVANE_PROGRAM, MORVANE_BARE_EDIT, MORVANE_BARE_WEB};
+  if (count == 4) {
+    for (int i = 0; i < 3; ++i) paths[i] = args[i + 1];
+  } else if (count != 1) {
+    std::fprintf(stderr, "usage: %s [benchmark flags] [<morvane> <BareEditWindow> <BareWebWindow>]\n",
+                 argv[0]);
     return 2;
   }
-  const int runs = std::max(5, argc > 4 ? std::atoi(argv[4]) : 7);
-  const std::vector<std::pair<std::string, std::string>> programs = {
-      {"morvane", argv[1]}, {"bare_edit", argv[2]}, {"bare_web", argv[3]}};
+
   char tmpl[] = "/tmp/morvane-startup-XXXXXX";
   if (!mkdtemp(tmpl)) return 2;
   const std::string config = tmpl;
@@ -195,38 +210,16 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-  std::map<std::string, std::vector<Sample>> samples;
-  for (int round = 0; round < runs; ++round) {
-    for (size_t k = 0; k < programs.size(); ++k) {
-      const auto& [name, binary] = programs[(round + k) % programs.size()];
-      const Sample s = RunOnce(binary);
-      if (!s.bComplete) std::fprintf(stderr, "%s: no complete frame reported\n", name.c_str());
-      samples[name].push_back(s);
-    }
-  }
+  const char* names[] = {"BM_Startup_Program", "BM_Startup_Reference_BareScintilla",
+                         "BM_Startup_Reference_BareWebView"};
+  for (int i = 0; i < 3; ++i)
+    benchmark::RegisterBenchmark(names[i], BM_Startup, paths[i])
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(kReps);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
   std::filesystem::remove_all(config);
-
-  for (const auto& [name, binary] : programs) {
-    const std::vector<Sample>& list = samples[name];
-    std::vector<double> painted, rss, pss, libs, processes;
-    std::map<std::string, std::vector<double>> phases;
-    for (const Sample& s : list) {
-      if (s.bComplete) painted.push_back(s.phases.at("painted"));
-      for (const auto& [phase, ms] : s.phases) phases[phase].push_back(ms);
-      rss.push_back(s.rssMb);
-      pss.push_back(s.pssMb);
-      libs.push_back(s.libs);
-      processes.push_back(s.processes);
-    }
-    PrintStat("time", name, painted);
-    std::printf("phase %s", name.c_str());
-    for (const char* phase : {"main", "app", "frame", "painted"})
-      if (phases.count(phase)) std::printf(" %s=%.1f", phase, Median(phases[phase]));
-    std::printf("\n");
-    PrintStat("rss", name, rss);
-    PrintStat("pss", name, pss);
-    PrintStat("libs", name, libs);
-    PrintStat("processes", name, processes);
-  }
   return 0;
 }
