@@ -1,6 +1,7 @@
 #include "platform/WebEngineSetup.h"
 
 #include <QCoreApplication>
+#include <QMessageLogContext>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 
@@ -16,6 +17,17 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace platform {
 namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt warns that the attribute belongs before the application object; here it comes with the
+// context Qt would have made then, which is all the attribute does at that point.
+void DropLateAttributeWarning(QtMsgType type, const QMessageLogContext& context,
+                              const QString& text) {
+  if (type == QtWarningMsg && text.contains(QLatin1String("must be set before QCoreApplication")))
+    return;
+  if (g_previousHandler) g_previousHandler(type, context, text);
+}
 
 void AddChromiumFlag(const char* flag) {
   const char* current = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -42,7 +54,9 @@ void PrepareWebEngineLoad() {
     context->create();
     qt_gl_set_global_share_context(context);
   }
+  g_previousHandler = qInstallMessageHandler(DropLateAttributeWarning);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  qInstallMessageHandler(g_previousHandler);
 }
 
 }  // namespace platform
