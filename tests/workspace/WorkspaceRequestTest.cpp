@@ -1,6 +1,5 @@
 // Server requests and browser navigation of the workspace against a real lighttpd.
 #include <QSignalSpy>
-#include <QWebEngineView>
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +81,7 @@ TEST_F(WorkspaceRequest, BrowserPostsTheEncodedStream) {
                           "LENGTH=7\nBODY=a=1&b=2\n"),
             std::string::npos)
       << Record();
-  EXPECT_EQ(m_wnd->BrowserPane().m_bShown, 1);
+  EXPECT_EQ(BrowserPane().m_bShown, 1);
 }
 
 TEST_F(WorkspaceRequest, BrowserSendsGetAsTheQuery) {
@@ -169,8 +168,8 @@ TEST_F(WorkspaceRequest, ScriptsWithAnyNameAreRequested) {
 TEST_F(WorkspaceRequest, BrowserOfANeverSavedScriptShowsTheStatusText) {
   ASSERT_TRUE(m_wnd->NewFile());
   m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
-  EXPECT_EQ(m_wnd->BrowserPane().m_bShown, 0);
-  EXPECT_EQ(m_wnd->BrowserPane().GetWindowText(), Sj("Msg: ファイルを保存してください。"));
+  EXPECT_EQ(BrowserPane().m_bShown, 0);
+  EXPECT_EQ(BrowserPane().GetWindowText(), Sj("Msg: ファイルを保存してください。"));
 }
 
 // A CGI script that prints its whole environment, one NAME=value a line.
