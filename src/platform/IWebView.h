@@ -38,6 +38,9 @@ class IWebView {
   // of any before; an empty list adds none.
   virtual void SetExtraHeaders(std::vector<Header> headers, const QUrl& target) = 0;
   virtual void SetStateHandler(StateHandler handler) = 0;
+  // The character set of a page that names none (an IANA name); empty: the engine's own,
+  // which guesses Shift_JIS and EUC-JP but never UTF-8.
+  virtual void SetDefaultEncoding(const QByteArray& name) = 0;
 };
 
 }  // namespace platform

@@ -47,6 +47,7 @@ class CBrowserPane : public QWidget, public workspace::IBrowserPane {
                          const std::string& url) override {
     m_browser.SetRequestHeaders(headers, url);
   }
+  void SetPageEncoding(const std::string& name) override { m_browser.SetPageEncoding(name); }
   void GoBack() { m_browser.GoBack(); }
   void GoForward() { m_browser.GoForward(); }
   void GoHome() { m_browser.GoHome(); }

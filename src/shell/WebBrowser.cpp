@@ -88,6 +88,7 @@ platform::IWebView* CWebBrowser::EnsureView() {
     return nullptr;
   }
   m_pView->SetExtraHeaders(m_headers, m_headersTarget);
+  m_pView->SetDefaultEncoding(m_pageEncoding);
   m_pView->SetStateHandler(
       [this](int command, bool enable) { emit CommandStateChange(command, enable); });
   QWidget* view = m_pView->Widget();
@@ -141,6 +142,11 @@ void CWebBrowser::SetRequestHeaders(
     m_headers.emplace_back(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
   m_headersTarget = AddressToUrl(url);
   if (m_pView) m_pView->SetExtraHeaders(m_headers, m_headersTarget);
+}
+
+void CWebBrowser::SetPageEncoding(const std::string& name) {
+  m_pageEncoding = QByteArray::fromStdString(name);
+  if (m_pView) m_pView->SetDefaultEncoding(m_pageEncoding);
 }
 
 void CWebBrowser::Stop() {

@@ -45,6 +45,9 @@ class CWebBrowser : public QWidget {
   void SetRequestHeaders(const std::vector<std::pair<std::string, std::string>>& headers,
                          const std::string& url);
 
+  // The character set of pages that name none, from the next page on; empty: the engine's.
+  void SetPageEncoding(const std::string& name);
+
   // The view's widget, or null before the first navigation and when the view cannot be made.
   QWidget* View() const { return m_pView ? m_pView->Widget() : nullptr; }
   // Why the view could not be made (UTF-8); empty while nothing failed.
@@ -73,6 +76,7 @@ class CWebBrowser : public QWidget {
   // The extra headers, kept for a view made later.
   std::vector<platform::IWebView::Header> m_headers;
   QUrl m_headersTarget;
+  QByteArray m_pageEncoding;
 };
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 
 #include "webview/RequestHeaders.h"
 
@@ -26,7 +27,9 @@ QString JsString(const QByteArray& ascii) {
 }  // namespace
 
 CWebEngineView::CWebEngineView(QWidget* parent)
-    : QWebEngineView(parent), m_pHeaders(new CRequestHeaders(page())) {
+    : QWebEngineView(parent),
+      m_pHeaders(new CRequestHeaders(page())),
+      m_engineEncoding(settings()->defaultTextEncoding()) {
   page()->setUrlRequestInterceptor(m_pHeaders);
   const QWebEnginePage::WebAction actions[] = {QWebEnginePage::Forward, QWebEnginePage::Back};
   const int commands[] = {1, 2};  // CSC_NAVIGATEFORWARD, CSC_NAVIGATEBACK
@@ -59,6 +62,10 @@ void CWebEngineView::Post(const QUrl& url, const QByteArray& body,
   request.setPostData(body);
   for (const Header& h : headers) request.setHeader(h.first, h.second);
   load(request);
+}
+
+void CWebEngineView::SetDefaultEncoding(const QByteArray& name) {
+  settings()->setDefaultTextEncoding(name.isEmpty() ? m_engineEncoding : QString::fromLatin1(name));
 }
 
 void CWebEngineView::SetExtraHeaders(std::vector<Header> headers, const QUrl& target) {

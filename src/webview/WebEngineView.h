@@ -26,10 +26,12 @@ class CWebEngineView : public QWebEngineView, public platform::IWebView {
   void Reload() override { reload(); }
   void SetExtraHeaders(std::vector<Header> headers, const QUrl& target) override;
   void SetStateHandler(StateHandler handler) override { m_stateHandler = std::move(handler); }
+  void SetDefaultEncoding(const QByteArray& name) override;
 
  private:
   CRequestHeaders* m_pHeaders;  // a child of the page, which asks it
   StateHandler m_stateHandler;
+  QString m_engineEncoding;  // the engine's own default
 };
 
 }  // namespace webview

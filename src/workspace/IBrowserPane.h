@@ -35,6 +35,8 @@ class IBrowserPane {
   // Extra headers (CP932) for the requests to the server of `url`.
   virtual void SetRequestHeaders(const std::vector<std::pair<std::string, std::string>>& headers,
                                  const std::string& url) = 0;
+  // The character set (an IANA name) of pages that name none; empty: the web engine's own.
+  virtual void SetPageEncoding(const std::string& name) = 0;
   // A right-button release on the pane itself, with the point in the pane's coordinates.
   virtual void SetRightButtonUpHook(std::function<void(const QPoint&)> hook) = 0;
 };

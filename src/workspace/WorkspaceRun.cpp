@@ -144,6 +144,9 @@ bool CWorkspaceWnd::NavigateBrowser() {
        exec::RequestHeaders(exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV))))
     headers.emplace_back(h.strName, h.strValue);
   m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
+  // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names
+  // no set would show as Latin-1.
+  m_wndBrowser->SetPageEncoding(m_nFileCharSet == ids::CHARSET_UTF8 ? "UTF-8" : "");
   if (nav.bPost)
     m_wndBrowser->Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
   else if (nav.bNavigate)

@@ -9,6 +9,7 @@
 #include "editor/PaneStrip.h"
 #include "exec/ThreadCommand.h"
 #include "platform/TextCodec.h"
+#include "support/Iconv.h"
 #include "support/Lighttpd.h"
 #include "workspace/WorkspaceFixture.h"
 
@@ -136,6 +137,38 @@ TEST_F(WorkspaceRequest, Utf8ScriptReachesServerAndBrowserWithEveryCharacter) {
     ASSERT_TRUE(Pump([&] { return Record().find("B[") != std::string::npos; }, 30000));
     const std::string got = std::string(method) == "GET" ? "Q[k=" : "B[k=";
     EXPECT_NE(Record().find(got + kAll + "&n=2]"), std::string::npos) << Record();
+  }
+}
+
+// A page that names no character set shows as the script is written: the engine guesses
+// Shift_JIS and EUC-JP itself, and is told UTF-8 for a UTF-8 script.
+TEST_F(WorkspaceRequest, APageWithoutACharacterSetShowsInTheScriptsSet) {
+  const std::string title = "日本語のページ";
+  const std::string body = "<html><head><title>" + title + "</title></head><body><p>" +
+                           "漢字とかなで書かれた本文です。これは日本語の文章です。</p></body></html>";
+  struct Case {
+    const char* name;
+    const char* set;  // as iconv names it
+    int charSet;
+  } const cases[] = {{"utf8.cgi", "UTF-8", ids::CHARSET_UTF8},
+                     {"sjis.cgi", "SHIFT_JIS", ids::CHARSET_SJIS},
+                     {"euc.cgi", "EUC-JP", ids::CHARSET_EUC}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The page's bytes as they stand in the script, which is thereby read in that set.
+    const std::string script = "#!/usr/bin/perl\nbinmode STDOUT;\n"
+                               "print \"Content-Type: text/html\\r\\n\\r\\n\";\n"
+                               "print <<'END';\n" + test::Iconv(body, c.set, "UTF-8") + "\nEND\n";
+    ASSERT_TRUE(m_wnd->OpenFile(m_server.WriteFile(std::string("cgi-bin/") + c.name, script)));
+    ASSERT_EQ(m_wnd->FileCharSet(), c.charSet);
+    m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
+    auto shown = [&] {
+      QWidget* view = BrowserPane().m_browser.View();
+      return view ? view->property("title").toString() : QString();
+    };
+    EXPECT_TRUE(Pump([&] { return shown() == QString::fromStdString(title); }, 30000))
+        << shown().toStdString();
+    m_wnd->SelectPane(m_wnd->Pane(PANE_EDIT));
   }
 }
 
