@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/WebEngineSetup.h"
+#include "platform/WebViewLoader.h"
 #include "res/Ids.h"
 #include "shell/BrowserPane.h"
 
@@ -89,7 +90,11 @@ BENCHMARK(BM_Reference_ViewCreateShownWarm)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   platform::PrepareWebEngine();
+  // The references make their views at once, linked to the engine, as a program of their kind
+  // does: contexts shared from the start.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+  platform::SetWebViewPluginPath(MORVANE_WEBVIEW_PLUGIN);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

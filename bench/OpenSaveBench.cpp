@@ -18,6 +18,7 @@
 
 #include "BenchIconv.h"
 #include "platform/Prompts.h"
+#include "shell/PaneFactory.h"
 #include "workspace/WorkspaceWnd.h"
 
 namespace {
@@ -79,7 +80,8 @@ std::string ReadAll(const std::string& path) {
 void BM_Open_Workspace(benchmark::State& state) {
   const std::string path = ScriptPath();
   Frame frame;
-  workspace::CWorkspaceWnd wnd(&frame);
+  shell::CPaneFactory panes;
+  workspace::CWorkspaceWnd wnd(&frame, &panes);
   wnd.Create("");
   for (auto _ : state) {
     if (!wnd.OpenFile(path)) state.SkipWithError("open failed");
@@ -104,7 +106,8 @@ BENCHMARK(BM_Open_Reference_ReadIconvSetPlainText)->Unit(benchmark::kMillisecond
 
 void BM_Save_Workspace(benchmark::State& state) {
   Frame frame;
-  workspace::CWorkspaceWnd wnd(&frame);
+  shell::CPaneFactory panes;
+  workspace::CWorkspaceWnd wnd(&frame, &panes);
   wnd.Create("");
   if (!wnd.OpenFile(ScriptPath())) state.SkipWithError("open failed");
   for (auto _ : state) {

@@ -1,12 +1,9 @@
 # Checks that no folder of src/ includes a header of a folder above it.
 #   cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
-# Lowest first; a folder may include its own headers and those of the folders before it.
-set(layers platform res editor exec net workspace shell)
-# Known exceptions, as "file -> header"; each must still occur, so that a fixed one is removed.
-set(allowed
-  "workspace/WorkspaceWnd.h -> shell/BrowserPane.h"
-  "workspace/WorkspaceWnd.h -> shell/SettingDlg.h")
+# Lowest first; a folder may include its own headers and those of the folders before it. The
+# web view plugin sits just above the host layer: it needs nothing of the system's logic.
+set(layers platform webview res editor exec net workspace shell)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -15,7 +12,6 @@ get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp"
      "${SOURCE_DIR}/*.inc" "${SOURCE_DIR}/*.inl")
 set(faults "")
-set(seen "")
 set(checked 0)
 foreach(file IN LISTS files)
   string(REGEX MATCH "^[^/]+" folder "${file}")
@@ -32,23 +28,13 @@ foreach(file IN LISTS files)
     if(targetRank EQUAL -1 OR targetRank LESS_EQUAL rank)
       continue()
     endif()
-    set(edge "${file} -> ${header}")
-    if(edge IN_LIST allowed)
-      list(APPEND seen "${edge}")
-    else()
-      list(APPEND faults "${edge}")
-    endif()
+    list(APPEND faults "${file} -> ${header}")
   endforeach()
 endforeach()
 
 if(checked EQUAL 0)
   message(FATAL_ERROR "no includes found below ${SOURCE_DIR}")
 endif()
-foreach(edge IN LISTS allowed)
-  if(NOT edge IN_LIST seen)
-    list(APPEND faults "${edge} (listed as an exception but gone: remove it from the list)")
-  endif()
-endforeach()
 list(JOIN layers " < " order)
 if(faults)
   list(JOIN faults "\n  " text)

@@ -81,14 +81,20 @@ endif()
 add_custom_target(morvane_package_files ALL DEPENDS ${generated})
 
 install(TARGETS morvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The web view plugin in the program's private library folder, where the program looks for it
+# (MORVANE_PLUGIN_DIR); a library that is loaded, not run.
+install(TARGETS morvane_webview LIBRARY DESTINATION ${MORVANE_PLUGIN_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # A stripped install (CPack, cmake --install --strip) also drops the sections Debian's own
 # tools drop: the compiler's identification and the old-style notes.
 if(CMAKE_STRIP)
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/morvane\" COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
+  foreach(file ${CMAKE_INSTALL_BINDIR}/morvane ${MORVANE_PLUGIN_DIR}/morvane_webview.so)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endforeach()
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/data/${MORVANE_DESKTOP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -87,19 +87,31 @@ pids+=($!)
 for _ in $(seq 500); do [ -s "$tmp/display" ] && break; sleep 0.02; done
 [ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 display=":$(tr -d '\n' <"$tmp/display")"
+# A saved script, so that the Browser pane navigates (to a server that need not be there).
+printf '#!/usr/bin/perl\nprint "Content-Type: text/plain\\n\\nok\\n";\n' >"$tmp/home/t.cgi"
 env -i DISPLAY="$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" \
-  XDG_RUNTIME_DIR="$tmp/run" PATH=/usr/bin:/bin LANG=C.UTF-8 /usr/bin/morvane >"$tmp/morvane.log" 2>&1 &
+  XDG_RUNTIME_DIR="$tmp/run" PATH=/usr/bin:/bin LANG=C.UTF-8 /usr/bin/morvane "$tmp/home/t.cgi" \
+  >"$tmp/morvane.log" 2>&1 &
 program=$!
 pids+=("$program")
 window=""
 for _ in $(seq 1500); do
-  window="$(DISPLAY="$display" xdotool search --all --onlyvisible --pid "$program" --name '^Morvane$' 2>/dev/null || true)"
+  window="$(DISPLAY="$display" xdotool search --all --onlyvisible --pid "$program" --name '^Morvane' 2>/dev/null || true)"
   [ -n "$window" ] && break
   kill -0 "$program" 2>/dev/null || { cat "$tmp/morvane.log" >&2; fail "the installed program ended at start"; }
   sleep 0.02
 done
-[ -n "$window" ] || { cat "$tmp/morvane.log" >&2; fail "no window named Morvane appeared"; }
+[ -n "$window" ] || { cat "$tmp/morvane.log" >&2; fail "no window named Morvane... appeared"; }
 echo "the installed program shows its window"
+# The installed program starts without the web engine and loads its plugin from the installed
+# library folder at the Browser pane's first page (F7).
+plugin="$(dpkg-deb -c "$deb" | grep -o '/usr/lib/.*/morvane_webview\.so$')" || fail "no web view plugin in the package"
+! grep -q 'libQt6WebEngine' "/proc/$program/maps" || fail "the program has the web engine loaded at start"
+DISPLAY="$display" xdotool windowfocus --sync "${window%%$'\n'*}" key F7
+for _ in $(seq 750); do grep -qF "$plugin" "/proc/$program/maps" && break; sleep 0.02; done
+grep -qF "$plugin" "/proc/$program/maps" || { cat "$tmp/morvane.log" >&2; fail "F7 did not load $plugin"; }
+grep -q 'libQt6WebEngineCore' "/proc/$program/maps" || fail "the plugin is loaded without the web engine"
+echo "the installed program loads $plugin at its first page"
 kill "$program"
 wait "$program" 2>/dev/null || true
 

@@ -22,6 +22,7 @@ void OnFileSizeLimit(int) {}
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ReportPhase("main");  // the program's libraries are loaded
   // --help, --version and a missing display are answered before any window exists.
   if (const std::optional<int> status = shell::AnswerBeforeWindow(argc, argv)) return *status;
   // Beyond the file-size limit (ulimit -f) a write then fails with EFBIG and the save reports
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
   sigemptyset(&onLimit.sa_mask);
   onLimit.sa_flags = SA_RESTART;
   sigaction(SIGXFSZ, &onLimit, nullptr);
-  // The web engine needs its settings before the application object exists.
+  // The web engine, loaded at the first page, needs these before the application object exists.
   platform::PrepareWebEngine();
   QApplication app(argc, argv);
   platform::InstallPaintReporter(app);

@@ -1,6 +1,7 @@
 #include "editor/SearchText.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -136,27 +137,42 @@ int FindNoCase(std::string_view text, std::string_view pattern, int from, int to
 
 std::string ReplaceAllUtf8(std::string_view text, std::string_view search,
                            std::string_view replacement, int* replaced) {
-  int count = 0;
   if (search.empty()) {
     if (replaced) *replaced = 0;
     return std::string(text);
   }
-  std::string out;
-  out.reserve(text.size());
-  size_t copied = 0;  // everything before this is in `out`
-  for (size_t pos = text.find(search); pos != std::string_view::npos;) {
-    if ((static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) {  // inside a character
-      pos = text.find(search, pos + 1);
-      continue;
+  // Calls `found` with each occurrence, left to right, never inside a character and never
+  // overlapping the one before. The first byte is looked for as memchr looks, the rest compared.
+  auto each = [&text, &search](auto&& found) {
+    const size_t last = text.size() < search.size() ? 0 : text.size() - search.size() + 1;
+    size_t pos = 0;
+    while (pos < last) {
+      const void* hit = std::memchr(text.data() + pos, search[0], last - pos);
+      if (!hit) break;
+      const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+      if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 &&
+          std::memcmp(text.data() + at + 1, search.data() + 1, search.size() - 1) == 0) {
+        found(at);
+        pos = at + search.size();
+      } else {
+        pos = at + 1;
+      }
     }
-    out.append(text.data() + copied, pos - copied);
+  };
+  // Counted first, so that the result is made at its size, once: growing it would copy it and
+  // touch twice the memory.
+  size_t count = 0;
+  each([&count](size_t) { ++count; });
+  std::string out;
+  out.reserve(text.size() - count * search.size() + count * replacement.size());
+  size_t copied = 0;  // everything before this is in `out`
+  each([&](size_t at) {
+    out.append(text.data() + copied, at - copied);
     out.append(replacement.data(), replacement.size());
-    ++count;
-    copied = pos + search.size();
-    pos = text.find(search, copied);
-  }
+    copied = at + search.size();
+  });
   out.append(text.data() + copied, text.size() - copied);
-  if (replaced) *replaced = count;
+  if (replaced) *replaced = static_cast<int>(count);
   return out;
 }
 

@@ -51,27 +51,6 @@ size_t CharAt(std::string_view utf8, size_t i, size_t& units) {
   return width == 0 ? 1 : width;
 }
 
-size_t Units(std::string_view utf8) {
-  size_t n = 0;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    // Runs of ASCII, the common case, eight bytes at a time.
-    if (i + 8 <= utf8.size()) {
-      uint64_t word = 0;
-      std::memcpy(&word, utf8.data() + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        i += 8;
-        n += 8;
-        continue;
-      }
-    }
-    size_t units = 0;
-    i += CharAt(utf8, i, units);
-    n += units;
-  }
-  return n;
-}
-
 // How many bytes of `utf8` make at most `room` UTF-16 units, ending on a character.
 size_t FitBytes(std::string_view utf8, size_t room) {
   if (utf8.size() <= room) return utf8.size();  // never more units than bytes
@@ -153,7 +132,7 @@ const std::string& StyleFamily(const std::string& utf8Face) {
 
 }  // namespace
 
-CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent) {
+CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent), m_index(IndexReader()) {
   // After QScintilla's own factory, so that it is asked first.
   static const bool factory = [] {
     g_bClientActive = QAccessible::isActive();
@@ -166,7 +145,6 @@ CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent) {
   Call(B::SCI_SETCODEPAGE, B::SC_CP_UTF8);
   Call(B::SCI_SETEOLMODE, B::SC_EOL_LF);
   Call(B::SCI_SETWRAPMODE, B::SC_WRAP_NONE);
-  Call(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
   Call(B::SCI_SETPASTECONVERTENDINGS, 1);
   // The horizontal scroll bar follows the widest line shown.
   Call(B::SCI_SETSCROLLWIDTH, 1);
@@ -183,8 +161,8 @@ CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent) {
   // follows the focus); a left or middle press gives it explicitly.
   setFocusPolicy(Qt::TabFocus);
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int, int type, const char*, int length, int, int, int, int, int, int) {
-            OnModified(type, length);
+          [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+            OnModified(position, type, length);
           });
   ApplyColours();
   ApplyFont();
@@ -299,40 +277,34 @@ void CTextWidget::FromWidget(std::string_view utf8, std::string& out, TextCode c
   }
 }
 
+CPositionIndex::Reader CTextWidget::IndexReader() {
+  return [this](size_t from, size_t length) {
+    return reinterpret_cast<const char*>(Call(B::SCI_GETRANGEPOINTER, from, length));
+  };
+}
+
 long CTextWidget::ToByte(int position) const {
   if (position <= 0) return 0;
-  if (position >= GetTextLength()) return Call(B::SCI_GETLENGTH);
-  const long line = Call(B::SCI_LINEFROMINDEXPOSITION, position, B::SC_LINECHARACTERINDEX_UTF16);
-  const long start = Call(B::SCI_POSITIONFROMLINE, line);
-  const long offset =
-      position - Call(B::SCI_INDEXPOSITIONFROMLINE, line, B::SC_LINECHARACTERINDEX_UTF16);
-  if (offset <= 0) return start;
-  const long next = line + 1 < Call(B::SCI_GETLINECOUNT) ? Call(B::SCI_POSITIONFROMLINE, line + 1)
-                                                         : Call(B::SCI_GETLENGTH);
-  const long at = Call(B::SCI_POSITIONRELATIVECODEUNITS, start, offset);
-  if (at > start && at <= next) return at;
-  // Between the two halves of a surrogate pair: the position before the pair.
-  return Call(B::SCI_POSITIONRELATIVECODEUNITS, start, offset - 1);
+  return static_cast<long>(m_index.ByteOf(static_cast<size_t>(position)));
 }
 
 int CTextWidget::ToChar(long byte) const {
   if (byte <= 0) return 0;
-  if (byte >= Call(B::SCI_GETLENGTH)) return GetTextLength();
-  const long line = Call(B::SCI_LINEFROMPOSITION, byte);
-  const long start = Call(B::SCI_POSITIONFROMLINE, line);
-  return static_cast<int>(Call(B::SCI_INDEXPOSITIONFROMLINE, line, B::SC_LINECHARACTERINDEX_UTF16) +
-                          Call(B::SCI_COUNTCODEUNITS, start, byte));
+  return static_cast<int>(m_index.UnitsBefore(static_cast<size_t>(byte)));
 }
 
-int CTextWidget::GetTextLength() const {
-  return static_cast<int>(Call(B::SCI_INDEXPOSITIONFROMLINE, Call(B::SCI_GETLINECOUNT),
-                               B::SC_LINECHARACTERINDEX_UTF16));
-}
+int CTextWidget::GetTextLength() const { return static_cast<int>(m_index.Units()); }
 
 int CTextWidget::Room() const {
-  const long selected =
-      Call(B::SCI_COUNTCODEUNITS, Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND));
-  return std::max(0, m_nLimit - (GetTextLength() - static_cast<int>(selected)));
+  const int selected =
+      ToChar(Call(B::SCI_GETSELECTIONEND)) - ToChar(Call(B::SCI_GETSELECTIONSTART));
+  return std::max(0, m_nLimit - (GetTextLength() - selected));
+}
+
+size_t CTextWidget::SureRoom() const {
+  const long outside =
+      Call(B::SCI_GETLENGTH) - (Call(B::SCI_GETSELECTIONEND) - Call(B::SCI_GETSELECTIONSTART));
+  return static_cast<size_t>(std::max(0L, m_nLimit - outside));
 }
 
 void CTextWidget::BeginOwnWrite() {
@@ -363,11 +335,18 @@ void CTextWidget::ReplaceRange(long from, long to, const std::string* pieces, si
 
 int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
   // Converted block by block into pieces; the widget is touched only once all came in well.
-  const size_t room = static_cast<size_t>(selection ? Room() : m_nLimit);
+  const bool whole = !selection;
+  // The room is known for sure without counting; counted exactly only when the text might not
+  // fit. Until then `chars` is the bytes taken, at least as many as the characters.
+  size_t room = whole ? static_cast<size_t>(m_nLimit) : SureRoom();
+  bool roomExact = whole;
+  bool counted = false;
+  size_t chars = 0;
+  // The positions of the new text, counted while each block is at hand.
+  CPositionIndex loaded(IndexReader());
   std::vector<std::string> pieces(1);
   std::vector<char> block(kStreamBlock);
   Carry carry;
-  size_t chars = 0;
   bool full = false;
   for (;;) {
     const int n = in ? in(block.data(), kStreamBlock) : 0;
@@ -378,22 +357,46 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
     }
     if (pieces.back().size() >= kChunk) pieces.emplace_back();
     std::string& piece = pieces.back();
+    // Room for the piece and its last block (three bytes a byte at most): it never moves.
+    if (piece.empty()) piece.reserve(kChunk + 3 * kStreamBlock + 16);
     const size_t before = piece.size();
     ToWidget({block.data(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry, n == 0,
              m_code);
-    const std::string_view added(piece.data() + before, piece.size() - before);
-    const size_t units = Units(added);
-    if (chars + units > room) {
-      // Full: what goes past the capacity is dropped, the rest is read all the same.
-      piece.resize(before + FitBytes(added, room - chars));
-      chars = room;
-      full = true;
-    } else {
-      chars += units;
+    std::string_view added(piece.data() + before, piece.size() - before);
+    if (!counted && chars + added.size() > room) {
+      // Near the capacity: from here on counted exactly, what came before first.
+      if (!roomExact) room = static_cast<size_t>(Room());
+      roomExact = true;
+      chars = 0;
+      for (size_t i = 0; i + 1 < pieces.size(); ++i) chars += CountUnits(pieces[i]);
+      chars += CountUnits(std::string_view(piece).substr(0, before));
+      counted = true;
     }
+    if (counted) {
+      size_t units = CountUnits(added);
+      if (chars + units > room) {
+        // Full: what goes past the capacity is dropped, the rest is read all the same.
+        piece.resize(before + FitBytes(added, room - chars));
+        added = std::string_view(piece).substr(before);
+        units = CountUnits(added);
+        full = true;
+      }
+      chars += units;
+    } else {
+      chars += added.size();
+    }
+    if (whole) loaded.Append(added);
     if (n == 0) break;
   }
-  if (!selection) {
+  if (!counted) {
+    chars = 0;
+    if (whole) {
+      chars = loaded.Units();
+    } else {
+      for (const std::string& p : pieces) chars += CountUnits(p);
+    }
+  }
+  if (whole) {
     size_t total = 0;
     for (const std::string& p : pieces) total += p.size();
     BeginOwnWrite();
@@ -406,14 +409,11 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
     Call(B::SCI_MARKERDELETEALL, static_cast<uintptr_t>(-1));  // the marks were the old text's
     // Room to type in: without it the first key after loading copies the whole text.
     Call(B::SCI_ALLOCATE, total + kTypingRoom);
-    // The index of characters per line is built once for the whole text, faster than line by
-    // line as it comes in.
-    Call(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
     for (std::string& p : pieces) {
       Call(B::SCI_APPENDTEXT, p.size(), reinterpret_cast<intptr_t>(p.data()));
       std::string().swap(p);
     }
-    Call(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
+    m_index = std::move(loaded);  // unheard of while the notices were off
     Call(B::SCI_SETMODEVENTMASK, events);
     Call(B::SCI_SETUNDOCOLLECTION, 1);
     Call(B::SCI_EMPTYUNDOBUFFER);
@@ -468,14 +468,11 @@ void CTextWidget::GetSel(int& start, int& end) const {
 }
 
 void CTextWidget::SetSel(int start, int end) {
-  const int length = GetTextLength();
-  if (start < 0) {
-    start = end = length;
-  } else {
-    start = std::min(start, length);
-    if (end < 0 || end > length) end = length;
-  }
-  Call(B::SCI_SETSEL, ToByte(start), ToByte(end));  // scrolls the caret into view
+  // Positions past the end are the end; only what lies before them is counted.
+  const long length = Call(B::SCI_GETLENGTH);
+  const long from = start < 0 ? length : ToByte(start);
+  const long to = start < 0 || end < 0 ? length : ToByte(end);
+  Call(B::SCI_SETSEL, from, to);  // scrolls the caret into view
 }
 
 std::string CTextWidget::GetSelText() const {
@@ -490,7 +487,7 @@ std::string CTextWidget::GetSelText() const {
 
 void CTextWidget::ReplaceSel(const std::string& text) {
   std::string w = ToWidget(text, m_code);
-  w.resize(FitBytes(w, static_cast<size_t>(Room())));
+  if (w.size() > SureRoom()) w.resize(FitBytes(w, static_cast<size_t>(Room())));
   ReplaceRange(Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND), &w, 1);
 }
 
@@ -503,10 +500,7 @@ void CTextWidget::ReplaceEvery(const std::string& search, const std::string& rep
                             ToWidget(replacement, m_code));
   }
   result.resize(FitBytes(result, static_cast<size_t>(m_nLimit)));
-  // As in loading: the index of characters per line is built once for the new text.
-  Call(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
   ReplaceRange(0, length, &result, 1);
-  Call(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
   m_bModified = true;  // even when nothing was replaced
 }
 
@@ -585,15 +579,13 @@ int CTextWidget::LineIndex(int line) const {
   if (line == -1)
     line = static_cast<int>(Call(B::SCI_LINEFROMPOSITION, Call(B::SCI_GETCURRENTPOS)));
   if (line < 0 || line >= GetLineCount()) return -1;
-  return static_cast<int>(Call(B::SCI_INDEXPOSITIONFROMLINE, line, B::SC_LINECHARACTERINDEX_UTF16));
+  return ToChar(Call(B::SCI_POSITIONFROMLINE, line));
 }
 
 int CTextWidget::LineFromChar(int position) const {
   if (position < 0)
     return static_cast<int>(Call(B::SCI_LINEFROMPOSITION, Call(B::SCI_GETSELECTIONSTART)));
-  position = std::min(position, GetTextLength());
-  return static_cast<int>(
-      Call(B::SCI_LINEFROMINDEXPOSITION, position, B::SC_LINECHARACTERINDEX_UTF16));
+  return static_cast<int>(Call(B::SCI_LINEFROMPOSITION, ToByte(position)));
 }
 
 int CTextWidget::GetLineCount() const { return static_cast<int>(Call(B::SCI_GETLINECOUNT)); }
@@ -635,7 +627,7 @@ bool CTextWidget::FindText(int min, int max, const std::string& text, int& found
   foundStart = foundEnd = -1;
   const long length = Call(B::SCI_GETLENGTH);
   const long from = ToByte(std::max(min, 0));
-  const long to = max < 0 || max >= GetTextLength() ? length : ToByte(max);
+  const long to = max < 0 ? length : ToByte(max);
   if (to <= from) return false;
   // Only the range searched is made contiguous; nothing is copied.
   const char* p = reinterpret_cast<const char*>(Call(B::SCI_GETRANGEPOINTER, from, to - from));
@@ -679,12 +671,13 @@ bool CTextWidget::CanUndo() const { return Call(B::SCI_CANUNDO) != 0; }
 
 void CTextWidget::SetFocus() { setFocus(Qt::OtherFocusReason); }
 
-void CTextWidget::OnModified(int type, int length) {
+void CTextWidget::OnModified(int position, int type, int length) {
   if (type & B::SC_MOD_INSERTCHECK) {
     // Typing, pasting, dropping: cut at the capacity.
     std::string incoming;
     incoming.swap(m_strIncoming);
     if (m_bOwnWrite || m_bInputMethod || length <= 0) return;
+    if (length <= m_nLimit - Call(B::SCI_GETLENGTH)) return;  // surely room, without counting
     const size_t room = static_cast<size_t>(std::max(0, m_nLimit - GetTextLength()));
     if (static_cast<size_t>(length) <= room) return;  // never more units than bytes
     if (incoming.size() == static_cast<size_t>(length)) {
@@ -698,6 +691,10 @@ void CTextWidget::OnModified(int type, int length) {
   }
   // Every change is announced before it is made, undo and redo included.
   if ((type & (B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOREDELETE)) && length > 0) {
+    if (type & B::SC_MOD_BEFOREINSERT)
+      m_index.Inserted(static_cast<size_t>(position), static_cast<size_t>(length));
+    else
+      m_index.Deleted(static_cast<size_t>(position), static_cast<size_t>(length));
     m_bModified = true;
     QueueLineCheck();
   }
@@ -752,16 +749,14 @@ void CTextWidget::keyPressEvent(QKeyEvent* event) {
 void CTextWidget::inputMethodEvent(QInputMethodEvent* event) {
   // The composition shown replaces the one before; only the commit stays, cut at the
   // capacity. The composition itself is never cut: the widget takes it out again by length.
-  const long selected =
-      Call(B::SCI_COUNTCODEUNITS, Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND));
-  const int room =
-      std::max(0, m_nLimit - GetTextLength() + static_cast<int>(selected) + m_nPreeditUnits);
   const QByteArray commit = event->commitString().toUtf8();
   const std::string_view view(commit.constData(), static_cast<size_t>(commit.size()));
-  const size_t fits = FitBytes(view, static_cast<size_t>(room));
+  size_t fits = view.size();
+  if (view.size() > SureRoom() + static_cast<size_t>(m_nPreeditUnits))
+    fits = FitBytes(view, static_cast<size_t>(Room() + m_nPreeditUnits));
   const QByteArray preedit = event->preeditString().toUtf8();
   m_nPreeditUnits =
-      static_cast<int>(Units({preedit.constData(), static_cast<size_t>(preedit.size())}));
+      static_cast<int>(CountUnits({preedit.constData(), static_cast<size_t>(preedit.size())}));
   m_bInputMethod = true;
   if (fits < view.size()) {
     QInputMethodEvent cut(event->preeditString(), event->attributes());

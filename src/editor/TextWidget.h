@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "editor/PaneFit.h"
+#include "editor/PositionIndex.h"
 #include "editor/TextStream.h"
 
 class QPaintDevice;
@@ -153,13 +154,17 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
   long ToByte(int position) const;
   int ToChar(long byte) const;
   int Room() const;  // characters that may still come in place of the selection
+  // Characters that may surely come in place of the selection, counted without looking at the
+  // text (a character has at least one byte): Room() or fewer.
+  size_t SureRoom() const;
+  CPositionIndex::Reader IndexReader();
   // The program's own writes: already cut to the capacity, and read-only binds them not.
   void BeginOwnWrite();
   void EndOwnWrite();
   // Replaces the bytes [from, to) with the pieces (at least one), which fit, as one undo step;
   // the caret ends behind the new text.
   void ReplaceRange(long from, long to, const std::string* pieces, size_t count);
-  void OnModified(int type, int length);
+  void OnModified(int position, int type, int length);
   // After changes: tells of a new line count (linesChanged) and of the new text (textChanged),
   // which QScintilla no longer does while it hears of no insertion or deletion.
   void CheckLines();
@@ -172,6 +177,9 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
 
   TextCode m_code = TextCode::Cp932;
   int m_nLimit = kDefaultLimit;
+  // Positions in characters for the widget's bytes, kept up to date through the notices that
+  // come before each change.
+  CPositionIndex m_index;
   std::string m_strFaceName;
   int m_nHeightTwips = 200;
   int m_nOwnLeftMargin = 0;

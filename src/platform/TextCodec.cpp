@@ -194,6 +194,18 @@ size_t CopyAscii(const unsigned char* p, size_t n, size_t i, char* d, size_t& o)
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// Writes the CP932 code `c` (0: none, '?') at `d[o]` and moves `o` past it.
+void PutCp932(uint16_t c, char* d, size_t& o) {
+  if (c == 0) {
+    d[o++] = '?';
+  } else if (c < 0x100) {
+    d[o++] = static_cast<char>(c);
+  } else {
+    d[o++] = static_cast<char>(c >> 8);
+    d[o++] = static_cast<char>(c & 0xFF);
+  }
+}
+
 // Where the run of ASCII bytes at `s[i]` on ends, eight at a time.
 size_t SkipAscii(std::string_view s, size_t i) {
   while (i + 8 <= s.size()) {
@@ -255,15 +267,7 @@ std::string Utf16ToCp932(std::u16string_view utf16) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
         utf16[i + 1] <= 0xDFFF)
       ++i;  // one character outside the BMP: one '?'
-    const uint16_t c = t.FromUnit(u);
-    if (c == 0) {
-      out[o++] = '?';
-    } else if (c < 0x100) {
-      out[o++] = static_cast<char>(c);
-    } else {
-      out[o++] = static_cast<char>(c >> 8);
-      out[o++] = static_cast<char>(c & 0xFF);
-    }
+    PutCp932(t.FromUnit(u), out.data(), o);
   }
   out.resize(o);
   return out;
@@ -337,15 +341,7 @@ void AppendUtf8AsCp932(std::string_view utf8, std::string& out) {
            (p[i + 3] & 0x3Fu);
       if (cp >= 0x10000 && cp <= 0x10FFFF) width = 4;  // outside the BMP: one '?'
     }
-    const uint16_t c = width == 2 || width == 3 ? t.FromUnit(static_cast<char16_t>(cp)) : 0;
-    if (c == 0) {
-      d[o++] = '?';
-    } else if (c < 0x100) {
-      d[o++] = static_cast<char>(c);
-    } else {
-      d[o++] = static_cast<char>(c >> 8);
-      d[o++] = static_cast<char>(c & 0xFF);
-    }
+    PutCp932(width == 2 || width == 3 ? t.FromUnit(static_cast<char16_t>(cp)) : 0, d, o);
     i += width == 0 ? 1 : width;
   }
   out.resize(o);

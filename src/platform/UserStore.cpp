@@ -1,5 +1,6 @@
 #include "platform/UserStore.h"
 
+#include "platform/FileLinks.h"
 #include "platform/TextCodec.h"
 
 #include <fcntl.h>
@@ -25,7 +26,6 @@ constexpr const char* kRoot = "HKEY_CURRENT_USER";
 constexpr const char* kHeader = "REGEDIT4";
 // Where the store goes when the user has no home folder at all.
 constexpr const char* kFallbackRoot = "/tmp";
-constexpr int kMaxLinkHops = 40;
 
 // ---- the file's model -------------------------------------------------------------------
 
@@ -419,30 +419,6 @@ bool MakeFolders(const std::string& dir) {
   return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// Follows symbolic links to the file that is to be replaced, as script saves do: the link
-// stays and the file it leads to gets the new content. A link to a file that does not exist
-// yet gives that file's path. Empty when the links cannot be followed.
-std::string ResolveLinks(std::string path) {
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? path : std::string();
-    if (!S_ISLNK(st.st_mode)) return path;
-    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-    for (;;) {
-      const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-      if (n < 0) return {};
-      if (static_cast<size_t>(n) < target.size()) {
-        target.resize(static_cast<size_t>(n));
-        break;
-      }
-      target.resize(target.size() * 2);
-    }
-    if (target.empty()) return {};
-    path = target.front() == '/' ? target : Folder(path) + "/" + target;
-  }
-  return {};
-}
-
 enum class ReadResult { Ok, Missing, Failed };
 
 ReadResult ReadWhole(const std::string& path, std::string& out) {
@@ -708,7 +684,8 @@ bool CStoreKey::Create(const std::string& subKey) {
     case Place::File: {
       StoreLock lock(path);
       if (!lock.Held()) return false;
-      const std::string file = ResolveLinks(path);
+      int linkError = 0;  // a link that cannot be followed gives no file: the store is unusable
+      const std::string file = ResolveLinks(path, linkError);
       if (file.empty()) return false;
       Document doc;
       if (!Load(file, doc)) return false;
@@ -770,7 +747,8 @@ void CStoreKey::Close() {
     case Place::File: {
       StoreLock lock(path);
       if (!lock.Held()) return;
-      const std::string file = ResolveLinks(path);
+      int linkError = 0;  // a link that cannot be followed gives no file: the store is unusable
+      const std::string file = ResolveLinks(path, linkError);
       if (file.empty()) return;
       Document doc;
       if (!Load(file, doc)) return;  // unreadable: never overwrite what cannot be read

@@ -2,10 +2,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWebEngineView>
 
 #include "platform/DrawEdge.h"
+#include "platform/TextCodec.h"
 #include "res/Ids.h"
+#include "res/Texts.h"
 #include "shell/DialogBuilder.h"
 
 namespace shell {
@@ -14,6 +15,7 @@ CBrowserPane::CBrowserPane() {
   setVisible(false);
   connect(&m_browser, &CWebBrowser::CommandStateChange, this,
           [this](int command, bool enable) { OnCommandStateChange(command, enable); });
+  connect(&m_browser, &CWebBrowser::ViewUnavailable, this, [this] { OnViewUnavailable(); });
 }
 
 CBrowserPane::~CBrowserPane() = default;
@@ -35,6 +37,7 @@ bool CBrowserPane::Create(const QRect& rect, QWidget* parent, int id) {
 }
 
 void CBrowserPane::ShowBrowser(int cmdShow) {
+  if (!m_browser.ViewError().empty()) cmdShow = SW_HIDE;
   m_bShown = cmdShow == SW_SHOW ? 1 : 0;
   m_browser.setVisible(cmdShow != SW_HIDE);
   update();
@@ -68,6 +71,12 @@ void CBrowserPane::OnCommandStateChange(int command, bool enable) {
     m_bCanForward = enable ? 1 : 0;
   else if (command == CWebBrowser::CSC_NAVIGATEBACK)
     m_bCanBack = enable ? 1 : 0;
+}
+
+void CBrowserPane::OnViewUnavailable() {
+  SetWindowText(res::Format(res::Text(res::TextId::ErrWebView),
+                            platform::Utf8ToCp932(m_browser.ViewError())));
+  ShowBrowser(SW_HIDE);
 }
 
 void CBrowserPane::paintEvent(QPaintEvent*) {

@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "shell/WebBrowser.h"
+#include "workspace/IBrowserPane.h"
 
 namespace shell {
 
-class CBrowserPane : public QWidget {
+class CBrowserPane : public QWidget, public workspace::IBrowserPane {
   Q_OBJECT
 
  public:
-  enum { SW_HIDE = 0, SW_SHOW = 5 };
-
   CBrowserPane();
   ~CBrowserPane() override;
 
@@ -27,20 +26,28 @@ class CBrowserPane : public QWidget {
   // browser inside it (id 32827, shown, blank). False when it cannot be made.
   bool Create(const QRect& rect, QWidget* parent, int id);
 
+  QWidget* Widget() override { return this; }
+
   // m_bShown becomes 1 for SW_SHOW and 0 otherwise; the browser is visible unless `cmdShow`
-  // is SW_HIDE.
-  void ShowBrowser(int cmdShow);
+  // is SW_HIDE. Without a web view (it could not be loaded) the browser stays hidden, and the
+  // status text, which then says why, stays.
+  void ShowBrowser(int cmdShow) override;
 
   // The status text (CP932), painted while the browser is hidden.
-  void SetWindowText(const std::string& text);
-  std::string GetWindowText() const;
+  void SetWindowText(const std::string& text) override;
+  std::string GetWindowText() const override;
   // Where the keyboard focus belongs: the page, or the pane itself while its status text shows.
-  QWidget* FocusWidget();
+  QWidget* FocusWidget() override;
 
   void Navigate(const std::string& url, const int* flags = nullptr,
                 const std::string* targetFrame = nullptr,
                 const std::vector<unsigned char>* postData = nullptr,
-                const std::string* headers = nullptr);
+                const std::string* headers = nullptr) override;
+  void SetRequestHeaders(const std::vector<std::pair<std::string, std::string>>& headers,
+                         const std::string& url) override {
+    m_browser.SetRequestHeaders(headers, url);
+  }
+  void SetPageEncoding(const std::string& name) override { m_browser.SetPageEncoding(name); }
   void GoBack() { m_browser.GoBack(); }
   void GoForward() { m_browser.GoForward(); }
   void GoHome() { m_browser.GoHome(); }
@@ -49,7 +56,7 @@ class CBrowserPane : public QWidget {
 
   // A right-button release on the pane itself, with the point in the pane's coordinates; the
   // workspace opens its context menu there.
-  void SetRightButtonUpHook(std::function<void(const QPoint&)> hook);
+  void SetRightButtonUpHook(std::function<void(const QPoint&)> hook) override;
 
   CWebBrowser m_browser;
   int m_bShown = 0;
@@ -64,6 +71,7 @@ class CBrowserPane : public QWidget {
 
  private:
   void OnCommandStateChange(int command, bool enable);
+  void OnViewUnavailable();
 
   std::string m_strText;
   std::function<void(const QPoint&)> m_rightButtonUp;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/PaintReporter.h"
 #include "res/Config.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
@@ -35,6 +36,7 @@ bool CCgiApp::InitInstance(const std::string& commandLine) {
     m_pMainWnd.reset();
     return false;
   }
+  platform::ReportPhase("frame");
   // A window of a useful size: two thirds of the screen, at least 800 by 600, and large
   // enough to show the whole Settings pane, as far as the screen has room.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -24,7 +24,9 @@
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "res/Texts.h"
+#include "shell/BrowserPane.h"
 #include "shell/CgiApp.h"
+#include "shell/SettingDlg.h"
 #include "shell/UiText.h"
 
 // The bundled toolbar pictures live in a static library; this keeps them linked in.
@@ -81,7 +83,7 @@ const std::string& AppTitle() { return res::LoadString(IDS_TITLE); }
 }  // namespace
 
 CMainFrame::CMainFrame(CCgiApp* app)
-    : m_pApp(app), m_wndWorkspace(this, &m_wndClient) {
+    : m_pApp(app), m_wndWorkspace(this, &m_panes, &m_wndClient) {
   InitIconResources();
   setAttribute(Qt::WA_DeleteOnClose, false);
   m_idleTimer.setSingleShot(true);
@@ -145,7 +147,7 @@ bool CMainFrame::LoadFrame(const std::string& commandLine) {
   LoadBarVisibility();
 
   m_wndSearchBar.SearchField()->installEventFilter(this);
-  m_wndWorkspace.SettingPane().SetAcceleratorHook([this](QKeyEvent* e) {
+  SettingPane().SetAcceleratorHook([this](QKeyEvent* e) {
     if (e->type() != QEvent::KeyPress) return;
     if (const int cmd = AcceleratorCommand(*e)) OnCommand(cmd);
   });
@@ -341,7 +343,7 @@ bool CMainFrame::OnFrameCommand(int id) {
     case ID_EDIT_PASTE:
     case ID_EDIT_UNDO: OnEditCommand(id); return true;
     case ID_VIEW_ROOTDIR:
-      OnShellOpenFolder(ws.SettingPane().GetFieldNative(IDC_SET_ROOTDIR));
+      OnShellOpenFolder(SettingPane().GetFieldNative(IDC_SET_ROOTDIR));
       return true;
     case ID_VIEW_CURRENTDIR: {
       std::error_code ec;
@@ -353,11 +355,11 @@ bool CMainFrame::OnFrameCommand(int id) {
     case ID_HELP_PROJECT: platform::ShellOpen(QUrl(QString::fromUtf8(config::kProjectUrl))); return true;
     case ID_WINDOW_SPLIT: ws.ToggleSplit(); return true;
     case ID_RERUN: SendMessage(WM_ADDRESS_RUN, 0, 0); return true;
-    case ID_BROWSER_BACK: ws.BrowserPane().GoBack(); return true;
-    case ID_BROWSER_FORWARD: ws.BrowserPane().GoForward(); return true;
-    case ID_BROWSER_STOP: ws.BrowserPane().Stop(); return true;
-    case ID_BROWSER_REFRESH: ws.BrowserPane().Refresh(); return true;
-    case ID_BROWSER_HOME: ws.BrowserPane().GoHome(); return true;
+    case ID_BROWSER_BACK: BrowserPane().GoBack(); return true;
+    case ID_BROWSER_FORWARD: BrowserPane().GoForward(); return true;
+    case ID_BROWSER_STOP: BrowserPane().Stop(); return true;
+    case ID_BROWSER_REFRESH: BrowserPane().Refresh(); return true;
+    case ID_BROWSER_HOME: BrowserPane().GoHome(); return true;
     case ID_BREAK: OnBreak(); return true;
     case ID_SELECT_EDITER: SelectPaneIndex(PANE_EDIT); return true;
     case ID_SELECT_COMMAND: SelectPaneIndex(PANE_COMMAND); return true;
@@ -398,8 +400,10 @@ res::CommandContext CMainFrame::GetCommandContext() const {
   res::CommandContext c;
   c.nCurrentPane = ws.CurrentPaneIndex();
   c.bHasPath = !ws.PathName().empty();
-  c.bCanBack = ws.BrowserPane().m_bCanBack != 0;
-  c.bCanForward = ws.BrowserPane().m_bCanForward != 0;
+  if (const CBrowserPane* browser = m_panes.BrowserPane()) {
+    c.bCanBack = browser->m_bCanBack != 0;
+    c.bCanForward = browser->m_bCanForward != 0;
+  }
   for (int bar = 0; bar < res::BAR_COUNT; ++bar) c.bBarVisible[bar] = IsBarVisible(bar);
   return c;
 }
@@ -493,15 +497,15 @@ intptr_t CMainFrame::OnAddressRun() {
   workspace::CWorkspaceWnd& ws = m_wndWorkspace;
   switch (ws.CurrentPaneIndex()) {
     case PANE_COMMAND:
-      ws.SettingPane().SetFieldNative(IDC_SET_RUNLINE, text);
+      SettingPane().SetFieldNative(IDC_SET_RUNLINE, text);
       ws.RunCommand();
       break;
     case PANE_SERVER:
-      ws.SettingPane().SetFieldNative(IDC_SET_URL, text);
+      SettingPane().SetFieldNative(IDC_SET_URL, text);
       ws.RequestServer();
       break;
     case PANE_BROWSER:
-      ws.SettingPane().SetFieldNative(IDC_SET_URL, text);
+      SettingPane().SetFieldNative(IDC_SET_URL, text);
       ws.NavigateBrowser();
       break;
     default: break;
@@ -536,9 +540,9 @@ intptr_t CMainFrame::OnPaneSelected() {
   std::string combo;
   switch (pane) {
     case PANE_EDIT: edit = ws.PathName(); break;
-    case PANE_COMMAND: edit = ws.SettingPane().GetFieldNative(IDC_SET_RUNLINE); break;
+    case PANE_COMMAND: edit = SettingPane().GetFieldNative(IDC_SET_RUNLINE); break;
     case PANE_SERVER:
-    case PANE_BROWSER: edit = ws.SettingPane().GetFieldNative(IDC_SET_URL); break;
+    case PANE_BROWSER: edit = SettingPane().GetFieldNative(IDC_SET_URL); break;
     default: break;
   }
   if (pane <= PANE_SERVER) combo = std::to_string(ws.GetPointSize(pane));
@@ -706,7 +710,7 @@ bool CMainFrame::IsOwnWidget(const QWidget* w) const {
 }
 
 bool CMainFrame::InSettingsPane(const QWidget* w) {
-  return Contains(&m_wndWorkspace.SettingPane(), w);
+  return m_panes.SettingPane() && Contains(m_panes.SettingPane(), w);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {

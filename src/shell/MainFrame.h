@@ -16,6 +16,7 @@
 
 #include "res/Commands.h"
 #include "shell/AddressBar.h"
+#include "shell/PaneFactory.h"
 #include "shell/SearchBar.h"
 #include "shell/TabBar.h"
 #include "workspace/IFrameWindow.h"
@@ -69,6 +70,10 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
 
   // Parts, for the application object and tests.
   workspace::CWorkspaceWnd& Workspace() { return m_wndWorkspace; }
+  // The workspace's Browser and Settings panes, made by the frame's factory; they exist once
+  // the workspace window is created.
+  CBrowserPane& BrowserPane() const { return *m_panes.BrowserPane(); }
+  CSettingDlg& SettingPane() const { return *m_panes.SettingPane(); }
   CAddressBar& AddressBar() { return m_wndAddressBar; }
   CTabBar& TabBar() { return m_wndTabBar; }
   CSearchBar& SearchBar() { return m_wndSearchBar; }
@@ -130,6 +135,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   CSearchBar m_wndSearchBar;
   QWidget m_wndClient;  // the workspace window above the tab bar
   CTabBar m_wndTabBar;
+  CPaneFactory m_panes;  // before the workspace window, which owns what it makes
   workspace::CWorkspaceWnd m_wndWorkspace;
 
   QMenu* m_pFileMenu = nullptr;

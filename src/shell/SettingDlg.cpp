@@ -150,6 +150,11 @@ void CSettingDlg::SetRecomposeCallback(std::function<void()> recompose) {
   m_recompose = std::move(recompose);
 }
 
+QWidget* CSettingDlg::FirstField() {
+  const std::vector<QWidget*>& order = m_builder.TabOrder();
+  return order.empty() ? static_cast<QWidget*>(this) : order.front();
+}
+
 void CSettingDlg::SetAcceleratorHook(std::function<void(QKeyEvent*)> hook) {
   m_acceleratorHook = std::move(hook);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/DialogBuilder.h"
+#include "workspace/ISettingPane.h"
 
 class QComboBox;
 class QKeyEvent;
@@ -16,7 +17,7 @@ class QScrollArea;
 
 namespace shell {
 
-class CSettingDlg : public QWidget {
+class CSettingDlg : public QWidget, public workspace::ISettingPane {
   Q_OBJECT
 
  public:
@@ -27,19 +28,21 @@ class CSettingDlg : public QWidget {
   // list with "GET" (0) and "POST" (1) and selects "GET". False when it cannot be made.
   bool Create(int templateId, QWidget* parent);
 
+  QWidget* Widget() override { return this; }
+
   // Field texts by control id, CP932; 1015 reads the selected method, 1033 uses CR LF line
   // ends. Unknown ids read as empty and ignore writes.
-  std::string GetFieldText(int id) const;
-  void SetFieldText(int id, const std::string& text);
+  std::string GetFieldText(int id) const override;
+  void SetFieldText(int id, const std::string& text) override;
   // The same as native text: what the field holds in UTF-8, with the file system's own bytes
   // where a path holds bytes that are no UTF-8 (the file-name codec). For the command line,
   // document root, host, executed command line and address, and the stream of a UTF-8 script.
-  std::string GetFieldNative(int id) const;
-  void SetFieldNative(int id, const std::string& text);
+  std::string GetFieldNative(int id) const override;
+  void SetFieldNative(int id, const std::string& text) override;
 
   // Called after every change of the command line, document root or host name (typed or
   // set): the workspace composes the executed command line and the address again.
-  void SetRecomposeCallback(std::function<void()> recompose);
+  void SetRecomposeCallback(std::function<void()> recompose) override;
   // Called with every key press in the pane or its fields before the field handles it; the
   // key then reaches the field as usual.
   void SetAcceleratorHook(std::function<void(QKeyEvent*)> hook);
@@ -49,6 +52,7 @@ class CSettingDlg : public QWidget {
   bool CheckExtraEnvironment();
 
   QWidget* Control(int id) const { return m_builder.Control(id); }
+  QWidget* FirstField() override;
   const CDialogBuilder& Builder() const { return m_builder; }
   // The whole template with the pane's edges: the size at which nothing needs scrolling.
   QSize sizeHint() const override;

@@ -1,16 +1,11 @@
 #include "shell/WebBrowser.h"
 
-#include <QAction>
 #include <QByteArray>
 #include <QRegularExpression>
-#include <QWebEngineHttpRequest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include "platform/TextCodec.h"
+#include "platform/WebViewLoader.h"
 #include "res/Config.h"
-#include "shell/DialogBuilder.h"
-#include "shell/RequestHeaders.h"
 
 namespace shell {
 namespace {
@@ -60,28 +55,11 @@ QByteArray EncodeQueryAsTyped(const QString& query) {
   return out;
 }
 
-// A text for a JavaScript string literal in a page of our own: ASCII, nothing that could end
-// the literal or the script.
-QString JsString(const QByteArray& ascii) {
-  QString out = QStringLiteral("\"");
-  for (char c : ascii) {
-    if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c < 0x20)
-      out += QStringLiteral("\\u%1").arg(static_cast<int>(static_cast<unsigned char>(c)), 4, 16,
-                                          QLatin1Char('0'));
-    else
-      out += QLatin1Char(c);
-  }
-  return out + QLatin1Char('"');
-}
-
 }  // namespace
 
-CWebBrowser::CWebBrowser(QWidget* parent)
-    : QWidget(parent), m_pHeaders(new CRequestHeaders(this)) {}
+CWebBrowser::CWebBrowser(QWidget* parent) : QWidget(parent) {}
 
-CWebBrowser::~CWebBrowser() {
-  delete m_pView;  // before the headers its page asks
-}
+CWebBrowser::~CWebBrowser() = default;
 
 QUrl CWebBrowser::AddressToUrl(const std::string& url) {
   // Tolerant: the form data arrives percent-encoded already and stays as it is.
@@ -101,29 +79,30 @@ QByteArray CWebBrowser::ExactAddress(const std::string& url) {
   return out;
 }
 
-QWebEngineView* CWebBrowser::EnsureView() {
-  if (m_pView) return m_pView;
-  m_pView = new QWebEngineView(this);
-  m_pView->page()->setUrlRequestInterceptor(m_pHeaders);
-  m_pView->setGeometry(rect());
-  const QWebEnginePage::WebAction actions[] = {QWebEnginePage::Forward, QWebEnginePage::Back};
-  const int commands[] = {CSC_NAVIGATEFORWARD, CSC_NAVIGATEBACK};
-  for (int i = 0; i < 2; ++i) {
-    QAction* action = m_pView->pageAction(actions[i]);
-    const int command = commands[i];
-    connect(action, &QAction::changed, this,
-            [this, action, command] { emit CommandStateChange(command, action->isEnabled()); });
+platform::IWebView* CWebBrowser::EnsureView() {
+  if (m_pView || !m_strViewError.empty()) return m_pView.get();
+  std::string error;
+  m_pView = platform::CreateWebView(this, error);
+  if (!m_pView) {
+    m_strViewError = error.empty() ? std::string("no web view") : error;
+    return nullptr;
   }
-  m_pView->show();
-  return m_pView;
+  m_pView->SetExtraHeaders(m_headers, m_headersTarget);
+  m_pView->SetDefaultEncoding(m_pageEncoding);
+  m_pView->SetStateHandler(
+      [this](int command, bool enable) { emit CommandStateChange(command, enable); });
+  QWidget* view = m_pView->Widget();
+  view->setGeometry(rect());
+  view->show();
+  return m_pView.get();
 }
 
 void CWebBrowser::GoBack() {
-  if (m_pView) m_pView->back();
+  if (m_pView) m_pView->Back();
 }
 
 void CWebBrowser::GoForward() {
-  if (m_pView) m_pView->forward();
+  if (m_pView) m_pView->Forward();
 }
 
 void CWebBrowser::GoHome() { Navigate(config::kHomePageUrl); }
@@ -131,53 +110,55 @@ void CWebBrowser::GoHome() { Navigate(config::kHomePageUrl); }
 void CWebBrowser::Navigate(const std::string& url, const int*, const std::string*,
                            const std::vector<unsigned char>* postData,
                            const std::string* headers) {
-  QWebEngineView* view = EnsureView();
-  const QUrl address = AddressToUrl(url);
-  if (!postData) {
-    const QByteArray exact = ExactAddress(url);
-    if (exact == address.toEncoded()) {
-      view->load(address);
-      return;
-    }
-    // QUrl writes an escaped letter, digit or - . _ ~ back as the plain character, and every
-    // way into the view takes a QUrl; a page of our own hands the exact text to the engine,
-    // which keeps a query's escapes, and gives its place in the history to the page it loads.
-    view->setHtml(QStringLiteral("<script>location.replace(%1)</script>").arg(JsString(exact)),
-                  address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment));
+  platform::IWebView* view = EnsureView();
+  if (!view) {
+    emit ViewUnavailable();  // at every navigation, for the status text it replaces
     return;
   }
-  QWebEngineHttpRequest request(address, QWebEngineHttpRequest::Post);
-  request.setPostData(QByteArray(reinterpret_cast<const char*>(postData->data()),
-                                 static_cast<qsizetype>(postData->size())));
+  const QUrl address = AddressToUrl(url);
+  if (!postData) {
+    view->Get(address, ExactAddress(url));
+    return;
+  }
+  std::vector<platform::IWebView::Header> list;
   if (headers) {
     for (const QByteArray& line : QByteArray::fromStdString(*headers).split('\n')) {
       const QByteArray trimmed = line.trimmed();
       const qsizetype colon = trimmed.indexOf(':');
       if (colon <= 0) continue;
-      request.setHeader(trimmed.left(colon).trimmed(), trimmed.mid(colon + 1).trimmed());
+      list.emplace_back(trimmed.left(colon).trimmed(), trimmed.mid(colon + 1).trimmed());
     }
   }
-  view->load(request);
+  view->Post(address,
+             QByteArray(reinterpret_cast<const char*>(postData->data()),
+                        static_cast<qsizetype>(postData->size())),
+             list);
 }
 
 void CWebBrowser::SetRequestHeaders(
     const std::vector<std::pair<std::string, std::string>>& headers, const std::string& url) {
-  std::vector<CRequestHeaders::Header> list;
+  m_headers.clear();
   for (const auto& [name, value] : headers)
-    list.emplace_back(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
-  m_pHeaders->Set(std::move(list), AddressToUrl(url));
+    m_headers.emplace_back(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+  m_headersTarget = AddressToUrl(url);
+  if (m_pView) m_pView->SetExtraHeaders(m_headers, m_headersTarget);
+}
+
+void CWebBrowser::SetPageEncoding(const std::string& name) {
+  m_pageEncoding = QByteArray::fromStdString(name);
+  if (m_pView) m_pView->SetDefaultEncoding(m_pageEncoding);
 }
 
 void CWebBrowser::Stop() {
-  if (m_pView) m_pView->stop();
+  if (m_pView) m_pView->Stop();
 }
 
 void CWebBrowser::Refresh() {
-  if (m_pView) m_pView->reload();
+  if (m_pView) m_pView->Reload();
 }
 
 void CWebBrowser::resizeEvent(QResizeEvent*) {
-  if (m_pView) m_pView->setGeometry(rect());
+  if (m_pView) m_pView->Widget()->setGeometry(rect());
 }
 
 }  // namespace shell

@@ -1,21 +1,20 @@
 // The embedded web browser: a thin wrapper whose operations drive the web view. The view (and
-// with it the web engine's helper processes) is made on the first operation that loads a
-// page, so a program that never shows a page never starts the engine.
+// with it the web engine's libraries and helper processes) is made on the first operation that
+// loads a page, so a program that never shows a page never loads the engine.
 #pragma once
 
 #include <QByteArray>
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-class QWebEngineView;
+#include "platform/IWebView.h"
 
 namespace shell {
-
-class CRequestHeaders;
 
 class CWebBrowser : public QWidget {
   Q_OBJECT
@@ -46,8 +45,13 @@ class CWebBrowser : public QWidget {
   void SetRequestHeaders(const std::vector<std::pair<std::string, std::string>>& headers,
                          const std::string& url);
 
-  // The view, or null before the first navigation.
-  QWebEngineView* View() const { return m_pView; }
+  // The character set of pages that name none, from the next page on; empty: the engine's.
+  void SetPageEncoding(const std::string& name);
+
+  // The view's widget, or null before the first navigation and when the view cannot be made.
+  QWidget* View() const { return m_pView ? m_pView->Widget() : nullptr; }
+  // Why the view could not be made (UTF-8); empty while nothing failed.
+  const std::string& ViewError() const { return m_strViewError; }
 
   // The address the view is sent to for `url` (native text).
   static QUrl AddressToUrl(const std::string& url);
@@ -58,15 +62,21 @@ class CWebBrowser : public QWidget {
  signals:
   // Back (2) or Forward (1) became possible or impossible.
   void CommandStateChange(int command, bool enable);
+  // A navigation found no view to load the page in: the web view plugin cannot be loaded.
+  void ViewUnavailable();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QWebEngineView* EnsureView();
+  platform::IWebView* EnsureView();
 
-  QWebEngineView* m_pView = nullptr;
-  CRequestHeaders* m_pHeaders = nullptr;  // a child; the view's page asks it
+  std::unique_ptr<platform::IWebView> m_pView;
+  std::string m_strViewError;
+  // The extra headers, kept for a view made later.
+  std::vector<platform::IWebView::Header> m_headers;
+  QUrl m_headersTarget;
+  QByteArray m_pageEncoding;
 };
 
 }  // namespace shell

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/FileLinks.h"
 
 namespace workspace {
 namespace {
 
 constexpr size_t kFlushSize = 64 * 1024;
-constexpr int kMaxLinkHops = 40;
 constexpr int kTempSuffixLength = 8;
 constexpr std::string_view kTempExtension = ".tmp";
 constexpr time_t kStaleSeconds = 60;
@@ -34,36 +34,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links to the file that is to be replaced. A link to a file that does not
-// exist yet gives that file's path. Empty with `error` set on failure.
-std::string ResolveLinks(std::string path, int& error) {
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-      if (errno == ENOENT) return path;
-      error = errno;
-      return {};
-    }
-    if (!S_ISLNK(st.st_mode)) return path;
-    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-    for (;;) {
-      ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-      if (n < 0) {
-        error = errno;
-        return {};
-      }
-      if (static_cast<size_t>(n) < target.size()) {
-        target.resize(static_cast<size_t>(n));
-        break;
-      }
-      target.resize(target.size() * 2);
-    }
-    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
-  }
-  error = ELOOP;
-  return {};
 }
 
 // The start of the hidden temporaries' names beside `target`: ".NAME.", with NAME cut short
@@ -180,7 +150,7 @@ bool CSafeFileWriter::Open(const std::string& path) {
   m_strError.clear();
 
   int error = 0;
-  m_strTarget = ResolveLinks(path, error);
+  m_strTarget = platform::ResolveLinks(path, error);
   if (m_strTarget.empty()) return Fail("resolve", error ? error : ENOENT);
 
   struct stat st {};

@@ -13,8 +13,8 @@ QWidget* CWorkspaceWnd::Pane(int index) {
     case PANE_EDIT: return &m_wndEdit;
     case PANE_COMMAND: return &m_wndCommand;
     case PANE_SERVER: return &m_wndServer;
-    case PANE_BROWSER: return &m_wndBrowser;
-    case PANE_SETTING: return &m_dlgSetting;
+    case PANE_BROWSER: return m_wndBrowser ? m_wndBrowser->Widget() : nullptr;
+    case PANE_SETTING: return m_dlgSetting ? m_dlgSetting->Widget() : nullptr;
     default: return nullptr;
   }
 }
@@ -24,8 +24,8 @@ int CWorkspaceWnd::PaneIndexOf(const QWidget* pane) const {
   if (pane == &m_wndEdit) return PANE_EDIT;
   if (pane == &m_wndCommand) return PANE_COMMAND;
   if (pane == &m_wndServer) return PANE_SERVER;
-  if (pane == &m_wndBrowser) return PANE_BROWSER;
-  if (pane == &m_dlgSetting) return PANE_SETTING;
+  if (m_wndBrowser && pane == m_wndBrowser->Widget()) return PANE_BROWSER;
+  if (m_dlgSetting && pane == m_dlgSetting->Widget()) return PANE_SETTING;
   return PANE_NONE;
 }
 
@@ -40,7 +40,9 @@ int CWorkspaceWnd::SplitFlag(int paneIndex) const {
 
 bool CWorkspaceWnd::IsSplit(int paneIndex) const { return SplitFlag(paneIndex) != 0; }
 
-QSize CWorkspaceWnd::sizeHint() const { return m_dlgSetting.sizeHint(); }
+QSize CWorkspaceWnd::sizeHint() const {
+  return m_dlgSetting ? m_dlgSetting->Widget()->sizeHint() : QWidget::sizeHint();
+}
 
 int* CWorkspaceWnd::HeightField(int paneIndex) {
   switch (paneIndex) {
@@ -85,11 +87,8 @@ QWidget* CWorkspaceWnd::FocusTarget(int paneIndex) {
     case PANE_EDIT: return &m_wndEdit;
     case PANE_COMMAND: return &m_wndCommand;
     case PANE_SERVER: return &m_wndServer;
-    case PANE_BROWSER: return m_wndBrowser.FocusWidget();
-    case PANE_SETTING: {
-      const std::vector<QWidget*>& order = m_dlgSetting.Builder().TabOrder();
-      return order.empty() ? static_cast<QWidget*>(&m_dlgSetting) : order.front();
-    }
+    case PANE_BROWSER: return m_wndBrowser->FocusWidget();
+    case PANE_SETTING: return m_dlgSetting->FirstField();
     default: return nullptr;
   }
 }

@@ -128,13 +128,13 @@ net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
 
 bool CWorkspaceWnd::NavigateBrowser() {
   if (m_strPathName.empty()) {
-    m_wndBrowser.SetWindowText(res::Text(res::TextId::MsgSaveFirst));
-    m_wndBrowser.ShowBrowser(0);
+    m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgSaveFirst));
+    m_wndBrowser->ShowBrowser(0);
     return false;
   }
   if (m_wndEdit.GetModify()) SaveFile();
-  m_wndBrowser.ShowBrowser(0);
-  m_wndBrowser.SetWindowText(res::Text(res::TextId::MsgRequestWait));
+  m_wndBrowser->ShowBrowser(0);
+  m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
   const std::string encoded =
       exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
@@ -145,12 +145,15 @@ bool CWorkspaceWnd::NavigateBrowser() {
   for (const exec::EnvEntry& h :
        exec::RequestHeaders(exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV))))
     headers.emplace_back(h.strName, h.strValue);
-  m_wndBrowser.m_browser.SetRequestHeaders(headers, nav.strUrl);
+  m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
+  // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names
+  // no set would show as Latin-1.
+  m_wndBrowser->SetPageEncoding(m_nFileCharSet == ids::CHARSET_UTF8 ? "UTF-8" : "");
   if (nav.bPost)
-    m_wndBrowser.m_browser.Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
+    m_wndBrowser->Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
   else if (nav.bNavigate)
-    m_wndBrowser.Navigate(nav.strUrl);
-  m_wndBrowser.ShowBrowser(shell::CBrowserPane::SW_SHOW);
+    m_wndBrowser->Navigate(nav.strUrl, nullptr, nullptr, nullptr, nullptr);
+  m_wndBrowser->ShowBrowser(IBrowserPane::SW_SHOW);
   return true;
 }
 

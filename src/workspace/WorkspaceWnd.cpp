@@ -17,9 +17,10 @@
 
 namespace workspace {
 
-CWorkspaceWnd::CWorkspaceWnd(IFrameWindow* frame, QWidget* parent)
+CWorkspaceWnd::CWorkspaceWnd(IFrameWindow* frame, IPaneFactory* panes, QWidget* parent)
     : QWidget(parent),
       m_pFrame(frame),
+      m_pPaneFactory(panes),
       m_gate(platform::MakeQtWindowGate()) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setAcceptDrops(true);
@@ -42,11 +43,14 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
   if (!m_wndEdit.Create(IDC_EDITER, this, this)) return false;
   if (!m_wndCommand.Create(IDC_COMMAND, this, this)) return false;
   if (!m_wndServer.Create(IDC_SERVER, this, this)) return false;
-  if (!m_wndBrowser.Create(QRect(), this, IDC_BROWSER)) return false;
-  m_wndBrowser.SetRightButtonUpHook([this](const QPoint&) { ShowContextMenu(); });
-  if (!m_dlgSetting.Create(IDD_SETTING, this)) return false;
-  m_dlgSetting.hide();
-  m_dlgSetting.SetRecomposeCallback([this] {
+  if (!m_pPaneFactory) return false;
+  m_wndBrowser = m_pPaneFactory->CreateBrowserPane(QRect(), this, IDC_BROWSER);
+  if (!m_wndBrowser) return false;
+  m_wndBrowser->SetRightButtonUpHook([this](const QPoint&) { ShowContextMenu(); });
+  m_dlgSetting = m_pPaneFactory->CreateSettingPane(IDD_SETTING, this);
+  if (!m_dlgSetting) return false;
+  m_dlgSetting->Widget()->hide();
+  m_dlgSetting->SetRecomposeCallback([this] {
     UpdateCommandLine();
     UpdateServerUrl();
   });
@@ -112,16 +116,16 @@ void CWorkspaceWnd::PrintPane(int index) {
   }
 }
 
-std::string CWorkspaceWnd::GetFieldText(int id) { return m_dlgSetting.GetFieldText(id); }
+std::string CWorkspaceWnd::GetFieldText(int id) { return m_dlgSetting->GetFieldText(id); }
 
 void CWorkspaceWnd::SetFieldText(int id, const std::string& text) {
-  m_dlgSetting.SetFieldText(id, text);
+  m_dlgSetting->SetFieldText(id, text);
 }
 
-std::string CWorkspaceWnd::GetFieldNative(int id) { return m_dlgSetting.GetFieldNative(id); }
+std::string CWorkspaceWnd::GetFieldNative(int id) { return m_dlgSetting->GetFieldNative(id); }
 
 void CWorkspaceWnd::SetFieldNative(int id, const std::string& text) {
-  m_dlgSetting.SetFieldNative(id, text);
+  m_dlgSetting->SetFieldNative(id, text);
 }
 
 int CWorkspaceWnd::GetPointSize(int pane) {

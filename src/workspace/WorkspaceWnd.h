@@ -12,9 +12,10 @@
 #include "net/HttpRequest.h"
 #include "platform/UserStore.h"
 #include "platform/WindowGate.h"
-#include "shell/BrowserPane.h"
-#include "shell/SettingDlg.h"
+#include "workspace/IBrowserPane.h"
 #include "workspace/IFrameWindow.h"
+#include "workspace/IPaneFactory.h"
+#include "workspace/ISettingPane.h"
 #include "workspace/RecentFileList.h"
 #include "workspace/SettingsStore.h"
 #include "workspace/ThreadFile.h"
@@ -33,7 +34,8 @@ class CWorkspaceWnd : public QWidget,
   Q_OBJECT
 
  public:
-  CWorkspaceWnd(IFrameWindow* frame, QWidget* parent = nullptr);
+  // `panes` makes the Browser and Settings panes during Create.
+  CWorkspaceWnd(IFrameWindow* frame, IPaneFactory* panes, QWidget* parent = nullptr);
   ~CWorkspaceWnd() override;
 
   // The creation sequence; false when a step failed. `commandLine` is the program's
@@ -89,8 +91,9 @@ class CWorkspaceWnd : public QWidget,
   editor::CScriptEdit& EditPane() { return m_wndEdit; }
   editor::CScriptEdit& CommandPane() { return m_wndCommand; }
   editor::CScriptEdit& ServerPane() override { return m_wndServer; }
-  shell::CBrowserPane& BrowserPane() { return m_wndBrowser; }
-  shell::CSettingDlg& SettingPane() { return m_dlgSetting; }
+  // The Browser and Settings panes exist once Create has made them.
+  IBrowserPane& BrowserPane() { return *m_wndBrowser; }
+  ISettingPane& SettingPane() { return *m_dlgSetting; }
   exec::CThreadCommand& CommandThread() { return m_threadCommand; }
   CThreadFile& FileThread() { return m_threadFile; }
   CRecentFileList* RecentFiles() { return m_pRecentFileList.get(); }
@@ -160,14 +163,15 @@ class CWorkspaceWnd : public QWidget,
   int ShowMessage(res::TextId id, const std::string& path, unsigned type);
 
   IFrameWindow* m_pFrame;
+  IPaneFactory* m_pPaneFactory;
   std::shared_ptr<platform::CWindowGate> m_gate;
   net::ServerRequestLimits m_requestLimits;
 
   editor::CScriptEdit m_wndEdit;
   editor::CScriptEdit m_wndCommand;
   editor::CScriptEdit m_wndServer;
-  shell::CBrowserPane m_wndBrowser;
-  shell::CSettingDlg m_dlgSetting;
+  std::unique_ptr<IBrowserPane> m_wndBrowser;
+  std::unique_ptr<ISettingPane> m_dlgSetting;
   platform::CStoreKey m_hKey;
   std::unique_ptr<CRecentFileList> m_pRecentFileList;
   int m_bDragging = 0;

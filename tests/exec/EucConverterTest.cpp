@@ -1,9 +1,9 @@
 #include "exec/EucConverter.h"
 
 #include "exec/CharCode.h"
+#include "support/Iconv.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <random>
 #include <string>
@@ -11,21 +11,10 @@
 
 namespace {
 
+using test::Iconv;
+
 using exec::CEucConverter;
 
-std::string Iconv(const std::string& in, const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string out(in.size() * 4 + 4, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1));
-  iconv_close(cd);
-  out.resize(out.size() - dstLeft);
-  return out;
-}
 
 // Script-like text with half-width katakana beside letters, full-width kana and kanji, and a
 // run of double-byte characters long enough for the converters' wide path.

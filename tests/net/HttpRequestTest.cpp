@@ -1,7 +1,6 @@
 #include "net/HttpRequest.h"
 
 #include <arpa/inet.h>
-#include <iconv.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,26 +27,17 @@
 #include "res/Texts.h"
 #include "support/Lighttpd.h"
 #include "support/LoopbackPort.h"
+#include "support/Iconv.h"
 #include "support/TempDir.h"
 
 namespace {
+
+using test::Euc;
 
 using namespace std::chrono_literals;
 
 std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
 
-std::string Euc(const std::string& utf8) {
-  iconv_t cd = iconv_open("EUC-JP", "UTF-8");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  iconv(cd, &in, &inLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  out.resize(out.size() - dstLeft);
-  return out;
-}
 
 // The test thread plays the window thread: it runs the gate's deliveries while it waits.
 class WindowThread {

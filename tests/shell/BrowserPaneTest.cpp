@@ -5,10 +5,13 @@
 #include <QImage>
 #include <QTest>
 
+#include "platform/WebViewLoader.h"
 #include "res/Ids.h"
+#include "res/Texts.h"
 #include "shell/BrowserPane.h"
 #include "shell/DialogBuilder.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -150,6 +153,40 @@ TEST_F(BrowserPaneTest, BackAndForwardFollowTheBrowserReports) {
     EXPECT_EQ(m_pane.m_bCanBack, r.back) << r.command;
     EXPECT_EQ(m_pane.m_bCanForward, r.forward) << r.command;
   }
+}
+
+// Without its web view plugin (not there, or a file that does not load) the pane says so in
+// its status line at every navigation, keeps the browser hidden, and the program goes on.
+TEST_F(BrowserPaneTest, WithoutTheWebViewPluginThePaneSaysWhyInsteadOfAPage) {
+  const std::string plugin = platform::WebViewPluginCandidates().front();
+  test::TempDir dir;
+  const std::string missing = dir.File("none/morvane_webview.so");
+  const std::string broken = dir.Write("morvane_webview.so", "not a shared library");
+  const std::string format = res::Text(res::TextId::ErrWebView);
+  const std::string lead = format.substr(0, format.find("%s"));
+  for (const std::string& path : {missing, broken}) {
+    SCOPED_TRACE(path);
+    platform::SetWebViewPluginPath(path);
+    shell::CBrowserPane pane;
+    ASSERT_TRUE(pane.Create(QRect(0, 0, 300, 100), &m_host, ids::IDC_BROWSER));
+    pane.show();
+    for (int round = 0; round < 2; ++round) {
+      // As the workspace navigates: wait text, the page, then the browser shown.
+      pane.ShowBrowser(0);
+      pane.SetWindowText("Msg: wait");
+      pane.Navigate("http://127.0.0.1:9/x.cgi");
+      pane.ShowBrowser(shell::CBrowserPane::SW_SHOW);
+      const std::string text = pane.GetWindowText();
+      EXPECT_EQ(text.rfind(lead, 0), 0u) << text;
+      EXPECT_NE(text.find(path), std::string::npos) << text;
+      EXPECT_EQ(text.find('\n'), std::string::npos) << text;  // one line
+      EXPECT_EQ(pane.m_browser.View(), nullptr);
+      EXPECT_FALSE(pane.m_browser.isVisible());
+      EXPECT_EQ(pane.m_bShown, 0);  // the status text is painted
+    }
+    EXPECT_FALSE(platform::IsWebViewLoaded());
+  }
+  platform::SetWebViewPluginPath(plugin);
 }
 
 TEST(WebBrowserAddressTest, AnAddressWithoutSchemeIsHttp) {

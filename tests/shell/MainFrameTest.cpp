@@ -16,7 +16,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEngineView>
 
 #include <filesystem>
 #include <fstream>
@@ -30,8 +29,10 @@
 #include "platform/UserStore.h"
 #include "res/Config.h"
 #include "res/Ids.h"
+#include "shell/BrowserPane.h"
 #include "shell/CgiApp.h"
 #include "shell/MainFrame.h"
+#include "shell/SettingDlg.h"
 #include "shell/UiText.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
@@ -97,7 +98,7 @@ class MainFrameTest : public ::testing::Test {
     QWidget* target = QApplication::focusWidget();
     QTest::keyClick(target ? target : frame, key, mods);
   }
-  std::string Field(int id) { return Ws().SettingPane().GetFieldText(id); }
+  std::string Field(int id) { return frame->SettingPane().GetFieldText(id); }
   std::string EditText() { return Ws().EditPane().GetWholeText(); }
   void TypeInEdit(const char* text) {
     Ws().EditPane().setFocus();
@@ -155,8 +156,8 @@ TEST_F(MainFrameTest, EveryEnableAndCheckRuleOnTheFrame) {
     if (c.path && Ws().PathName().empty()) SavedScript(dir);
     frame->OnCommand(kSelect[c.pane]);
     ASSERT_EQ(Pane(), c.pane);
-    Ws().BrowserPane().m_bCanBack = c.back;
-    Ws().BrowserPane().m_bCanForward = c.forward;
+    frame->BrowserPane().m_bCanBack = c.back;
+    frame->BrowserPane().m_bCanForward = c.forward;
     frame->UpdateCommandUI();
     auto enabled = [&](int id) { return frame->ToolAction(id)->isEnabled(); };
     EXPECT_EQ(enabled(ID_WINDOW_SPLIT), c.split) << c.pane;
@@ -236,7 +237,7 @@ TEST_F(MainFrameTest, FunctionKeysSelectPanesAndEscBreaksOnlyOnTheRunTab) {
   EXPECT_EQ(Pane(), PANE_SETTING);
   EXPECT_EQ(frame->TabBar().GetCurSel(), 4);
   // In the Settings pane the table applies and the key then reaches the field itself.
-  auto* option = qobject_cast<QLineEdit*>(Ws().SettingPane().Control(IDC_SET_OPTION));
+  auto* option = qobject_cast<QLineEdit*>(frame->SettingPane().Control(IDC_SET_OPTION));
   ASSERT_NE(option, nullptr);
   option->setFocus();
   QTest::keyClicks(option, "abc");
@@ -250,7 +251,7 @@ TEST_F(MainFrameTest, FunctionKeysSelectPanesAndEscBreaksOnlyOnTheRunTab) {
   // A run that lasts.
   test::TempDir dir;
   SavedScript(dir);
-  Ws().SettingPane().SetFieldText(IDC_SET_COMMAND, "/bin/sh -c \"sleep 5\"");
+  frame->SettingPane().SetFieldText(IDC_SET_COMMAND, "/bin/sh -c \"sleep 5\"");
   Key(Qt::Key_F5);
   ASSERT_EQ(Pane(), PANE_COMMAND);
   ASSERT_FALSE(Ws().CommandThread().IsBreak());
@@ -275,7 +276,7 @@ TEST_F(MainFrameTest, TheKeyboardFocusNeverStaysInAHiddenPane) {
 
   // Settings: its first field; typed keys and Tab stay in the pane.
   Key(Qt::Key_F8);
-  QWidget* command = Ws().SettingPane().Control(IDC_SET_COMMAND);
+  QWidget* command = frame->SettingPane().Control(IDC_SET_COMMAND);
   EXPECT_EQ(focus(), command);
   const std::string before = Field(IDC_SET_COMMAND);
   QTest::keyClicks(focus(), "zzz");
@@ -283,7 +284,7 @@ TEST_F(MainFrameTest, TheKeyboardFocusNeverStaysInAHiddenPane) {
   EXPECT_EQ(EditText(), "print 1;");
   EXPECT_FALSE(Ws().EditPane().GetModify());
   Key(Qt::Key_Tab);
-  EXPECT_EQ(focus(), Ws().SettingPane().Control(IDC_SET_ROOTDIR));
+  EXPECT_EQ(focus(), frame->SettingPane().Control(IDC_SET_ROOTDIR));
   EXPECT_EQ(position(), "");
 
   // Run and Server: their text. The Run pane is split: focus given to the script stays
@@ -304,7 +305,7 @@ TEST_F(MainFrameTest, TheKeyboardFocusNeverStaysInAHiddenPane) {
 
   // Browser: the pane itself while it shows its status text (no saved script yet).
   Key(Qt::Key_F7);
-  EXPECT_EQ(focus(), &Ws().BrowserPane());
+  EXPECT_EQ(focus(), static_cast<QWidget*>(&frame->BrowserPane()));
   EXPECT_EQ(position(), "");
   // A field of a bar keeps the focus: only a hidden one loses it.
   frame->AddressBar().Edit().setFocus();
@@ -316,10 +317,10 @@ TEST_F(MainFrameTest, TheKeyboardFocusNeverStaysInAHiddenPane) {
   // With a saved script the Browser pane shows the page, and the page takes the keys.
   test::TempDir dir;
   SavedScript(dir);
-  Ws().SettingPane().SetFieldNative(IDC_SET_ROOTDIR, dir.Path().string());
-  Ws().SettingPane().SetFieldText(IDC_SET_SERVER, "127.0.0.1:9");  // nothing listens there
+  frame->SettingPane().SetFieldNative(IDC_SET_ROOTDIR, dir.Path().string());
+  frame->SettingPane().SetFieldText(IDC_SET_SERVER, "127.0.0.1:9");  // nothing listens there
   Key(Qt::Key_F7);
-  QWidget* view = Ws().BrowserPane().m_browser.View();
+  QWidget* view = frame->BrowserPane().m_browser.View();
   ASSERT_NE(view, nullptr);
   EXPECT_TRUE(focus() == view || view->isAncestorOf(focus()));
   EXPECT_EQ(position(), "");
@@ -329,7 +330,7 @@ TEST_F(MainFrameTest, TheFramesPreferredSizeShowsTheWholeSettingsPane) {
   frame->resize(frame->sizeHint());
   Key(Qt::Key_F8);
   QApplication::processEvents();  // scroll bars follow through queued calls
-  shell::CSettingDlg& pane = Ws().SettingPane();
+  shell::CSettingDlg& pane = frame->SettingPane();
   EXPECT_GE(pane.width(), pane.sizeHint().width());
   EXPECT_GE(pane.height(), pane.sizeHint().height());
   EXPECT_FALSE(pane.ScrollArea()->verticalScrollBar()->isVisible());
@@ -675,7 +676,7 @@ TEST_F(MainFrameTest, ClipboardRoutingByTheFocusedControl) {
 }
 
 TEST_F(MainFrameTest, ShellRequests) {
-  Ws().SettingPane().SetFieldText(IDC_SET_ROOTDIR, "/var/www/html");
+  frame->SettingPane().SetFieldText(IDC_SET_ROOTDIR, "/var/www/html");
   frame->OnCommand(ID_VIEW_ROOTDIR);
   frame->OnCommand(ID_VIEW_CURRENTDIR);
   frame->OnCommand(ID_HELP_ONLINE);

@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 #include <memory>
 #include <string>
@@ -57,9 +55,9 @@ class WebBrowserTest : public ::testing::Test {
   template <class F>
   bool Load(F navigate) {
     navigate();
-    QWebEngineView* view = m_pane.m_browser.View();
+    QWidget* view = m_pane.m_browser.View();
     if (!view) return false;
-    QSignalSpy spy(view, &QWebEngineView::loadFinished);
+    QSignalSpy spy(view, SIGNAL(loadFinished(bool)));
     if (!spy.wait(kLoadWaitMs)) return false;
     return spy.takeFirst().at(0).toBool();
   }
@@ -74,6 +72,9 @@ class WebBrowserTest : public ::testing::Test {
   }
 
   static std::string Record() { return test::TempDir::Read(RecordPath()); }
+  // The address the view shows (the plugin's view is a Qt WebEngine view, seen here only
+  // through its properties and signals, as the program sees nothing of the engine).
+  QUrl ViewUrl() { return m_pane.m_browser.View()->property("url").toUrl(); }
 
   QWidget m_host;
   shell::CBrowserPane m_pane;
@@ -91,7 +92,7 @@ TEST_F(WebBrowserTest, PostSendsExactlyTheFormBytesWithTheContentType) {
   EXPECT_EQ(Record(),
             "METHOD=POST\nQUERY=\nTYPE=application/x-www-form-urlencoded\nLENGTH=7\n"
             "BODY=a=1&b=2\n");
-  EXPECT_EQ(m_pane.m_browser.View()->url().toString().toStdString(), "http://" + Echo());
+  EXPECT_EQ(ViewUrl().toString().toStdString(), "http://" + Echo());
 }
 
 TEST_F(WebBrowserTest, PostOfAnEmptyStreamIsStillAPost) {
@@ -123,11 +124,13 @@ TEST_F(WebBrowserTest, TheEncodedStreamReachesTheScriptByteForByte) {
   const std::string get = "METHOD=GET\nQUERY=" + form + "\nTYPE=\nLENGTH=0\nBODY=\n";
   ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(Echo(), "GET", form)));
   EXPECT_EQ(Record(), get);
-  // One place in the history, like any navigation; a refresh sends the same bytes again.
-  EXPECT_EQ(m_pane.m_browser.View()->history()->count(), 2);
+  // A refresh sends the same bytes again.
   std::remove(RecordPath().c_str());
   ASSERT_TRUE(Load([&] { m_pane.Refresh(); }));
   EXPECT_EQ(Record(), get);
+  // One place in the history, like any navigation: Back goes to the page before.
+  ASSERT_TRUE(Load([&] { m_pane.GoBack(); }));
+  EXPECT_EQ(ViewUrl().query().toStdString(), "before=1");
 
   std::remove(RecordPath().c_str());
   ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(Echo(), "POST", form)));
@@ -158,7 +161,7 @@ TEST_F(WebBrowserTest, BackAndForwardBecomePossibleAsTheHistoryGrows) {
 
   ASSERT_TRUE(Load([&] { m_pane.GoBack(); }));
   if (!m_pane.m_bCanForward) reports.wait(kLoadWaitMs);
-  EXPECT_EQ(m_pane.m_browser.View()->url().query().toStdString(), "n=1");
+  EXPECT_EQ(ViewUrl().query().toStdString(), "n=1");
   EXPECT_EQ(m_pane.m_bCanForward, 1);
   EXPECT_EQ(m_pane.m_bCanBack, 0);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/WebEngineSetup.h"
+#include "platform/WebViewLoader.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
   platform::PrepareWebEngine();
   QApplication app(argc, argv);
+  platform::SetWebViewPluginPath(MORVANE_WEBVIEW_PLUGIN);
   test::g_prompts = std::make_shared<test::ScriptedPrompts>();
   platform::SetPrompts(test::g_prompts);
   ::testing::InitGoogleTest(&argc, argv);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <climits>
@@ -10,6 +9,7 @@
 
 #include "exec/CharCode.h"
 #include "platform/TextCodec.h"
+#include "support/Iconv.h"
 #include "support/TempDir.h"
 #include "workspace/BlockReader.h"
 #include "workspace/BlockWriter.h"
@@ -18,22 +18,9 @@ namespace {
 
 using workspace::CBlockReader;
 using workspace::CBlockWriter;
+using test::Euc;
 using workspace::ReadResult;
 
-std::string Convert(const std::string& in, const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string out(in.size() * 4 + 4, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1));
-  iconv_close(cd);
-  out.resize(out.size() - dstLeft);
-  return out;
-}
-std::string Euc(const std::string& utf8) { return Convert(utf8, "EUC-JP", "UTF-8"); }
 std::string Sjis(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
 
 // Japanese text with ASCII between, so that two-byte characters fall at odd and even offsets.

@@ -197,7 +197,7 @@ TEST_F(WorkspaceTest, Utf8ScriptRoundTripsByteForByte) {
       for (size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 2))
         file.replace(at, 1, "\r\n");
     const std::string path = m_dir.Write("u.cgi", file);
-    m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame);
+    m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame, &m_panes);
     Create(path);
     ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
     EXPECT_EQ(m_wnd->EditPane().text().toStdString(), body);  // shown as it is
@@ -522,7 +522,7 @@ TEST_F(AnyNameTest, AtStartTheNamedFileOpens) {
   for (const Name& n : m_names) {
     SCOPED_TRACE(n.script);
     std::filesystem::remove(platform::StoreFilePath());
-    m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame);
+    m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame, &m_panes);
     Touched();
     Create(n.script);
     EXPECT_TRUE(test::Prompts().Messages().empty());
@@ -634,7 +634,7 @@ TEST_F(AnyNameTest, RecentEntriesAreStoredExactlyAndOpenAfterARestart) {
   EXPECT_NE(store.find("\"file3\"=\"" + m_folder + "/〜.cgi\""), std::string::npos) << store;
   EXPECT_NE(store.find("\"file4\"=\"" + m_folder + "/café.cgi\""), std::string::npos) << store;
 
-  m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame);
+  m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame, &m_panes);
   Create();
   Touched();
   CRecentFileList& list = *m_wnd->RecentFiles();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "res/Ids.h"
+#include "shell/BrowserPane.h"
+#include "shell/PaneFactory.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 #include "workspace/WorkspaceWnd.h"
@@ -37,7 +39,7 @@ class WorkspaceTest : public ::testing::Test {
   void SetUp() override {
     Prompts().Clear();
     std::filesystem::remove(platform::StoreFilePath());  // each test starts like a first start
-    m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame);
+    m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame, &m_panes);
     m_wnd->resize(600, 500);
   }
   void TearDown() override {
@@ -66,7 +68,11 @@ class WorkspaceTest : public ::testing::Test {
 
   std::string Field(int id) { return m_wnd->GetFieldText(id); }
 
+  // The shell's own Browser and Settings panes, as the main frame hands them in.
+  shell::CBrowserPane& BrowserPane() { return *m_panes.BrowserPane(); }
+
   RecordingFrame m_frame;
+  shell::CPaneFactory m_panes;
   std::unique_ptr<workspace::CWorkspaceWnd> m_wnd;
   TempDir m_dir;
 };

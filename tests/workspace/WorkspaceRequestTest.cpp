@@ -1,6 +1,5 @@
 // Server requests and browser navigation of the workspace against a real lighttpd.
 #include <QSignalSpy>
-#include <QWebEngineView>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "editor/PaneStrip.h"
 #include "exec/ThreadCommand.h"
 #include "platform/TextCodec.h"
+#include "support/Iconv.h"
 #include "support/Lighttpd.h"
 #include "workspace/WorkspaceFixture.h"
 
@@ -82,7 +82,7 @@ TEST_F(WorkspaceRequest, BrowserPostsTheEncodedStream) {
                           "LENGTH=7\nBODY=a=1&b=2\n"),
             std::string::npos)
       << Record();
-  EXPECT_EQ(m_wnd->BrowserPane().m_bShown, 1);
+  EXPECT_EQ(BrowserPane().m_bShown, 1);
 }
 
 TEST_F(WorkspaceRequest, BrowserSendsGetAsTheQuery) {
@@ -140,6 +140,38 @@ TEST_F(WorkspaceRequest, Utf8ScriptReachesServerAndBrowserWithEveryCharacter) {
   }
 }
 
+// A page that names no character set shows as the script is written: the engine guesses
+// Shift_JIS and EUC-JP itself, and is told UTF-8 for a UTF-8 script.
+TEST_F(WorkspaceRequest, APageWithoutACharacterSetShowsInTheScriptsSet) {
+  const std::string title = "日本語のページ";
+  const std::string body = "<html><head><title>" + title + "</title></head><body><p>" +
+                           "漢字とかなで書かれた本文です。これは日本語の文章です。</p></body></html>";
+  struct Case {
+    const char* name;
+    const char* set;  // as iconv names it
+    int charSet;
+  } const cases[] = {{"utf8.cgi", "UTF-8", ids::CHARSET_UTF8},
+                     {"sjis.cgi", "SHIFT_JIS", ids::CHARSET_SJIS},
+                     {"euc.cgi", "EUC-JP", ids::CHARSET_EUC}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The page's bytes as they stand in the script, which is thereby read in that set.
+    const std::string script = "#!/usr/bin/perl\nbinmode STDOUT;\n"
+                               "print \"Content-Type: text/html\\r\\n\\r\\n\";\n"
+                               "print <<'END';\n" + test::Iconv(body, c.set, "UTF-8") + "\nEND\n";
+    ASSERT_TRUE(m_wnd->OpenFile(m_server.WriteFile(std::string("cgi-bin/") + c.name, script)));
+    ASSERT_EQ(m_wnd->FileCharSet(), c.charSet);
+    m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
+    auto shown = [&] {
+      QWidget* view = BrowserPane().m_browser.View();
+      return view ? view->property("title").toString() : QString();
+    };
+    EXPECT_TRUE(Pump([&] { return shown() == QString::fromStdString(title); }, 30000))
+        << shown().toStdString();
+    m_wnd->SelectPane(m_wnd->Pane(PANE_EDIT));
+  }
+}
+
 // Scripts named with any name below the root: the address follows from the name's bytes and
 // the server runs that very script.
 TEST_F(WorkspaceRequest, ScriptsWithAnyNameAreRequested) {
@@ -169,8 +201,8 @@ TEST_F(WorkspaceRequest, ScriptsWithAnyNameAreRequested) {
 TEST_F(WorkspaceRequest, BrowserOfANeverSavedScriptShowsTheStatusText) {
   ASSERT_TRUE(m_wnd->NewFile());
   m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
-  EXPECT_EQ(m_wnd->BrowserPane().m_bShown, 0);
-  EXPECT_EQ(m_wnd->BrowserPane().GetWindowText(), Sj("Msg: ファイルを保存してください。"));
+  EXPECT_EQ(BrowserPane().m_bShown, 0);
+  EXPECT_EQ(BrowserPane().GetWindowText(), Sj("Msg: ファイルを保存してください。"));
 }
 
 // A CGI script that prints its whole environment, one NAME=value a line.

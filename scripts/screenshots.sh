@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Renders the README's pictures of the strip above the Server and Run panes, folded and
-# unfolded, and of the Settings pane, through the real program: its own Xvfb and openbox, a
+# Renders the README's pictures of the panes (the Edit pane, the strip above the Server and Run
+# panes folded and unfolded, the Browser pane, the Settings pane) through the real program: its own Xvfb and openbox, a
 # lighttpd with CGI on 127.0.0.1:80 (under the port-80 lock the tests use), real key and mouse
-# events. Usage: scripts/strip_screenshots.sh [path/to/morvane] (default build/normal/morvane).
+# events. Usage: scripts/screenshots.sh [path/to/morvane] (default build/normal/morvane).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 binary=$(realpath "${1:-build/normal/morvane}")
@@ -53,7 +53,18 @@ print "<h1>ログイン</h1>\n<form method=\"GET\" action=\"login.cgi\">\n";
 print "ユーザー名 <input name=\"user\"> <input type=\"submit\" value=\"送信\">\n";
 print "</form>\n</body></html>\n";
 CGI
-chmod 755 "$work/public_html/cgi-bin/login.cgi"
+iconv -f UTF-8 -t SHIFT_JIS >"$work/public_html/cgi-bin/mypage.cgi" <<'CGI'
+#!/usr/bin/perl
+# ログインの行き先: クッキーを表示する
+use strict;
+use warnings;
+print "Content-Type: text/html; charset=Shift_JIS\r\n\r\n";
+print "<html><head><title>マイページ</title></head>\n<body>\n";
+print "<h1>ようこそ、taro さん</h1>\n";
+print "<p>クッキー: ", ($ENV{HTTP_COOKIE} // 'なし'), "</p>\n";
+print "<p><a href=\"login.cgi\">ログインページへ戻る</a></p>\n</body></html>\n";
+CGI
+chmod 755 "$work/public_html/cgi-bin/login.cgi" "$work/public_html/cgi-bin/mypage.cgi"
 /usr/sbin/lighttpd -D -f "$work/lighttpd.conf" >"$work/lighttpd.log" 2>&1 &
 pids+=($!)
 
@@ -97,6 +108,7 @@ shot() {  # name: the main window as the screen shows it
 # The strip's line, at the top left of the pane: a click there unfolds and folds it.
 strip() { xdotool mousemove --window "$window" 300 72 click 1; }
 
+shot pane-edit
 xdotool key --clearmodifiers F6
 shot strip-server
 strip
@@ -106,6 +118,9 @@ xdotool key --clearmodifiers F5
 shot strip-run
 strip
 shot strip-run-headers
+xdotool key --clearmodifiers F7
+sleep 3  # the web engine starts at the first page
+shot pane-browser
 xdotool windowsize --sync "$window" 1066 900  # room for the whole Settings pane
 xdotool key --clearmodifiers F8
 shot pane-settings

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace shell {
+namespace webview {
 
 class CRequestHeaders : public QWebEngineUrlRequestInterceptor {
   Q_OBJECT
@@ -30,4 +30,4 @@ class CRequestHeaders : public QWebEngineUrlRequestInterceptor {
   QUrl m_origin;
 };
 
-}  // namespace shell
+}  // namespace webview

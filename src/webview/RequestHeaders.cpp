@@ -1,8 +1,8 @@
-#include "shell/RequestHeaders.h"
+#include "webview/RequestHeaders.h"
 
 #include <QWebEngineUrlRequestInfo>
 
-namespace shell {
+namespace webview {
 namespace {
 
 QUrl OriginOf(const QUrl& url) {
@@ -30,4 +30,4 @@ void CRequestHeaders::interceptRequest(QWebEngineUrlRequestInfo& info) {
   for (const Header& h : m_headers) info.setHttpHeader(h.first, h.second);
 }
 
-}  // namespace shell
+}  // namespace webview

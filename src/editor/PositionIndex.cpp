@@ -1,0 +1,450 @@
+#include "editor/PositionIndex.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/TextCodec.h"
+
+namespace editor {
+namespace {
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Character by character, as the widget's other code decodes.
+size_t CountSlowly(const unsigned char* p, size_t n) {
+  const std::string_view s(reinterpret_cast<const char*>(p), n);
+  size_t units = 0;
+  size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      uint64_t word = 0;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        units += 8;
+        continue;
+      }
+    }
+    if (p[i] < 0x80) {
+      ++i;
+      ++units;
+      continue;
+    }
+    char32_t cp = 0;
+    const size_t width = platform::Utf8CharAt(s, i, cp);
+    units += width == 4 ? 2 : 1;
+    i += width == 0 ? 1 : width;
+  }
+  return units;
+}
+
+// Thirty-two bytes at a time. In valid UTF-8 a character is one unit for its first byte (the
+// bytes that continue it count none) and one more when it has four bytes. Whether the bytes are
+// valid is told from each byte and the three before it: flags from the high and low half of the
+// byte before and the high half of this one mark where a character starts wrongly, is cut, is
+// overlong, a surrogate or past U+10FFFF, or where a byte continues one; a byte continuing one
+// must be where the bytes two and three back ask for it.
+enum : uint8_t {
+  kTooShort = 0x01,     // a first byte, then no continuing byte
+  kTooLong = 0x02,      // a continuing byte after ASCII
+  kOverlong3 = 0x04,    // E0 80 to E0 9F
+  kTooLarge = 0x08,     // F4 90 and up, F5 to FF
+  kSurrogate = 0x10,    // ED A0 to ED BF
+  kOverlong2 = 0x20,    // C0, C1
+  kOverlong4 = 0x40,    // F0 80 to F0 8F; with F5 to FF before 80 to 8F
+  kTwoContinuing = 0x80,
+};
+
+struct Flags {
+  uint8_t before_high[16] = {};
+  uint8_t before_low[16] = {};
+  uint8_t high[16] = {};
+};
+
+constexpr Flags MakeFlags() {
+  Flags f;
+  struct Rule {
+    uint8_t flag;
+    int highFrom, highTo;  // of the byte before
+    int lowFrom, lowTo;
+    int from1, to1, from2, to2;  // this byte's high half: one or two ranges
+  };
+  const Rule rules[] = {
+      {kTooShort, 0xC, 0xF, 0x0, 0xF, 0x0, 0x7, 0xC, 0xF},
+      {kTooLong, 0x0, 0x7, 0x0, 0xF, 0x8, 0xB, 0x8, 0xB},
+      {kOverlong3, 0xE, 0xE, 0x0, 0x0, 0x8, 0x9, 0x8, 0x9},
+      {kTooLarge, 0xF, 0xF, 0x4, 0xF, 0x9, 0xB, 0x9, 0xB},
+      {kSurrogate, 0xE, 0xE, 0xD, 0xD, 0xA, 0xB, 0xA, 0xB},
+      {kOverlong2, 0xC, 0xC, 0x0, 0x1, 0x0, 0xF, 0x0, 0xF},
+      {kOverlong4, 0xF, 0xF, 0x0, 0x0, 0x8, 0x8, 0x8, 0x8},
+      {kOverlong4, 0xF, 0xF, 0x5, 0xF, 0x8, 0x8, 0x8, 0x8},
+      {kTwoContinuing, 0x8, 0xB, 0x0, 0xF, 0x8, 0xB, 0x8, 0xB},
+  };
+  for (const Rule& r : rules) {
+    for (int h = r.highFrom; h <= r.highTo; ++h) f.before_high[h] |= r.flag;
+    for (int l = r.lowFrom; l <= r.lowTo; ++l) f.before_low[l] |= r.flag;
+    for (int h = 0; h < 16; ++h)
+      if ((h >= r.from1 && h <= r.to1) || (h >= r.from2 && h <= r.to2)) f.high[h] |= r.flag;
+  }
+  return f;
+}
+
+constexpr Flags kFlags = MakeFlags();
+
+struct Tally {
+  __m256i bad;
+  __m256i cont;  // per byte lane, at most 255 windows before Flush
+  __m256i four;
+  int windows;
+  size_t nCont;
+  size_t nFour;
+};
+
+__attribute__((target("avx2"))) inline __m256i Table(const uint8_t (&t)[16]) {
+  const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+  return _mm256_broadcastsi128_si256(half);
+}
+
+__attribute__((target("avx2"))) inline void Flush(Tally& t) {
+  const __m256i zero = _mm256_setzero_si256();
+  alignas(32) uint64_t sums[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sums), _mm256_sad_epu8(t.cont, zero));
+  t.nCont += sums[0] + sums[1] + sums[2] + sums[3];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sums), _mm256_sad_epu8(t.four, zero));
+  t.nFour += sums[0] + sums[1] + sums[2] + sums[3];
+  t.cont = t.four = zero;
+  t.windows = 0;
+}
+
+// `v0` the bytes, `v1` to `v3` the same one to three bytes back.
+__attribute__((target("avx2"))) inline void Window(Tally& t, __m256i v0, __m256i v1, __m256i v2,
+                                                   __m256i v3, __m256i beforeHigh,
+                                                   __m256i beforeLow, __m256i high) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i flags = _mm256_and_si256(
+      _mm256_and_si256(
+          _mm256_shuffle_epi8(beforeHigh, _mm256_and_si256(_mm256_srli_epi16(v1, 4), nibble)),
+          _mm256_shuffle_epi8(beforeLow, _mm256_and_si256(v1, nibble))),
+      _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v0, 4), nibble)));
+  // Where a byte two back starts three or more bytes, or one three back starts four.
+  const __m256i asked = _mm256_or_si256(_mm256_subs_epu8(v2, _mm256_set1_epi8(static_cast<char>(0xDF))),
+                                        _mm256_subs_epu8(v3, _mm256_set1_epi8(static_cast<char>(0xEF))));
+  const __m256i wanted = _mm256_and_si256(_mm256_cmpgt_epi8(asked, zero),
+                                          _mm256_set1_epi8(static_cast<char>(kTwoContinuing)));
+  t.bad = _mm256_or_si256(t.bad, _mm256_xor_si256(flags, wanted));
+  // 80 to BF are the signed bytes below -64.
+  t.cont = _mm256_sub_epi8(t.cont, _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v0));
+  const __m256i four = _mm256_subs_epu8(v0, _mm256_set1_epi8(static_cast<char>(0xEF)));
+  t.four = _mm256_sub_epi8(t.four, _mm256_cmpgt_epi8(four, zero));
+  if (++t.windows == 255) Flush(t);
+}
+
+__attribute__((target("avx2"))) inline __m256i Load(const unsigned char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The units of valid UTF-8; false for any other text.
+__attribute__((target("avx2"))) bool CountFast(const unsigned char* p, size_t n, size_t& units) {
+  const __m256i beforeHigh = Table(kFlags.before_high);
+  const __m256i beforeLow = Table(kFlags.before_low);
+  const __m256i high = Table(kFlags.high);
+  Tally t{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), 0, 0, 0};
+  // The text's first window sees no bytes before it, its last ones none after it: zeros, which
+  // continue nothing and ask for nothing.
+  unsigned char head[3 + 32] = {};
+  std::memcpy(head + 3, p, 32);
+  Window(t, Load(head + 3), Load(head + 3 - 1), Load(head + 3 - 2), Load(head + 3 - 3), beforeHigh, beforeLow, high);
+  size_t i = 32;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v0 = Load(p + i);
+    const __m256i v3 = Load(p + i - 3);
+    if (_mm256_movemask_epi8(_mm256_or_si256(v0, v3)) == 0) continue;  // ASCII after ASCII
+    Window(t, v0, Load(p + i - 1), Load(p + i - 2), v3, beforeHigh, beforeLow, high);
+    if ((i & 0x3FFF) == 0 && !_mm256_testz_si256(t.bad, t.bad)) return false;
+  }
+  unsigned char tail[3 + 64] = {};
+  std::memcpy(tail, p + i - 3, n - i + 3);
+  Window(t, Load(tail + 3), Load(tail + 3 - 1), Load(tail + 3 - 2), Load(tail + 3 - 3), beforeHigh, beforeLow, high);
+  Window(t, Load(tail + 35), Load(tail + 35 - 1), Load(tail + 35 - 2), Load(tail + 35 - 3), beforeHigh, beforeLow, high);
+  Flush(t);
+  if (!_mm256_testz_si256(t.bad, t.bad)) return false;
+  units = n - t.nCont + t.nFour;
+  return true;
+}
+
+}  // namespace
+
+size_t CountUnits(std::string_view utf8) {
+  static const bool fast = __builtin_cpu_supports("avx2");
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  size_t units = 0;
+  if (fast && n >= 64 && CountFast(p, n, units)) return units;
+  return CountSlowly(p, n);
+}
+
+CPositionIndex::CPositionIndex(Reader reader) : m_reader(std::move(reader)) { Reset(0); }
+
+void CPositionIndex::Reset(size_t bytes) {
+  m_nBytes = bytes;
+  m_chunks.assign(1, Chunk{bytes, 0, bytes == 0});
+  m_byteAt.assign({0, bytes});
+  m_unitAt.assign({0, 0});
+  m_nKnownBytes = 1;
+  m_nKnownUnits = bytes == 0 ? 1 : 0;
+  m_nPoints = 0;
+}
+
+void CPositionIndex::Append(std::string_view text) {
+  if (text.empty()) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t from = 0;
+  if (m_nBytes == 0) {
+    m_chunks.clear();
+    m_byteAt.assign(1, 0);
+    m_unitAt.assign(1, 0);
+    m_nKnownBytes = m_nKnownUnits = 0;
+  } else if (IsContinuation(p[0])) {
+    // Bytes that continue no character cannot start a chunk: they join the last one.
+    while (from < n && IsContinuation(p[from])) ++from;
+    const size_t last = m_chunks.size() - 1;
+    m_chunks[last].bytes += from;
+    m_chunks[last].counted = false;
+    Forget(last);
+  }
+  while (from < n) {
+    size_t to = n;
+    if (n - from > 2 * kChunkBytes) {
+      to = from + kChunkBytes;
+      while (to < n && IsContinuation(p[to])) ++to;
+    }
+    m_chunks.push_back(Chunk{to - from, CountUnits(text.substr(from, to - from)), true});
+    from = to;
+  }
+  m_nBytes += n;
+  // Their starts are worked out when asked for.
+  m_byteAt.resize(m_chunks.size() + 1);
+  m_unitAt.resize(m_chunks.size() + 1);
+}
+
+void CPositionIndex::Forget(size_t k) {
+  m_nKnownBytes = std::min(m_nKnownBytes, k);
+  m_nKnownUnits = std::min(m_nKnownUnits, k);
+  m_nPoints = 0;
+}
+
+void CPositionIndex::KnowBytes(size_t count) const {
+  for (; m_nKnownBytes < count; ++m_nKnownBytes)
+    m_byteAt[m_nKnownBytes + 1] = m_byteAt[m_nKnownBytes] + m_chunks[m_nKnownBytes].bytes;
+}
+
+void CPositionIndex::KnowUnits(size_t count) const {
+  while (m_nKnownUnits < count) {
+    const size_t k = m_nKnownUnits;
+    if (!m_chunks[k].counted) {
+      const size_t before = m_chunks.size();
+      Count(k);
+      if (count > k + 1) count += m_chunks.size() - before;  // the new chunks are wanted too
+    }
+    m_unitAt[k + 1] = m_unitAt[k] + m_chunks[k].units;
+    KnowBytes(k + 1);
+    ++m_nKnownUnits;
+  }
+}
+
+void CPositionIndex::Count(size_t k) const {
+  const size_t start = m_byteAt[k];
+  const size_t bytes = m_chunks[k].bytes;
+  if (bytes > 2 * kChunkBytes) {
+    // Cut into chunks of about the usual size, each starting on a character's first byte; a
+    // long one (a paste, a replace-all) only as far as kSplitBytes for now.
+    const size_t seen = std::min(bytes, kSplitBytes + 4);
+    const auto* p = reinterpret_cast<const unsigned char*>(m_reader(start, seen));
+    std::vector<Chunk> pieces;
+    size_t from = 0;
+    while (bytes - from > 2 * kChunkBytes && from + kChunkBytes < kSplitBytes) {
+      size_t to = from + kChunkBytes;
+      while (to < seen && IsContinuation(p[to])) ++to;
+      if (to == seen) break;
+      pieces.push_back(Chunk{to - from, 0, false});
+      from = to;
+    }
+    pieces.push_back(Chunk{bytes - from, 0, false});
+    const size_t more = pieces.size() - 1;
+    m_chunks[k] = pieces[0];
+    m_chunks.insert(m_chunks.begin() + static_cast<ptrdiff_t>(k) + 1, pieces.begin() + 1,
+                    pieces.end());
+    m_byteAt.insert(m_byteAt.begin() + static_cast<ptrdiff_t>(k) + 1, more, 0);
+    m_unitAt.insert(m_unitAt.begin() + static_cast<ptrdiff_t>(k) + 1, more, 0);
+    if (m_nKnownBytes > k) {
+      for (size_t i = 1; i <= more; ++i)
+        m_byteAt[k + i] = m_byteAt[k + i - 1] + m_chunks[k + i - 1].bytes;
+      m_nKnownBytes += more;
+    }
+    m_nPoints = 0;
+  }
+  Chunk& c = m_chunks[k];
+  c.units = CountUnits({m_reader(start, c.bytes), c.bytes});
+  c.counted = true;
+}
+
+size_t CPositionIndex::ChunkEnding(size_t at) const {
+  if (at == 0) return 0;
+  at = std::min(at, m_nBytes);
+  while (m_byteAt[m_nKnownBytes] < at && m_nKnownBytes < m_chunks.size())
+    KnowBytes(m_nKnownBytes + 1);
+  const auto first = m_byteAt.begin();
+  const auto it = std::lower_bound(first, first + static_cast<ptrdiff_t>(m_nKnownBytes) + 1, at);
+  return static_cast<size_t>(it - first) - 1;
+}
+
+void CPositionIndex::Inserted(size_t at, size_t bytes) {
+  if (bytes == 0) return;
+  const size_t k = ChunkEnding(at);
+  m_chunks[k].bytes += bytes;
+  m_chunks[k].counted = false;
+  m_nBytes += bytes;
+  Forget(k);
+}
+
+void CPositionIndex::Deleted(size_t at, size_t bytes) {
+  at = std::min(at, m_nBytes);
+  bytes = std::min(bytes, m_nBytes - at);
+  if (bytes == 0) return;
+  // Everything from the chunk before the deletion to the one it ends in becomes one chunk.
+  const size_t first = ChunkEnding(at);
+  const size_t last = ChunkEnding(at + bytes);
+  const size_t merged = m_byteAt[last + 1] - m_byteAt[first] - bytes;
+  m_chunks[first] = Chunk{merged, 0, merged == 0};
+  // The chunks after the first and their starts go; the end of the last stays, as the end of
+  // the merged one.
+  const auto drop = [first, last](auto& v) {
+    v.erase(v.begin() + static_cast<ptrdiff_t>(first + 1),
+            v.begin() + static_cast<ptrdiff_t>(last + 1));
+  };
+  drop(m_chunks);
+  drop(m_byteAt);
+  drop(m_unitAt);
+  m_nBytes -= bytes;
+  Forget(first);
+  if (merged == 0 && m_chunks.size() > 1) {
+    // Only the first chunk can empty (the others keep the byte they start with); the next one
+    // then starts the text.
+    m_chunks.erase(m_chunks.begin());
+    m_byteAt.erase(m_byteAt.begin() + 1);
+    m_unitAt.erase(m_unitAt.begin() + 1);
+  }
+}
+
+size_t CPositionIndex::Units() const {
+  KnowUnits(m_chunks.size());
+  return m_unitAt[m_chunks.size()];
+}
+
+size_t CPositionIndex::ChunkOfByte(size_t byte) const {
+  while (m_byteAt[m_nKnownUnits] <= byte && m_nKnownUnits < m_chunks.size())
+    KnowUnits(m_nKnownUnits + 1);
+  const auto first = m_byteAt.begin();
+  const auto it = std::upper_bound(first, first + static_cast<ptrdiff_t>(m_nKnownUnits) + 1, byte);
+  return static_cast<size_t>(it - first) - 1;
+}
+
+size_t CPositionIndex::ChunkOfUnits(size_t units) const {
+  while (m_unitAt[m_nKnownUnits] <= units && m_nKnownUnits < m_chunks.size())
+    KnowUnits(m_nKnownUnits + 1);
+  if (m_unitAt[m_nKnownUnits] <= units) return m_chunks.size();  // past the end
+  const auto first = m_unitAt.begin();
+  const auto it = std::upper_bound(first, first + static_cast<ptrdiff_t>(m_nKnownUnits) + 1, units);
+  return static_cast<size_t>(it - first) - 1;
+}
+
+const CPositionIndex::Point* CPositionIndex::NearestPoint(size_t chunk, size_t byte,
+                                                          size_t units) const {
+  const Point* best = nullptr;
+  for (size_t i = 0; i < m_nPoints; ++i) {
+    const Point& p = m_points[i];
+    if (p.chunk == chunk && p.byte <= byte && p.units <= units && (!best || p.byte > best->byte))
+      best = &p;
+  }
+  return best;
+}
+
+void CPositionIndex::Remember(const Point& point) const {
+  // The first ones fill the slots; then each takes the place of the oldest.
+  if (m_nPoints < kPoints) {
+    m_points[m_nPoints++] = point;
+  } else {
+    m_points[m_nNextPoint] = point;
+    m_nNextPoint = (m_nNextPoint + 1) % kPoints;
+  }
+}
+
+size_t CPositionIndex::UnitsBefore(size_t byte) const {
+  if (byte >= m_nBytes) return Units();
+  const size_t k = ChunkOfByte(byte);
+  const size_t start = m_byteAt[k];
+  const size_t bytes = m_chunks[k].bytes;
+  size_t off = byte - start;
+  if (off == 0) return m_unitAt[k];
+  const size_t seen = std::min(bytes, off + 4);
+  const char* p = m_reader(start, seen);
+  if (IsContinuation(static_cast<unsigned char>(p[off]))) {
+    // Inside a character: from its first byte, when these bytes are one.
+    for (size_t back = 1; back <= 3 && back <= off; ++back) {
+      if (IsContinuation(static_cast<unsigned char>(p[off - back]))) continue;
+      char32_t cp = 0;
+      if (platform::Utf8CharAt({p + off - back, seen - (off - back)}, 0, cp) > back) off -= back;
+      break;
+    }
+  }
+  const Point* from = NearestPoint(k, off, SIZE_MAX);
+  const size_t fromByte = from ? from->byte : 0;
+  const size_t units = (from ? from->units : 0) + CountUnits({p + fromByte, off - fromByte});
+  Remember(Point{k, off, units});
+  return m_unitAt[k] + units;
+}
+
+size_t CPositionIndex::ByteOf(size_t units) const {
+  const size_t k = ChunkOfUnits(units);
+  if (k >= m_chunks.size()) return m_nBytes;
+  const size_t start = m_byteAt[k];
+  const size_t want = units - m_unitAt[k];
+  if (want == 0) return start;
+  const size_t bytes = m_chunks[k].bytes;
+  const char* text = m_reader(start, bytes);
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const Point* from = NearestPoint(k, SIZE_MAX, want);
+  size_t i = from ? from->byte : 0;
+  size_t u = from ? from->units : 0;
+  while (u < want && i < bytes) {
+    if (i + 8 <= bytes && u + 8 <= want) {
+      uint64_t word = 0;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        u += 8;
+        continue;
+      }
+    }
+    size_t width = 1;
+    size_t n = 1;
+    if (p[i] >= 0x80) {
+      char32_t cp = 0;
+      width = platform::Utf8CharAt({text, bytes}, i, cp);
+      n = width == 4 ? 2 : 1;
+      if (width == 0) width = 1;
+    }
+    if (u + n > want) break;  // the position lies between the two units of a pair
+    u += n;
+    i += width;
+  }
+  Remember(Point{k, i, u});
+  return start + i;
+}
+
+}  // namespace editor

@@ -1,0 +1,215 @@
+#include "editor/PositionIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/TextCodec.h"
+
+namespace {
+
+using editor::CountUnits;
+using editor::CPositionIndex;
+
+// The characters of a text as the widget shows them: a valid character, or a byte of its own.
+struct Char {
+  size_t start;
+  size_t width;
+  size_t units;
+};
+
+std::vector<Char> Decode(const std::string& text) {
+  std::vector<Char> chars;
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const size_t width = platform::Utf8CharAt(text, i, cp);
+    chars.push_back({i, width == 0 ? 1 : width, width == 4 ? 2u : 1u});
+    i += chars.back().width;
+  }
+  return chars;
+}
+
+size_t UnitsOf(const std::string& text) {
+  size_t units = 0;
+  for (const Char& c : Decode(text)) units += c.units;
+  return units;
+}
+
+// Pieces that make valid and broken UTF-8 next to each other: ASCII, two-, three- and four-byte
+// characters, cut characters, stray continuation bytes, bytes UTF-8 never uses, overlong forms,
+// a surrogate, a code point past U+10FFFF, line breaks.
+const char* const kPieces[] = {
+    "a", "print $x;\n", "\n", "\xC3\xA9", "\xE3\x81\x82", "\xE6\xBC\xA2\xE5\xAD\x97",
+    "\xF0\x9F\x98\x80", "\xF0\xA0\x80\x8B", "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBF", "\xE3\x81",
+    "\xF0\x9F\x98", "\xC3", "\x80", "\xBF\xBF", "\xC0\xAF", "\xC1\xBF", "\xF5\x80\x80\x80",
+    "\xFF", "\xE0\x80\xAF", "\xE0\xA0\x80", "\xED\xA0\x80", "\xED\x9F\xBF", "\xF0\x8F\xBF\xBF",
+    "\xF4\x90\x80\x80", "0123456789abcdef0123456789abcdef",
+};
+
+std::string RandomText(std::mt19937& rng, size_t pieces, bool valid) {
+  std::string s;
+  std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
+  for (size_t i = 0; i < pieces; ++i) {
+    const char* piece = kPieces[valid ? pick(rng) % 10 : pick(rng)];
+    if (valid && (piece[0] == '\xE3' && piece[2] == '\0')) continue;  // the cut one
+    s += piece;
+  }
+  return s;
+}
+
+TEST(PositionIndex, CountsUnitsAsTheCharactersShowThem) {
+  struct Case {
+    std::string text;
+    size_t units;
+  };
+  // Long enough for the fast path too: each case is also counted after 64 bytes of ASCII,
+  // and with ASCII after it.
+  const Case cases[] = {
+      {"", 0},
+      {"abc\n", 4},
+      {"\xE3\x81\x82\xE3\x81\x84", 2},
+      {"\xF0\x9F\x98\x80", 2},           // beyond the BMP: a pair
+      {"a\x80\xC3" "b", 4},               // stray bytes count one each
+      {"\xE3\x81", 2},                    // a cut character is its bytes
+      {"\xC0\xAF\xE0\x80\xAF", 5},        // overlong forms
+      {"\xED\xA0\x80\xED\x9F\xBF", 4},    // a surrogate is three bytes; U+D7FF one character
+      {"\xF4\x90\x80\x80\xF4\x8F\xBF\xBF", 6},
+      {"\xF5\x80\xFF", 3},
+      {"\xEF\xBF\xBF", 1},
+  };
+  const std::string ascii(64, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CountUnits(c.text), c.units);
+    EXPECT_EQ(CountUnits(ascii + c.text + ascii), c.units + 128);
+    EXPECT_EQ(CountUnits(ascii + c.text), c.units + 64);  // the text's end cuts nothing more
+  }
+  // Against the decoding character by character, at every length and alignment.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = RandomText(rng, 1 + round % 97, round % 3 == 0);
+    ASSERT_EQ(CountUnits(text), UnitsOf(text)) << round;
+  }
+}
+
+// The index beside a plain string it follows, checked against a full decoding of the string.
+class Follower {
+ public:
+  Follower()
+      : index([this](size_t from, size_t length) {
+          read = std::max(read, from + length);
+          return text.data() + from;
+        }) {}
+
+  void Check(std::mt19937& rng, int probes) {
+    const std::vector<Char> chars = Decode(text);
+    std::vector<size_t> before(text.size() + 1, 0);  // units of the characters ending by a byte
+    size_t units = 0;
+    size_t next = 0;
+    for (size_t b = 0; b <= text.size(); ++b) {
+      while (next < chars.size() && chars[next].start + chars[next].width <= b)
+        units += chars[next++].units;
+      before[b] = units;
+    }
+    std::vector<size_t> after;  // units up to and with each character
+    for (const Char& c : chars) after.push_back((after.empty() ? 0 : after.back()) + c.units);
+    ASSERT_EQ(index.Bytes(), text.size());
+    std::uniform_int_distribution<size_t> byte(0, text.size() + 2);
+    std::uniform_int_distribution<size_t> unit(0, units + 2);
+    for (int i = 0; i < probes; ++i) {
+      const size_t b = byte(rng);
+      ASSERT_EQ(index.UnitsBefore(b), before[std::min(b, text.size())]) << b;
+      const size_t u = unit(rng);
+      // The first character that takes the count past u holds the position.
+      const auto it = std::upper_bound(after.begin(), after.end(), u);
+      const size_t expected =
+          it == after.end() ? text.size() : chars[static_cast<size_t>(it - after.begin())].start;
+      ASSERT_EQ(index.ByteOf(u), expected) << u;
+    }
+    ASSERT_EQ(index.Units(), units);
+  }
+
+  std::string text;
+  size_t read = 0;  // the end of the furthest bytes read
+  CPositionIndex index;
+};
+
+TEST(PositionIndex, FollowsEditsAcrossChunks) {
+  std::mt19937 rng(11);
+  for (bool valid : {true, false}) {
+    SCOPED_TRACE(valid);
+    Follower f;
+    // Loaded in blocks, some starting inside a character.
+    for (int block = 0; block < 12; ++block) {
+      std::string piece = RandomText(rng, 2500, valid);
+      if (block % 4 == 3) piece.insert(0, "\x80\xBF");
+      f.text += piece;
+      f.index.Append(piece);
+    }
+    f.Check(rng, 300);
+    std::uniform_int_distribution<int> kind(0, 9);
+    for (int edit = 0; edit < 400; ++edit) {
+      std::uniform_int_distribution<size_t> at(0, f.text.size());
+      const size_t where = at(rng);
+      const int k = kind(rng);
+      if (k < 5) {
+        const std::string piece = RandomText(rng, k == 0 ? 3000 : 1 + edit % 5, valid);
+        f.index.Inserted(where, piece.size());
+        f.text.insert(where, piece);
+      } else {
+        // Small deletions, now and then one across many chunks.
+        const size_t most = k == 9 ? 60000 : 12;
+        const size_t n = std::min(f.text.size() - where, 1 + static_cast<size_t>(rng()) % most);
+        f.index.Deleted(where, n);
+        f.text.erase(where, n);
+      }
+      // Asked for now and then, so that changes pile up between counts too.
+      if (edit % 7 == 0) f.Check(rng, 1 + edit % 5);
+    }
+    f.Check(rng, 300);
+    // Emptied, refilled without counting, counted only as far as asked.
+    f.index.Deleted(0, f.text.size());
+    f.text.clear();
+    f.Check(rng, 5);
+    f.text = RandomText(rng, 800000, valid);
+    f.index.Reset(f.text.size());
+    f.read = 0;
+    f.index.UnitsBefore(100);
+    f.index.ByteOf(50);
+    EXPECT_LT(f.read, f.text.size() / 2);
+    f.Check(rng, 300);
+  }
+}
+
+// Typing in one place and finding through the text ask again and again near the last answer.
+TEST(PositionIndex, RepeatedNearbyQueriesStayExact) {
+  Follower f;
+  std::mt19937 rng(3);
+  f.text = RandomText(rng, 20000, true);
+  f.index.Reset(f.text.size());
+  size_t at = f.text.size() / 2;
+  for (int key = 0; key < 200; ++key) {
+    const std::string typed = key % 10 == 9 ? "\xF0\x9F\x98\x80" : "\xE3\x81\x82";
+    f.index.Inserted(at, typed.size());
+    f.text.insert(at, typed);
+    at += typed.size();
+    EXPECT_EQ(f.index.UnitsBefore(at), UnitsOf(f.text.substr(0, at)));
+    EXPECT_EQ(f.index.ByteOf(f.index.UnitsBefore(at)), at);
+  }
+  // Forward through the text, as find-next does.
+  size_t units = 0;
+  for (size_t b = 0; b < f.text.size(); b += 97) {
+    const size_t u = f.index.UnitsBefore(b);
+    EXPECT_GE(u, units);
+    units = u;
+    const size_t back = f.index.ByteOf(u);
+    EXPECT_LE(back, b);
+    EXPECT_EQ(f.index.UnitsBefore(back), u);
+  }
+  f.Check(rng, 100);
+}
+
+}  // namespace
