@@ -1,173 +1,140 @@
-// The command thread's cost. One run, from Start to its output in the pane, of `perl -wc` on a
-// small script, next to a bare spawn-and-wait of the same command; and the program's memory
-// while a process writes 1 GB.
-#include <benchmark/benchmark.h>
+// A run as the user waits for it: F5 on the real main frame (offscreen) with a small Perl CGI
+// open and the run command `perl -wc`, until the Run pane has painted the run's output and its
+// strip, under Qt's own event loop. Beside it, in each repetition and in turn first, a bare
+// posix_spawn of the same command with the same environment that reads its output pipe to the
+// end and waits for it.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <mutex>
 #include <string>
+#include <vector>
 
-#include "editor/IPaneText.h"
+#include "FrameBench.h"
 #include "exec/RunRequest.h"
 #include "exec/ThreadCommand.h"
-#include "platform/WindowGate.h"
-
-extern char** environ;
+#include "res/Ids.h"
 
 namespace {
 
-class CountingPane : public editor::IPaneText {
- public:
-  int SetTextBytes(const char*, int length) override {
-    bytes = 0;
-    return length;
-  }
-  int AppendBytes(const char*, int length) override {
-    bytes += static_cast<size_t>(length);
-    ++appends;
-    return length;
-  }
-  size_t bytes = 0;
-  uint64_t appends = 0;
-};
+using bench::Clock;
 
-// The window thread's side: a gate pumped by the benchmark's thread.
-struct Window {
-  Window() {
-    gate = std::make_shared<platform::CWindowGate>([this] {
-      std::lock_guard<std::mutex> lock(mutex);
-      woken = true;
-      cv.notify_all();
-    });
-    thread.SetOutput(editor::CPaneWriter(gate, &pane));
-    thread.CreateThread();
-  }
-  ~Window() {
-    thread.Quit();
-    gate->Close();
-    thread.Join();
-  }
-  // Runs `request` and pumps until its output is in the pane (`whole`: until the run has
-  // ended, for output that comes in many blocks).
-  void Run(const exec::CommandRequest& request, bool whole = false) {
-    const uint64_t before = thread.CompletedRuns();
-    const uint64_t appends = pane.appends;
-    thread.SetRequest(request);
-    thread.Start();
-    while (whole ? thread.CompletedRuns() == before : pane.appends == appends) {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait_for(lock, std::chrono::milliseconds(1), [this] { return woken; });
-        woken = false;
-      }
-      gate->RunPending();
-    }
-  }
-  std::shared_ptr<platform::CWindowGate> gate;
-  CountingPane pane;
-  exec::CThreadCommand thread;
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool woken = false;
-};
+std::string g_folder;
 
 const std::string& ScriptPath() {
   static const std::string path = [] {
-    std::string p = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/morvane-bench.pl");
-    std::ofstream(p) << "#!/usr/bin/perl\nuse strict;\nuse warnings;\nmy $x = shift // 1;\n"
-                        "print \"Content-Type: text/plain\\n\\n\", $x * 2, \"\\n\";\n";
+    const std::string p = g_folder + "/bench.cgi";
+    std::ofstream(p) << "#!/usr/bin/perl\nuse strict;\nuse warnings;\n"
+                        "my %in = map { split /=/, $_, 2 } split /&/, $ENV{QUERY_STRING} // '';\n"
+                        "print \"Content-Type: text/plain\\n\\n\";\n"
+                        "print \"$_=$in{$_}\\n\" for sort keys %in;\n";
     return p;
   }();
   return path;
 }
 
-exec::CommandRequest PerlRequest() {
-  exec::CommandRequest r;
-  r.strCommandLine = exec::ComposeCommandLine(ScriptPath(), "/usr/bin/perl -wc");
-  r.strDirectory = exec::ScriptFolder(ScriptPath());
-  r.environment = exec::BuildEnvironmentBlock("GET", "");
-  r.dwWaitTime = 20000;
-  r.dwPause = 0;  // the pause between runs is not part of a run
-  return r;
-}
-
-void BM_RunThroughCommandThread(benchmark::State& state) {
-  Window window;
-  const exec::CommandRequest request = PerlRequest();
-  for (auto _ : state) {
-    window.Run(request);
-    if (window.pane.bytes == 0) state.SkipWithError("no output");
+struct Program {
+  Program() : app(bench::StartProgram(ScriptPath())), frame(*app->MainFrame()) {
+    Ws().SetFieldText(ids::IDC_SET_STREAM, "a=1\r\nb=2");
+    watch = std::make_unique<bench::FinalPaint>(Ws().CommandPane(), "");
+    // A first run, untimed, makes what a first run makes once, and gives the text to wait for.
+    Idle();
+    bench::PressKey(frame, Qt::Key_F5);
+    const uint64_t before = 0;
+    while (Ws().CommandThread().CompletedRuns() == before) bench::Settle(5);
+    bench::Settle(100);
+    final = Ws().CommandPane().GetWholeText();
+    if (final.find("syntax OK") == std::string::npos) {
+      std::fprintf(stderr, "unexpected run output: %s\n", final.c_str());
+      std::abort();
+    }
+    watch->SetFinal(final);
   }
+  workspace::CWorkspaceWnd& Ws() { return frame.Workspace(); }
+
+  // The command thread back in its idle wait (the pause after a run is over), the window still.
+  void Idle() {
+    while (Ws().CommandThread().GetState() != exec::CThreadCommand::State::Idle) bench::Settle(5);
+  }
+
+  // F5 to the painted output; milliseconds.
+  double Run() {
+    Idle();
+    watch->Blank();
+    bench::Settle(50);
+    const auto t0 = Clock::now();
+    bench::PressKey(frame, Qt::Key_F5);
+    if (!watch->Wait(20000)) std::abort();
+    return bench::Millis(Clock::now() - t0);
+  }
+
+  std::unique_ptr<shell::CCgiApp> app;
+  shell::CMainFrame& frame;
+  std::unique_ptr<bench::FinalPaint> watch;
+  std::string final;
+};
+
+std::unique_ptr<Program> g_program;
+
+Program& TheProgram() {
+  if (!g_program) g_program = std::make_unique<Program>();
+  return *g_program;
 }
 
-// The same command started and collected directly: spawn, read to the end, wait.
-void BM_BareSpawnAndWait(benchmark::State& state) {
+// The same command as the Run pane's, started and collected directly.
+double BareSpawnAndWait() {
   const std::string path = ScriptPath();
+  std::string envBlock = exec::BuildEnvironmentBlock("GET", "a=1&b=2");
+  std::vector<char*> envp;
+  for (size_t i = 0; i < envBlock.size() && envBlock[i]; i = envBlock.find('\0', i) + 1)
+    envp.push_back(envBlock.data() + i);
+  envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>("/usr/bin/perl"), const_cast<char*>("-wc"),
                   const_cast<char*>(path.c_str()), nullptr};
-  char* envp[] = {nullptr};
-  for (auto _ : state) {
-    int fds[2];
-    if (pipe(fds) != 0) state.SkipWithError("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid;
-    posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    char buffer[4096];
-    size_t total = 0;
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) total += static_cast<size_t>(n);
-    close(fds[0]);
-    int status;
-    waitpid(pid, &status, 0);
-    if (total == 0) state.SkipWithError("no output");
-  }
+  const auto t0 = Clock::now();
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  char buffer[4096];
+  std::string out;
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double ms = bench::Millis(Clock::now() - t0);
+  if (out.find("syntax OK") == std::string::npos) std::abort();
+  return ms;
 }
 
-long StatusKiB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(in, line))
-    if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
-  return -1;
+void BM_Run_Frame(benchmark::State& state) {
+  Program& p = TheProgram();
+  bench::Paired paired(state);
+  for (auto _ : state) paired.Repetition([&] { return p.Run(); }, BareSpawnAndWait);
 }
-
-// A process that writes 1 GB: the program keeps only the head it can show.
-void BM_GigabyteOutput(benchmark::State& state) {
-  Window window;
-  exec::CommandRequest request = PerlRequest();
-  request.strCommandLine = "head -c 1073741824 /dev/zero";
-  request.dwWaitTime = 0xFFFFFFFF;
-  double idle = 0, peak = 0;
-  for (auto _ : state) {
-    std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak from here
-    idle = static_cast<double>(StatusKiB("VmRSS"));
-    window.Run(request, true);
-    peak = static_cast<double>(StatusKiB("VmHWM"));
-  }
-  state.counters["idle_rss_KiB"] = idle;
-  state.counters["peak_rss_KiB"] = peak;
-  state.counters["peak_over_idle_KiB"] = peak - idle;
-  state.counters["shown_bytes"] = static_cast<double>(window.pane.bytes);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (int64_t{1} << 30));
-}
-
-BENCHMARK(BM_RunThroughCommandThread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareSpawnAndWait)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GigabyteOutput)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Run_Frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  bench::ConfigHome home;
+  g_folder = home.Path();
+  QApplication app(argc, argv);
+  platform::SetPrompts(std::make_shared<bench::NoPrompts>());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_program) {
+    g_program->watch.reset();
+    g_program->app.reset();
+  }
+  return 0;
+}

@@ -1,50 +1,15 @@
 #!/usr/bin/env python3
-"""Prints the ratio table of a benchmark run (the JSON files and startup.txt of one folder)."""
+"""Writes docs/performance.md whole (to standard output) from one benchmark run: the JSON files,
+machine.txt and StartupBench.json or startup.txt of one folder (scripts/bench.sh). A figure
+whose benchmark did not run, or did not give it, is listed as not run."""
 import json
 import os
+import statistics
 import sys
 
-# (what, file, ours, reference, note)
-PAIRS = [
-    ("EUC-JP to Shift-JIS, 50 MB", "CharCodeBench", "BM_EucToSjisBuffer", "BM_Memcpy", "against memcpy"),
-    ("EUC-JP to Shift-JIS, 50 MB", "CharCodeBench", "BM_EucToSjisBuffer", "BM_IconvEucToSjis", "against iconv"),
-    ("Shift-JIS to EUC-JP, 50 MB", "CharCodeBench", "BM_SjisToEucBuffer", "BM_Memcpy", "against memcpy"),
-    ("EUC-JP to Shift-JIS in 4 KB blocks (half-width aware), 50 MB", "CharCodeBench", "BM_EucConverterFromEuc", "BM_IconvEucToSjis", "against iconv"),
-    ("Shift-JIS to EUC-JP in 4 KB blocks (half-width aware), 50 MB", "CharCodeBench", "BM_EucConverterToEuc", "BM_Memcpy", "against memcpy"),
-    ("Run overhead, perl -wc", "RunBench", "BM_RunThroughCommandThread", "BM_BareSpawnAndWait", "against a bare spawn and wait"),
-    ("Run of a 1 GB flood, output shown as it comes", "LiveOutputBench", "BM_Flood_Live", "BM_Flood_FinalOnly", "against the same run shown only at its end"),
-    ("Run of a 1 GB flood, output shown as it comes", "LiveOutputBench", "BM_Flood_Live", "BM_Flood_BareRead", "against a bare spawn and read"),
-    ("Server request", "HttpBench", "BM_ServerRequestProc", "BM_BareCurl", "against bare libcurl"),
-    ("Server request", "HttpBench", "BM_ServerRequestProc", "BM_BareCurlOnThread", "against libcurl on a new thread"),
-    ("Open 50 MB EUC-JP script to the painted frame", "TextPaneBench", "BM_Open_Frame", "BM_Open_Reference_BareScintilla/1", "against read + iconv + a bare QsciScintilla set-text + paint"),
-    ("Open 50 MB EUC-JP script to the painted frame", "TextPaneBench", "BM_Open_Frame", "BM_Open_Reference_BareScintilla/0", "against the same, QsciScintilla as it comes"),
-    ("Open 50 MB EUC-JP script to the painted frame", "TextPaneBench", "BM_Open_Frame", "BM_Open_Reference_PlainTextEdit", "against today's path (read + iconv + a bare QPlainTextEdit + paint)"),
-    ("Replace all, 1 MB, to the painted frame", "TextPaneBench", "BM_ReplaceAll_Frame/1", "BM_ReplaceAll_Reference_MemchrCopy/1", "against a memchr scan-and-copy"),
-    ("Replace all, 10 MB, to the painted frame", "TextPaneBench", "BM_ReplaceAll_Frame/10", "BM_ReplaceAll_Reference_MemchrCopy/10", "against a memchr scan-and-copy"),
-    ("Replace all, 100 MB, to the painted frame", "TextPaneBench", "BM_ReplaceAll_Frame/100", "BM_ReplaceAll_Reference_MemchrCopy/100", "against a memchr scan-and-copy"),
-    ("Replace all, 10 MB, to the painted frame", "TextPaneBench", "BM_ReplaceAll_Frame/10", "BM_ReplaceAll_Reference_BareScintillaTakesCopy/10", "against the scan-and-copy taken in by a bare QsciScintilla + paint"),
-    ("Keypress with 50 MB open, to the painted frame", "TextPaneBench", "BM_Keypress_Frame/0", "BM_Keypress_Reference_BareScintilla/2/0", "against a bare QsciScintilla, notifications and its accessible off"),
-    ("Keypress with 50 MB open, to the painted frame", "TextPaneBench", "BM_Keypress_Frame/0", "BM_Keypress_Reference_BareScintilla/1/0", "against a bare QsciScintilla, notifications off"),
-    ("Keypress with 50 MB open, to the painted frame", "TextPaneBench", "BM_Keypress_Frame/0", "BM_Keypress_Reference_BareScintilla/0/0", "against a bare QsciScintilla as it comes"),
-    ("Input-method composition step with 50 MB open", "TextPaneBench", "BM_Keypress_Frame/1", "BM_Keypress_Reference_BareScintilla/2/1", "against a bare QsciScintilla, notifications and its accessible off"),
-    ("Open 50 MB EUC-JP script into the workspace, no paint", "OpenSaveBench", "BM_Open_Workspace", "BM_Open_Reference_ReadIconvSetPlainText", "against read + iconv + setPlainText"),
-    ("Save 50 MB EUC-JP script", "OpenSaveBench", "BM_Save_Workspace", "BM_Save_Reference_IconvWrite", "against iconv + write + fsync"),
-    ("Find all, 10 MB", "SearchBench", "BM_FindAll_Ours", "BM_FindAll_Reference_PlainScanExactCase", "against a plain scan"),
-    ("Replace-all's new text, 10 MB", "SearchBench", "BM_ReplaceAll_Ours", "BM_ReplaceAll_Reference_PlainScan", "against a plain scan"),
-    ("Stream 50 MB into the Edit pane", "StreamBench", "BM_StreamIn_EditPane", "BM_Reference_SetPlainText", "against setPlainText"),
-    ("Block reader, 50 MB EUC-JP", "FileIoBench", "BM_ReadBlockReaderEuc", "BM_ReadRawIconv", "against read + iconv"),
-    ("Open a store of 100,000 values", "StoreBench", "BM_OpenLargeStore", "BM_ReferenceReadLargeStore", "against a plain read of the file"),
-]
-
 UNITS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-
-# (what, file, ours, reference, note): memory the open script adds, from counters in MiB.
-MEMORY = [
-    ("Memory the open 50 MB script adds, RSS", "rss_added_MiB", "BM_Memory_Frame", "BM_Memory_Reference_BareScintilla", "against a bare QsciScintilla"),
-    ("Memory the open 50 MB script adds, RSS", "rss_added_MiB", "BM_Memory_Frame", "BM_Memory_Reference_PlainTextEdit", "against a bare QPlainTextEdit"),
-    ("Memory the open 50 MB script adds, PSS", "pss_added_MiB", "BM_Memory_Frame", "BM_Memory_Reference_BareScintilla", "against a bare QsciScintilla"),
-    ("Memory the open 50 MB script adds, PSS", "pss_added_MiB", "BM_Memory_Frame", "BM_Memory_Reference_PlainTextEdit", "against a bare QPlainTextEdit"),
-]
+FOLDER = sys.argv[1] if len(sys.argv) > 1 else "build/benchmarks/results"
+_cache = {}
 
 
 def key_of(name):
@@ -54,120 +19,339 @@ def key_of(name):
     return "/".join(keep)
 
 
-def median(values):
-    v = sorted(values)
-    n = len(v)
-    return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+def runs(file):
+    """Per benchmark of a file, its repetitions (not the aggregates), in order."""
+    if file not in _cache:
+        out = {}
+        path = os.path.join(FOLDER, file + ".json")
+        if os.path.exists(path):
+            try:
+                data = json.load(open(path))
+            except ValueError:
+                data = {}
+            for b in data.get("benchmarks", []):
+                if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+                    continue
+                out.setdefault(key_of(b.get("run_name", b["name"])), []).append(b)
+        _cache[file] = out
+    return _cache[file]
 
 
-def counters(folder, name):
-    """Per benchmark, the repetitions' values of each counter."""
-    path = os.path.join(folder, name + ".json")
-    if not os.path.exists(path):
-        return {}
+def times(file, bench):
+    """Milliseconds per repetition of `bench`."""
+    return [b["real_time"] * UNITS[b["time_unit"]] for b in runs(file).get(bench, [])]
+
+
+def counter(file, bench, name, scale=1.0):
+    return [b[name] * scale for b in runs(file).get(bench, []) if name in b]
+
+
+def startup_txt():
+    """The medians of the older start-up benchmark: {line kind: {who: value}}."""
+    path = os.path.join(FOLDER, "startup.txt")
     out = {}
-    for b in json.load(open(path)).get("benchmarks", []):
-        if b.get("run_type") == "aggregate":
-            continue
-        entry = out.setdefault(key_of(b.get("run_name", b["name"])), {})
-        for k, v in b.items():
-            if k.endswith("_MiB"):
-                entry.setdefault(k, []).append(v)
+    if os.path.exists(path):
+        for line in open(path):
+            words = line.split()
+            if words:
+                out[words[0]] = {k: float(v) for k, v in (w.split("=", 1) for w in words[1:] if "=" in w)}
     return out
 
 
-def load(folder, name):
-    path = os.path.join(folder, name + ".json")
-    if not os.path.exists(path):
-        return {}
-    with open(path) as f:
-        data = json.load(f)
-    times = {}
-    repeated = {}
-    for b in data.get("benchmarks", []):
-        key = key_of(b.get("run_name", b["name"]))
-        if b.get("run_type") == "aggregate":
-            if b.get("aggregate_name") == "median":
-                repeated.setdefault(key, {})["median"] = b["real_time"] * UNITS[b["time_unit"]]
-            continue
-        ms = b["real_time"] * UNITS[b["time_unit"]]
-        times.setdefault(key, ms)
-        if b.get("repetitions", 1) > 1:
-            repeated.setdefault(key, {}).setdefault("runs", []).append(ms)
-    # A repeated benchmark counts with its median; its spread is printed under the table.
-    for key, r in repeated.items():
-        if "median" in r:
-            times[key] = r["median"]
-        if r.get("runs"):
-            SPREAD.append((key, times[key], min(r["runs"]), max(r["runs"]), len(r["runs"]), "ms"))
-    return times
+def startup(who, what):
+    """Start-up samples: `who` is program, scintilla or web; `what` is ms, rss or pss."""
+    names = {"program": "BM_Startup_Program", "scintilla": "BM_Startup_Reference_BareScintilla",
+             "web": "BM_Startup_Reference_BareWebView"}
+    if what == "ms":
+        values = times("StartupBench", names[who])
+    else:
+        values = counter("StartupBench", names[who], what + "_idle_MiB")
+    if values:
+        return values
+    old = startup_txt()  # one median, the program against a bare window with a web view
+    line = {"ms": "startup_ms", "pss": "idle_pss_mb"}.get(what)
+    key = {"program": "morvane", "web": "bare"}.get(who)
+    if line in old and key in old[line]:
+        return ([old[line][key]], "median of its runs; this start-up benchmark gives no spread")
+    return []
 
 
-SPREAD = []
+class S:
+    """The samples of one side of a figure."""
+
+    def __init__(self, values):
+        # A getter may give (values, what stands in for the spread).
+        self.note = None
+        if isinstance(values, tuple):
+            values, self.note = values
+        self.v = list(values)
+
+    def ok(self):
+        return bool(self.v)
+
+    def median(self):
+        return statistics.median(self.v)
+
+    def text(self, unit):
+        if not self.v:
+            return "-"
+        digits = 2 if self.median() < 100 else 1
+        m = f"{self.median():.{digits}f} {unit}"
+        if self.note:
+            return f"{m} ({self.note})"
+        if len(self.v) == 1:
+            return m + " (one sample)"
+        return f"{m} ({min(self.v):.{digits}f} to {max(self.v):.{digits}f}, n={len(self.v)})"
+
+
+# Each figure: (id, what, reference, ours, ref, unit, goal); goal = (largest ratio met, as written)
+# or None. Ours and ref are functions, so that a missing file only leaves its figures out.
+def T(file, bench):
+    return lambda: times(file, bench)
+
+
+def C(file, bench, name, scale=1.0):
+    return lambda: counter(file, bench, name, scale)
+
+
+MB = 1.0 / 1024.0
+FIGURES = [
+    ("run", "Run overhead: F5 on the main frame to the Run pane painted with the output and strip (`perl -wc`, small script)",
+     "bare posix_spawn + wait of `perl -wc`", C("RunBench", "BM_Run_Frame", "ours_ms"),
+     C("RunBench", "BM_Run_Frame", "ref_ms"), "ms", (1.15, "at most 1.15x")),
+    ("request10", "Server request: F6 on the main frame to the Server pane painted with the answer (10 lines) and strip",
+     "bare libcurl, new connection, same URL", C("HttpBench", "BM_Request_Frame/10", "ours_ms"),
+     C("HttpBench", "BM_Request_Frame/10", "ref_ms"), "ms", (1.3, "at most 1.3x")),
+    ("request200", "Server request, as above, an answer of 200 lines (the pane full)",
+     "bare libcurl, new connection, same URL", C("HttpBench", "BM_Request_Frame/200", "ours_ms"),
+     C("HttpBench", "BM_Request_Frame/200", "ref_ms"), "ms", (1.3, "at most 1.3x")),
+    ("startup", "Start-up to the main window's first complete painted frame",
+     "bare QMainWindow + QsciScintilla, no web view", lambda: startup("program", "ms"),
+     lambda: startup("scintilla", "ms"), "ms", (1.5, "at most 1.5x")),
+    ("startup_web", "Start-up to the main window's first complete painted frame",
+     "bare QMainWindow with a web view", lambda: startup("program", "ms"),
+     lambda: startup("web", "ms"), "ms", None),
+    ("idle_rss", "Memory at idle, RSS, the program and its child processes",
+     "bare QMainWindow + QsciScintilla", lambda: startup("program", "rss"),
+     lambda: startup("scintilla", "rss"), "MB", None),
+    ("idle_pss", "Memory at idle, PSS, the program and its child processes",
+     "bare QMainWindow + QsciScintilla", lambda: startup("program", "pss"),
+     lambda: startup("scintilla", "pss"), "MB", None),
+    ("idle_web_rss", "Memory at idle, RSS, the program and its child processes",
+     "bare QMainWindow with a web view", lambda: startup("program", "rss"),
+     lambda: startup("web", "rss"), "MB", None),
+    ("idle_web_pss", "Memory at idle, PSS, the program and its child processes",
+     "bare QMainWindow with a web view", lambda: startup("program", "pss"),
+     lambda: startup("web", "pss"), "MB", None),
+    ("open", "Open a 50 MB EUC-JP script to the main frame's painted Edit pane",
+     "read + iconv + bare QsciScintilla set-text + paint", T("TextPaneBench", "BM_Open_Frame"),
+     T("TextPaneBench", "BM_Open_Reference_BareScintilla/1"), "ms", (1.2, "at most 1.2x")),
+    ("open_plain", "Open a 50 MB EUC-JP script to the main frame's painted Edit pane",
+     "the first build's path: read + iconv + bare QPlainTextEdit + paint", T("TextPaneBench", "BM_Open_Frame"),
+     T("TextPaneBench", "BM_Open_Reference_PlainTextEdit"), "ms", (0.2, "at least 5x faster")),
+    ("open_rss", "Memory the open 50 MB script adds, RSS", "the file's size",
+     C("TextPaneBench", "BM_Memory_Frame", "rss_added_MiB"), C("TextPaneBench", "BM_Memory_Frame", "file_MiB"),
+     "MB", (4.0, "at most 4x")),
+    ("open_pss", "Memory the open 50 MB script adds, PSS", "the file's size",
+     C("TextPaneBench", "BM_Memory_Frame", "pss_added_MiB"), C("TextPaneBench", "BM_Memory_Frame", "file_MiB"),
+     "MB", (4.0, "at most 4x")),
+    ("open_rss_bare", "Memory the open 50 MB script adds, RSS", "bare QsciScintilla holding the same text",
+     C("TextPaneBench", "BM_Memory_Frame", "rss_added_MiB"),
+     C("TextPaneBench", "BM_Memory_Reference_BareScintilla", "rss_added_MiB"), "MB", None),
+    ("open_pss_bare", "Memory the open 50 MB script adds, PSS", "bare QsciScintilla holding the same text",
+     C("TextPaneBench", "BM_Memory_Frame", "pss_added_MiB"),
+     C("TextPaneBench", "BM_Memory_Reference_BareScintilla", "pss_added_MiB"), "MB", None),
+] + [
+    (f"replace{n}", f"Replace-all, {n} MB, through the frame to the painted Edit pane", "memchr scan-and-copy",
+     T("TextPaneBench", f"BM_ReplaceAll_Frame/{n}"), T("TextPaneBench", f"BM_ReplaceAll_Reference_MemchrCopy/{n}"),
+     "ms", (3.0, "at most 3x"))
+    for n in (1, 10, 100)
+] + [
+    ("replace10_bare", "Replace-all, 10 MB, through the frame to the painted Edit pane",
+     "the scan-and-copy taken in by a bare QsciScintilla + paint", T("TextPaneBench", "BM_ReplaceAll_Frame/10"),
+     T("TextPaneBench", "BM_ReplaceAll_Reference_BareScintillaTakesCopy/10"), "ms", None),
+    ("keypress", "Keypress with 50 MB open, through the window to the painted frame",
+     "bare QsciScintilla, its notifications and accessible off", T("TextPaneBench", "BM_Keypress_Frame/0"),
+     T("TextPaneBench", "BM_Keypress_Reference_BareScintilla/2/0"), "ms", (1.5, "at most 1.5x")),
+    ("keypress_bare", "Keypress with 50 MB open, through the window to the painted frame",
+     "bare QsciScintilla as it comes", T("TextPaneBench", "BM_Keypress_Frame/0"),
+     T("TextPaneBench", "BM_Keypress_Reference_BareScintilla/0/0"), "ms", None),
+    ("compose", "Input-method composition step with 50 MB open",
+     "bare QsciScintilla, its notifications and accessible off", T("TextPaneBench", "BM_Keypress_Frame/1"),
+     T("TextPaneBench", "BM_Keypress_Reference_BareScintilla/2/1"), "ms", None),
+    ("flood", "Run of a 1 GB flood through the main frame, output shown as it comes",
+     "the same run shown only at its end", T("LiveOutputBench", "BM_Flood_Live"),
+     T("LiveOutputBench", "BM_Flood_FinalOnly"), "ms", (1.2, "at most 1.2x")),
+    ("flood_bare", "Run of a 1 GB flood through the main frame, output shown as it comes",
+     "bare spawn and read to the end", T("LiveOutputBench", "BM_Flood_Live"),
+     T("LiveOutputBench", "BM_Flood_BareRead"), "ms", None),
+    ("flood_peak", "Peak memory (RSS) during the 1 GB flood, output shown as it comes",
+     "the same run shown only at its end", C("LiveOutputBench", "BM_Flood_Live", "peak_rss_KiB", MB),
+     C("LiveOutputBench", "BM_Flood_FinalOnly", "peak_rss_KiB", MB), "MB", (1.05, "the same (at most 1.05x)")),
+    ("open_ws", "Open a 50 MB EUC-JP script into the workspace, no paint",
+     "read + iconv + setPlainText", T("OpenSaveBench", "BM_Open_Workspace"),
+     T("OpenSaveBench", "BM_Open_Reference_ReadIconvSetPlainText"), "ms", None),
+    ("save", "Save a 50 MB EUC-JP script", "iconv + write + fsync", T("OpenSaveBench", "BM_Save_Workspace"),
+     T("OpenSaveBench", "BM_Save_Reference_IconvWrite"), "ms", None),
+    ("find", "Find all, 10 MB (a find press repeated to the end)", "plain exact-case scan",
+     T("SearchBench", "BM_FindAll_Ours"), T("SearchBench", "BM_FindAll_Reference_PlainScanExactCase"), "ms", None),
+    ("replace_text", "Replace-all's new text, 10 MB", "plain scan",
+     T("SearchBench", "BM_ReplaceAll_Ours"), T("SearchBench", "BM_ReplaceAll_Reference_PlainScan"), "ms", None),
+    ("stream", "Stream 50 MB into the Edit pane", "setPlainText",
+     T("StreamBench", "BM_StreamIn_EditPane"), T("StreamBench", "BM_Reference_SetPlainText"), "ms", None),
+    ("blockread", "Block reader, 50 MB EUC-JP", "read + iconv",
+     T("FileIoBench", "BM_ReadBlockReaderEuc"), T("FileIoBench", "BM_ReadRawIconv"), "ms", None),
+    ("euc_sjis", "EUC-JP to Shift-JIS, 50 MB", "iconv",
+     T("CharCodeBench", "BM_EucToSjisBuffer"), T("CharCodeBench", "BM_IconvEucToSjis"), "ms", None),
+    ("euc_sjis_copy", "EUC-JP to Shift-JIS, 50 MB", "memcpy",
+     T("CharCodeBench", "BM_EucToSjisBuffer"), T("CharCodeBench", "BM_Memcpy"), "ms", None),
+    ("sjis_euc", "Shift-JIS to EUC-JP, 50 MB", "memcpy",
+     T("CharCodeBench", "BM_SjisToEucBuffer"), T("CharCodeBench", "BM_Memcpy"), "ms", None),
+    ("euc_blocks", "EUC-JP to Shift-JIS in 4 KB blocks (half-width aware), 50 MB", "iconv",
+     T("CharCodeBench", "BM_EucConverterFromEuc"), T("CharCodeBench", "BM_IconvEucToSjis"), "ms", None),
+    ("store", "Open a settings store of 100,000 values", "plain read of the file",
+     T("StoreBench", "BM_OpenLargeStore"), T("StoreBench", "BM_ReferenceReadLargeStore"), "ms", None),
+]
+
+# Where the time goes, for a goal that is missed: what the program does that the bare reference
+# does not, as found by taking the path apart.
+WHERE = {
+    "run": "The process itself runs about as long as in the bare reference; the rest is the window "
+           "thread's part. The key is handled first: the Run pane is selected again, laid out and "
+           "painted while the script starts (about 1 to 1.5 ms of the window thread, on a core "
+           "the command thread and the script compete for). After the process ends the output, "
+           "the lines below it and the strip go to the pane in one hand-off (about 0.3 ms), and the "
+           "pane's text and strip are painted (about 0.5 ms). The command thread, woken by the "
+           "key, used to wait about 1 ms for the window thread's slice; it now goes first.",
+    "request10": "The transfer takes as long as bare libcurl's; what is added is the window "
+                 "thread's: the key handled and the Server pane selected, laid out and painted "
+                 "(about 1 ms, while the request's own thread, started by the key, goes to the "
+                 "server), then, after the answer, one hand-off with the text and the strip and "
+                 "their paint: measured alone in the same program, the strip (badges, status line, "
+                 "the header block's fold) takes about 0.5 ms to paint, the text about 0.6 ms, "
+                 "setting text and strip 0.3 ms.",
+    "request200": "As for the short answer, with a pane full of text to paint: measured alone, "
+                  "the text's paint takes about 1.4 ms and the frame's paint after text and strip "
+                  "are set 2.5 ms or more on this machine.",
+    "startup": "Loading the program's libraries and making the main frame with its bars, panes and "
+               "settings, beside a window that holds one widget.",
+    "open": "The per-line index of UTF-16 positions the panes keep (built once after the text goes "
+            "in), the second conversion step (EUC-JP to CP932, then CP932 to UTF-8 at the widget's "
+            "edge) and the Perl colouring of what is shown.",
+    "open_plain": "See the figure above: the same open, against the first build's path.",
+    "open_rss": "Scintilla keeps one style byte per text byte beside the UTF-8 text, and the "
+                "character index of the panes.",
+    "open_pss": "As for RSS.",
+    "replace1": "The widget taking the text in as one whole-range replacement in one undo step: "
+                "the old and the new text copied into the undo history, the line index and the "
+                "character index rebuilt, the styles reset; the 1 MB point also carries the "
+                "paint's fixed cost.",
+    "replace10": "As at 1 MB: the widget's whole-range replacement, its undo copy and its "
+                 "indexes, not the making of the new text.",
+    "replace100": "As at 10 MB; the plain copy's fresh buffer costs it page faults too, so the "
+                  "ratio is lower.",
+    "keypress": "The frame's status bar (the line and column indicator laid out and painted "
+                "again), the Perl colouring of the line and the two margins.",
+    "flood": "Each live delivery converts the head the pane keeps and paints it; on a busy "
+             "machine the two ways' spreads overlap.",
+    "flood_peak": "The live text is a copy of the head the Run pane keeps, made at each delivery.",
+}
+
+
+def startup_stages():
+    """The program's start-up stages and libraries against the bare window's, when given."""
+    parts = []
+    for label, name in (("its libraries loaded and main() running", "main_ms"),
+                        ("the QApplication made", "app_ms"), ("the main frame made", "frame_ms")):
+        v = counter("StartupBench", "BM_Startup_Program", name)
+        if v:
+            parts.append(f"{label} at {statistics.median(v):.1f} ms")
+    ours = counter("StartupBench", "BM_Startup_Program", "libraries")
+    bare = counter("StartupBench", "BM_Startup_Reference_BareScintilla", "libraries")
+    text = ("Stages of the program: " + ", ".join(parts) + ".") if parts else ""
+    if ours and bare:
+        text += f" It maps {statistics.median(ours):.0f} shared libraries, the bare window {statistics.median(bare):.0f}."
+    return text
+
+
+# Measured parts of a missed figure's time, from counters its benchmark gives.
+DETAIL = {"startup": startup_stages}
+
+
+def machine():
+    path = os.path.join(FOLDER, "machine.txt")
+    info = {}
+    if os.path.exists(path):
+        for line in open(path):
+            k, _, v = line.strip().partition(" ")
+            info[k] = v
+    return info
 
 
 def main():
-    folder = sys.argv[1]
-    rows = []
-    for what, file, ours, ref, note in PAIRS:
-        t = load(folder, file)
-        if ours in t and ref in t and t[ref] > 0:
-            rows.append((what, note, f"{t[ours]:.2f} ms", f"{t[ref]:.2f} ms", f"{t[ours] / t[ref]:.2f}"))
+    info = machine()
+    rows, missed, met, absent = [], [], [], []
+    for fid, what, ref_name, ours_f, ref_f, unit, goal in FIGURES:
+        ours, ref = S(ours_f()), S(ref_f())
+        if not ours.ok() or not ref.ok() or ref.median() <= 0:
+            absent.append(what + ", against " + ref_name)
+            continue
+        ratio = ours.median() / ref.median()
+        if fid.startswith("startup") and ours.note:
+            what += " (here: to the first paint event of any widget, as this build's start-up benchmark takes it)"
+        if goal is None:
+            verdict, goal_text = "-", "none"
         else:
-            rows.append((what, note, "-", "-", "not run"))
-    mem = counters(folder, "TextPaneBench")
-    for what, counter, ours, ref, note in MEMORY:
-        a, b = mem.get(ours, {}).get(counter), mem.get(ref, {}).get(counter)
-        if a and b:
-            rows.append((what, note, f"{median(a):.1f} MB", f"{median(b):.1f} MB", f"{median(a) / median(b):.2f}"))
-            for key, values in ((ours, a), (ref, b)):
-                SPREAD.append((f"{key} {counter}", median(values), min(values), max(values), len(values), "MB"))
-    file_size = mem.get("BM_Memory_Frame", {}).get("file_MiB")
-    for what, counter in (("RSS", "rss_added_MiB"), ("PSS", "pss_added_MiB")):
-        a = mem.get("BM_Memory_Frame", {}).get(counter)
-        if a and file_size:
-            rows.append((f"Memory the open 50 MB script adds, {what}", "the file's size",
-                         f"{median(a):.1f} MB", f"{file_size[0]:.1f} MB", f"{median(a) / file_size[0]:.2f}"))
-    run = os.path.join(folder, "RunBench.json")
-    if os.path.exists(run):
-        for b in json.load(open(run)).get("benchmarks", []):
-            if b["name"].startswith("BM_GigabyteOutput") and "peak_over_idle_KiB" in b:
-                rows.append(("Peak memory while a script writes 1 GB", "the program idle",
-                             f"{b['peak_rss_KiB'] / 1024:.1f} MB", f"{b['idle_rss_KiB'] / 1024:.1f} MB",
-                             f"{b['peak_rss_KiB'] / b['idle_rss_KiB']:.2f}"))
-    live = os.path.join(folder, "LiveOutputBench.json")
-    if os.path.exists(live):
-        peaks = {}  # the highest peak of any repetition
-        for b in json.load(open(live)).get("benchmarks", []):
-            if b.get("run_type") != "aggregate" and "peak_rss_KiB" in b:
-                key = b["name"].split("/")[0]
-                peaks[key] = max(peaks.get(key, 0), b["peak_rss_KiB"])
-        for b in json.load(open(live)).get("benchmarks", []):
-            if b["name"].startswith("BM_Flood_LiveOverFinalOnly") and b.get("aggregate_name") == "median":
-                rows.append(("Run of a 1 GB flood, output shown as it comes, each time beside the other way",
-                             "the same run shown only at its end, back to back", "-", "-",
-                             f"{b['live_over_final']:.2f}"))
-        if "BM_Flood_Live" in peaks and "BM_Flood_FinalOnly" in peaks:
-            ours, ref = peaks["BM_Flood_Live"], peaks["BM_Flood_FinalOnly"]
-            rows.append(("Peak memory while a script writes 1 GB, shown as it comes, through the main frame",
-                         "the same run shown only at its end", f"{ours / 1024:.1f} MB",
-                         f"{ref / 1024:.1f} MB", f"{ours / ref:.3f}"))
-    startup = os.path.join(folder, "startup.txt")
-    if os.path.exists(startup):
-        for line in open(startup):
-            parts = dict(p.split("=") for p in line.split()[1:])
-            label = "Start-up to first paint" if line.startswith("startup") else "Memory at idle (PSS, all processes)"
-            unit = " ms" if line.startswith("startup") else " MB"
-            rows.append((label, "against a bare Qt window with a web view",
-                         parts["morvane"] + unit, parts["bare"] + unit, parts["ratio"]))
-    print("| Measurement | Reference | Ours | Reference | Ratio |")
-    print("|---|---|---|---|---|")
+            goal_text = goal[1]
+            verdict = "met" if ratio <= goal[0] else "**missed**"
+            (met if ratio <= goal[0] else missed).append((fid, what, ref_name, ours, ref, ratio, unit, goal_text))
+        rows.append((what, ours.text(unit), ref_name, ref.text(unit), f"{ratio:.2f}", goal_text, verdict))
+
+    print("# Performance")
+    print()
+    print("Written whole by `bash scripts/bench.sh` (`scripts/bench_report.py` over the results in")
+    print("`build/benchmarks/results`); do not edit by hand. Every figure is the program's measurement")
+    print("beside its bare reference in the same run, with at least five repetitions where the")
+    print("benchmark takes them: the median, and in brackets the spread (lowest to highest) and the")
+    print("number of repetitions. Ratio = the program's median / the reference's median (below 1 is")
+    print("faster or smaller). The run, request and text-pane figures go through the real main frame")
+    print("(`CMainFrame`, offscreen) and its real panes, a key pressed through the window and Qt's own")
+    print("event loop left to run until the pane has painted the final text and strip; the run and")
+    print("request benchmarks take the program and the reference in turns in each repetition, the")
+    print("text panes' repetitions are interleaved at random with their references'.")
+    print()
+    where = ", ".join(f"{k} {info[k]}" for k in ("kernel", "compiler") if k in info)
+    print(f"Recorded {info.get('date', 'at an unknown date')} on {info.get('cores', '?')} cores"
+          f" shared with other work (load {info.get('load_before', '?')} before,"
+          f" {info.get('load_after', '?')} after; the whole run took about {info.get('minutes', '?')} minutes)"
+          f"{'; ' + where if where else ''}; Qt {info.get('qt', '?')}, QScintilla {info.get('qscintilla', '?')}.")
+    print()
+    print(f"Goals: {len(met)} met, {len(missed)} missed"
+          + (f" ({', '.join(m[0] for m in missed)})" if missed else "") + ".")
+    print()
+    print("| Measurement | Program: median (spread, n) | Reference | Reference: median (spread, n) | Ratio | Goal | Verdict |")
+    print("|---|---|---|---|---|---|---|")
     for r in rows:
         print("| " + " | ".join(r) + " |")
-    if SPREAD:
+    if missed:
         print()
-        for key, mid, low, high, n, unit in sorted(set(SPREAD)):
-            print(f"- {key}: median {mid:.2f} {unit} of {n} repetitions, spread {low:.2f} to {high:.2f} {unit}")
+        print("## Missed goals: where the time goes")
+        print()
+        for fid, what, ref_name, ours, ref, ratio, unit, goal_text in missed:
+            extra = ours.median() - ref.median()
+            print(f"- **{what}** against {ref_name}: {ours.median():.2f} {unit} against"
+                  f" {ref.median():.2f} {unit}, {ratio:.2f}x (goal {goal_text}), {extra:.2f} {unit} more."
+                  f" {WHERE.get(fid, 'Not taken apart yet.')}"
+                  + (" " + DETAIL[fid]() if fid in DETAIL and DETAIL[fid]() else ""))
+    if absent:
+        print()
+        print("## Not run")
+        print()
+        print("These figures' benchmarks did not run or did not give them in this run (see the logs in")
+        print("`build/benchmarks/results`):")
+        print()
+        for a in absent:
+            print(f"- {a}")
 
 
 if __name__ == "__main__":

@@ -26,6 +26,11 @@ bool CPaneWriter::AppendBytes(const char* bytes, size_t length) {
   return Deliver({bytes, length}, m_code, true);
 }
 
+bool CPaneWriter::Invoke(const std::function<void(IPaneText&)>& fn) {
+  if (!m_gate || !m_pane) return false;
+  return m_gate->Invoke([&] { fn(*m_pane); });
+}
+
 void CPaneWriter::Post(std::function<void(IPaneText&)> fn) {
   if (!m_gate || !m_pane) return;
   IPaneText* pane = m_pane;

@@ -31,6 +31,9 @@ class CPaneWriter {
   // Runs `fn` with the pane on the window thread without waiting for it, in order with the
   // operations above; never once the window is gone.
   void Post(std::function<void(IPaneText&)> fn);
+  // Runs `fn` with the pane on the window thread while the worker waits: several operations in
+  // one hand-off. False when the window is gone and `fn` did not run.
+  bool Invoke(const std::function<void(IPaneText&)>& fn);
 
   const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
 

@@ -1,5 +1,6 @@
 #include "exec/ThreadCommand.h"
 
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +172,9 @@ void CThreadCommand::SetRequest(CommandRequest request) {
 bool CThreadCommand::Start() {
   m_bBreak = false;
   m_pEventStart->Set();
+  // The command thread has a process to start: it goes first, instead of waiting for this
+  // (the window) thread to finish handling the key and painting on the core they share.
+  sched_yield();
   return true;
 }
 
@@ -203,8 +207,14 @@ void CThreadCommand::RunLoop() {
       request = m_request;
     }
     m_state = State::Running;
-    if (!Run(request)) break;
-    if (m_fnRunShown && m_runPane.Gate()) m_runPane.Gate()->Invoke(m_fnRunShown);
+    Closing closing;
+    if (!Run(request, closing)) break;
+    // The run's last texts, its strip and what the window does once they are shown go in one
+    // hand-off, after which the run counts as completed.
+    m_runPane.Invoke([&](editor::IPaneText& pane) {
+      if (closing) closing(pane);
+      if (m_fnRunShown) m_fnRunShown();
+    });
     m_state = State::Pausing;
     ++m_nCompletedRuns;
     // The pause waits for quit only; a start asked meanwhile stays set for the idle wait.
@@ -214,14 +224,13 @@ void CThreadCommand::RunLoop() {
   m_state = State::Ended;
 }
 
-bool CThreadCommand::Run(const CommandRequest& request) {
+bool CThreadCommand::Run(const CommandRequest& request, Closing& closing) {
   using Kind = editor::StripReport::Kind;
   // The process is started before the waiting line is shown, so that it does not wait for the
   // window thread; the pane shows the same lines in the same order.
   platform::CUniqueFd inRead, inWrite, outRead, outWrite;
   TextId failure = TextId::Count;
   platform::CProcess process;
-  m_runPane.SetCode(editor::TextCodeOf(request.nScriptCharSet));  // a UTF-8 script's output
   if (!platform::CreatePipe(inRead, inWrite) || !platform::SetNonBlocking(inWrite.Get()))
     failure = TextId::ErrInputPipe;
   else if (!platform::CreatePipe(outRead, outWrite) || !platform::SetNonBlocking(outRead.Get()))
@@ -230,14 +239,20 @@ bool CThreadCommand::Run(const CommandRequest& request) {
                           inRead.Get(), outWrite.Get()))
     failure = TextId::ErrProcess;
   const auto started = Clock::now();
-  m_runPane.SetText(Text(TextId::MsgRunWait));
-  // The strip's last report is out of date from here on.
-  m_runPane.Post([](editor::IPaneText& pane) { pane.SetStrip(nullptr); });
+  // Handed over without waiting for the window thread, which may still be busy with the key
+  // that started the run: the worker goes on to watch the process meanwhile.
+  m_runPane.Post([](editor::IPaneText& pane) {
+    pane.SetTextIn(Text(TextId::MsgRunWait), editor::TextCode::Cp932);
+    // The strip's last report is out of date from here on.
+    pane.SetStrip(nullptr);
+  });
   if (failure != TextId::Count) {
-    m_runPane.AppendText(Text(failure));
     editor::StripReport report;
     report.kind = Kind::NotStarted;
-    m_runPane.Post([report](editor::IPaneText& pane) { pane.SetStrip(&report); });
+    closing = [failure, report](editor::IPaneText& pane) {
+      pane.AppendTextIn(Text(failure), editor::TextCode::Cp932);
+      pane.SetStrip(&report);
+    };
     return true;
   }
   inRead.Close();
@@ -311,7 +326,10 @@ bool CThreadCommand::Run(const CommandRequest& request) {
       const ssize_t n = platform::WriteWithoutSigpipe(inWrite.Get(), stream.data() + written, chunk);
       if (n > 0) written += static_cast<size_t>(n);
       const bool failed = n < 0 && errno != EAGAIN && errno != EINTR;
-      if (failed) m_runPane.AppendText(Text(TextId::ErrStream));
+      if (failed)
+        m_runPane.Post([](editor::IPaneText& pane) {
+          pane.AppendTextIn(Text(TextId::ErrStream), editor::TextCode::Cp932);
+        });
       if (failed || written == stream.size()) {
         inWrite.Close();  // the process sees the end of its input
         limitFrom = Clock::now();
@@ -326,31 +344,33 @@ bool CThreadCommand::Run(const CommandRequest& request) {
   const int64_t millis = MillisSince(started);
 
   if (outcome != Outcome::Ended) {
-    std::vector<std::string> closing;
+    std::vector<std::string> lines;
     editor::StripReport report;
     report.kind = Kind::Timeout;
     if (outcome == Outcome::Restart) {
-      closing.push_back(Text(TextId::MsgRestart));
+      lines.push_back(Text(TextId::MsgRestart));
       report.kind = Kind::Restart;
     }
     if (outcome == Outcome::Break) {
-      closing.push_back(Text(TextId::MsgBreak));
+      lines.push_back(Text(TextId::MsgBreak));
       report.kind = Kind::Break;
     }
-    if (outcome == Outcome::Timeout) closing.push_back(Text(TextId::MsgTimeout));
+    if (outcome == Outcome::Timeout) lines.push_back(Text(TextId::MsgTimeout));
     report.nMillis = millis;
     const bool terminated = process.Terminate();
     if (terminated) process.Reap();
-    closing.push_back(Text(terminated ? TextId::ErrTerminated : TextId::ErrTerminateFailed));
+    lines.push_back(Text(terminated ? TextId::ErrTerminated : TextId::ErrTerminateFailed));
     // What it printed before it was ended is what a user debugging a hang needs: it goes
     // above these lines. With nothing printed the waiting line stays.
     output.ReadPending(outRead.Get());
     if (output.nTotal == 0) {
-      for (const std::string& line : closing) m_runPane.AppendText(line);
+      closing = [lines, report](editor::IPaneText& pane) {
+        for (const std::string& line : lines) pane.AppendTextIn(line, editor::TextCode::Cp932);
+        pane.SetStrip(&report);
+      };
     } else {
-      ShowOutput(output, request.nScriptCharSet, closing);
+      closing = ShowOutput(output, request.nScriptCharSet, lines, report);
     }
-    m_runPane.Post([report](editor::IPaneText& pane) { pane.SetStrip(&report); });
     return true;
   }
 
@@ -359,10 +379,8 @@ bool CThreadCommand::Run(const CommandRequest& request) {
   output.ReadPending(outRead.Get());
   const int status = process.Reap();
   outRead.Close();
-  ShowOutput(output, request.nScriptCharSet, {});
-  const editor::StripReport report =
-      ExitReport(status, millis, output.bytes, request.nScriptCharSet);
-  m_runPane.Post([report](editor::IPaneText& pane) { pane.SetStrip(&report); });
+  closing = ShowOutput(output, request.nScriptCharSet, {},
+                       ExitReport(status, millis, output.bytes, request.nScriptCharSet));
   return true;
 }
 
@@ -473,9 +491,10 @@ uint64_t SourceBytes(const std::string& bytes, int charSet, size_t shown) {
 
 }  // namespace
 
-void CThreadCommand::ShowOutput(const Output& output, int charSet,
-                                const std::vector<std::string>& closing) {
-  const std::vector<std::string> blocks = OutputBlocks(output.bytes, charSet, kBlockSize);
+CThreadCommand::Closing CThreadCommand::ShowOutput(const Output& output, int charSet,
+                                                   const std::vector<std::string>& closing,
+                                                   const editor::StripReport& report) {
+  std::vector<std::string> blocks = OutputBlocks(output.bytes, charSet, kBlockSize);
 
   // The lines below the output, one append each.
   std::vector<std::string> below;
@@ -505,27 +524,36 @@ void CThreadCommand::ShowOutput(const Output& output, int charSet,
         format, std::to_string(output.nTotal - SourceBytes(output.bytes, charSet, shown)));
   }
 
-  m_runPane.SetTextBytes("", 0);  // the waiting line goes
-  size_t left = shown;
-  char last = '\n';
-  for (size_t i = 0;; ++i) {
-    // A break or quit stops a normal end's output; an ended run's lines always follow.
-    if (closing.empty() && m_bBreak) {
-      m_runPane.AppendText("\r\n");
-      m_runPane.AppendText(Text(TextId::MsgReadBreak));
-      return;
-    }
-    if (i == blocks.size() || left == 0) break;
-    const size_t n = std::min(left, blocks[i].size());
-    m_runPane.AppendBytes(blocks[i].data(), n);
-    last = blocks[i][n - 1];
-    left -= n;
-  }
   // The next line starts a line of its own ("\r\n" already leads the read failure).
   const bool ownLine = !cutLine.empty() || (!closing.empty() && !output.bReadFailed);
-  if (ownLine && last != '\n' && last != '\r') m_runPane.AppendText(Text(TextId::LineBreak));
-  if (!cutLine.empty()) m_runPane.AppendText(cutLine);
-  for (const std::string& line : below) m_runPane.AppendText(line);
+  // A break or quit stops a normal end's output; an ended run's lines always follow.
+  const bool breakable = closing.empty();
+  // The pane takes the output one block at a time, as it was read.
+  return [this, blocks = std::move(blocks), below = std::move(below), cutLine, shown, ownLine,
+          breakable, code, report](editor::IPaneText& pane) {
+    using editor::TextCode;
+    pane.SetTextIn(std::string_view("", 0), code);  // the waiting line goes
+    size_t left = shown;
+    char last = '\n';
+    for (size_t i = 0;; ++i) {
+      if (breakable && m_bBreak) {
+        pane.AppendTextIn("\r\n", TextCode::Cp932);
+        pane.AppendTextIn(Text(TextId::MsgReadBreak), TextCode::Cp932);
+        pane.SetStrip(&report);
+        return;
+      }
+      if (i == blocks.size() || left == 0) break;
+      const size_t n = std::min(left, blocks[i].size());
+      pane.AppendTextIn(std::string_view(blocks[i]).substr(0, n), code);
+      last = blocks[i][n - 1];
+      left -= n;
+    }
+    if (ownLine && last != '\n' && last != '\r')
+      pane.AppendTextIn(Text(TextId::LineBreak), TextCode::Cp932);
+    if (!cutLine.empty()) pane.AppendTextIn(cutLine, TextCode::Cp932);
+    for (const std::string& line : below) pane.AppendTextIn(line, TextCode::Cp932);
+    pane.SetStrip(&report);
+  };
 }
 
 }  // namespace exec

@@ -76,12 +76,18 @@ class CThreadCommand {
   struct Output;
   struct LiveBox;
 
+  // What a run ends with in the Run pane: its last texts and its strip, carried out on the
+  // window thread in one hand-off.
+  using Closing = std::function<void(editor::IPaneText&)>;
+
   void RunLoop();
-  // One run up to its pause; false when quit was asked while the process ran (it is ended).
-  bool Run(const CommandRequest& request);
-  // Shows the output in the Run pane in place of the waiting line, then `closing` (the lines
-  // of a run that was ended); says so when not all of the output fits.
-  void ShowOutput(const Output& output, int charSet, const std::vector<std::string>& closing);
+  // One run up to its pause, its last texts left in `closing`; false when quit was asked while
+  // the process ran (it is ended, and nothing more is shown).
+  bool Run(const CommandRequest& request, Closing& closing);
+  // The output in the Run pane in place of the waiting line, then `closing` (the lines of a run
+  // that was ended), saying so when not all of the output fits; then the strip's `report`.
+  Closing ShowOutput(const Output& output, int charSet, const std::vector<std::string>& closing,
+                     const editor::StripReport& report);
   // Output as it comes: handed to the window thread without waiting for it.
   void LiveBegin();
   void LiveOffer(std::string text);

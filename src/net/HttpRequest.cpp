@@ -1,6 +1,7 @@
 #include "net/HttpRequest.h"
 
 #include <curl/curl.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -344,19 +345,26 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
   return strip;
 }
 
+// `read`: the fields are still to be read on the window thread.
 int Request(platform::CWindowGate& gate, IServerRequestHost* host,
-            const ServerRequestLimits& limits, ServerRequestFields& fields,
+            const ServerRequestLimits& limits, ServerRequestFields& fields, bool read,
             ServerAddress& address) {
-  if (!Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
+  if (read && !Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
   address = SplitServerAddress(fields.strUrl);
   const int code = fields.nCharSet;
-  // The strip's last report is out of date while this request is under way.
-  if (!Deliver(gate, [&] {
-        host->ServerPane().SetStrip(nullptr);
-        host->ServerPane().SetTextIn(res::Text(res::TextId::MsgRequestWait).c_str(),
-                                     editor::TextCode::Cp932);
-      }))
-    return 0;
+  // Handed over without waiting: the request goes out while the window thread is still busy
+  // with the key that asked for it. The answer's text follows it in the same queue.
+  if (!gate.IsOpen()) return 0;
+  gate.Post([host] {
+    try {
+      // The strip's last report is out of date while this request is under way.
+      host->ServerPane().SetStrip(nullptr);
+      host->ServerPane().SetTextIn(res::Text(res::TextId::MsgRequestWait).c_str(),
+                                   editor::TextCode::Cp932);
+    } catch (...) {
+      // Short of memory for the waiting line: the answer or the report still follows.
+    }
+  });
 
   CBodyKeep kept;
   CHeaderKeep head;
@@ -409,14 +417,17 @@ int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerReques
   return ServerRequestProc(std::move(gate), host, ServerRequestLimits{});
 }
 
-int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
-                      const ServerRequestLimits& limits) {
+namespace {
+
+int Proc(const std::shared_ptr<platform::CWindowGate>& gate, IServerRequestHost* host,
+         const ServerRequestLimits& limits, const ServerRequestFields* given) {
   if (!gate || !host) return 0;
   ServerRequestFields fields;
   ServerAddress address;
   std::string message;
   try {
-    return Request(*gate, host, limits, fields, address);
+    if (given) fields = *given;
+    return Request(*gate, host, limits, fields, !given, address);
   } catch (const std::bad_alloc&) {
     message = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
   } catch (const std::exception& e) {
@@ -433,6 +444,18 @@ int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerReques
   return 0;
 }
 
+}  // namespace
+
+int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
+                      const ServerRequestLimits& limits) {
+  return Proc(gate, host, limits, nullptr);
+}
+
+int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
+                      const ServerRequestLimits& limits, const ServerRequestFields& fields) {
+  return Proc(gate, host, limits, &fields);
+}
+
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host) {
   return StartServerRequest(std::move(gate), host, ServerRequestLimits{});
 }
@@ -442,6 +465,21 @@ bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequ
   try {
     std::thread([gate = std::move(gate), host, limits] { ServerRequestProc(gate, host, limits); })
         .detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
+                        const ServerRequestLimits& limits, ServerRequestFields fields) {
+  try {
+    std::thread([gate = std::move(gate), host, limits, fields = std::move(fields)] {
+      ServerRequestProc(gate, host, limits, fields);
+    }).detach();
+    // The new thread goes to the server first, while this (the window) thread still has the key
+    // to finish and the pane to paint.
+    sched_yield();
     return true;
   } catch (const std::system_error&) {
     return false;

@@ -60,9 +60,15 @@ std::string EncodeRequestObject(const std::string& object);
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host);
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
                       const ServerRequestLimits& limits);
+// The same with the fields as the window thread read them when it asked for the request: the
+// thread then goes straight to the server without waiting for the window thread.
+int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
+                      const ServerRequestLimits& limits, const ServerRequestFields& fields);
 // Starts a detached thread running ServerRequestProc; true when started.
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host);
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
                         const ServerRequestLimits& limits);
+bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
+                        const ServerRequestLimits& limits, ServerRequestFields fields);
 
 }  // namespace net

@@ -111,7 +111,9 @@ bool CWorkspaceWnd::RequestServer() {
     return false;
   }
   if (m_wndEdit.GetModify()) SaveFile();
-  return net::StartServerRequest(m_gate, this, m_requestLimits);
+  // The fields are read here, on the window thread, so that the request thread need not wait
+  // for it to finish with the key.
+  return net::StartServerRequest(m_gate, this, m_requestLimits, ReadServerRequestFields());
 }
 
 net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
