@@ -38,7 +38,7 @@ class CPaneStrip : public QWidget {
   int LineHeight() const;
   // The font of the headers: the pane's.
   void SetHeaderFont(const QFont& font);
-  QPlainTextEdit* HeaderView() const { return m_pHeaders; }
+  QPlainTextEdit* HeaderView() const;
   // What the line says (also its accessible name).
   QString LineText() const;
   // Copies the headers' selection when `focus` is the header text; false otherwise.
@@ -61,12 +61,14 @@ class CPaneStrip : public QWidget {
  private:
   bool Dark() const;
   void PlaceHeaders();
+  void FillHeaders() const;
 
   StripReport m_report;
   bool m_bHasReport = false;
   bool m_bStale = false;
   bool m_bUnfolded = false;
   QPlainTextEdit* m_pHeaders = nullptr;
+  mutable bool m_bHeadersPending = false;  // the header view does not show m_report's yet
 };
 
 }  // namespace editor
