@@ -25,6 +25,7 @@
 #include "res/StringTable.h"
 #include "res/Texts.h"
 #include "shell/BrowserPane.h"
+#include "shell/BundledIcon.h"
 #include "shell/CgiApp.h"
 #include "shell/SettingDlg.h"
 #include "shell/UiText.h"
@@ -215,7 +216,7 @@ bool CMainFrame::CreateToolBar(QToolBar& bar, int resourceId, bool prompts) {
     a->setToolTip(tip);
     if (prompts) a->setStatusTip(ToQString(res::CommandPrompt(b.nId)));
     a->setIcon(QIcon::fromTheme(QString::fromLatin1(b.szIcon),
-                                QIcon(QString::fromLatin1(b.szPicture))));
+                                BundledIcon(QString::fromLatin1(b.szPicture))));
     bar.addAction(a);
     m_toolActions.emplace(b.nId, a);
   }
