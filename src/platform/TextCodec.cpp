@@ -125,12 +125,36 @@ class CCp932Tables {
       const int u = decode(&c, 1);
       if (u >= 0) m_single[b] = static_cast<char16_t>(u);
     }
+    // A lead byte's 256 pairs go through iconv in one run, which stops at each pair it cannot
+    // convert; that pair is skipped and the run goes on. A run that does not give one unit per
+    // whole pair leaves the rest of its row to the pair-by-pair conversion.
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
       if (!IsLead(static_cast<unsigned char>(lead))) continue;
+      char pairs[512];
       for (int trail = 0; trail < 256; ++trail) {
-        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        const int u = decode(pair, 2);
-        if (u >= 0) m_double[(lead - 0x80) * 256 + trail] = static_cast<char16_t>(u);
+        pairs[2 * trail] = static_cast<char>(lead);
+        pairs[2 * trail + 1] = static_cast<char>(trail);
+      }
+      char16_t* row = &m_double[(lead - 0x80) * 256];
+      int trail = 0;
+      while (trail < 256) {
+        char16_t out[256];
+        char* src = pairs + 2 * trail;
+        char* dst = reinterpret_cast<char*>(out);
+        const size_t given = sizeof pairs - 2 * static_cast<size_t>(trail);
+        size_t srcLeft = given, dstLeft = sizeof out;
+        iconv(toU, nullptr, nullptr, nullptr, nullptr);
+        const bool stopped = iconv(toU, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1);
+        const size_t taken = given - srcLeft;
+        const size_t units = (sizeof out - dstLeft) / 2;
+        if (taken % 2 != 0 || units * 2 != taken) break;
+        for (size_t k = 0; k < units; ++k) row[trail + static_cast<int>(k)] = out[k];
+        trail += static_cast<int>(units);
+        if (stopped) ++trail;  // this pair has no character
+      }
+      for (; trail < 256; ++trail) {
+        const int u = decode(pairs + 2 * trail, 2);
+        if (u >= 0) row[trail] = static_cast<char16_t>(u);
       }
     }
     iconv_close(toU);
