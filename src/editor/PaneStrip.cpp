@@ -56,6 +56,12 @@ CPaneStrip::CPaneStrip(QWidget* parent) : QWidget(parent) {
   setFont(QApplication::font());  // the interface's face, not the pane's
   setFocusPolicy(Qt::StrongFocus);
   setAutoFillBackground(false);
+  hide();
+}
+
+QPlainTextEdit* CPaneStrip::Headers() {
+  // Made at the first report: most panes never show one, and a start need not lay it out.
+  if (m_pHeaders) return m_pHeaders;
   m_pHeaders = new QPlainTextEdit(this);
   m_pHeaders->setReadOnly(true);
   m_pHeaders->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -65,8 +71,10 @@ CPaneStrip::CPaneStrip(QWidget* parent) : QWidget(parent) {
   m_pHeaders->setFocusPolicy(Qt::ClickFocus);
   m_pHeaders->setBackgroundRole(QPalette::AlternateBase);  // set apart from the pane's text
   m_pHeaders->viewport()->setBackgroundRole(QPalette::AlternateBase);
+  if (m_bHeaderFont) m_pHeaders->setFont(m_headerFont);
   m_pHeaders->hide();
-  hide();
+  PlaceHeaders();
+  return m_pHeaders;
 }
 
 void CPaneStrip::SetReport(const StripReport& report) {
@@ -77,7 +85,7 @@ void CPaneStrip::SetReport(const StripReport& report) {
   QString shown = Show(report.strHeaders);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
-  m_pHeaders->setPlainText(shown);
+  Headers()->setPlainText(shown);
   m_pHeaders->setVisible(m_bUnfolded && HasHeaders());
   setAccessibleName(LineText());
   setCursor(HasHeaders() ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -95,7 +103,7 @@ void CPaneStrip::MarkStale() {
 void CPaneStrip::SetUnfolded(bool unfolded) {
   if (unfolded == m_bUnfolded) return;
   m_bUnfolded = unfolded;
-  m_pHeaders->setVisible(m_bUnfolded && HasHeaders());
+  if (m_pHeaders) m_pHeaders->setVisible(m_bUnfolded && HasHeaders());
   PlaceHeaders();
   update();
   emit HeightChanged();
@@ -109,7 +117,7 @@ int CPaneStrip::LineHeight() const { return fontMetrics().height() + 2 * kBadgeI
 
 int CPaneStrip::WantedHeight(int paneHeight) const {
   int h = LineHeight() + 1;  // and the line under it
-  if (m_bUnfolded && HasHeaders()) {
+  if (m_bUnfolded && HasHeaders() && m_pHeaders) {
     const int lines = std::clamp(m_pHeaders->document()->blockCount(), 1, kMaxHeaderLines);
     const int margins =
         2 * static_cast<int>(std::ceil(m_pHeaders->document()->documentMargin())) + 4;
@@ -125,7 +133,9 @@ int CPaneStrip::WantedHeight(int paneHeight) const {
 }
 
 void CPaneStrip::SetHeaderFont(const QFont& font) {
-  m_pHeaders->setFont(font);
+  m_headerFont = font;
+  m_bHeaderFont = true;
+  if (m_pHeaders) m_pHeaders->setFont(font);
   emit HeightChanged();
 }
 
@@ -134,7 +144,7 @@ QString CPaneStrip::LineText() const {
 }
 
 bool CPaneStrip::CopyIfFocused(const QWidget* focus) {
-  if (!focus || focus != m_pHeaders) return false;
+  if (!focus || !m_pHeaders || focus != m_pHeaders) return false;
   m_pHeaders->copy();
   return true;
 }
@@ -149,6 +159,7 @@ bool CPaneStrip::Dark() const { return palette().color(QPalette::Base).lightness
 
 void CPaneStrip::PlaceHeaders() {
   const int top = LineHeight();
+  if (!m_pHeaders) return;
   m_pHeaders->setGeometry(0, top, width(), std::max(0, height() - top - 1));
 }
 

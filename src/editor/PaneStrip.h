@@ -5,6 +5,7 @@
 // folds them. Hidden until there is a first report.
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 #include "editor/StripReport.h"
@@ -38,6 +39,7 @@ class CPaneStrip : public QWidget {
   int LineHeight() const;
   // The font of the headers: the pane's.
   void SetHeaderFont(const QFont& font);
+  // The header text, made at the first report (null before).
   QPlainTextEdit* HeaderView() const { return m_pHeaders; }
   // What the line says (also its accessible name).
   QString LineText() const;
@@ -61,12 +63,15 @@ class CPaneStrip : public QWidget {
  private:
   bool Dark() const;
   void PlaceHeaders();
+  QPlainTextEdit* Headers();
 
   StripReport m_report;
   bool m_bHasReport = false;
   bool m_bStale = false;
   bool m_bUnfolded = false;
   QPlainTextEdit* m_pHeaders = nullptr;
+  QFont m_headerFont;
+  bool m_bHeaderFont = false;
 };
 
 }  // namespace editor
