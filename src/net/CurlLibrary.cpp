@@ -2,6 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
+#include "platform/LoaderLock.h"
+
 namespace net {
 namespace {
 
@@ -41,7 +45,11 @@ CCurlLibrary::CCurlLibrary(const char* file)
       slist_append(NoAppend),
       slist_free_all(NoFreeAll) {
   // Never closed: handles and curl's own threads may outlive any one request.
-  void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  void* handle = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(platform::LoaderMutex());
+    handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  }
   if (!handle) {
     const char* why = dlerror();
     m_strError = why ? why : file;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/LoaderLock.h"
+
 namespace platform {
 namespace {
 
@@ -15,9 +17,9 @@ namespace {
 // next to the work done per call, and it keeps worker threads independent.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+  Converter(const char* to, const char* from) : m_cd(OpenIconv(to, from)) {}
   ~Converter() {
-    if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd);
+    CloseIconv(m_cd);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
@@ -108,7 +110,7 @@ class CCp932Tables {
 
  private:
   CCp932Tables() : m_single(256, 0xFFFF), m_double(128 * 256, 0xFFFF) {
-    iconv_t toU = iconv_open("UTF-16LE", "CP932");
+    iconv_t toU = OpenIconv("UTF-16LE", "CP932");
     auto decode = [&](const char* in, size_t len) -> int {
       char16_t out[4];
       char* src = const_cast<char*>(in);
@@ -157,7 +159,7 @@ class CCp932Tables {
         if (u >= 0) row[trail] = static_cast<char16_t>(u);
       }
     }
-    iconv_close(toU);
+    CloseIconv(toU);
     for (int b = 0; b < 256; ++b) m_utf8Single[b] = Utf8Of(m_single[b]);
     for (size_t i = 0; i < m_double.size(); ++i) m_utf8Double[i] = Utf8Of(m_double[i]);
   }
@@ -189,7 +191,7 @@ class CCp932Encoder {
 
  private:
   CCp932Encoder() : m_fromUnit(65536, 0) {
-    iconv_t fromU = iconv_open("CP932", "UTF-16LE");
+    iconv_t fromU = OpenIconv("CP932", "UTF-16LE");
     for (int u = 0; u < 65536; ++u) {
       if (u >= 0xD800 && u <= 0xDFFF) continue;  // halves of pairs: CP932 holds none
       const char16_t unit = static_cast<char16_t>(u);
@@ -205,7 +207,7 @@ class CCp932Encoder {
         m_fromUnit[u] = static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
                                               static_cast<unsigned char>(out[1]));
     }
-    iconv_close(fromU);
+    CloseIconv(fromU);
   }
 
   std::vector<uint16_t> m_fromUnit;
