@@ -128,9 +128,11 @@ form data. Shift-JIS and EUC-JP scripts are converted at every boundary; the
 user interface is in Japanese.]])
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MORVANE_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
-# The shared libraries' packages (Qt, QScintilla, libcurl) come from the binary's own links.
+# The shared libraries' packages (Qt, QScintilla) come from the binary's own links. libcurl is
+# loaded at the first request, so the links do not show it: named here (7.85 brings
+# CURLOPT_PROTOCOLS_STR).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "perl, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "perl, fonts-noto-cjk, libcurl4 (>= 7.85.0)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcgi-pm-perl, qt6-translations-l10n, lighttpd | apache2")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

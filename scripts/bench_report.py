@@ -233,18 +233,23 @@ WHERE = {
     "request200": "As for the short answer, with a pane full of text to paint: measured alone, "
                   "the text's paint takes about 1.4 ms and the frame's paint after text and strip "
                   "are set 2.5 ms or more on this machine.",
-    "startup": "Loading the program's libraries and making the main frame with its bars, panes and "
-               "settings, beside a window that holds one widget.",
-    "open": "The per-line index of UTF-16 positions the panes keep (built once after the text goes "
-            "in), the second conversion step (EUC-JP to CP932, then CP932 to UTF-8 at the widget's "
-            "edge) and the Perl colouring of what is shown.",
+    "startup": "Before main the program now loads about as much as the bare window (the web "
+               "engine and libcurl come at the first page and the first request). The rest is the "
+               "main frame's making: Qt's font work for the panes' fonts (fontconfig building "
+               "fallback lists for each family asked for, about 6 ms offscreen, and FreeType "
+               "opening the CJK fonts, about 3 ms), the hidden Settings, Run and Server panes "
+               "(about 1.5 ms), the image plugins Qt's toolbar loads (about 1.5 ms) and, under X, "
+               "the toolbar's icon-theme lookups (about 4 ms).",
+    "open": "Reading, the EUC-JP to CP932 to UTF-8 steps at the widget's edge, the widget's "
+            "own line index and the Perl colouring of what is shown; the panes' position index "
+            "is counted in chunks as the text goes in.",
     "open_plain": "See the figure above: the same open, against the first build's path.",
-    "open_rss": "Scintilla keeps one style byte per text byte beside the UTF-8 text, and the "
-                "character index of the panes.",
+    "open_rss": "Scintilla keeps one style byte per text byte beside the UTF-8 text, and its "
+                "undo history and line index.",
     "open_pss": "As for RSS.",
     "replace1": "The widget taking the text in as one whole-range replacement in one undo step: "
-                "the old and the new text copied into the undo history, the line index and the "
-                "character index rebuilt, the styles reset; the 1 MB point also carries the "
+                "the old and the new text copied into the undo history, the widget's line index "
+                "rebuilt, the styles reset (a bare widget taking the same copy is as slow); the 1 MB point also carries the "
                 "paint's fixed cost.",
     "replace10": "As at 1 MB: the widget's whole-range replacement, its undo copy and its "
                  "indexes, not the making of the new text.",

@@ -56,6 +56,12 @@ CPaneStrip::CPaneStrip(QWidget* parent) : QWidget(parent) {
   setFont(QApplication::font());  // the interface's face, not the pane's
   setFocusPolicy(Qt::StrongFocus);
   setAutoFillBackground(false);
+  hide();
+}
+
+QPlainTextEdit* CPaneStrip::Headers() {
+  // Made at the first report: most panes never show one, and a start need not lay it out.
+  if (m_pHeaders) return m_pHeaders;
   m_pHeaders = new QPlainTextEdit(this);
   m_pHeaders->setReadOnly(true);
   m_pHeaders->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -65,8 +71,10 @@ CPaneStrip::CPaneStrip(QWidget* parent) : QWidget(parent) {
   m_pHeaders->setFocusPolicy(Qt::ClickFocus);
   m_pHeaders->setBackgroundRole(QPalette::AlternateBase);  // set apart from the pane's text
   m_pHeaders->viewport()->setBackgroundRole(QPalette::AlternateBase);
+  if (m_bHeaderFont) m_pHeaders->setFont(m_headerFont);
   m_pHeaders->hide();
-  hide();
+  PlaceHeaders();
+  return m_pHeaders;
 }
 
 void CPaneStrip::SetReport(const StripReport& report) {
@@ -75,6 +83,7 @@ void CPaneStrip::SetReport(const StripReport& report) {
   m_bStale = false;
   // The header text is laid out when it is first shown or asked for, not while the report's
   // own line waits to be painted.
+  Headers();
   m_bHeadersPending = true;
   if (m_bUnfolded && HasHeaders()) FillHeaders();
   m_pHeaders->setVisible(m_bUnfolded && HasHeaders());
@@ -86,7 +95,7 @@ void CPaneStrip::SetReport(const StripReport& report) {
 }
 
 void CPaneStrip::FillHeaders() const {
-  if (!m_bHeadersPending) return;
+  if (!m_bHeadersPending || !m_pHeaders) return;
   m_bHeadersPending = false;
   // Shown one header a line; the bytes themselves are kept as they came.
   QString shown = Show(m_report.strHeaders);
@@ -110,7 +119,7 @@ void CPaneStrip::SetUnfolded(bool unfolded) {
   if (unfolded == m_bUnfolded) return;
   m_bUnfolded = unfolded;
   if (m_bUnfolded) FillHeaders();
-  m_pHeaders->setVisible(m_bUnfolded && HasHeaders());
+  if (m_pHeaders) m_pHeaders->setVisible(m_bUnfolded && HasHeaders());
   PlaceHeaders();
   update();
   emit HeightChanged();
@@ -124,7 +133,7 @@ int CPaneStrip::LineHeight() const { return fontMetrics().height() + 2 * kBadgeI
 
 int CPaneStrip::WantedHeight(int paneHeight) const {
   int h = LineHeight() + 1;  // and the line under it
-  if (m_bUnfolded && HasHeaders()) {
+  if (m_bUnfolded && HasHeaders() && m_pHeaders) {
     const int lines = std::clamp(m_pHeaders->document()->blockCount(), 1, kMaxHeaderLines);
     const int margins =
         2 * static_cast<int>(std::ceil(m_pHeaders->document()->documentMargin())) + 4;
@@ -140,7 +149,9 @@ int CPaneStrip::WantedHeight(int paneHeight) const {
 }
 
 void CPaneStrip::SetHeaderFont(const QFont& font) {
-  m_pHeaders->setFont(font);
+  m_headerFont = font;
+  m_bHeaderFont = true;
+  if (m_pHeaders) m_pHeaders->setFont(font);
   emit HeightChanged();
 }
 
@@ -149,7 +160,7 @@ QString CPaneStrip::LineText() const {
 }
 
 bool CPaneStrip::CopyIfFocused(const QWidget* focus) {
-  if (!focus || focus != m_pHeaders) return false;
+  if (!focus || !m_pHeaders || focus != m_pHeaders) return false;
   m_pHeaders->copy();
   return true;
 }
@@ -164,6 +175,7 @@ bool CPaneStrip::Dark() const { return palette().color(QPalette::Base).lightness
 
 void CPaneStrip::PlaceHeaders() {
   const int top = LineHeight();
+  if (!m_pHeaders) return;
   m_pHeaders->setGeometry(0, top, width(), std::max(0, height() - top - 1));
 }
 

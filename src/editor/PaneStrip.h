@@ -5,6 +5,7 @@
 // folds them. Hidden until there is a first report.
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 #include "editor/StripReport.h"
@@ -38,6 +39,7 @@ class CPaneStrip : public QWidget {
   int LineHeight() const;
   // The font of the headers: the pane's.
   void SetHeaderFont(const QFont& font);
+  // The header text, made at the first report (null before).
   QPlainTextEdit* HeaderView() const;
   // What the line says (also its accessible name).
   QString LineText() const;
@@ -61,6 +63,7 @@ class CPaneStrip : public QWidget {
  private:
   bool Dark() const;
   void PlaceHeaders();
+  QPlainTextEdit* Headers();
   void FillHeaders() const;
 
   StripReport m_report;
@@ -69,6 +72,8 @@ class CPaneStrip : public QWidget {
   bool m_bUnfolded = false;
   QPlainTextEdit* m_pHeaders = nullptr;
   mutable bool m_bHeadersPending = false;  // the header view does not show m_report's yet
+  QFont m_headerFont;
+  bool m_bHeaderFont = false;
 };
 
 }  // namespace editor

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "exec/CharCode.h"
+#include "platform/LoaderLock.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
 
@@ -21,7 +22,7 @@ bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && 
 const std::bitset<65536>& HeldPairs() {
   static const std::unique_ptr<std::bitset<65536>> held = [] {
     auto bits = std::make_unique<std::bitset<65536>>();
-    iconv_t cd = iconv_open("UTF-16LE", "EUC-JP");
+    iconv_t cd = platform::OpenIconv("UTF-16LE", "EUC-JP");
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
       if (!IsLead(static_cast<unsigned char>(lead))) continue;
       for (int trail = 0x40; trail <= 0xFC; ++trail) {
@@ -39,7 +40,7 @@ const std::bitset<65536>& HeldPairs() {
           bits->set(static_cast<size_t>(lead) << 8 | static_cast<size_t>(trail));
       }
     }
-    iconv_close(cd);
+    platform::CloseIconv(cd);
     return bits;
   }();
   return *held;

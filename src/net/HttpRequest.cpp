@@ -20,6 +20,7 @@
 #include "editor/SearchText.h"
 #include "exec/EucConverter.h"
 #include "exec/ExtraEnvironment.h"
+#include "net/CurlLibrary.h"
 #include "platform/ParkedThreads.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
@@ -30,10 +31,7 @@ namespace {
 
 constexpr size_t kMaxMessage = 255;
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+const CCurlLibrary& Curl() { return CCurlLibrary::Get(); }
 
 // The object as a path for the URL: its bytes as they are (the file system's, UTF-8 for a typed
 // name), with the bytes a URL cannot carry percent-encoded. '%' and '?' stay, so an address
@@ -192,8 +190,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(CURL* c) const { Curl().easy_cleanup(c); }
+  void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
 };
 
 // Sends the request and collects the start of the body. False with the client's message on
@@ -201,10 +199,13 @@ struct CurlDeleter {
 bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
               const ServerRequestLimits& limits, platform::CWindowGate* gate, CBodyKeep& body,
               CHeaderKeep& head, long& code, std::string& message) {
-  InitCurlOnce();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!Curl().Loaded()) {
+    message = res::Format(res::TextUtf8(res::TextId::ErrCurl), Curl().Error());
+    return false;
+  }
+  std::unique_ptr<CURL, CurlDeleter> curl(Curl().easy_init());
   if (!curl) {
-    message = curl_easy_strerror(CURLE_FAILED_INIT);
+    message = Curl().easy_strerror(CURLE_FAILED_INIT);
     return false;
   }
   CURL* h = curl.get();
@@ -216,7 +217,7 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   // of that host.
   const std::string url = "http://" + address.strHost + "/" + EncodeObject(address.strObject);
   const std::string port = ":::" + std::to_string(limits.nConnectPort);
-  std::unique_ptr<curl_slist, CurlDeleter> connectTo(curl_slist_append(nullptr, port.c_str()));
+  std::unique_ptr<curl_slist, CurlDeleter> connectTo(Curl().slist_append(nullptr, port.c_str()));
 
   char length[32];
   std::snprintf(length, sizeof length, "Content-Length:%d",
@@ -240,53 +241,53 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   curl_slist* list = nullptr;
   bool listed = true;
   for (const std::string& line : lines) {
-    curl_slist* next = curl_slist_append(list, line.c_str());
+    curl_slist* next = Curl().slist_append(list, line.c_str());
     if (!next) listed = false;
     if (next) list = next;
   }
   std::unique_ptr<curl_slist, CurlDeleter> headers(list);
   if (!connectTo || !headers || !listed) {
-    message = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+    message = Curl().easy_strerror(CURLE_OUT_OF_MEMORY);
     return false;
   }
 
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECT_TO, connectTo.get());
+  Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(h, CURLOPT_URL, url.c_str());
+  Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+  Curl().easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  Curl().easy_setopt(h, CURLOPT_CONNECT_TO, connectTo.get());
   // Direct connection: an empty proxy also overrides the proxy environment variables.
-  curl_easy_setopt(h, CURLOPT_PROXY, "");
-  curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "Http");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  if (!fields.strMethod.empty()) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, fields.strMethod.c_str());
+  Curl().easy_setopt(h, CURLOPT_PROXY, "");
+  Curl().easy_setopt(h, CURLOPT_NOPROXY, "*");
+  Curl().easy_setopt(h, CURLOPT_USERAGENT, "Http");
+  Curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  if (!fields.strMethod.empty()) Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, fields.strMethod.c_str());
   if (!fields.strOption.empty()) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+    Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(fields.strOption.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, fields.strOption.data());
+    Curl().easy_setopt(h, CURLOPT_POSTFIELDS, fields.strOption.data());
   }
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.nConnectSeconds);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.nStallSeconds);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &head);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, gate);
+  Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.nConnectSeconds);
+  Curl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  Curl().easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.nStallSeconds);
+  Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+  Curl().easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  Curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+  Curl().easy_setopt(h, CURLOPT_HEADERDATA, &head);
+  Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  Curl().easy_setopt(h, CURLOPT_XFERINFODATA, gate);
 
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = Curl().easy_perform(h);
   if (rc != CURLE_OK) {
-    message = error[0] ? error : curl_easy_strerror(rc);
+    message = error[0] ? error : Curl().easy_strerror(rc);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
       message.pop_back();
     if (message.size() > kMaxMessage) message.resize(kMaxMessage);
     return false;
   }
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+  Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   return true;
 }
 
@@ -313,7 +314,7 @@ void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host,
                                          address.strObject, method, message);
   editor::StripReport strip;
   strip.kind = editor::StripReport::Kind::Failed;
-  strip.strMessage = message;
+  strip.strMessage = platform::Utf8ToCp932(message);  // the strip shows CP932
   strip.nMillis = millis;
   Deliver(gate, [&] {
     host->ServerPane().SetTextIn(report.c_str(), editor::TextCode::Utf8);
@@ -428,7 +429,7 @@ int Proc(const std::shared_ptr<platform::CWindowGate>& gate, IServerRequestHost*
     if (given) fields = *given;
     return Request(*gate, host, limits, fields, !given, address);
   } catch (const std::bad_alloc&) {
-    message = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+    message = Curl().easy_strerror(CURLE_OUT_OF_MEMORY);
   } catch (const std::exception& e) {
     message = e.what();
   } catch (...) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/LoaderLock.h"
+
 namespace platform {
 namespace {
 
@@ -15,9 +17,9 @@ namespace {
 // next to the work done per call, and it keeps worker threads independent.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+  Converter(const char* to, const char* from) : m_cd(OpenIconv(to, from)) {}
   ~Converter() {
-    if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd);
+    CloseIconv(m_cd);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
@@ -98,8 +100,6 @@ class CCp932Tables {
   char16_t Double(unsigned char lead, unsigned char trail) const {
     return m_double[(lead - 0x80) * 256 + trail];
   }
-  // CP932 of a BMP unit: 0 = none, below 0x100 one byte, else lead << 8 | trail.
-  uint16_t FromUnit(char16_t u) const { return m_fromUnit[u]; }
   // The same characters in UTF-8: the bytes in the low three bytes, their count in the top
   // byte; 0 when CP932 has none.
   uint32_t Utf8Single(unsigned char b) const { return m_utf8Single[b]; }
@@ -109,9 +109,8 @@ class CCp932Tables {
   static bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
  private:
-  CCp932Tables() : m_single(256, 0xFFFF), m_double(128 * 256, 0xFFFF), m_fromUnit(65536, 0) {
-    iconv_t toU = iconv_open("UTF-16LE", "CP932");
-    iconv_t fromU = iconv_open("CP932", "UTF-16LE");
+  CCp932Tables() : m_single(256, 0xFFFF), m_double(128 * 256, 0xFFFF) {
+    iconv_t toU = OpenIconv("UTF-16LE", "CP932");
     auto decode = [&](const char* in, size_t len) -> int {
       char16_t out[4];
       char* src = const_cast<char*>(in);
@@ -128,14 +127,71 @@ class CCp932Tables {
       const int u = decode(&c, 1);
       if (u >= 0) m_single[b] = static_cast<char16_t>(u);
     }
+    // A lead byte's 256 pairs go through iconv in one run, which stops at each pair it cannot
+    // convert; that pair is skipped and the run goes on. A run that does not give one unit per
+    // whole pair leaves the rest of its row to the pair-by-pair conversion.
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
       if (!IsLead(static_cast<unsigned char>(lead))) continue;
+      char pairs[512];
       for (int trail = 0; trail < 256; ++trail) {
-        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        const int u = decode(pair, 2);
-        if (u >= 0) m_double[(lead - 0x80) * 256 + trail] = static_cast<char16_t>(u);
+        pairs[2 * trail] = static_cast<char>(lead);
+        pairs[2 * trail + 1] = static_cast<char>(trail);
+      }
+      char16_t* row = &m_double[(lead - 0x80) * 256];
+      int trail = 0;
+      while (trail < 256) {
+        char16_t out[256];
+        char* src = pairs + 2 * trail;
+        char* dst = reinterpret_cast<char*>(out);
+        const size_t given = sizeof pairs - 2 * static_cast<size_t>(trail);
+        size_t srcLeft = given, dstLeft = sizeof out;
+        iconv(toU, nullptr, nullptr, nullptr, nullptr);
+        const bool stopped = iconv(toU, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1);
+        const size_t taken = given - srcLeft;
+        const size_t units = (sizeof out - dstLeft) / 2;
+        if (taken % 2 != 0 || units * 2 != taken) break;
+        for (size_t k = 0; k < units; ++k) row[trail + static_cast<int>(k)] = out[k];
+        trail += static_cast<int>(units);
+        if (stopped) ++trail;  // this pair has no character
+      }
+      for (; trail < 256; ++trail) {
+        const int u = decode(pairs + 2 * trail, 2);
+        if (u >= 0) row[trail] = static_cast<char16_t>(u);
       }
     }
+    CloseIconv(toU);
+    for (int b = 0; b < 256; ++b) m_utf8Single[b] = Utf8Of(m_single[b]);
+    for (size_t i = 0; i < m_double.size(); ++i) m_utf8Double[i] = Utf8Of(m_double[i]);
+  }
+
+  static uint32_t Utf8Of(char16_t u) {
+    if (u == 0xFFFF) return 0;
+    if (u < 0x80) return 1u << 24 | u;
+    if (u < 0x800) return 2u << 24 | (0xC0u | u >> 6) | (0x80u | (u & 0x3F)) << 8;
+    return 3u << 24 | (0xE0u | u >> 12) | (0x80u | (u >> 6 & 0x3F)) << 8 |
+           (0x80u | (u & 0x3F)) << 16;
+  }
+
+  std::vector<char16_t> m_single;
+  std::vector<char16_t> m_double;
+  std::vector<uint32_t> m_utf8Single = std::vector<uint32_t>(256);
+  std::vector<uint32_t> m_utf8Double = std::vector<uint32_t>(128 * 256);
+};
+
+// The other way, UTF-16 to CP932: a table of its own, built at the first conversion that way
+// (most starts convert only to UTF-16).
+class CCp932Encoder {
+ public:
+  static const CCp932Encoder& Get() {
+    static const CCp932Encoder encoder;
+    return encoder;
+  }
+  // CP932 of a BMP unit: 0 = none, below 0x100 one byte, else lead << 8 | trail.
+  uint16_t FromUnit(char16_t u) const { return m_fromUnit[u]; }
+
+ private:
+  CCp932Encoder() : m_fromUnit(65536, 0) {
+    iconv_t fromU = OpenIconv("CP932", "UTF-16LE");
     for (int u = 0; u < 65536; ++u) {
       if (u >= 0xD800 && u <= 0xDFFF) continue;  // halves of pairs: CP932 holds none
       const char16_t unit = static_cast<char16_t>(u);
@@ -151,25 +207,10 @@ class CCp932Tables {
         m_fromUnit[u] = static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
                                               static_cast<unsigned char>(out[1]));
     }
-    iconv_close(toU);
-    iconv_close(fromU);
-    for (int b = 0; b < 256; ++b) m_utf8Single[b] = Utf8Of(m_single[b]);
-    for (size_t i = 0; i < m_double.size(); ++i) m_utf8Double[i] = Utf8Of(m_double[i]);
+    CloseIconv(fromU);
   }
 
-  static uint32_t Utf8Of(char16_t u) {
-    if (u == 0xFFFF) return 0;
-    if (u < 0x80) return 1u << 24 | u;
-    if (u < 0x800) return 2u << 24 | (0xC0u | u >> 6) | (0x80u | (u & 0x3F)) << 8;
-    return 3u << 24 | (0xE0u | u >> 12) | (0x80u | (u >> 6 & 0x3F)) << 8 |
-           (0x80u | (u & 0x3F)) << 16;
-  }
-
-  std::vector<char16_t> m_single;
-  std::vector<char16_t> m_double;
   std::vector<uint16_t> m_fromUnit;
-  std::vector<uint32_t> m_utf8Single = std::vector<uint32_t>(256);
-  std::vector<uint32_t> m_utf8Double = std::vector<uint32_t>(128 * 256);
 };
 
 // Copies the run of ASCII bytes at `p[i]` on, eight at a time; returns where it stopped. Whole
@@ -255,7 +296,7 @@ std::string Utf16ToCp932(std::u16string_view utf16) {
   for (char16_t c : utf16)
     if (c >= 0x80) { ascii = false; break; }
   if (ascii) return std::string(utf16.begin(), utf16.end());
-  const CCp932Tables& t = CCp932Tables::Get();
+  const CCp932Encoder& t = CCp932Encoder::Get();
   std::string out(utf16.size() * 2, '\0');
   size_t o = 0;
   for (size_t i = 0; i < utf16.size(); ++i) {
@@ -309,7 +350,7 @@ size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete
 }
 
 void AppendUtf8AsCp932(std::string_view utf8, std::string& out) {
-  const CCp932Tables& t = CCp932Tables::Get();
+  const CCp932Encoder& t = CCp932Encoder::Get();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
   size_t o = out.size();
@@ -350,7 +391,7 @@ void AppendUtf8AsCp932(std::string_view utf8, std::string& out) {
 uint16_t Cp932CodeOf(char32_t cp) {
   if (cp < 0x80) return static_cast<uint16_t>(cp);  // NUL included
   if (cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return CCp932Tables::Get().FromUnit(static_cast<char16_t>(cp));
+  return CCp932Encoder::Get().FromUnit(static_cast<char16_t>(cp));
 }
 
 size_t Utf8CharAt(std::string_view s, size_t i, char32_t& cp) {

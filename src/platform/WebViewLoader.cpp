@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 
+#include <mutex>
+
 #include "platform/IWebView.h"
 #include "platform/IWebViewPlugin.h"
+#include "platform/LoaderLock.h"
 #include "platform/WebEngineSetup.h"
 
 namespace platform {
@@ -40,6 +43,10 @@ IWebViewPlugin* LoadPlugin(std::string& error) {
     if (!QFileInfo::exists(file)) continue;
     // Never unloaded: the engine's threads and helper processes outlive any one view.
     auto* loader = new QPluginLoader(file, qApp);
+    {
+      std::lock_guard<std::mutex> lock(LoaderMutex());
+      loader->load();
+    }
     if (auto* plugin = qobject_cast<IWebViewPlugin*>(loader->instance())) {
       s.pPlugin = plugin;
       return plugin;

@@ -11,6 +11,7 @@
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "shell/AboutDlg.h"
+#include "shell/BundledIcon.h"
 #include "shell/MainFrame.h"
 #include "shell/ThanksDlg.h"
 #include "shell/UiText.h"
@@ -28,7 +29,7 @@ bool CCgiApp::InitInstance(const std::string& commandLine) {
   // Desktops match the window to its entry (and icon) by this name.
   QApplication::setDesktopFileName(QString::fromLatin1(config::kDesktopId));
   if (QApplication::windowIcon().isNull())
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/morvane.png")));
+    QApplication::setWindowIcon(BundledIcon(QStringLiteral(":/icons/morvane.png")));
 
   auto frame = std::make_unique<CMainFrame>(this);
   m_pMainWnd = std::move(frame);

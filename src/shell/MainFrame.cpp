@@ -9,11 +9,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "editor/PaneStrip.h"
 #include "platform/CapsLock.h"
@@ -25,6 +29,7 @@
 #include "res/StringTable.h"
 #include "res/Texts.h"
 #include "shell/BrowserPane.h"
+#include "shell/BundledIcon.h"
 #include "shell/CgiApp.h"
 #include "shell/SettingDlg.h"
 #include "shell/UiText.h"
@@ -204,6 +209,7 @@ bool CMainFrame::CreateToolBar(QToolBar& bar, int resourceId, bool prompts) {
   bar.setFloatable(false);
   bar.setIconSize(QSize(16, 16));
   bar.setToolButtonStyle(Qt::ToolButtonIconOnly);
+  std::vector<std::pair<QPointer<QAction>, const res::ToolButton*>> unlit;
   for (const res::ToolButton& b : buttons) {
     if (b.nId == ID_SEPARATOR) {
       bar.addSeparator();
@@ -214,12 +220,31 @@ bool CMainFrame::CreateToolBar(QToolBar& bar, int resourceId, bool prompts) {
     QAction* a = MakeAction(b.nId, tip, &bar);
     a->setToolTip(tip);
     if (prompts) a->setStatusTip(ToQString(res::CommandPrompt(b.nId)));
-    a->setIcon(QIcon::fromTheme(QString::fromLatin1(b.szIcon),
-                                QIcon(QString::fromLatin1(b.szPicture))));
+    if (prompts)
+      a->setIcon(ToolIcon(b));
+    else
+      unlit.emplace_back(a, &b);
     bar.addAction(a);
     m_toolActions.emplace(b.nId, a);
   }
+  // The other bar is hidden at start: its icons come when it is first shown, so that a start
+  // does not look them up in the icon theme (milliseconds each under X).
+  if (!unlit.empty()) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&bar, &QToolBar::visibilityChanged, this,
+                          [unlit = std::move(unlit), connection](bool visible) {
+                            if (!visible) return;
+                            for (const auto& [action, button] : unlit)
+                              if (action) action->setIcon(ToolIcon(*button));
+                            QObject::disconnect(*connection);
+                          });
+  }
   return true;
+}
+
+QIcon CMainFrame::ToolIcon(const res::ToolButton& button) {
+  return QIcon::fromTheme(QString::fromLatin1(button.szIcon),
+                          BundledIcon(QString::fromLatin1(button.szPicture)));
 }
 
 bool CMainFrame::CreateStatusBar() {

@@ -98,6 +98,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
  private:
   bool CreateMenu();
   bool CreateToolBar(QToolBar& bar, int resourceId, bool prompts);
+  static QIcon ToolIcon(const res::ToolButton& button);
   bool CreateStatusBar();
   QAction* MakeAction(int id, const QString& text, QObject* owner);
   void UpdateRecentFileMenu();

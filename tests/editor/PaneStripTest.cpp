@@ -154,4 +154,19 @@ TEST(StripColours, ReadableAndApart) {
   }
 }
 
+// The header text is made at the first report; the pane's font, changed before and after,
+// reaches it all the same.
+TEST_F(StripTest, TheHeadersTakeThePanesFontBeforeAndAfterTheFirstReport) {
+  EXPECT_EQ(Strip().HeaderView(), nullptr);
+  pane.SetPointSize(17);
+  const StripReport r = Answer500();
+  pane.SetStrip(&r);
+  ASSERT_NE(Strip().HeaderView(), nullptr);
+  EXPECT_EQ(Strip().HeaderView()->font(), pane.font());
+  EXPECT_EQ(Strip().HeaderView()->font().pointSize(), 17);
+  pane.SetPointSize(11);
+  EXPECT_EQ(Strip().HeaderView()->font(), pane.font());
+  EXPECT_EQ(Strip().HeaderView()->font().pointSize(), 11);
+}
+
 }  // namespace

@@ -26,11 +26,14 @@ std::string Iconv(const char* to, const char* from, const std::string& in) {
 TEST(TextCodec, EveryCp932CharacterDecodesAsIconvDoes) {
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
     if (lead > 0x9F && lead < 0xE0) continue;
-    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+    for (int trail = 0; trail < 256; ++trail) {
       const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
       const std::string expected = Iconv("UTF-16LE", "CP932", pair);
-      if (expected.size() != 2) continue;
       const std::u16string got = Cp932ToUtf16(pair);
+      if (expected.size() != 2) {  // refused: never one character
+        EXPECT_EQ(got.size(), 2u) << std::hex << lead << " " << trail;
+        continue;
+      }
       ASSERT_EQ(got.size(), 1u) << std::hex << lead << " " << trail;
       EXPECT_EQ(static_cast<int>(got[0]),
                 static_cast<unsigned char>(expected[0]) | static_cast<unsigned char>(expected[1]) << 8)

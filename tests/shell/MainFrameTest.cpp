@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -22,11 +24,14 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "editor/PaneStrip.h"
 #include "platform/ShellOpen.h"
 #include "platform/TextCodec.h"
 #include "platform/UserStore.h"
+#include "res/Commands.h"
 #include "res/Config.h"
 #include "res/Ids.h"
 #include "shell/BrowserPane.h"
@@ -190,6 +195,28 @@ TEST_F(MainFrameTest, EveryEnableAndCheckRuleOnTheFrame) {
   frame->OnCommand(ID_VIEW_TOOLBAR);
   EXPECT_FALSE(frame->ToolBar().isVisible());
   EXPECT_TRUE(frame->BrowserBar().isVisible());
+}
+
+// Both toolbars show their pictures (the theme's, else the program's own) once shown, the
+// browser toolbar, hidden at start, included.
+TEST_F(MainFrameTest, EveryToolButtonShowsItsPictureOnceItsBarIsShown) {
+  frame->ShowControlBar(res::BAR_BROWSER, true);
+  ASSERT_TRUE(frame->BrowserBar().isVisible());
+  for (auto [bar, id] : {std::pair<QToolBar*, int>{&frame->ToolBar(), IDR_MAINFRAME},
+                         {&frame->BrowserBar(), IDR_BROWSERBAR}}) {
+    const QList<QAction*> actions = bar->actions();
+    const std::vector<res::ToolButton>& buttons = res::ToolBarButtons(id);
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(buttons.size()));
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      if (buttons[i].nId == ID_SEPARATOR) continue;
+      SCOPED_TRACE(buttons[i].szPicture);
+      const QIcon expected = QIcon::fromTheme(QString::fromLatin1(buttons[i].szIcon),
+                                              QIcon(QString::fromLatin1(buttons[i].szPicture)));
+      const QImage shown = actions[static_cast<qsizetype>(i)]->icon().pixmap(16).toImage();
+      EXPECT_FALSE(shown.isNull());
+      EXPECT_EQ(shown, expected.pixmap(16).toImage());
+    }
+  }
 }
 
 TEST_F(MainFrameTest, AcceleratorsCutNeverExitAndTheFileMenuKeysWork) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include "platform/LoaderLock.h"
+
 namespace test {
 
 std::string Iconv(const std::string& in, const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = platform::OpenIconv(to, from);
   EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
   std::string out(in.size() * 4 + 4, '\0');
   char* src = const_cast<char*>(in.data());
@@ -14,7 +16,7 @@ std::string Iconv(const std::string& in, const char* to, const char* from) {
   char* dst = out.data();
   size_t dstLeft = out.size();
   EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1));
-  iconv_close(cd);
+  platform::CloseIconv(cd);
   out.resize(out.size() - dstLeft);
   return out;
 }

@@ -1,0 +1,22 @@
+# Checks that the program starts without libcurl, loaded at the first request instead: neither
+# its own links (readelf's NEEDED entries) nor anything they load (ldd) name it.
+#   cmake -DPROGRAM=<morvane> -P CheckNoCurl.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT PROGRAM)
+  message(FATAL_ERROR "PROGRAM must be set")
+endif()
+execute_process(COMMAND readelf -d --wide "${PROGRAM}" OUTPUT_VARIABLE needed RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT needed MATCHES "\\(NEEDED\\)")
+  message(FATAL_ERROR "readelf -d ${PROGRAM} failed or shows no NEEDED entries")
+endif()
+if(needed MATCHES "\\[(libcurl[^]]*)\\]")
+  message(FATAL_ERROR "${PROGRAM} links ${CMAKE_MATCH_1}")
+endif()
+execute_process(COMMAND ldd "${PROGRAM}" OUTPUT_VARIABLE loaded RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR loaded MATCHES "not found")
+  message(FATAL_ERROR "ldd ${PROGRAM} failed or a library is missing:\n${loaded}")
+endif()
+if(loaded MATCHES "libcurl[^ \n]*")
+  message(FATAL_ERROR "${PROGRAM} loads ${CMAKE_MATCH_0} at start:\n${loaded}")
+endif()
+message(STATUS "${PROGRAM}: no libcurl at start")
