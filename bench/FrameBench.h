@@ -69,9 +69,19 @@ class FinalPaint : public QObject {
     m_pane.SetTextBytes("", 0);
   }
 
-  // Runs Qt's event loop until both are painted (false after `limitMs`).
-  bool Wait(int limitMs) {
+  // Paints count from here on, also those made while the key is still being handled (a key
+  // click runs the queued work and painting before it returns).
+  void Arm() {
     m_bText = m_bStrip = false;
+    m_bArmed = true;
+  }
+
+  // Runs Qt's event loop until both are painted since Arm (false after `limitMs`).
+  bool Wait(int limitMs) {
+    if (m_bText && m_bStrip) {
+      m_bArmed = false;
+      return true;
+    }
     QEventLoop loop;
     m_loop = &loop;
     bool late = false;
@@ -84,17 +94,18 @@ class FinalPaint : public QObject {
     limit.start(limitMs);
     loop.exec();
     m_loop = nullptr;
+    m_bArmed = false;
     return !late;
   }
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() != QEvent::Paint || !m_loop) return false;
+    if (event->type() != QEvent::Paint || !m_bArmed) return false;
     // The paint itself runs after this filter; the loop returns once it has.
     if (object == m_pane.viewport() && m_pane.GetWholeText() == m_final) m_bText = true;
     if (object == m_pane.Strip() && m_pane.Strip()->HasReport() && !m_pane.Strip()->IsStale())
       m_bStrip = true;
-    if (m_bText && m_bStrip) m_loop->quit();
+    if (m_bText && m_bStrip && m_loop) m_loop->quit();
     return false;
   }
 
@@ -103,6 +114,7 @@ class FinalPaint : public QObject {
   std::string m_final;
   bool m_bText = false;
   bool m_bStrip = false;
+  bool m_bArmed = false;
   QEventLoop* m_loop = nullptr;
 };
 

@@ -66,6 +66,7 @@ struct Program {
   double Request() {
     watch->Blank();
     bench::Settle(50);
+    watch->Arm();
     const auto t0 = Clock::now();
     bench::PressKey(*frame, Qt::Key_F6);
     if (!watch->Wait(20000)) std::abort();

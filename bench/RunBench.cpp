@@ -62,6 +62,7 @@ struct Program {
     Idle();
     watch->Blank();
     bench::Settle(50);
+    watch->Arm();
     const auto t0 = Clock::now();
     bench::PressKey(frame, Qt::Key_F5);
     if (!watch->Wait(20000)) std::abort();

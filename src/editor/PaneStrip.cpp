@@ -81,17 +81,32 @@ void CPaneStrip::SetReport(const StripReport& report) {
   m_report = report;
   m_bHasReport = true;
   m_bStale = false;
-  // Shown one header a line; the bytes themselves are kept as they came.
-  QString shown = Show(report.strHeaders);
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
-  Headers()->setPlainText(shown);
+  // The header text is laid out when it is first shown or asked for, not while the report's
+  // own line waits to be painted.
+  Headers();
+  m_bHeadersPending = true;
+  if (m_bUnfolded && HasHeaders()) FillHeaders();
   m_pHeaders->setVisible(m_bUnfolded && HasHeaders());
   setAccessibleName(LineText());
   setCursor(HasHeaders() ? Qt::PointingHandCursor : Qt::ArrowCursor);
   show();
   update();
   emit HeightChanged();
+}
+
+void CPaneStrip::FillHeaders() const {
+  if (!m_bHeadersPending || !m_pHeaders) return;
+  m_bHeadersPending = false;
+  // Shown one header a line; the bytes themselves are kept as they came.
+  QString shown = Show(m_report.strHeaders);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+  m_pHeaders->setPlainText(shown);
+}
+
+QPlainTextEdit* CPaneStrip::HeaderView() const {
+  FillHeaders();
+  return m_pHeaders;
 }
 
 void CPaneStrip::MarkStale() {
@@ -103,6 +118,7 @@ void CPaneStrip::MarkStale() {
 void CPaneStrip::SetUnfolded(bool unfolded) {
   if (unfolded == m_bUnfolded) return;
   m_bUnfolded = unfolded;
+  if (m_bUnfolded) FillHeaders();
   if (m_pHeaders) m_pHeaders->setVisible(m_bUnfolded && HasHeaders());
   PlaceHeaders();
   update();

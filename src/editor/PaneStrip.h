@@ -40,7 +40,7 @@ class CPaneStrip : public QWidget {
   // The font of the headers: the pane's.
   void SetHeaderFont(const QFont& font);
   // The header text, made at the first report (null before).
-  QPlainTextEdit* HeaderView() const { return m_pHeaders; }
+  QPlainTextEdit* HeaderView() const;
   // What the line says (also its accessible name).
   QString LineText() const;
   // Copies the headers' selection when `focus` is the header text; false otherwise.
@@ -64,12 +64,14 @@ class CPaneStrip : public QWidget {
   bool Dark() const;
   void PlaceHeaders();
   QPlainTextEdit* Headers();
+  void FillHeaders() const;
 
   StripReport m_report;
   bool m_bHasReport = false;
   bool m_bStale = false;
   bool m_bUnfolded = false;
   QPlainTextEdit* m_pHeaders = nullptr;
+  mutable bool m_bHeadersPending = false;  // the header view does not show m_report's yet
   QFont m_headerFont;
   bool m_bHeaderFont = false;
 };

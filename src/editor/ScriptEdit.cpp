@@ -198,8 +198,11 @@ void CScriptEdit::PlaceStrip() {
   const int h = m_pStrip->HasReport() ? std::min(m_pStrip->WantedHeight(inside.height()),
                                                  inside.height())
                                       : 0;
-  setViewportMargins(0, h, 0, 0);
-  m_pStrip->setGeometry(inside.left(), inside.top(), inside.width(), h);
+  const QRect place(inside.left(), inside.top(), inside.width(), h);
+  // A new report of the same height (each run's, each answer's) moves nothing: the scroll area
+  // is not laid out again for it.
+  if (viewportMargins() != QMargins(0, h, 0, 0)) setViewportMargins(0, h, 0, 0);
+  if (m_pStrip->geometry() != place) m_pStrip->setGeometry(place);
   m_pStrip->raise();
   PlaceScrollBarBelowStrip();
 }

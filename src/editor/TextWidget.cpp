@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "editor/SearchText.h"
@@ -345,11 +346,12 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
   // The positions of the new text, counted while each block is at hand.
   CPositionIndex loaded(IndexReader());
   std::vector<std::string> pieces(1);
-  std::vector<char> block(kStreamBlock);
+  // Not cleared: the source writes what is read from it.
+  const std::unique_ptr<char[]> block(new char[kStreamBlock]);
   Carry carry;
   bool full = false;
   for (;;) {
-    const int n = in ? in(block.data(), kStreamBlock) : 0;
+    const int n = in ? in(block.get(), kStreamBlock) : 0;
     if (n < 0) return -1;
     if (full) {
       if (n == 0) break;
@@ -357,10 +359,14 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
     }
     if (pieces.back().size() >= kChunk) pieces.emplace_back();
     std::string& piece = pieces.back();
-    // Room for the piece and its last block (three bytes a byte at most): it never moves.
-    if (piece.empty()) piece.reserve(kChunk + 3 * kStreamBlock + 16);
+    // Room for this block (three bytes a byte at most), grown by doubling up to the whole
+    // piece: a short text, such as a pane's few lines, takes a little memory, not a piece's
+    // worth that is mapped, touched and given back each time.
+    const size_t need = piece.size() + 3 * static_cast<size_t>(std::max(n, 0)) + 16;
+    if (piece.capacity() < need)
+      piece.reserve(std::max(need, std::min(2 * piece.capacity(), kChunk + 3 * kStreamBlock + 16)));
     const size_t before = piece.size();
-    ToWidget({block.data(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry, n == 0,
+    ToWidget({block.get(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry, n == 0,
              m_code);
     std::string_view added(piece.data() + before, piece.size() - before);
     if (!counted && chars + added.size() > room) {

@@ -14,8 +14,6 @@
 #include <mutex>
 #include <new>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "editor/PaneFit.h"
@@ -23,6 +21,7 @@
 #include "exec/EucConverter.h"
 #include "exec/ExtraEnvironment.h"
 #include "net/CurlLibrary.h"
+#include "platform/ParkedThreads.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
@@ -463,28 +462,23 @@ bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequ
 
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
                         const ServerRequestLimits& limits) {
-  try {
-    std::thread([gate = std::move(gate), host, limits] { ServerRequestProc(gate, host, limits); })
-        .detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
+  return platform::CParkedThreads::Shared().Run(
+      [gate = std::move(gate), host, limits] { ServerRequestProc(gate, host, limits); });
 }
 
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
                         const ServerRequestLimits& limits, ServerRequestFields fields) {
-  try {
-    std::thread([gate = std::move(gate), host, limits, fields = std::move(fields)] {
-      ServerRequestProc(gate, host, limits, fields);
-    }).detach();
-    // The new thread goes to the server first, while this (the window) thread still has the key
-    // to finish and the pane to paint.
-    sched_yield();
-    return true;
-  } catch (const std::system_error&) {
+  // A thread of an earlier request that waits for the next one is woken for it: a new thread
+  // can take milliseconds to be scheduled on a busy machine.
+  if (!platform::CParkedThreads::Shared().Run(
+          [gate = std::move(gate), host, limits, fields = std::move(fields)] {
+            ServerRequestProc(gate, host, limits, fields);
+          }))
     return false;
-  }
+  // That thread goes to the server first, while this (the window) thread still has the key to
+  // finish and the pane to paint.
+  sched_yield();
+  return true;
 }
 
 }  // namespace net

@@ -64,7 +64,8 @@ int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerReques
 // thread then goes straight to the server without waiting for the window thread.
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
                       const ServerRequestLimits& limits, const ServerRequestFields& fields);
-// Starts a detached thread running ServerRequestProc; true when started.
+// Runs ServerRequestProc on a thread of its own (one an earlier request left waiting, or a new
+// one); true when started.
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host);
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
                         const ServerRequestLimits& limits);
