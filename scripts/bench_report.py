@@ -216,20 +216,19 @@ FIGURES = [
 # Where the time goes, for a goal that is missed: what the program does that the bare reference
 # does not, as found by taking the path apart.
 WHERE = {
-    "run": "The process itself runs about as long as in the bare reference; the rest is the window "
-           "thread's part. The key is handled first: the Run pane is selected again, laid out and "
-           "painted while the script starts (about 1 to 1.5 ms of the window thread, on a core "
-           "the command thread and the script compete for). After the process ends the output, "
-           "the lines below it and the strip go to the pane in one hand-off (about 0.3 ms), and the "
-           "pane's text and strip are painted (about 0.5 ms). The command thread, woken by the "
-           "key, used to wait about 1 ms for the window thread's slice; it now goes first.",
-    "request10": "The transfer takes as long as bare libcurl's; what is added is the window "
-                 "thread's: the key handled and the Server pane selected, laid out and painted "
-                 "(about 1 ms, while the request's own thread, started by the key, goes to the "
-                 "server), then, after the answer, one hand-off with the text and the strip and "
-                 "their paint: measured alone in the same program, the strip (badges, status line, "
-                 "the header block's fold) takes about 0.5 ms to paint, the text about 0.6 ms, "
-                 "setting text and strip 0.3 ms.",
+    "run": "No waits or poll intervals are on the path (the key to the spawn is about 0.2 ms, "
+           "the worker wakes 25 us after it). While perl runs, the window thread does about 3 ms "
+           "of work on the same cores (the pane change's immediate full repaint, the toolbar "
+           "states, the waiting line's paint), which makes perl itself about 0.3 ms slower than "
+           "the bare spawn. After perl ends: the reap about 0.05 ms, the queued hand-off 0.06 ms, "
+           "QScintilla clearing the waiting line 0.2 to 0.3 ms, the output and strip set 0.07 ms, "
+           "QScintilla painting the viewport 0.3 ms and the strip's paint (text shaping) 0.2 ms.",
+    "request10": "The transfer takes as long as bare libcurl's (the request's thread, kept "
+                 "waiting from the last request, starts 0.1 ms after the key); what is added is "
+                 "the window thread's: the Server pane selected, laid out and repainted at once "
+                 "while the request runs, then one hand-off with the text and the strip, filling "
+                 "the pane about 0.4 ms and QScintilla painting the viewport about 1 ms even for "
+                 "10 lines, the strip's paint beside it.",
     "request200": "As for the short answer, with a pane full of text to paint: measured alone, "
                   "the text's paint takes about 1.4 ms and the frame's paint after text and strip "
                   "are set 2.5 ms or more on this machine.",
@@ -249,7 +248,7 @@ WHERE = {
     "open_pss": "As for RSS.",
     "replace1": "The widget taking the text in as one whole-range replacement in one undo step: "
                 "the old and the new text copied into the undo history, the widget's line index "
-                "rebuilt, the styles reset (a bare widget taking the same copy is as slow); the 1 MB point also carries the "
+                "rebuilt, the styles reset (the bare widget taking the same copy is in the table beside it); the 1 MB point also carries the "
                 "paint's fixed cost.",
     "replace10": "As at 1 MB: the widget's whole-range replacement, its undo copy and its "
                  "indexes, not the making of the new text.",
