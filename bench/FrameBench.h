@@ -22,6 +22,7 @@
 
 #include "editor/PaneStrip.h"
 #include "editor/ScriptEdit.h"
+#include "NoPrompts.h"
 #include "platform/Prompts.h"
 #include "shell/CgiApp.h"
 #include "shell/MainFrame.h"
@@ -31,15 +32,6 @@ namespace bench {
 using Clock = std::chrono::steady_clock;
 
 inline double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-class NoPrompts : public platform::IPrompts {
- public:
-  int MessageBox(const std::string&, const std::string&, unsigned) override {
-    return platform::IDNO;
-  }
-  bool FileDialog(platform::FileDialogRequest&) override { return false; }
-  bool PathDialog(platform::PathDialogRequest&) override { return false; }
-};
 
 // Lets the program's event loop run for `ms`: queued work, timers and painting.
 inline void Settle(int ms) {

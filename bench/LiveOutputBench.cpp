@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "exec/ThreadCommand.h"
-#include "platform/Prompts.h"
+#include "NoPrompts.h"
 #include "platform/WebEngineSetup.h"
 #include "res/Ids.h"
 #include "shell/CgiApp.h"
@@ -31,15 +31,6 @@ namespace {
 
 // 1 GB in writes of 1 MiB, so that neither side of the pipe waits for the other needlessly.
 constexpr const char* kFlood = "dd if=/dev/zero bs=1048576 count=1024 status=none";
-
-class NoPrompts : public platform::IPrompts {
- public:
-  int MessageBox(const std::string&, const std::string&, unsigned) override {
-    return platform::IDNO;
-  }
-  bool FileDialog(platform::FileDialogRequest&) override { return false; }
-  bool PathDialog(platform::PathDialogRequest&) override { return false; }
-};
 
 long StatusKiB(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -187,7 +178,7 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   platform::PrepareWebEngine();
   QApplication app(argc, argv);
-  platform::SetPrompts(std::make_shared<NoPrompts>());
+  platform::SetPrompts(std::make_shared<bench::NoPrompts>());
   std::vector<char*> args(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave.data());

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "BenchIconv.h"
-#include "platform/Prompts.h"
+#include "NoPrompts.h"
 #include "shell/PaneFactory.h"
 #include "workspace/WorkspaceWnd.h"
 
@@ -28,15 +28,6 @@ class Frame : public workspace::IFrameWindow {
   intptr_t SendMessage(unsigned, intptr_t, intptr_t) override { return 1; }
   void SetWindowText(const std::string&) override {}
   void OnCommand(int) override {}
-};
-
-class NoPrompts : public platform::IPrompts {
- public:
-  int MessageBox(const std::string&, const std::string&, unsigned) override {
-    return platform::IDNO;
-  }
-  bool FileDialog(platform::FileDialogRequest&) override { return false; }
-  bool PathDialog(platform::PathDialogRequest&) override { return false; }
 };
 
 // 50 MB of EUC-JP lines mixing ASCII code and Japanese text ("ン" makes the detection decide).
@@ -140,7 +131,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(config.data())) return 2;
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   QApplication app(argc, argv);
-  platform::SetPrompts(std::make_shared<NoPrompts>());
+  platform::SetPrompts(std::make_shared<bench::NoPrompts>());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
