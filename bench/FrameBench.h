@@ -22,6 +22,7 @@
 
 #include "editor/PaneStrip.h"
 #include "editor/ScriptEdit.h"
+#include "ConfigHome.h"
 #include "NoPrompts.h"
 #include "platform/Prompts.h"
 #include "shell/CgiApp.h"
@@ -150,22 +151,6 @@ class Paired {
  private:
   benchmark::State& m_state;
   static inline bool m_bOursFirst = true;
-};
-
-// A private configuration folder for the program, removed at the end.
-class ConfigHome {
- public:
-  ConfigHome() {
-    m_path = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
-    if (!mkdtemp(m_path.data())) std::abort();
-    setenv("XDG_CONFIG_HOME", (m_path + "/config").c_str(), 1);
-    std::filesystem::create_directories(m_path + "/config");
-  }
-  ~ConfigHome() { std::filesystem::remove_all(m_path); }
-  const std::string& Path() const { return m_path; }
-
- private:
-  std::string m_path;
 };
 
 }  // namespace bench

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "exec/ThreadCommand.h"
+#include "ConfigHome.h"
 #include "NoPrompts.h"
 #include "platform/WebEngineSetup.h"
 #include "res/Ids.h"
@@ -173,9 +174,7 @@ BENCHMARK(BM_Flood_BareRead)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::string config = (std::filesystem::temp_directory_path() / "morvane-bench-cfg-XXXXXX").string();
-  if (!mkdtemp(config.data())) return 2;
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  bench::ConfigHome home;
   platform::PrepareWebEngine();
   QApplication app(argc, argv);
   platform::SetPrompts(std::make_shared<bench::NoPrompts>());
@@ -187,6 +186,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   TheProgram().app.reset();
-  std::filesystem::remove_all(config);
   return 0;
 }

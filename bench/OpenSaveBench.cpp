@@ -17,6 +17,7 @@
 #include <string>
 
 #include "BenchIconv.h"
+#include "ConfigHome.h"
 #include "NoPrompts.h"
 #include "shell/PaneFactory.h"
 #include "workspace/WorkspaceWnd.h"
@@ -127,15 +128,12 @@ BENCHMARK(BM_Save_Reference_IconvWrite)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::string config = (std::filesystem::temp_directory_path() / "morvane-bench-cfg-XXXXXX").string();
-  if (!mkdtemp(config.data())) return 2;
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  bench::ConfigHome home;
   QApplication app(argc, argv);
   platform::SetPrompts(std::make_shared<bench::NoPrompts>());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove_all(Folder());
-  std::filesystem::remove_all(config);
   return 0;
 }

@@ -12,27 +12,14 @@
 
 #include "editor/ScriptEdit.h"
 #include "editor/SearchText.h"
+#include "SjisScript.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
 
 namespace {
 
-// A Perl CGI script of about `bytes` bytes in Shift-JIS with CR LF line ends; every four lines
-// hold "param" three times, in three letter cases.
-std::string Script(size_t bytes) {
-  const std::string block = platform::Utf8ToCp932(
-      "my $value = $q->param('name');  # 入力された名前を受け取る\r\n"
-      "print \"<p>こんにちは、$value さん</p>\\n\";\r\n"
-      "foreach my $key (sort keys %ENV) { print \"$key=$ENV{$key}\\n\"; }\r\n"
-      "# 設定ファイルを読み込む PARAM and Param\r\n");
-  std::string s;
-  s.reserve(bytes + block.size());
-  while (s.size() < bytes) s += block;
-  return s;
-}
-
 const std::string& TenMegabytes() {
-  static const std::string text = Script(10 * 1024 * 1024);
+  static const std::string text = bench::SjisScript(10 * 1024 * 1024);
   return text;
 }
 

@@ -43,6 +43,7 @@
 
 #include "BenchIconv.h"
 #include "platform/Prompts.h"
+#include "SjisScript.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "shell/CgiApp.h"
@@ -122,20 +123,6 @@ const std::string& EucScript() {
     return t;
   }();
   return text;
-}
-
-// A Perl CGI script of about `bytes` bytes in Shift-JIS with CR LF line ends; every four lines
-// hold "param" once in its exact case (and twice in other cases).
-std::string SjisScript(size_t bytes) {
-  const std::string block = platform::Utf8ToCp932(
-      "my $value = $q->param('name');  # 入力された名前を受け取る\r\n"
-      "print \"<p>こんにちは、$value さん</p>\\n\";\r\n"
-      "foreach my $key (sort keys %ENV) { print \"$key=$ENV{$key}\\n\"; }\r\n"
-      "# 設定ファイルを読み込む PARAM and Param\r\n");
-  std::string s;
-  s.reserve(bytes + block.size());
-  while (s.size() < bytes) s += block;
-  return s;
 }
 
 std::string g_folder;
@@ -420,7 +407,7 @@ const std::string& LoadReplaceScript(size_t megabytes) {
   static std::string text;
   static size_t loadedSize = 0;
   if (loadedSize != megabytes) {
-    text = SjisScript(megabytes * kMegabyte);
+    text = bench::SjisScript(megabytes * kMegabyte);
     loadedSize = megabytes;
   }
   editor::CScriptEdit& pane = Workspace().EditPane();
