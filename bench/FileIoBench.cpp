@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/TextCodec.h"
 #include "BenchIconv.h"
+#include "codec/TextCodec.h"
 #include "workspace/BlockReader.h"
 #include "workspace/BlockWriter.h"
 #include "workspace/SafeFileWriter.h"
@@ -33,7 +33,7 @@ struct Data {
   Data() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
     dir = mkdtemp(tmpl.data());
-    std::string line = platform::Utf8ToCp932("print \"漢字とかなのまじった行です\"; # comment 123\r\n");
+    std::string line = codec::Utf8ToCp932("print \"漢字とかなのまじった行です\"; # comment 123\r\n");
     while (sjisCrlf.size() < kSize) sjisCrlf += line;
     std::string lf = sjisCrlf;
     lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());

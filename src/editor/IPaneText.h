@@ -20,7 +20,7 @@ class IPaneText {
   // Appends at the end (caret moved to the end before and after); returns characters taken in.
   virtual int AppendBytes(const char* bytes, int length) = 0;
   // The code of the bytes the two operations above take.
-  virtual TextCode PaneCode() const { return TextCode::Cp932; }
+  virtual codec::TextCode PaneCode() const { return codec::TextCode::Cp932; }
 
   // The strip above the text (Run and Server panes): the report of the last run or answer, or
   // null while a new one is under way (the report shown is then out of date). A pane without
@@ -38,8 +38,8 @@ class IPaneText {
   }
   // `text` in `code`, converted to the pane's code where the two differ (what CP932 cannot
   // hold becomes '?').
-  int SetTextIn(std::string_view text, TextCode code);
-  int AppendTextIn(std::string_view text, TextCode code);
+  int SetTextIn(std::string_view text, codec::TextCode code);
+  int AppendTextIn(std::string_view text, codec::TextCode code);
 };
 
 }  // namespace editor

@@ -21,12 +21,12 @@
 #include <climits>
 #include <cmath>
 
+#include "codec/TextCodec.h"
 #include "editor/LineNumber.h"
 #include "editor/PaneStrip.h"
 #include "editor/SearchText.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "res/Texts.h"

@@ -38,7 +38,7 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   // characters taken in; text past the capacity is cut without a message.
   int SetTextBytes(const char* bytes, int length) override;
   int AppendBytes(const char* bytes, int length) override;
-  TextCode PaneCode() const override { return GetTextCode(); }
+  codec::TextCode PaneCode() const override { return GetTextCode(); }
   using IPaneText::AppendText;
   using IPaneText::SetText;
   // The strip above the text of the Run and Server panes (the Edit pane has none), and a run's

@@ -1,7 +1,7 @@
 #include "exec/RunRequest.h"
 
-#include "exec/CharCode.h"
-#include "exec/EucConverter.h"
+#include "codec/CharCode.h"
+#include "codec/EucConverter.h"
 #include "platform/FsText.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
@@ -43,8 +43,8 @@ std::string ComposeCommandLine(const std::string& path, const std::string& comma
 }
 
 std::string EncodeStream(std::string stream, int charSet) {
-  if (charSet == ids::CHARSET_EUC) stream = SjisToEuc(stream);
-  const std::string encoded = UrlEncode(std::string_view(stream));
+  if (charSet == ids::CHARSET_EUC) stream = codec::SjisToEuc(stream);
+  const std::string encoded = codec::UrlEncode(std::string_view(stream));
   static constexpr std::string_view kLineBreak = "%0D%0A";
   std::string out;
   out.reserve(encoded.size());

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "codec/CharCode.h"
+#include "codec/EucConverter.h"
+#include "codec/TextCodec.h"
 #include "editor/PaneFit.h"
 #include "exec/CgiHeaders.h"
-#include "exec/CharCode.h"
-#include "exec/EucConverter.h"
 #include "platform/Process.h"
-#include "platform/TextCodec.h"
 #include "platform/UniqueFd.h"
 #include "platform/WaitList.h"
 #include "res/Ids.h"
@@ -44,7 +44,7 @@ size_t HeldBack(const std::string& text, int charSet);
 class CLiveText {
  public:
   explicit CLiveText(int charSet)
-      : m_nCharSet(charSet), m_converter(CEucConverter::FromEuc) {}
+      : m_nCharSet(charSet), m_converter(codec::CEucConverter::FromEuc) {}
   std::string Take(const char* bytes, size_t length) {
     std::string text = std::move(m_strHeld);
     m_strHeld.clear();
@@ -60,7 +60,7 @@ class CLiveText {
 
  private:
   int m_nCharSet;
-  CEucConverter m_converter;
+  codec::CEucConverter m_converter;
   std::string m_strHeld;
 };
 
@@ -76,7 +76,7 @@ editor::StripReport ExitReport(int status, int64_t millis, const std::string& ou
   const CgiHeaders headers = ParseCgiHeaders(output);
   if (headers.bFound) {
     report.strHeaders =
-        charSet == ids::CHARSET_EUC ? EucToSjis(headers.strBlock) : headers.strBlock;
+        charSet == ids::CHARSET_EUC ? codec::EucToSjis(headers.strBlock) : headers.strBlock;
     report.nCgiStatus = headers.nStatus;
   }
   return report;
@@ -242,7 +242,7 @@ bool CThreadCommand::Run(const CommandRequest& request, Closing& closing) {
   // Handed over without waiting for the window thread, which may still be busy with the key
   // that started the run: the worker goes on to watch the process meanwhile.
   m_runPane.Post([](editor::IPaneText& pane) {
-    pane.SetTextIn(Text(TextId::MsgRunWait), editor::TextCode::Cp932);
+    pane.SetTextIn(Text(TextId::MsgRunWait), codec::TextCode::Cp932);
     // The strip's last report is out of date from here on.
     pane.SetStrip(nullptr);
   });
@@ -250,7 +250,7 @@ bool CThreadCommand::Run(const CommandRequest& request, Closing& closing) {
     editor::StripReport report;
     report.kind = Kind::NotStarted;
     closing = [failure, report](editor::IPaneText& pane) {
-      pane.AppendTextIn(Text(failure), editor::TextCode::Cp932);
+      pane.AppendTextIn(Text(failure), codec::TextCode::Cp932);
       pane.SetStrip(&report);
     };
     return true;
@@ -328,7 +328,7 @@ bool CThreadCommand::Run(const CommandRequest& request, Closing& closing) {
       const bool failed = n < 0 && errno != EAGAIN && errno != EINTR;
       if (failed)
         m_runPane.Post([](editor::IPaneText& pane) {
-          pane.AppendTextIn(Text(TextId::ErrStream), editor::TextCode::Cp932);
+          pane.AppendTextIn(Text(TextId::ErrStream), codec::TextCode::Cp932);
         });
       if (failed || written == stream.size()) {
         inWrite.Close();  // the process sees the end of its input
@@ -365,7 +365,7 @@ bool CThreadCommand::Run(const CommandRequest& request, Closing& closing) {
     output.ReadPending(outRead.Get());
     if (output.nTotal == 0) {
       closing = [lines, report](editor::IPaneText& pane) {
-        for (const std::string& line : lines) pane.AppendTextIn(line, editor::TextCode::Cp932);
+        for (const std::string& line : lines) pane.AppendTextIn(line, codec::TextCode::Cp932);
         pane.SetStrip(&report);
       };
     } else {
@@ -441,7 +441,7 @@ bool EndsInLeadByte(const std::string& text) {
 size_t HeldBack(const std::string& text, int charSet) {
   if (text.empty()) return 0;
   if (text.back() == '\r') return 1;
-  if (charSet == ids::CHARSET_UTF8) return platform::Utf8CutTail(text);
+  if (charSet == ids::CHARSET_UTF8) return codec::Utf8CutTail(text);
   return charSet != ids::CHARSET_EUC && EndsInLeadByte(text) ? 1 : 0;
 }
 
@@ -452,7 +452,7 @@ size_t HeldBack(const std::string& text, int charSet) {
 // shown).
 std::vector<std::string> OutputBlocks(const std::string& bytes, int charSet, size_t block) {
   const bool euc = charSet == ids::CHARSET_EUC;
-  CEucConverter converter(CEucConverter::FromEuc);
+  codec::CEucConverter converter(codec::CEucConverter::FromEuc);
   std::vector<std::string> blocks;
   std::string held;  // output bytes held back (a CR, a lead byte of code 3 or 4, a cut UTF-8
                      // character)
@@ -482,7 +482,7 @@ std::vector<std::string> OutputBlocks(const std::string& bytes, int charSet, siz
 // Bytes of the process's output that make the first `shown` bytes of its CP932 form.
 uint64_t SourceBytes(const std::string& bytes, int charSet, size_t shown) {
   if (charSet != ids::CHARSET_EUC) return shown;
-  CEucConverter euc(CEucConverter::FromEuc);
+  codec::CEucConverter euc(codec::CEucConverter::FromEuc);
   std::string out;
   size_t used = 0;
   while (used < bytes.size() && out.size() < shown) euc.Convert(bytes.data() + used++, 1, out);
@@ -510,7 +510,7 @@ CThreadCommand::Closing CThreadCommand::ShowOutput(const Output& output, int cha
   for (const std::string& block : blocks) total += block.size();
   std::vector<std::string_view> after(below.begin(), below.end());
   if (!after.empty()) after.insert(after.begin(), Text(TextId::LineBreak));
-  const editor::TextCode code = editor::TextCodeOf(charSet);
+  const codec::TextCode code = codec::TextCodeOf(charSet);
   size_t shown = editor::FitPaneText(views, after, editor::kPaneCapacity, code);
   std::string cutLine;
   if (shown < total || output.nTotal > output.bytes.size()) {
@@ -531,14 +531,13 @@ CThreadCommand::Closing CThreadCommand::ShowOutput(const Output& output, int cha
   // The pane takes the output one block at a time, as it was read.
   return [this, blocks = std::move(blocks), below = std::move(below), cutLine, shown, ownLine,
           breakable, code, report](editor::IPaneText& pane) {
-    using editor::TextCode;
     pane.SetTextIn(std::string_view("", 0), code);  // the waiting line goes
     size_t left = shown;
     char last = '\n';
     for (size_t i = 0;; ++i) {
       if (breakable && m_bBreak) {
-        pane.AppendTextIn("\r\n", TextCode::Cp932);
-        pane.AppendTextIn(Text(TextId::MsgReadBreak), TextCode::Cp932);
+        pane.AppendTextIn("\r\n", codec::TextCode::Cp932);
+        pane.AppendTextIn(Text(TextId::MsgReadBreak), codec::TextCode::Cp932);
         pane.SetStrip(&report);
         return;
       }
@@ -549,9 +548,9 @@ CThreadCommand::Closing CThreadCommand::ShowOutput(const Output& output, int cha
       left -= n;
     }
     if (ownLine && last != '\n' && last != '\r')
-      pane.AppendTextIn(Text(TextId::LineBreak), TextCode::Cp932);
-    if (!cutLine.empty()) pane.AppendTextIn(cutLine, TextCode::Cp932);
-    for (const std::string& line : below) pane.AppendTextIn(line, TextCode::Cp932);
+      pane.AppendTextIn(Text(TextId::LineBreak), codec::TextCode::Cp932);
+    if (!cutLine.empty()) pane.AppendTextIn(cutLine, codec::TextCode::Cp932);
+    for (const std::string& line : below) pane.AppendTextIn(line, codec::TextCode::Cp932);
     pane.SetStrip(&report);
   };
 }

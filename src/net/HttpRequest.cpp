@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/EucConverter.h"
+#include "codec/TextCodec.h"
 #include "editor/PaneFit.h"
 #include "editor/SearchText.h"
-#include "exec/EucConverter.h"
 #include "exec/ExtraEnvironment.h"
 #include "net/CurlLibrary.h"
 #include "platform/ParkedThreads.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 
@@ -125,7 +125,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 // A body cut by the bound may end inside a character: that part of it is not kept.
 void DropPartialCharacter(std::string& bytes, int code) {
   if (code == ids::CHARSET_UTF8) {
-    bytes.resize(bytes.size() - platform::Utf8CutTail(bytes));
+    bytes.resize(bytes.size() - codec::Utf8CutTail(bytes));
     return;
   }
   size_t at = 0;
@@ -143,7 +143,7 @@ void DropPartialCharacter(std::string& bytes, int code) {
 // How many bytes of the body as it came make the first `shown` bytes of the text the pane gets:
 // the text drops every CR, ends each line with CR LF and is converted from EUC-JP for code 2.
 size_t RawBytesShown(std::string_view raw, size_t shown, int code) {
-  exec::CEucConverter euc(exec::CEucConverter::FromEuc);
+  codec::CEucConverter euc(codec::CEucConverter::FromEuc);
   std::string out;
   size_t text = 0, whole = 0;  // bytes of the pane's text; raw bytes of whole characters
   for (size_t at = 0; at < raw.size(); ++at) {
@@ -168,12 +168,12 @@ size_t RawBytesShown(std::string_view raw, size_t shown, int code) {
 // The text is in the pane's code: UTF-8 for a UTF-8 script, CP932 otherwise.
 void EndWithCutLine(std::string& text, const CBodyKeep& body, int code) {
   const size_t capacity = editor::kPaneCapacity;
-  const editor::TextCode paneCode = editor::TextCodeOf(code);
+  const codec::TextCode paneCode = codec::TextCodeOf(code);
   if (body.nTotal == body.bytes.size() && editor::PaneChars(text, paneCode) <= capacity) return;
   auto line = [paneCode](uint64_t notShown) {
     const std::string cp932 =
         res::Format(res::Text(res::TextId::MsgBodyCut), std::to_string(notShown));
-    return paneCode == editor::TextCode::Utf8 ? platform::Cp932ToUtf8(cp932) : cp932;
+    return paneCode == codec::TextCode::Utf8 ? codec::Cp932ToUtf8(cp932) : cp932;
   };
   // Room for the longest line this answer can need, and the line break before it.
   const size_t need = editor::PaneChars(line(body.nTotal), paneCode) + 1;
@@ -314,10 +314,10 @@ void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host,
                                          address.strObject, method, message);
   editor::StripReport strip;
   strip.kind = editor::StripReport::Kind::Failed;
-  strip.strMessage = platform::Utf8ToCp932(message);  // the strip shows CP932
+  strip.strMessage = codec::Utf8ToCp932(message);  // the strip shows CP932
   strip.nMillis = millis;
   Deliver(gate, [&] {
-    host->ServerPane().SetTextIn(report.c_str(), editor::TextCode::Utf8);
+    host->ServerPane().SetTextIn(report.c_str(), codec::TextCode::Utf8);
     host->ServerPane().SetStrip(&strip);
   });
 }
@@ -335,8 +335,8 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
   else if (block.size() >= 2 && block.compare(block.size() - 2, 2, "\n\n") == 0)
     block.pop_back();
   // The strip speaks CP932: converted like the body, a UTF-8 script's headers from UTF-8.
-  if (charSet == ids::CHARSET_EUC) block = exec::EucToSjis(block);
-  if (charSet == ids::CHARSET_UTF8) block = platform::Utf8ToCp932(block);
+  if (charSet == ids::CHARSET_EUC) block = codec::EucToSjis(block);
+  if (charSet == ids::CHARSET_UTF8) block = codec::Utf8ToCp932(block);
   const size_t lineEnd = block.find_first_of("\r\n");
   strip.strStatusLine = block.substr(0, lineEnd);
   strip.strHeaders = std::move(block);
@@ -360,7 +360,7 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
       // The strip's last report is out of date while this request is under way.
       host->ServerPane().SetStrip(nullptr);
       host->ServerPane().SetTextIn(res::Text(res::TextId::MsgRequestWait).c_str(),
-                                   editor::TextCode::Cp932);
+                                   codec::TextCode::Cp932);
     } catch (...) {
       // Short of memory for the waiting line: the answer or the report still follows.
     }
@@ -385,12 +385,12 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   CBodyLines lines;
   lines.Take(kept.bytes.data(), kept.bytes.size());
   std::string body = lines.Finish();
-  if (code == ids::CHARSET_EUC) body = exec::EucToSjis(body);
+  if (code == ids::CHARSET_EUC) body = codec::EucToSjis(body);
   EndWithCutLine(body, kept, code);
   const editor::StripReport strip = AnswerReport(status, head, kept, code, millis);
   Deliver(gate, [&] {
     // As a text (a NUL in the body ends what is shown); a UTF-8 script's answer as it came.
-    host->ServerPane().SetTextIn(body.c_str(), editor::TextCodeOf(code));
+    host->ServerPane().SetTextIn(body.c_str(), codec::TextCodeOf(code));
     host->ServerPane().SetStrip(&strip);
   });
   return 1;

@@ -1,6 +1,6 @@
 #include "platform/FsText.h"
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace platform {
 namespace {
@@ -39,7 +39,7 @@ std::u16string FsToUtf16(std::string_view bytes) {
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
     char32_t cp = 0;
-    const size_t width = Utf8CharAt(bytes, i, cp);
+    const size_t width = codec::Utf8CharAt(bytes, i, cp);
     if (width == 0) {
       out += static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[i]));
       ++i;

@@ -1,7 +1,7 @@
 #include "platform/UserStore.h"
 
+#include "codec/TextCodec.h"
 #include "platform/FileLinks.h"
-#include "platform/TextCodec.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -131,7 +131,7 @@ std::string Quote(const std::string& text) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c >= 0x80) {
       char32_t cp = 0;
-      const size_t width = Utf8CharAt(text, i, cp);
+      const size_t width = codec::Utf8CharAt(text, i, cp);
       if (width == 0) {
         out += "\\x";
         out += kHex[c >> 4];
@@ -609,7 +609,7 @@ MemoryStore& Memory() {
 std::string SectionName(const std::string& subKey) {
   std::string path;
   std::string part;
-  std::string utf8 = Cp932ToUtf8(subKey);
+  std::string utf8 = codec::Cp932ToUtf8(subKey);
   for (size_t i = 0; i <= utf8.size(); ++i) {
     if (i == utf8.size() || utf8[i] == '\\') {
       if (!part.empty()) path += "\\" + part;
@@ -640,7 +640,7 @@ std::string ProgramName() {
   }
   size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return Utf8ToCp932(name);
+  return codec::Utf8ToCp932(name);
 }
 
 std::string ProfileKey(const std::string& maker) {
@@ -771,13 +771,13 @@ CStoreKey::Value* CStoreKey::Find(const std::string& nameUtf8) {
 bool CStoreKey::QueryString(const std::string& name, std::string& value, size_t bufferBytes,
                             bool* exact) const {
   if (!m_bOpen) return false;
-  const Value* v = Find(Cp932ToUtf8(name));
+  const Value* v = Find(codec::Cp932ToUtf8(name));
   if (!v) return false;
   std::string text = v->strData.substr(0, v->strData.find('\0'));
   bool held = true;
   if (v->nType == kRegSz) {
     std::string cp932;
-    held = Utf8ToCp932Exact(text, cp932);
+    held = codec::Utf8ToCp932Exact(text, cp932);
     text.swap(cp932);
   }
   if (v->nType == kRegSz ? text.size() + 1 > bufferBytes : v->strData.size() > bufferBytes)
@@ -789,7 +789,7 @@ bool CStoreKey::QueryString(const std::string& name, std::string& value, size_t 
 
 bool CStoreKey::QueryStringRaw(const std::string& name, std::string& value) const {
   if (!m_bOpen) return false;
-  const Value* v = Find(Cp932ToUtf8(name));
+  const Value* v = Find(codec::Cp932ToUtf8(name));
   if (!v) return false;
   value = v->strData.substr(0, v->strData.find('\0'));
   return true;
@@ -797,7 +797,7 @@ bool CStoreKey::QueryStringRaw(const std::string& name, std::string& value) cons
 
 bool CStoreKey::QueryDword(const std::string& name, int32_t& value) const {
   if (!m_bOpen) return false;
-  const Value* v = Find(Cp932ToUtf8(name));
+  const Value* v = Find(codec::Cp932ToUtf8(name));
   if (!v || v->strData.size() > 4) return false;
   uint32_t u = 0;
   for (size_t i = v->strData.size(); i-- > 0;)
@@ -808,7 +808,7 @@ bool CStoreKey::QueryDword(const std::string& name, int32_t& value) const {
 
 bool CStoreKey::Put(const std::string& name, uint32_t type, std::string data) {
   if (!m_bOpen) return false;
-  std::string utf8 = Cp932ToUtf8(name);
+  std::string utf8 = codec::Cp932ToUtf8(name);
   Change c;
   c.value = Value{utf8, type, data};
   c.bDelete = false;
@@ -824,7 +824,7 @@ bool CStoreKey::Put(const std::string& name, uint32_t type, std::string data) {
 }
 
 bool CStoreKey::SetString(const std::string& name, const std::string& value) {
-  std::string data = Cp932ToUtf8(value);
+  std::string data = codec::Cp932ToUtf8(value);
   data += '\0';
   return Put(name, kRegSz, std::move(data));
 }
@@ -844,7 +844,7 @@ bool CStoreKey::SetDword(const std::string& name, int32_t value) {
 
 bool CStoreKey::DeleteValue(const std::string& name) {
   if (!m_bOpen) return false;
-  std::string utf8 = Cp932ToUtf8(name);
+  std::string utf8 = codec::Cp932ToUtf8(name);
   auto it = m_index.find(Folded(utf8));
   if (it != m_index.end()) {
     // The last value takes the place of the deleted one; the order of values is not kept.

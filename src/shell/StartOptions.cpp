@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "codec/TextCodec.h"
 #include "platform/DisplayCheck.h"
-#include "platform/TextCodec.h"
 #include "res/Config.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
@@ -17,7 +17,7 @@ namespace {
 // Terminals speak UTF-8. False when the text could not be written whole (a full disk, a
 // closed pipe), so that the exit status tells.
 bool Put(std::FILE* stream, const std::string& cp932) {
-  const std::string utf8 = platform::Cp932ToUtf8(cp932);
+  const std::string utf8 = codec::Cp932ToUtf8(cp932);
   return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() &&
          std::fflush(stream) == 0;
 }

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QRegularExpression>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "platform/WebViewLoader.h"
 #include "res/Config.h"
 
@@ -22,7 +22,7 @@ QString WithScheme(const std::string& url) {
   std::string text;
   for (size_t i = 0; i < url.size();) {
     char32_t cp = 0;
-    const size_t width = platform::Utf8CharAt(url, i, cp);
+    const size_t width = codec::Utf8CharAt(url, i, cp);
     if (width == 0) {
       static const char kHex[] = "0123456789ABCDEF";
       const unsigned char b = static_cast<unsigned char>(url[i++]);

@@ -83,7 +83,7 @@ bool CBlockReader::Open(const std::string& path) {
   Close();
   m_fd = OpenForReading(path);
   m_nError = m_fd < 0 ? errno : 0;
-  m_converter = exec::CEucConverter(exec::CEucConverter::FromEuc);
+  m_converter = codec::CEucConverter(codec::CEucConverter::FromEuc);
   m_pending.clear();
   m_bEof = false;
   return m_fd >= 0;

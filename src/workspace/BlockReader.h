@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "codec/EucConverter.h"
 #include "editor/TextStream.h"
-#include "exec/EucConverter.h"
 
 namespace workspace {
 
@@ -48,7 +48,7 @@ class CBlockReader {
 
   int m_fd = -1;
   int m_nCode;
-  exec::CEucConverter m_converter{exec::CEucConverter::FromEuc};
+  codec::CEucConverter m_converter{codec::CEucConverter::FromEuc};
   std::string m_pending;  // converted bytes not handed over yet
   bool m_bEof = false;
   int m_nError = 0;

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "codec/EucConverter.h"
 #include "editor/TextStream.h"
-#include "exec/EucConverter.h"
 
 namespace workspace {
 
@@ -40,7 +40,7 @@ class CBlockWriter {
   int m_nCode;
   bool m_bCrLf;
   ByteSink m_sink;
-  exec::CEucConverter m_converter{exec::CEucConverter::ToEuc};
+  codec::CEucConverter m_converter{codec::CEucConverter::ToEuc};
   bool m_bFailed = false;
   std::string m_scratch;  // the bytes of one call as they go to the sink
 };

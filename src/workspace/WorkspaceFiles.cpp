@@ -4,12 +4,12 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "exec/CharCode.h"
-#include "exec/CharSetLoss.h"
-#include "exec/EucConverter.h"
+#include "codec/CharCode.h"
+#include "codec/CharSetLoss.h"
+#include "codec/EucConverter.h"
+#include "codec/TextCodec.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "res/Texts.h"
@@ -76,7 +76,7 @@ void CWorkspaceWnd::AfterPathChange() {
 }
 
 void CWorkspaceWnd::SetPaneCodes() {
-  const editor::TextCode code = editor::TextCodeOf(m_nFileCharSet);
+  const codec::TextCode code = codec::TextCodeOf(m_nFileCharSet);
   for (editor::CScriptEdit* pane : {&m_wndEdit, &m_wndCommand, &m_wndServer})
     pane->SetTextCode(code);
 }
@@ -128,7 +128,7 @@ bool CWorkspaceWnd::OpenFileWithDialog() {
 }
 
 bool CWorkspaceWnd::ConfirmLoss(const std::string& path, int code, size_t& lost) {
-  lost = exec::CountUnheld(m_wndEdit.WidgetText(), code);
+  lost = codec::CountUnheld(m_wndEdit.WidgetText(), code);
   if (lost == 0) return true;
   res::TextId name = res::TextId::CharsetAscii;
   if (code == ids::CHARSET_EUC) name = res::TextId::CharsetEuc;
@@ -204,10 +204,10 @@ bool CWorkspaceWnd::ReadScript(const std::string& path, int code) {
   int detected = code;
   if (code == ids::CHARSET_ASCII && !bytes.empty()) {
     // Valid UTF-8 beyond ASCII is UTF-8; everything else is told apart as it always was.
-    detected = platform::IsUtf8Text(bytes) ? ids::CHARSET_UTF8
-                                           : exec::DetectCharSet(bytes.data(), bytes.size());
+    detected = codec::IsUtf8Text(bytes) ? ids::CHARSET_UTF8
+                                           : codec::DetectCharSet(bytes.data(), bytes.size());
     if (detected == ids::CHARSET_EUC)
-      bytes.resize(exec::EucToSjisInPlace(bytes.data(), bytes.size()));
+      bytes.resize(codec::EucToSjisInPlace(bytes.data(), bytes.size()));
   }
   m_nFileCharSet = detected;
   SetPaneCodes();  // before the text goes in: it is in this code
@@ -219,7 +219,7 @@ bool CWorkspaceWnd::ReadScript(const std::string& path, int code) {
 }
 
 bool CWorkspaceWnd::WriteScript(const std::string& path, int code) {
-  return WriteScript(path, code, exec::CountUnheld(m_wndEdit.WidgetText(), code) > 0);
+  return WriteScript(path, code, codec::CountUnheld(m_wndEdit.WidgetText(), code) > 0);
 }
 
 bool CWorkspaceWnd::WriteScript(const std::string& path, int code, bool lossy) {
@@ -235,7 +235,7 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, int code, bool lossy) {
   const bool mask = code == ids::CHARSET_EUC && lossy;
   std::string masked;
   auto toEuc = [&writer, &masked](const char* bytes, int count) {
-    masked = exec::MaskForEuc({bytes, static_cast<size_t>(count)});
+    masked = codec::MaskForEuc({bytes, static_cast<size_t>(count)});
     for (size_t off = 0; off < masked.size();) {
       const int taken = writer.Write(masked.data() + off, static_cast<int>(masked.size() - off));
       if (taken < 0) return -1;
@@ -246,7 +246,7 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, int code, bool lossy) {
   const editor::StreamOutCallback out =
       mask ? editor::StreamOutCallback(toEuc) : writer.Callback();
   const bool streamed =
-      m_wndEdit.StreamOut(out, editor::TextCodeOf(code)) >= 0 && writer.Finish();
+      m_wndEdit.StreamOut(out, codec::TextCodeOf(code)) >= 0 && writer.Finish();
   if (!streamed || !file.Commit()) {
     file.Abort();
     ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);

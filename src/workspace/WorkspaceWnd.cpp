@@ -7,10 +7,10 @@
 
 #include <climits>
 
+#include "codec/TextCodec.h"
 #include "exec/RunRequest.h"
 #include "platform/Prompts.h"
 #include "platform/QtGate.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "res/Texts.h"

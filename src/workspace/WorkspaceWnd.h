@@ -104,7 +104,7 @@ class CWorkspaceWnd : public QWidget,
   platform::CStoreKey& Key() { return m_hKey; }
   // The text the pane context menu took from its pane, in that pane's code.
   const std::string& ContextText() const { return m_strContextText; }
-  editor::TextCode ContextCode() const { return m_contextCode; }
+  codec::TextCode ContextCode() const { return m_contextCode; }
   int ContextLine() const { return m_nContextLine; }
   const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
 
@@ -186,7 +186,7 @@ class CWorkspaceWnd : public QWidget,
   std::string m_strFilter;
   std::string m_strRegKey;
   std::string m_strContextText;
-  editor::TextCode m_contextCode = editor::TextCode::Cp932;
+  codec::TextCode m_contextCode = codec::TextCode::Cp932;
   int m_nContextLine = 0;
   QWidget* m_pCurrentPane = nullptr;
   exec::CThreadCommand m_threadCommand;

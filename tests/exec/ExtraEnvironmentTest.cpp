@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 #include <string>
 #include <vector>
@@ -78,7 +78,7 @@ TEST(ExtraEnvironment, TheMessageNamesEachRefusedLineAndWhy) {
                            std::string("LONG") + std::string(70, 'x') + "\r\n" +
                            std::string(59, 'y') + "\x82\xA0z";
   const std::string message =
-      platform::Cp932ToUtf8(exec::DescribeRefused(exec::ParseExtraEnvironment(text).refused));
+      codec::Cp932ToUtf8(exec::DescribeRefused(exec::ParseExtraEnvironment(text).refused));
   EXPECT_EQ(message,
             "追加の環境変数に使えない行があります。これらの行は実行にもリクエストにも使われません。\r\n"
             "\r\n2 行目「NOEQUALS」\r\n　「名前=値」の形ではありません (= がありません)。"

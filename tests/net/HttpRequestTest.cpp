@@ -23,11 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
+#include "res/Ids.h"
 #include "res/Texts.h"
+#include "support/Iconv.h"
 #include "support/Lighttpd.h"
 #include "support/LoopbackPort.h"
-#include "support/Iconv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -36,7 +37,7 @@ using test::Euc;
 
 using namespace std::chrono_literals;
 
-std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Sj(const char* utf8) { return codec::Utf8ToCp932(utf8); }
 
 
 // The test thread plays the window thread: it runs the gate's deliveries while it waits.
@@ -123,8 +124,8 @@ class RecordingHost : public net::IServerRequestHost, public editor::IPaneText {
   std::vector<bool> stale;
   std::vector<size_t> textsAtStrip;  // how many texts the pane had been given by then
   std::string Last() const { return texts.empty() ? "" : texts.back(); }
-  editor::TextCode PaneCode() const override { return code; }
-  editor::TextCode code = editor::TextCode::Cp932;
+  codec::TextCode PaneCode() const override { return code; }
+  codec::TextCode code = codec::TextCode::Cp932;
 
  private:
   void Check() {
@@ -375,7 +376,7 @@ class HttpRequestServer : public ::testing::Test {
     ASSERT_EQ(host.texts.size(), 2u);
     const std::string& wait = res::Text(res::TextId::MsgRequestWait);
     EXPECT_EQ(host.texts[0],
-              host.code == editor::TextCode::Utf8 ? platform::Cp932ToUtf8(wait) : wait);
+              host.code == codec::TextCode::Utf8 ? codec::Cp932ToUtf8(wait) : wait);
   }
 };
 
@@ -462,7 +463,7 @@ TEST_F(HttpRequestServer, TakesTheAnswerOfAUtf8ScriptAsItCame) {
   const std::string page = "かな漢字 é 한글 𠀋 😀 e\xCC\x81\n\xFF\n";
   server.WriteFile("utf8.txt", page);
   RecordingHost host;
-  host.code = editor::TextCode::Utf8;
+  host.code = codec::TextCode::Utf8;
   Request(host, {"localhost/utf8.txt", "GET", "", ids::CHARSET_UTF8});
   EXPECT_EQ(host.Last(), "かな漢字 é 한글 𠀋 😀 e\xCC\x81\r\n\xFF\r\n");
   RecordingHost cp932;
@@ -470,7 +471,7 @@ TEST_F(HttpRequestServer, TakesTheAnswerOfAUtf8ScriptAsItCame) {
   EXPECT_EQ(cp932.Last(), Sj("かな漢字 ? ?? ? ? e") + "?\r\n?\r\n");
   // A failure report names the address as it was given, in the pane's code.
   RecordingHost failed;
-  failed.code = editor::TextCode::Utf8;
+  failed.code = codec::TextCode::Utf8;
   Request(failed, {"127.0.0.2/é.cgi", "GET", "", ids::CHARSET_UTF8}, 0);  // nothing listens there
   EXPECT_EQ(failed.Last().find("Err: サーバーエラー が発生しました。\r\n\r\nServer:\t127.0.0.2\r\n"
                                "Path:\t\té.cgi\r\n"),
@@ -609,12 +610,12 @@ TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool inUtf8 = c.code == ids::CHARSET_UTF8;
-    const std::string format = inUtf8 ? platform::Cp932ToUtf8(res::Text(res::TextId::MsgBodyCut))
+    const std::string format = inUtf8 ? codec::Cp932ToUtf8(res::Text(res::TextId::MsgBodyCut))
                                       : res::Text(res::TextId::MsgBodyCut);
     const std::string head = format.substr(0, format.find("%s"));
     const std::string tail = format.substr(format.find("%s") + 2);
     RecordingHost host;
-    host.code = editor::TextCodeOf(c.code);
+    host.code = codec::TextCodeOf(c.code);
     Request(host, {"localhost/" + c.name, "GET", "", c.code});
     const std::string pane = host.Last();
     EXPECT_LE(Chars(pane, inUtf8), kPaneChars);

@@ -27,9 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include "codec/TextCodec.h"
 #include "editor/PaneStrip.h"
 #include "platform/ShellOpen.h"
-#include "platform/TextCodec.h"
 #include "platform/UserStore.h"
 #include "res/Commands.h"
 #include "res/Config.h"

@@ -1,6 +1,6 @@
 #include "support/ScriptedPrompts.h"
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace test {
 
@@ -87,6 +87,6 @@ bool ScriptedPrompts::PathDialog(platform::PathDialogRequest& request) {
   return true;
 }
 
-std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Sj(const char* utf8) { return codec::Utf8ToCp932(utf8); }
 
 }  // namespace test

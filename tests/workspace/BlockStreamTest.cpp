@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "exec/CharCode.h"
-#include "platform/TextCodec.h"
+#include "codec/CharCode.h"
+#include "codec/TextCodec.h"
 #include "support/Iconv.h"
 #include "support/TempDir.h"
 #include "workspace/BlockReader.h"
@@ -21,7 +21,7 @@ using workspace::CBlockWriter;
 using test::Euc;
 using workspace::ReadResult;
 
-std::string Sjis(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Sjis(const std::string& utf8) { return codec::Utf8ToCp932(utf8); }
 
 // Japanese text with ASCII between, so that two-byte characters fall at odd and even offsets.
 std::string SampleUtf8(int repeat) {
@@ -92,7 +92,7 @@ TEST(BlockReader, EucThroughBlocksEqualsWholeFileConversion) {
   std::string whole;
   ASSERT_EQ(workspace::ReadWholeFile(path, whole), ReadResult::Ok);
   std::string converted = whole;
-  EXPECT_EQ(exec::EucToSjisBuffer(converted.data(), static_cast<int>(converted.size())), 0);
+  EXPECT_EQ(codec::EucToSjisBuffer(converted.data(), static_cast<int>(converted.size())), 0);
   EXPECT_EQ(ReadBlocks(path, 2, {3, 4096, 2}), converted);
 }
 

@@ -27,7 +27,7 @@
 #include <random>
 #include <string>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "support/TempDir.h"
 #include "workspace/BlockReader.h"
 #include "workspace/BlockWriter.h"
@@ -584,7 +584,7 @@ TEST(SafeFileWriter, RefusedLinkFallsBackToANamedTemporary) {
 TEST(SafeFileWriter, SinkOfBlockWriterRoundTripsThroughBlockReader) {
   test::TempDir dir;
   std::string path = dir.Write("a.pl", "old");
-  std::string text = platform::Utf8ToCp932("一行目\r\n二行目 abc\r\n");
+  std::string text = codec::Utf8ToCp932("一行目\r\n二行目 abc\r\n");
   std::string big;
   for (int i = 0; i < 2000; ++i) big += text;
   for (int code : {2, 3}) {

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "support/TempDir.h"
 #include "workspace/SafeFileWriter.h"
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "platform/UserStore.h"
 #include "res/Config.h"
 #include "workspace/WorkspaceFixture.h"
@@ -179,7 +179,7 @@ TEST_F(WorkspaceTest, DetectionTellsUtf8FromShiftJisEucJpAndAscii) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("d.txt", c.bytes)));
     EXPECT_EQ(m_wnd->FileCharSet(), c.code);
-    const editor::TextCode pane = editor::TextCodeOf(c.code);
+    const codec::TextCode pane = codec::TextCodeOf(c.code);
     EXPECT_EQ(m_wnd->EditPane().GetTextCode(), pane);
     EXPECT_EQ(m_wnd->CommandPane().GetTextCode(), pane);
     EXPECT_EQ(m_wnd->ServerPane().GetTextCode(), pane);
@@ -249,8 +249,8 @@ TEST_F(WorkspaceTest, SaveAsToAnotherCodeKeepsTheTextAndItsUndo) {
   ASSERT_TRUE(m_wnd->SaveFileAs());
   EXPECT_EQ(TempDir::Read(sjis), Sj("print \"漢字\";\n# かな\n"));
   EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_SJIS);
-  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), editor::TextCode::Cp932);
-  EXPECT_EQ(m_wnd->CommandPane().GetTextCode(), editor::TextCode::Cp932);
+  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), codec::TextCode::Cp932);
+  EXPECT_EQ(m_wnd->CommandPane().GetTextCode(), codec::TextCode::Cp932);
   EXPECT_EQ(EditText(*m_wnd), Sj("print \"漢字\";\r\n# かな\r\n"));
   m_wnd->EditPane().Undo();
   EXPECT_EQ(EditText(*m_wnd), Sj("print \"漢字\";\r\n"));
@@ -259,7 +259,7 @@ TEST_F(WorkspaceTest, SaveAsToAnotherCodeKeepsTheTextAndItsUndo) {
   test::Prompts().QueueFile(utf8, ids::CHARSET_UTF8);
   ASSERT_TRUE(m_wnd->SaveFileAs());
   EXPECT_EQ(TempDir::Read(utf8), "print \"漢字\";\n");
-  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), editor::TextCode::Utf8);
+  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), codec::TextCode::Utf8);
   EXPECT_EQ(EditText(*m_wnd), "print \"漢字\";\r\n");
 }
 

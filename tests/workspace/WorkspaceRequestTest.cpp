@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <map>
 
+#include "codec/TextCodec.h"
 #include "editor/PaneStrip.h"
 #include "exec/ThreadCommand.h"
-#include "platform/TextCodec.h"
 #include "support/Iconv.h"
 #include "support/Lighttpd.h"
 #include "workspace/WorkspaceFixture.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "codec/TextCodec.h"
 #include "editor/PaneStrip.h"
 #include "exec/ThreadCommand.h"
-#include "platform/TextCodec.h"
 #include "workspace/WorkspaceFixture.h"
 
 namespace {
@@ -190,7 +190,7 @@ TEST_F(WorkspaceRun, Utf8ScriptRunsWithEveryCharacterIntact) {
       "print \"S[" + std::string(kAll) + "]\\n\";\n";
   ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("u.cgi", script)));
   ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
-  ASSERT_EQ(m_wnd->CommandPane().GetTextCode(), editor::TextCode::Utf8);
+  ASSERT_EQ(m_wnd->CommandPane().GetTextCode(), codec::TextCode::Utf8);
   m_wnd->SetFieldNative(ids::IDC_SET_STREAM, std::string("k=") + kAll + "\r\nn=2");
   for (const char* method : {"GET", "POST"}) {
     SCOPED_TRACE(method);

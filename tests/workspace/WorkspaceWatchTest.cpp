@@ -127,7 +127,7 @@ TEST_F(Watch, TheQuestionCountsForTheSetSavedTo) {
             euc + " を EUC で保存すると、3 文字が「?」に置き換わります。保存しますか？");
   EXPECT_FALSE(std::filesystem::exists(euc));
   EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
-  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), editor::TextCode::Utf8);
+  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), codec::TextCode::Utf8);
   EXPECT_EQ(m_wnd->PathName(), path);
 
   test::Prompts().Clear();

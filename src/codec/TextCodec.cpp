@@ -1,4 +1,4 @@
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 #include <iconv.h>
 
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/LoaderLock.h"
+#include "codec/LoaderLock.h"
 
-namespace platform {
+namespace codec {
 namespace {
 
 // iconv descriptors are not thread-safe; each conversion opens its own. The cost is small
@@ -466,4 +466,4 @@ bool IsValidUtf8(std::string_view s) {
 
 bool IsUtf8Text(std::string_view s) { return !IsAscii(s) && IsValidUtf8(s); }
 
-}  // namespace platform
+}  // namespace codec

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace exec {
+namespace codec {
 
 // True when EUC-JP holds the CP932 character of `lead` and `trail`: a character of JIS X 0208.
 // NEC's row 13, the IBM extensions and the user area are none.
@@ -20,4 +20,4 @@ std::string MaskForEuc(std::string_view cp932);
 // of CP932's only ASCII, the half-width katakana and JIS X 0208; UTF-8 holds everything.
 size_t CountUnheld(std::string_view utf8, int charSet);
 
-}  // namespace exec
+}  // namespace codec

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace exec {
+namespace codec {
 
 // One character's two bytes, converted in place. Exact for JIS X 0208; any other pair gets
 // whatever the arithmetic gives.
@@ -35,4 +35,4 @@ void UrlEncode(const char* source, char* destination);
 // The same for a byte string (a NUL inside it is encoded too).
 std::string UrlEncode(std::string_view source);
 
-}  // namespace exec
+}  // namespace codec

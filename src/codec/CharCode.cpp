@@ -1,4 +1,4 @@
-#include "exec/CharCode.h"
+#include "codec/CharCode.h"
 
 #include <cstdint>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace exec {
+namespace codec {
 namespace {
 
 inline bool IsLead(unsigned char b) { return b >= 0x81 && b != 0xFF; }
@@ -297,4 +297,4 @@ std::string UrlEncode(std::string_view source) {
   return out;
 }
 
-}  // namespace exec
+}  // namespace codec

@@ -1,16 +1,16 @@
-#include "exec/EucConverter.h"
+#include "codec/EucConverter.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "exec/CharCode.h"
+#include "codec/CharCode.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace exec {
+namespace codec {
 namespace {
 
 inline bool IsEucByte(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
@@ -245,4 +245,4 @@ size_t EucToSjisInPlace(char* bytes, size_t count) {
   return written;
 }
 
-}  // namespace exec
+}  // namespace codec
