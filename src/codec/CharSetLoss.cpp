@@ -9,13 +9,12 @@
 
 #include "codec/CharCode.h"
 #include "codec/CharSet.h"
+#include "codec/LeadByte.h"
 #include "codec/LoaderLock.h"
 #include "codec/TextCodec.h"
 
 namespace codec {
 namespace {
-
-bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // One bit for each lead and trail byte: the pair's EUC-JP form (the pair arithmetic) is a
 // character the EUC-JP decoder knows. Made once, from iconv itself.
@@ -24,7 +23,7 @@ const std::bitset<65536>& HeldPairs() {
     auto bits = std::make_unique<std::bitset<65536>>();
     iconv_t cd = OpenIconv("UTF-16LE", "EUC-JP");
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsLead(static_cast<unsigned char>(lead))) continue;
+      if (!IsCp932Lead(static_cast<unsigned char>(lead))) continue;
       for (int trail = 0x40; trail <= 0xFC; ++trail) {
         unsigned char e1 = static_cast<unsigned char>(lead);
         unsigned char e2 = static_cast<unsigned char>(trail);
@@ -67,7 +66,7 @@ std::string MaskForEuc(std::string_view cp932) {
     const unsigned char b = static_cast<unsigned char>(cp932[i]);
     if (b < 0x80) {
       out += cp932[i];
-    } else if (IsLead(b) && i + 1 < cp932.size()) {
+    } else if (IsCp932Lead(b) && i + 1 < cp932.size()) {
       const unsigned char t = static_cast<unsigned char>(cp932[i + 1]);
       if (EucHoldsPair(b, t)) {
         out += cp932[i];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codec/LeadByte.h"
 #include "codec/TextCodec.h"
 
 namespace codec {
@@ -31,8 +32,6 @@ void AppendWithLf(std::string_view text, std::string& out, bool& afterCr, bool l
   }
 }
 
-bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
 }  // namespace
 
 void ToWidget(std::string_view text, std::string& out, WidgetCarry& carry, bool last,
@@ -56,7 +55,7 @@ void ToWidget(std::string_view text, std::string& out, WidgetCarry& carry, bool 
   if (carry.hasLead) {
     if (cp932.empty() && !last) return;
     carry.hasLead = false;
-    if (!cp932.empty() && IsTrailByte(static_cast<unsigned char>(cp932[0]))) {
+    if (!cp932.empty() && IsCp932Trail(static_cast<unsigned char>(cp932[0]))) {
       const char pair[2] = {carry.lead, cp932[0]};
       // A pair CP932 lacks gives '?' for the lead; its second byte then counts on its own.
       if (AppendCp932AsUtf8({pair, 2}, out, false) == 2) i = 1;

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "codec/LeadByte.h"
 #include "codec/TextCodec.h"
 
 namespace editor {
 namespace {
-
-bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Bytes of the character at `i` and the characters the pane counts for it: a CP932 lead byte
 // counts with the next one only where the conversion makes one character of the two; a UTF-8
@@ -24,7 +23,7 @@ size_t CharBytes(std::string_view text, size_t i, codec::TextCode code, size_t& 
     if (width == 4) units = 2;
     return width == 0 ? 1 : width;
   }
-  if (i + 1 >= text.size() || !IsLead(b)) return 1;
+  if (i + 1 >= text.size() || !codec::IsCp932Lead(b)) return 1;
   return codec::Cp932ToUtf16(text.substr(i, 2)).size() == 1 ? 2 : 1;
 }
 

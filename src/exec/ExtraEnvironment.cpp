@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "codec/LeadByte.h"
 #include "res/Texts.h"
 
 namespace exec {
@@ -77,8 +78,7 @@ std::string DescribeRefused(const std::vector<RefusedLine>& refused) {
       else if (c == '\0') shown += "\\0";
       else shown += c;
       // A double-byte character is never cut.
-      const unsigned char b = static_cast<unsigned char>(c);
-      if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && at + 1 < r.strText.size())
+      if (codec::IsCp932Lead(static_cast<unsigned char>(c)) && at + 1 < r.strText.size())
         shown += r.strText[++at];
     }
     if (at < r.strText.size()) shown += "...";

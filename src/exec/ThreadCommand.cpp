@@ -13,6 +13,7 @@
 
 #include "codec/CharCode.h"
 #include "codec/EucConverter.h"
+#include "codec/LeadByte.h"
 #include "codec/TextCodec.h"
 #include "editor/PaneFit.h"
 #include "exec/CgiHeaders.h"
@@ -423,16 +424,14 @@ void CThreadCommand::LiveEnd() {
 
 namespace {
 
-bool IsLeadByte(char c) {
-  const unsigned char b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // True when the last byte of CP932 `text` starts a double-byte character.
 bool EndsInLeadByte(const std::string& text) {
   size_t i = 0;
-  while (i + 1 < text.size()) i += IsLeadByte(text[i]) ? 2 : 1;
-  return i + 1 == text.size() && IsLeadByte(text[i]);
+  const auto lead = [&text](size_t at) {
+    return codec::IsCp932Lead(static_cast<unsigned char>(text[at]));
+  };
+  while (i + 1 < text.size()) i += lead(i) ? 2 : 1;
+  return i + 1 == text.size() && lead(i);
 }
 
 // The last bytes of a piece of output (CP932 for code 2 once converted, as it is otherwise)

@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "codec/EucConverter.h"
+#include "codec/LeadByte.h"
+#include "codec/PercentEncode.h"
 #include "codec/TextCodec.h"
 #include "editor/PaneFit.h"
-#include "editor/SearchText.h"
 #include "exec/ExtraEnvironment.h"
 #include "net/CurlLibrary.h"
 #include "platform/ParkedThreads.h"
@@ -37,19 +38,7 @@ const CCurlLibrary& Curl() { return CCurlLibrary::Get(); }
 // name), with the bytes a URL cannot carry percent-encoded. '%' and '?' stay, so an address
 // typed already encoded or with a query goes out as typed.
 std::string EncodeObject(const std::string& object) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(object.size());
-  for (unsigned char c : object) {
-    if (c <= 0x20 || c >= 0x7F || std::strchr("\"#<>\\^`{|}", c) != nullptr) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return codec::PercentEncode(object, codec::kPathKeep);
 }
 
 // The body as the pane shows it: every CR dropped, every line ended by CR LF, also a last
@@ -132,7 +121,7 @@ void DropPartialCharacter(std::string& bytes, int code) {
   while (at < bytes.size()) {
     const unsigned char b = static_cast<unsigned char>(bytes[at]);
     const bool lead =
-        code == ids::CHARSET_EUC ? b >= 0x81 && b <= 0xFE : editor::IsCp932LeadByte(b);
+        code == ids::CHARSET_EUC ? codec::IsDoubleByteLead(b) : codec::IsCp932Lead(b);
     const size_t width = lead ? 2 : 1;
     if (at + width > bytes.size()) break;
     at += width;

@@ -1,5 +1,6 @@
 #include "platform/UserStore.h"
 
+#include "codec/Hex.h"
 #include "codec/TextCodec.h"
 #include "platform/FileLinks.h"
 
@@ -75,13 +76,6 @@ std::string_view Trim(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Reads a quoted text starting at s[pos] == '"'; pos ends after the closing quote.
 bool ParseQuoted(std::string_view s, size_t& pos, std::string& out) {
   out.clear();
@@ -102,8 +96,8 @@ bool ParseQuoted(std::string_view s, size_t& pos, std::string& out) {
       case 'n': out += '\n'; ++pos; break;
       case 't': out += '\t'; ++pos; break;
       case 'x': {
-        int hi = pos + 1 < s.size() ? HexDigit(s[pos + 1]) : -1;
-        int lo = pos + 2 < s.size() ? HexDigit(s[pos + 2]) : -1;
+        int hi = pos + 1 < s.size() ? codec::HexValue(s[pos + 1]) : -1;
+        int lo = pos + 2 < s.size() ? codec::HexValue(s[pos + 2]) : -1;
         if (hi < 0 || lo < 0) {
           out += '\\';  // not an escape: kept as written
           break;
@@ -124,7 +118,6 @@ bool ParseQuoted(std::string_view s, size_t& pos, std::string& out) {
 // A text in quotes: UTF-8 as it is, every byte that belongs to no UTF-8 character as \xHH,
 // so that a value comes back with exactly its bytes.
 std::string Quote(const std::string& text) {
-  static const char* kHex = "0123456789abcdef";
   std::string out = "\"";
   for (size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
@@ -134,8 +127,8 @@ std::string Quote(const std::string& text) {
       const size_t width = codec::Utf8CharAt(text, i, cp);
       if (width == 0) {
         out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
+        out += codec::HexDigit(c >> 4, true);
+        out += codec::HexDigit(c, true);
       } else {
         out.append(text, i, width);
         i += width - 1;
@@ -151,8 +144,8 @@ std::string Quote(const std::string& text) {
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
+          out += codec::HexDigit(c >> 4, true);
+          out += codec::HexDigit(c, true);
         } else {
           out += ch;
         }
@@ -174,7 +167,7 @@ bool ParseHex(const std::string& rhs, uint32_t& type, std::string& data) {
     if (n.empty() || n.size() > 8) return false;
     uint32_t v = 0;
     for (char c : n) {
-      int d = HexDigit(c);
+      int d = codec::HexValue(c);
       if (d < 0) return false;
       v = v * 16 + static_cast<uint32_t>(d);
     }
@@ -195,8 +188,9 @@ bool ParseHex(const std::string& rhs, uint32_t& type, std::string& data) {
       if (i == rhs.size()) break;  // "hex:" with no bytes, or a trailing comma
       return false;
     }
-    if (digits.size() != 2 || HexDigit(digits[0]) < 0 || HexDigit(digits[1]) < 0) return false;
-    data += static_cast<char>(HexDigit(digits[0]) * 16 + HexDigit(digits[1]));
+    if (digits.size() != 2 || codec::HexValue(digits[0]) < 0 || codec::HexValue(digits[1]) < 0)
+      return false;
+    data += static_cast<char>(codec::HexValue(digits[0]) * 16 + codec::HexValue(digits[1]));
     digits.clear();
   }
   return true;
@@ -340,7 +334,7 @@ bool Parse(const std::string& text, Document& doc) {
       if (digits.empty() || digits.size() > 8) return false;
       uint32_t v = 0;
       for (char c : digits) {
-        int d = HexDigit(c);
+        int d = codec::HexValue(c);
         if (d < 0) return false;
         v = v * 16 + static_cast<uint32_t>(d);
       }
