@@ -218,23 +218,23 @@ void SjisToEucPair(unsigned char& s1, unsigned char& s2) {
   s2 = p[1];
 }
 
-int DetectCharSet(const char* text) { return DetectCharSet(text, static_cast<size_t>(-1)); }
+CharSet DetectCharSet(const char* text) { return DetectCharSet(text, static_cast<size_t>(-1)); }
 
-int DetectCharSet(const char* bytes, size_t length) {
+CharSet DetectCharSet(const char* bytes, size_t length) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
   for (size_t i = 0; i < length && p[i] != 0; ++i) {
     const unsigned char b = p[i];
     if (!IsDoubleByteLead(b)) continue;
-    if (b <= 0x9F) return 3;
-    if (b >= 0xF0) return 2;
+    if (b <= 0x9F) return CharSet::Sjis;
+    if (b >= 0xF0) return CharSet::Euc;
     // 0xA0..0xEF: decided only by the byte after it; the walk still advances by one.
     if (i + 1 < length) {
       const unsigned char next = p[i + 1];
-      if (next >= 0x40 && next <= 0x7E) return 3;
-      if (next == 0xFD || next == 0xFE) return 2;
+      if (next >= 0x40 && next <= 0x7E) return CharSet::Sjis;
+      if (next == 0xFD || next == 0xFE) return CharSet::Euc;
     }
   }
-  return 4;
+  return CharSet::Ascii;
 }
 
 unsigned char EucToSjisString(char* text) {

@@ -82,8 +82,8 @@ std::string MaskForEuc(std::string_view cp932) {
   return out;
 }
 
-size_t CountUnheld(std::string_view utf8, int charSet) {
-  if (charSet == static_cast<int>(CharSet::Utf8)) return 0;
+size_t CountUnheld(std::string_view utf8, CharSet charSet) {
+  if (charSet == CharSet::Utf8) return 0;
   // One bit for each character of the BMP that the set holds, made once per set.
   static const std::unique_ptr<std::bitset<65536>> tables[2] = {
       [] {
@@ -98,7 +98,7 @@ size_t CountUnheld(std::string_view utf8, int charSet) {
           bits->set(u, u < 0x80 || EucHolds(Cp932CodeOf(u)));
         return bits;
       }()};
-  const std::bitset<65536>& held = *tables[charSet == static_cast<int>(CharSet::Euc) ? 1 : 0];
+  const std::bitset<65536>& held = *tables[charSet == CharSet::Euc ? 1 : 0];
   // A save's text is long and mostly valid: runs of ASCII are skipped eight bytes at a time
   // and each character is decoded in place.
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());

@@ -42,8 +42,8 @@ std::string ComposeCommandLine(const std::string& path, const std::string& comma
   return TrimWhite(command) + " " + QuotePath(path);
 }
 
-std::string EncodeStream(std::string stream, int charSet) {
-  if (charSet == ids::CHARSET_EUC) stream = codec::SjisToEuc(stream);
+std::string EncodeStream(std::string stream, codec::CharSet charSet) {
+  if (charSet == codec::CharSet::Euc) stream = codec::SjisToEuc(stream);
   const std::string encoded = codec::UrlEncode(std::string_view(stream));
   static constexpr std::string_view kLineBreak = "%0D%0A";
   std::string out;

@@ -38,18 +38,18 @@ int64_t MillisSince(Clock::time_point from) {
 }
 
 // Defined with the output's blocks below.
-size_t HeldBack(const std::string& text, int charSet);
+size_t HeldBack(const std::string& text, codec::CharSet charSet);
 
 // The output as it comes, as the pane shows it: converted from EUC-JP for code 2, a character
 // or a CR LF cut by the end of what came held back for the next piece.
 class CLiveText {
  public:
-  explicit CLiveText(int charSet)
+  explicit CLiveText(codec::CharSet charSet)
       : m_nCharSet(charSet), m_converter(codec::CEucConverter::FromEuc) {}
   std::string Take(const char* bytes, size_t length) {
     std::string text = std::move(m_strHeld);
     m_strHeld.clear();
-    if (m_nCharSet == ids::CHARSET_EUC)
+    if (m_nCharSet == codec::CharSet::Euc)
       m_converter.Convert(bytes, length, text);
     else
       text.append(bytes, length);
@@ -60,13 +60,14 @@ class CLiveText {
   }
 
  private:
-  int m_nCharSet;
+  codec::CharSet m_nCharSet;
   codec::CEucConverter m_converter;
   std::string m_strHeld;
 };
 
 // The report of a run that ended by itself.
-editor::StripReport ExitReport(int status, int64_t millis, const std::string& output, int charSet) {
+editor::StripReport ExitReport(int status, int64_t millis, const std::string& output,
+                               codec::CharSet charSet) {
   editor::StripReport report;
   report.kind = WIFSIGNALED(status) ? editor::StripReport::Kind::Signalled
                                     : editor::StripReport::Kind::Exited;
@@ -77,7 +78,7 @@ editor::StripReport ExitReport(int status, int64_t millis, const std::string& ou
   const CgiHeaders headers = ParseCgiHeaders(output);
   if (headers.bFound) {
     report.strHeaders =
-        charSet == ids::CHARSET_EUC ? codec::EucToSjis(headers.strBlock) : headers.strBlock;
+        charSet == codec::CharSet::Euc ? codec::EucToSjis(headers.strBlock) : headers.strBlock;
     report.nCgiStatus = headers.nStatus;
   }
   return report;
@@ -437,11 +438,11 @@ bool EndsInLeadByte(const std::string& text) {
 // The last bytes of a piece of output (CP932 for code 2 once converted, as it is otherwise)
 // that wait for the next piece: a CR whose LF may follow, a lead byte of code 3 or 4, a UTF-8
 // character the piece's end cut (the converter holds an EUC-JP one itself).
-size_t HeldBack(const std::string& text, int charSet) {
+size_t HeldBack(const std::string& text, codec::CharSet charSet) {
   if (text.empty()) return 0;
   if (text.back() == '\r') return 1;
-  if (charSet == ids::CHARSET_UTF8) return codec::Utf8CutTail(text);
-  return charSet != ids::CHARSET_EUC && EndsInLeadByte(text) ? 1 : 0;
+  if (charSet == codec::CharSet::Utf8) return codec::Utf8CutTail(text);
+  return charSet != codec::CharSet::Euc && EndsInLeadByte(text) ? 1 : 0;
 }
 
 // The output as the pane takes it in, one append per block read (4096 bytes with what was held
@@ -449,8 +450,9 @@ size_t HeldBack(const std::string& text, int charSet) {
 // a character or between the CR and LF of a line break, which the pane would take as two
 // characters: such last bytes wait for the next block (a lone lead byte at the very end is not
 // shown).
-std::vector<std::string> OutputBlocks(const std::string& bytes, int charSet, size_t block) {
-  const bool euc = charSet == ids::CHARSET_EUC;
+std::vector<std::string> OutputBlocks(const std::string& bytes, codec::CharSet charSet,
+                                      size_t block) {
+  const bool euc = charSet == codec::CharSet::Euc;
   codec::CEucConverter converter(codec::CEucConverter::FromEuc);
   std::vector<std::string> blocks;
   std::string held;  // output bytes held back (a CR, a lead byte of code 3 or 4, a cut UTF-8
@@ -479,8 +481,8 @@ std::vector<std::string> OutputBlocks(const std::string& bytes, int charSet, siz
 }
 
 // Bytes of the process's output that make the first `shown` bytes of its CP932 form.
-uint64_t SourceBytes(const std::string& bytes, int charSet, size_t shown) {
-  if (charSet != ids::CHARSET_EUC) return shown;
+uint64_t SourceBytes(const std::string& bytes, codec::CharSet charSet, size_t shown) {
+  if (charSet != codec::CharSet::Euc) return shown;
   codec::CEucConverter euc(codec::CEucConverter::FromEuc);
   std::string out;
   size_t used = 0;
@@ -490,7 +492,7 @@ uint64_t SourceBytes(const std::string& bytes, int charSet, size_t shown) {
 
 }  // namespace
 
-CThreadCommand::Closing CThreadCommand::ShowOutput(const Output& output, int charSet,
+CThreadCommand::Closing CThreadCommand::ShowOutput(const Output& output, codec::CharSet charSet,
                                                    const std::vector<std::string>& closing,
                                                    const editor::StripReport& report) {
   std::vector<std::string> blocks = OutputBlocks(output.bytes, charSet, kBlockSize);

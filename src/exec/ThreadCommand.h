@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec/CharSet.h"
 #include "editor/PaneWriter.h"
 #include "editor/StripReport.h"
 #include "platform/Event.h"
@@ -22,7 +23,7 @@ namespace exec {
 struct CommandRequest {
   std::string strCommandLine, strStream, strDirectory;
   std::string environment;  // the block of BuildEnvironmentBlock
-  int nScriptCharSet = 4;
+  codec::CharSet nScriptCharSet = codec::CharSet::Ascii;
   uint32_t dwWaitTime = 2000;  // 0xFFFFFFFF: no limit
   uint32_t dwPause = 1000;
 };
@@ -86,8 +87,8 @@ class CThreadCommand {
   bool Run(const CommandRequest& request, Closing& closing);
   // The output in the Run pane in place of the waiting line, then `closing` (the lines of a run
   // that was ended), saying so when not all of the output fits; then the strip's `report`.
-  Closing ShowOutput(const Output& output, int charSet, const std::vector<std::string>& closing,
-                     const editor::StripReport& report);
+  Closing ShowOutput(const Output& output, codec::CharSet charSet,
+                     const std::vector<std::string>& closing, const editor::StripReport& report);
   // Output as it comes: handed to the window thread without waiting for it.
   void LiveBegin();
   void LiveOffer(std::string text);

@@ -112,8 +112,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 }
 
 // A body cut by the bound may end inside a character: that part of it is not kept.
-void DropPartialCharacter(std::string& bytes, int code) {
-  if (code == ids::CHARSET_UTF8) {
+void DropPartialCharacter(std::string& bytes, codec::CharSet code) {
+  if (code == codec::CharSet::Utf8) {
     bytes.resize(bytes.size() - codec::Utf8CutTail(bytes));
     return;
   }
@@ -121,7 +121,7 @@ void DropPartialCharacter(std::string& bytes, int code) {
   while (at < bytes.size()) {
     const unsigned char b = static_cast<unsigned char>(bytes[at]);
     const bool lead =
-        code == ids::CHARSET_EUC ? codec::IsDoubleByteLead(b) : codec::IsCp932Lead(b);
+        code == codec::CharSet::Euc ? codec::IsDoubleByteLead(b) : codec::IsCp932Lead(b);
     const size_t width = lead ? 2 : 1;
     if (at + width > bytes.size()) break;
     at += width;
@@ -131,14 +131,14 @@ void DropPartialCharacter(std::string& bytes, int code) {
 
 // How many bytes of the body as it came make the first `shown` bytes of the text the pane gets:
 // the text drops every CR, ends each line with CR LF and is converted from EUC-JP for code 2.
-size_t RawBytesShown(std::string_view raw, size_t shown, int code) {
+size_t RawBytesShown(std::string_view raw, size_t shown, codec::CharSet code) {
   codec::CEucConverter euc(codec::CEucConverter::FromEuc);
   std::string out;
   size_t text = 0, whole = 0;  // bytes of the pane's text; raw bytes of whole characters
   for (size_t at = 0; at < raw.size(); ++at) {
     out.clear();
     if (raw[at] != '\r') {
-      if (code == ids::CHARSET_EUC)
+      if (code == codec::CharSet::Euc)
         euc.Convert(raw.data() + at, 1, out);
       else
         out.assign(1, raw[at]);
@@ -155,7 +155,7 @@ size_t RawBytesShown(std::string_view raw, size_t shown, int code) {
 // When the server sent more than was kept, or more than the pane holds, the text ends with a
 // line that says how many bytes of the body are not shown, cut so that the line stays visible.
 // The text is in the pane's code: UTF-8 for a UTF-8 script, CP932 otherwise.
-void EndWithCutLine(std::string& text, const CBodyKeep& body, int code) {
+void EndWithCutLine(std::string& text, const CBodyKeep& body, codec::CharSet code) {
   const size_t capacity = editor::kPaneCapacity;
   const codec::TextCode paneCode = codec::TextCodeOf(code);
   if (body.nTotal == body.bytes.size() && editor::PaneChars(text, paneCode) <= capacity) return;
@@ -314,7 +314,7 @@ void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host,
 // The strip's report of an answer: the header block as it came without the empty line that
 // ends it, converted like the body.
 editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBodyKeep& body,
-                                 int charSet, int64_t millis) {
+                                 codec::CharSet charSet, int64_t millis) {
   editor::StripReport strip;
   strip.kind = editor::StripReport::Kind::Answer;
   strip.nCode = static_cast<int>(code);
@@ -324,8 +324,8 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
   else if (block.size() >= 2 && block.compare(block.size() - 2, 2, "\n\n") == 0)
     block.pop_back();
   // The strip speaks CP932: converted like the body, a UTF-8 script's headers from UTF-8.
-  if (charSet == ids::CHARSET_EUC) block = codec::EucToSjis(block);
-  if (charSet == ids::CHARSET_UTF8) block = codec::Utf8ToCp932(block);
+  if (charSet == codec::CharSet::Euc) block = codec::EucToSjis(block);
+  if (charSet == codec::CharSet::Utf8) block = codec::Utf8ToCp932(block);
   const size_t lineEnd = block.find_first_of("\r\n");
   strip.strStatusLine = block.substr(0, lineEnd);
   strip.strHeaders = std::move(block);
@@ -340,7 +340,7 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
             ServerAddress& address) {
   if (read && !Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
   address = SplitServerAddress(fields.strUrl);
-  const int code = fields.nCharSet;
+  const codec::CharSet code = fields.nCharSet;
   // Handed over without waiting: the request goes out while the window thread is still busy
   // with the key that asked for it. The answer's text follows it in the same queue.
   if (!gate.IsOpen()) return 0;
@@ -369,12 +369,12 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
     return 0;
   }
   // EUC-JP: the conversion drops a character the bound cut.
-  if (kept.nTotal > kept.bytes.size() && code != ids::CHARSET_EUC)
+  if (kept.nTotal > kept.bytes.size() && code != codec::CharSet::Euc)
     DropPartialCharacter(kept.bytes, code);
   CBodyLines lines;
   lines.Take(kept.bytes.data(), kept.bytes.size());
   std::string body = lines.Finish();
-  if (code == ids::CHARSET_EUC) body = codec::EucToSjis(body);
+  if (code == codec::CharSet::Euc) body = codec::EucToSjis(body);
   EndWithCutLine(body, kept, code);
   const editor::StripReport strip = AnswerReport(status, head, kept, code, millis);
   Deliver(gate, [&] {

@@ -110,7 +110,7 @@ int CBlockReader::Read(char* buffer, int capacity) {
     return -1;
   }
   if (capacity <= 0) return 0;
-  if (m_nCode != 2) return ReadFull(buffer, capacity);
+  if (m_nCode != codec::CharSet::Euc) return ReadFull(buffer, capacity);
 
   // The byte count changes with the conversion, so the converted bytes wait in m_pending; the
   // pane's buffer serves as the space the file is read into.

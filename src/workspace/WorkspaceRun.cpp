@@ -31,7 +31,7 @@ void CWorkspaceWnd::UpdateServerUrl() {
 std::string CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
 
 std::string CWorkspaceWnd::FieldInScriptCode(int id) {
-  return m_nFileCharSet == ids::CHARSET_UTF8 ? GetFieldNative(id) : GetFieldText(id);
+  return m_nFileCharSet == codec::CharSet::Utf8 ? GetFieldNative(id) : GetFieldText(id);
 }
 
 bool CWorkspaceWnd::RunCommand() {
@@ -87,7 +87,7 @@ std::vector<int> CWorkspaceWnd::ScriptLinesNamedIn(const std::string& runText) c
   // the pane's code. A blank follows the name, as in " line N": a character the name's end
   // leaves open is closed by it as it is there.
   std::string named = m_strPathName + ' ';
-  if (m_nFileCharSet == ids::CHARSET_EUC) named = codec::EucToSjis(named);
+  if (m_nFileCharSet == codec::CharSet::Euc) named = codec::EucToSjis(named);
   const codec::TextCode code = m_wndCommand.GetTextCode();
   std::string shown;
   codec::FromWidget(codec::ToWidget(named, code), shown, code);
@@ -149,7 +149,7 @@ bool CWorkspaceWnd::NavigateBrowser() {
   m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
   // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names
   // no set would show as Latin-1.
-  m_wndBrowser->SetPageEncoding(m_nFileCharSet == ids::CHARSET_UTF8 ? "UTF-8" : "");
+  m_wndBrowser->SetPageEncoding(m_nFileCharSet == codec::CharSet::Utf8 ? "UTF-8" : "");
   if (nav.bPost)
     m_wndBrowser->Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
   else if (nav.bNavigate)

@@ -188,13 +188,14 @@ TEST(CharCode, DetectCharSet) {
       {"\xA4\xA4\xFD", 2},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(codec::DetectCharSet(c.text.c_str()), c.code) << c.text;
-    EXPECT_EQ(codec::DetectCharSet(c.text.data(), c.text.size()), c.code) << c.text;
+    EXPECT_EQ(static_cast<int>(codec::DetectCharSet(c.text.c_str())), c.code) << c.text;
+    EXPECT_EQ(static_cast<int>(codec::DetectCharSet(c.text.data(), c.text.size())), c.code)
+        << c.text;
   }
   // The counted form stops at its length and at a NUL.
-  EXPECT_EQ(codec::DetectCharSet("\xA4\xA2" "a", 2), 4);
+  EXPECT_EQ(static_cast<int>(codec::DetectCharSet("\xA4\xA2" "a", 2)), 4);
   const char withNul[] = {'a', '\0', '\x82', '\xA0'};
-  EXPECT_EQ(codec::DetectCharSet(withNul, sizeof withNul), 4);
+  EXPECT_EQ(static_cast<int>(codec::DetectCharSet(withNul, sizeof withNul)), 4);
 }
 
 TEST(CharCode, UrlEncode) {

@@ -35,11 +35,11 @@ TEST(CharSetLoss, EucJpHoldsJisX0208Only) {
 TEST(CharSetLoss, CountsWhatEachSetWritesAsAQuestionMark) {
   // é, 한, 𠀋, 😀 and a combining mark CP932 lacks; ① it has, EUC-JP not; ｱ and ～ both have.
   const std::string text = "ASCII かな漢字 é 한 𠀋 😀 e\xCC\x81 ① ｱ ～ ?\n\xFF";
-  EXPECT_EQ(codec::CountUnheld(text, ids::CHARSET_SJIS), 6u);  // and the stray byte
-  EXPECT_EQ(codec::CountUnheld(text, ids::CHARSET_ASCII), 6u);
-  EXPECT_EQ(codec::CountUnheld(text, ids::CHARSET_EUC), 7u);
-  EXPECT_EQ(codec::CountUnheld(text, ids::CHARSET_UTF8), 0u);
-  EXPECT_EQ(codec::CountUnheld("plain\n", ids::CHARSET_EUC), 0u);
+  EXPECT_EQ(codec::CountUnheld(text, codec::CharSet::Sjis), 6u);  // and the stray byte
+  EXPECT_EQ(codec::CountUnheld(text, codec::CharSet::Ascii), 6u);
+  EXPECT_EQ(codec::CountUnheld(text, codec::CharSet::Euc), 7u);
+  EXPECT_EQ(codec::CountUnheld(text, codec::CharSet::Utf8), 0u);
+  EXPECT_EQ(codec::CountUnheld("plain\n", codec::CharSet::Euc), 0u);
 
   // What a save as EUC-JP writes: exactly that many question marks more than the text had.
   std::string cp932;
@@ -51,18 +51,18 @@ TEST(CharSetLoss, CountsWhatEachSetWritesAsAQuestionMark) {
 }
 
 TEST(CharSetLoss, CountsWhatCp932CannotHold) {
-  EXPECT_EQ(codec::CountUnheld("abc \xE3\x81\x82\xE6\xBC\xA2", ids::CHARSET_SJIS), 0u);  // あ漢
+  EXPECT_EQ(codec::CountUnheld("abc \xE3\x81\x82\xE6\xBC\xA2", codec::CharSet::Sjis), 0u);  // あ漢
   // é, 한, 𠀋 (one character beyond the BMP), an emoji, a combining acute, a raw byte.
   EXPECT_EQ(codec::CountUnheld("\xC3\xA9\xED\x95\x9C\xF0\xA0\x80\x8B\xF0\x9F\x98\x80"
                               "e\xCC\x81\xFF",
-                              ids::CHARSET_SJIS),
+                              codec::CharSet::Sjis),
             6u);
   // The count is exactly the question marks the conversion writes in their place.
   const std::string mixed = "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80\xE3\x81";
   std::string out;
   codec::AppendUtf8AsCp932(mixed, out);
   EXPECT_EQ(out, "a?\x82\xA0???");
-  EXPECT_EQ(codec::CountUnheld(mixed, ids::CHARSET_SJIS), 4u);
+  EXPECT_EQ(codec::CountUnheld(mixed, codec::CharSet::Sjis), 4u);
 }
 
 }  // namespace

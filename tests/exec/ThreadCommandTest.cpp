@@ -222,9 +222,9 @@ TEST_F(ThreadCommandTest, OutputBlocksAndCharacterCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_pane.ops.clear();
-    m_pane.code = codec::TextCodeOf(c.charSet);
+    m_pane.code = codec::TextCodeOf(static_cast<codec::CharSet>(c.charSet));
     CommandRequest r = Request(c.command);
-    r.nScriptCharSet = c.charSet;
+    r.nScriptCharSet = static_cast<codec::CharSet>(c.charSet);
     Run(r);
     EXPECT_EQ(m_pane.text, c.text);
     ASSERT_GE(m_pane.ops.size(), 2u);
@@ -239,7 +239,7 @@ TEST_F(ThreadCommandTest, OutputBlocksAndCharacterCodes) {
 TEST_F(ThreadCommandTest, Utf8RunsSpeakUtf8) {
   m_pane.code = codec::TextCode::Utf8;
   CommandRequest r = Request("printf '\\346\\274\\242 \\360\\237\\230\\200'");  // 漢 😀
-  r.nScriptCharSet = ids::CHARSET_UTF8;
+  r.nScriptCharSet = codec::CharSet::Utf8;
   Run(r);
   const std::string wait = codec::Cp932ToUtf8(T(TextId::MsgRunWait));
   EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(wait), Set(""), Add("漢 😀")}));
@@ -405,7 +405,7 @@ TEST_F(ThreadCommandTest, OutputBeyondThePaneEndsWithTheCountNotShown) {
     SCOPED_TRACE(c.name);
     m_pane.ops.clear();
     CommandRequest r = Request(c.command);
-    r.nScriptCharSet = c.charSet;
+    r.nScriptCharSet = static_cast<codec::CharSet>(c.charSet);
     Run(r);
     ASSERT_GE(m_pane.ops.size(), 3u);
     // The pane counts each append on its own; none of these splits a line break.
@@ -456,7 +456,7 @@ TEST_F(ThreadCommandTest, OutputBeforeATimeOutBreakOrRestartIsKept) {
     const bool timeout = c.reason == TextId::MsgTimeout;
     CommandRequest r = Request("/bin/sh -c 'printf \"" + c.printed + "\"; echo $$ > pid; exec sleep 30'",
                                timeout ? 1000 : 0xFFFFFFFF);
-    r.nScriptCharSet = c.charSet;
+    r.nScriptCharSet = static_cast<codec::CharSet>(c.charSet);
     StartRun(r);
     const pid_t pid = WaitForPid("pid");
     ASSERT_GT(pid, 0);
@@ -609,7 +609,7 @@ TEST_F(ThreadCommandTest, OutputAsItComesNeverCutsACharacterOrALineBreak) {
     SCOPED_TRACE(c.name);
     m_pane.deliveries.clear();
     CommandRequest r = Request(c.command);
-    r.nScriptCharSet = c.charSet;
+    r.nScriptCharSet = static_cast<codec::CharSet>(c.charSet);
     Run(r);
     EXPECT_EQ(m_pane.text, c.text);
     EXPECT_GE(m_pane.deliveries.size(), 2u);

@@ -311,7 +311,7 @@ TEST(HttpRequest, SendsExactlyTheGivenRequest) {
     SCOPED_TRACE(c.url + " " + c.method);
     WindowThread window;
     RecordingHost host;
-    host.fields = {c.url, c.method, c.option, 4};
+    host.fields = {c.url, c.method, c.option, codec::CharSet::Ascii};
     const Outcome o = RunRequest(window, host, TestLimits(server.Port()));
     ASSERT_TRUE(o.finished);
     EXPECT_EQ(o.result, 1);
@@ -400,7 +400,7 @@ TEST_F(HttpRequestServer, GetAndPostReachTheScript) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url + " " + c.method);
     RecordingHost host;
-    Request(host, {c.url, c.method, c.option, 3});
+    Request(host, {c.url, c.method, c.option, codec::CharSet::Sjis});
     EXPECT_EQ(host.Last(), c.expected);
   }
 }
@@ -410,11 +410,11 @@ TEST_F(HttpRequestServer, ShowsTheBodyWhateverTheStatus) {
                    "#!/usr/bin/perl\nprint \"Status: 404 Not Found\\r\\n"
                    "Content-Type: text/plain\\r\\n\\r\\nno such page\\nsecond line\";\n");
   RecordingHost host;
-  Request(host, {"localhost/cgi-bin/missing.cgi", "GET", "", 4});
+  Request(host, {"localhost/cgi-bin/missing.cgi", "GET", "", codec::CharSet::Ascii});
   EXPECT_EQ(host.Last(), "no such page\r\nsecond line\r\n");
 
   RecordingHost plain;
-  Request(plain, {"localhost/nothing/here.txt", "GET", "", 4});
+  Request(plain, {"localhost/nothing/here.txt", "GET", "", codec::CharSet::Ascii});
   EXPECT_NE(plain.Last().find("404"), std::string::npos) << plain.Last();
 }
 
@@ -435,7 +435,7 @@ TEST_F(HttpRequestServer, ReadsTheBodyLineByLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     RecordingHost host;
-    Request(host, {"localhost/" + c.file, "GET", "", 4});
+    Request(host, {"localhost/" + c.file, "GET", "", codec::CharSet::Ascii});
     EXPECT_EQ(host.Last(), c.expected);
   }
 }
@@ -444,7 +444,7 @@ TEST_F(HttpRequestServer, ConvertsEucJpForCodeTwoOnly) {
   const std::string euc = Euc("日本語のページ\nです\n");
   server.WriteFile("euc.txt", euc);
   RecordingHost converted;
-  Request(converted, {"localhost/euc.txt", "GET", "", 2});
+  Request(converted, {"localhost/euc.txt", "GET", "", codec::CharSet::Euc});
   EXPECT_EQ(converted.Last(), Sj("日本語のページ\r\nです\r\n"));
 
   std::string raw = euc;
@@ -452,7 +452,7 @@ TEST_F(HttpRequestServer, ConvertsEucJpForCodeTwoOnly) {
   raw.replace(raw.rfind('\n'), 1, "\r\n");
   for (int code : {3, 4}) {
     RecordingHost kept;
-    Request(kept, {"localhost/euc.txt", "GET", "", code});
+    Request(kept, {"localhost/euc.txt", "GET", "", static_cast<codec::CharSet>(code)});
     EXPECT_EQ(kept.Last(), raw) << code;
   }
 }
@@ -464,15 +464,16 @@ TEST_F(HttpRequestServer, TakesTheAnswerOfAUtf8ScriptAsItCame) {
   server.WriteFile("utf8.txt", page);
   RecordingHost host;
   host.code = codec::TextCode::Utf8;
-  Request(host, {"localhost/utf8.txt", "GET", "", ids::CHARSET_UTF8});
+  Request(host, {"localhost/utf8.txt", "GET", "", codec::CharSet::Utf8});
   EXPECT_EQ(host.Last(), "かな漢字 é 한글 𠀋 😀 e\xCC\x81\r\n\xFF\r\n");
   RecordingHost cp932;
-  Request(cp932, {"localhost/utf8.txt", "GET", "", ids::CHARSET_UTF8});
+  Request(cp932, {"localhost/utf8.txt", "GET", "", codec::CharSet::Utf8});
   EXPECT_EQ(cp932.Last(), Sj("かな漢字 ? ?? ? ? e") + "?\r\n?\r\n");
   // A failure report names the address as it was given, in the pane's code.
   RecordingHost failed;
   failed.code = codec::TextCode::Utf8;
-  Request(failed, {"127.0.0.2/é.cgi", "GET", "", ids::CHARSET_UTF8}, 0);  // nothing listens there
+  // Nothing listens there.
+  Request(failed, {"127.0.0.2/é.cgi", "GET", "", codec::CharSet::Utf8}, 0);
   EXPECT_EQ(failed.Last().find("Err: サーバーエラー が発生しました。\r\n\r\nServer:\t127.0.0.2\r\n"
                                "Path:\t\té.cgi\r\n"),
             0u)
@@ -482,7 +483,7 @@ TEST_F(HttpRequestServer, TakesTheAnswerOfAUtf8ScriptAsItCame) {
 TEST_F(HttpRequestServer, EucJpHalfWidthKatakanaAndThreeByteCharactersStayApart) {
   server.WriteFile("kana.txt", "\x8E\xB1" "a\x8F\xB0\xA1" "b\n");
   RecordingHost host;
-  Request(host, {"localhost/kana.txt", "GET", "", 2});
+  Request(host, {"localhost/kana.txt", "GET", "", codec::CharSet::Euc});
   EXPECT_EQ(host.Last(), "\xB1" "a?b\r\n");
 }
 
@@ -495,11 +496,11 @@ TEST_F(HttpRequestServer, ParallelRequestsEndWithTheLastToFinish) {
                        "print \"Content-Type: text/plain\\r\\n\\r\\nslow\\n\";\n");
   WindowThread window;
   RecordingHost host;
-  host.fields = {"localhost/cgi-bin/slow.cgi", "GET", "", 4};
+  host.fields = {"localhost/cgi-bin/slow.cgi", "GET", "", codec::CharSet::Ascii};
   ASSERT_TRUE(net::StartServerRequest(window.Gate(), &host, TestLimits(server.Port())));
   ASSERT_TRUE(window.PumpUntil([&] { return host.texts.size() == 1; }));
 
-  host.fields = {"localhost/cgi-bin/echo.cgi", "POST", "second", 4};
+  host.fields = {"localhost/cgi-bin/echo.cgi", "POST", "second", codec::CharSet::Ascii};
   ASSERT_TRUE(net::StartServerRequest(window.Gate(), &host, TestLimits(server.Port())));
   const std::string fast =
       "METHOD=POST\r\nQUERY=\r\nTYPE=application/x-www-form-urlencoded\r\nLENGTH=6\r\n"
@@ -615,8 +616,8 @@ TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
     const std::string head = format.substr(0, format.find("%s"));
     const std::string tail = format.substr(format.find("%s") + 2);
     RecordingHost host;
-    host.code = codec::TextCodeOf(c.code);
-    Request(host, {"localhost/" + c.name, "GET", "", c.code});
+    host.code = codec::TextCodeOf(static_cast<codec::CharSet>(c.code));
+    Request(host, {"localhost/" + c.name, "GET", "", static_cast<codec::CharSet>(c.code)});
     const std::string pane = host.Last();
     EXPECT_LE(Chars(pane, inUtf8), kPaneChars);
     if (!c.cut) {
@@ -671,7 +672,7 @@ TEST_F(HttpRequestServer, AnEndlessAnswerKeepsTheMemoryBoundedUntilTheWindowGoes
 
   WindowThread window;
   auto host = std::make_unique<RecordingHost>();
-  host->fields = {"localhost/cgi-bin/endless.cgi", "GET", "", 4};
+  host->fields = {"localhost/cgi-bin/endless.cgi", "GET", "", codec::CharSet::Ascii};
   std::promise<int> result;
   std::future<int> done = result.get_future();
   net::ServerRequestLimits limits;  // the program's own waits
@@ -739,7 +740,7 @@ TEST_F(HttpRequestServer, AFailureOnTheRequestThreadEndsInTheReport) {
     SCOPED_TRACE(c.what);
     WindowThread window;
     FailingHost host;
-    host.fields = {"localhost/short.txt", "GET", "", 4};
+    host.fields = {"localhost/short.txt", "GET", "", codec::CharSet::Ascii};
     host.failRead = c.failRead;
     host.failAt = c.failAt;
     const Outcome o = RunRequest(window, host, TestLimits(server.Port()));
@@ -759,7 +760,7 @@ TEST(HttpRequest, ReportsAHostWhereNoServerListens) {
   test::LoopbackPort refusing(test::LoopbackPort::kRefusing);
   WindowThread window;
   RecordingHost host;
-  host.fields = {"http://127.0.0.1/cgi-bin/x.cgi/", "POST", "a=1", 4};
+  host.fields = {"http://127.0.0.1/cgi-bin/x.cgi/", "POST", "a=1", codec::CharSet::Ascii};
   const Outcome o = RunRequest(window, host, TestLimits(refusing.Port()));
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 0);
@@ -777,7 +778,7 @@ TEST(HttpRequest, ReportsAHostWhereNoServerListens) {
 TEST(HttpRequest, ReportsAnAddressTheClientRefuses) {
   WindowThread window;
   RecordingHost host;
-  host.fields = {"http://", "GET", "", 4};
+  host.fields = {"http://", "GET", "", codec::CharSet::Ascii};
   const Outcome o = RunRequest(window, host, net::ServerRequestLimits{});
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 0);
@@ -790,7 +791,7 @@ TEST(HttpRequest, ServerThatNeverAnswersEndsInTheReport) {
   LoopbackServer server(LoopbackServer::kHang);
   WindowThread window;
   RecordingHost host;
-  host.fields = {"localhost/hang.cgi", "GET", "", 4};
+  host.fields = {"localhost/hang.cgi", "GET", "", codec::CharSet::Ascii};
   const Outcome o = RunRequest(window, host, TestLimits(server.Port(), 1));
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 0);
@@ -803,7 +804,7 @@ TEST(HttpRequest, ClosedGateEndsAHangingRequestUntouched) {
   LoopbackServer server(LoopbackServer::kHang);
   WindowThread window;
   auto host = std::make_unique<RecordingHost>();
-  host->fields = {"localhost/hang.cgi", "POST", "a=1", 4};
+  host->fields = {"localhost/hang.cgi", "POST", "a=1", codec::CharSet::Ascii};
   std::promise<int> result;
   std::future<int> done = result.get_future();
   // The program's own waits: only the closed gate can end this request soon.
@@ -904,7 +905,7 @@ TEST_F(HttpRequestServer, StripHasTheStatusHeadersTimeAndSizeOfEachAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.object);
     RecordingHost host;
-    Request(host, {std::string("127.0.0.1/") + c.object, "GET", "", 4});
+    Request(host, {std::string("127.0.0.1/") + c.object, "GET", "", codec::CharSet::Ascii});
     // Marked out of date with the waiting line, then the report with the body.
     ASSERT_EQ(host.strips.size(), 2u);
     EXPECT_EQ(host.stale, (std::vector<bool>{true, false}));
@@ -936,7 +937,7 @@ TEST(HttpRequest, StripHeadersAreTheBlockExactlyAsReceived) {
   RawAnswerServer answer(block + "\r\nabc");
   WindowThread window;
   RecordingHost host;
-  host.fields = {"localhost/x", "GET", "", 4};
+  host.fields = {"localhost/x", "GET", "", codec::CharSet::Ascii};
   const Outcome o = RunRequest(window, host, TestLimits(answer.Port()));
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 1);
@@ -951,7 +952,8 @@ TEST(HttpRequest, StripHeadersAreTheBlockExactlyAsReceived) {
 TEST(HttpRequest, StripOfARefusedConnectionIsAFailure) {
   WindowThread window;
   RecordingHost host;
-  host.fields = {"127.0.0.2/cgi-bin/x.cgi", "GET", "", 4};  // nothing listens there
+  // Nothing listens there.
+  host.fields = {"127.0.0.2/cgi-bin/x.cgi", "GET", "", codec::CharSet::Ascii};
   const Outcome o = RunRequest(window, host, net::ServerRequestLimits{});
   ASSERT_TRUE(o.finished);
   ASSERT_EQ(host.strips.size(), 2u);
@@ -970,7 +972,8 @@ TEST_F(HttpRequestServer, ExtraHttpVariablesAreSentAsHeaders) {
                    "print \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
                    "print \"$_=$ENV{$_}\\n\" for grep { /^HTTP_/ } sort keys %ENV;\n");
   RecordingHost host;
-  net::ServerRequestFields fields{"localhost/cgi-bin/headers.cgi", "GET", "", 4};
+  net::ServerRequestFields fields{"localhost/cgi-bin/headers.cgi", "GET", "",
+                                  codec::CharSet::Ascii};
   fields.strExtraEnvironment =
       "HTTP_COOKIE=session=abc; lang=ja\r\n"
       "HTTP_USER_AGENT=Mozilla/5.0 (Morvane)\r\n"
@@ -998,7 +1001,8 @@ TEST(HttpRequest, AnExtraHeaderWithoutAValueIsSentEmpty) {
   RawAnswerServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
   WindowThread window;
   RecordingHost empty;
-  empty.fields = {"localhost/x", "GET", "", 4, "HTTP_X_EMPTY=\r\nHTTP_USER_AGENT="};
+  empty.fields = {"localhost/x", "GET", "", codec::CharSet::Ascii,
+                  "HTTP_X_EMPTY=\r\nHTTP_USER_AGENT="};
   ASSERT_TRUE(RunRequest(window, empty, TestLimits(raw.Port())).finished);
   const std::string head = raw.Received();
   EXPECT_NE(head.find("\r\nX-Empty:\r\n"), std::string::npos) << head;

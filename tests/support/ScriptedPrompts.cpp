@@ -9,14 +9,14 @@ void ScriptedPrompts::QueueAnswer(int answer) {
   m_answers.push_back(answer);
 }
 
-void ScriptedPrompts::QueueFile(const std::string& path, int charSet) {
+void ScriptedPrompts::QueueFile(const std::string& path, codec::CharSet charSet) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_files.push_back({true, path, charSet});
 }
 
 void ScriptedPrompts::QueueFileCancel() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_files.push_back({false, {}, 0});
+  m_files.push_back({false, {}, codec::CharSet::Ascii});
 }
 
 void ScriptedPrompts::QueuePath(const std::string& path) {

@@ -67,7 +67,7 @@ bool OfferAll(const editor::StreamOutCallback& out, const std::string& text,
 }
 
 std::string ReadBlocks(const std::string& path, int code, const std::vector<int>& sizes) {
-  CBlockReader reader(code);
+  CBlockReader reader(static_cast<codec::CharSet>(code));
   EXPECT_TRUE(reader.Open(path));
   return PullAll(reader.Callback(), sizes);
 }
@@ -132,13 +132,13 @@ TEST(BlockReader, EmptyFileEndsAtOnce) {
 
 TEST(BlockReader, OpenAndReadFailuresAreReported) {
   test::TempDir dir;
-  CBlockReader missing(2);
+  CBlockReader missing(codec::CharSet::Euc);
   EXPECT_FALSE(missing.Open(dir.File("none.pl")));
   EXPECT_EQ(missing.ErrorCode(), ENOENT);
 
   // A folder opens but cannot be read.
   for (int code : {2, 3}) {
-    CBlockReader reader(code);
+    CBlockReader reader(static_cast<codec::CharSet>(code));
     ASSERT_TRUE(reader.Open(dir.Path().string()));
     bool failed = false;
     PullAll(reader.Callback(), {4096}, &failed);
@@ -151,7 +151,7 @@ TEST(BlockReader, PathIsTheFileSystemsBytes) {
   test::TempDir dir;
   for (const std::string name : {"漢字.pl", "x\xFF.pl"}) {
     dir.Write(name, "x");
-    CBlockReader reader(3);
+    CBlockReader reader(codec::CharSet::Sjis);
     ASSERT_TRUE(reader.Open(dir.File(name))) << name;
     EXPECT_EQ(PullAll(reader.Callback(), {10}), "x");
   }
@@ -189,7 +189,7 @@ TEST(ReadWholeFile, DistinguishesItsFailures) {
 std::string WriteBlocks(int code, const std::string& text, const std::vector<int>& sizes,
                         int* calls = nullptr) {
   std::string file;
-  CBlockWriter writer(code, [&](const char* b, int n) {
+  CBlockWriter writer(static_cast<codec::CharSet>(code), [&](const char* b, int n) {
     if (calls) ++*calls;
     file.append(b, static_cast<size_t>(n));
     return n;
@@ -242,7 +242,7 @@ TEST(BlockWriter, WithoutCrLfOtherCodesLeaveOutEveryCr) {
       SCOPED_TRACE(::testing::PrintToString(sizes));
       std::string file;
       CBlockWriter writer(
-          code,
+          static_cast<codec::CharSet>(code),
           [&](const char* b, int n) {
             file.append(b, static_cast<size_t>(n));
             return n;
@@ -257,7 +257,7 @@ TEST(BlockWriter, WithoutCrLfOtherCodesLeaveOutEveryCr) {
 TEST(BlockWriter, TakesAtMostOneScratchBufferPerCall) {
   std::string text(10000, 'a');
   std::string file;
-  CBlockWriter writer(2, [&](const char* b, int n) {
+  CBlockWriter writer(codec::CharSet::Euc, [&](const char* b, int n) {
     file.append(b, static_cast<size_t>(n));
     return n;
   });
@@ -289,7 +289,7 @@ TEST(BlockWriter, OtherCodesWriteTheBytesUnchanged) {
 TEST(BlockWriter, SinkFailureStopsTheTransfer) {
   for (int code : {2, 3}) {
     int calls = 0;
-    CBlockWriter writer(code, [&](const char*, int) {
+    CBlockWriter writer(static_cast<codec::CharSet>(code), [&](const char*, int) {
       ++calls;
       return -1;
     });

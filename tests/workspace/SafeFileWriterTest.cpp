@@ -89,7 +89,7 @@ void MakeOlder(const std::string& path, int seconds) {
 bool SaveLikeTheProgram(const std::string& path, const std::string& content,
                         CSafeFileWriter& file) {
   if (!file.Open(path)) return false;
-  workspace::CBlockWriter writer(3, file.Sink());
+  workspace::CBlockWriter writer(codec::CharSet::Sjis, file.Sink());
   auto out = writer.Callback();
   for (size_t pos = 0; pos < content.size();) {
     const int taken =
@@ -590,7 +590,7 @@ TEST(SafeFileWriter, SinkOfBlockWriterRoundTripsThroughBlockReader) {
   for (int code : {2, 3}) {
     CSafeFileWriter file;
     ASSERT_TRUE(file.Open(path));
-    workspace::CBlockWriter writer(code, file.Sink());
+    workspace::CBlockWriter writer(static_cast<codec::CharSet>(code), file.Sink());
     auto out = writer.Callback();
     for (size_t pos = 0; pos < big.size();) {
       int taken = out(big.data() + pos, static_cast<int>(std::min<size_t>(5000, big.size() - pos)));
@@ -601,7 +601,7 @@ TEST(SafeFileWriter, SinkOfBlockWriterRoundTripsThroughBlockReader) {
     ASSERT_TRUE(file.Commit()) << file.Error();
     EXPECT_EQ(Read(path).find('\r') == std::string::npos, code == 2);
 
-    workspace::CBlockReader reader(code);
+    workspace::CBlockReader reader(static_cast<codec::CharSet>(code));
     ASSERT_TRUE(reader.Open(path));
     std::string back;
     char buffer[4096];
