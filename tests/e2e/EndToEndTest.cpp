@@ -464,4 +464,39 @@ TEST_F(EndToEnd, F6OnAScriptThatDiesShows500InTheStrip) {
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }
 
+// A link at the store's place to a file that holds no settings, a copy of the password file:
+// the file is the same one, byte for byte, after the program started and closed, and the
+// program said once that it keeps the settings in memory.
+TEST_F(EndToEnd, AStoreLinkToAPasswordFileLeavesTheFileAsItIs) {
+  const std::string passwd = m_dir.File("passwd");
+  std::filesystem::copy_file("/etc/passwd", passwd);
+  const std::string original = Read(passwd);
+  ASSERT_FALSE(original.empty());
+  struct stat before {};
+  ASSERT_EQ(stat(passwd.c_str(), &before), 0);
+  const std::string link = m_config + "/morvane/registry.reg";
+  std::filesystem::create_symlink(passwd, link);
+  const std::string script = m_dir.Write("s.cgi", "print 1;\n");
+
+  auto p = Start({script});
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(Read(passwd) == original) << "the copy of the password file changed";
+  struct stat after {};
+  ASSERT_EQ(stat(passwd.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // not replaced by another file of the same bytes
+  for (const auto& e : std::filesystem::directory_iterator(m_dir.Path()))
+    EXPECT_EQ(e.path().filename().string().rfind("passwd.", 0), std::string::npos)
+        << e.path();  // nothing set aside or left half-written beside it
+  const std::string log = p->Log();
+  size_t told = 0;
+  for (size_t at = log.find("kept in memory"); at != std::string::npos;
+       at = log.find("kept in memory", at + 1))
+    ++told;
+  EXPECT_EQ(told, 1u) << log;
+  EXPECT_NE(log.find(passwd), std::string::npos) << log;
+}
+
 }  // namespace
