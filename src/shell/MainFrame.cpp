@@ -41,12 +41,10 @@ namespace shell {
 namespace {
 
 using namespace ids;
-using workspace::PANE_BROWSER;
-using workspace::PANE_COMMAND;
-using workspace::PANE_EDIT;
-using workspace::PANE_NONE;
-using workspace::PANE_SERVER;
-using workspace::PANE_SETTING;
+using res::PANE_COMMAND;
+using res::PANE_COUNT;
+using res::PANE_EDIT;
+using res::PaneIndex;
 
 constexpr int kStateInterval = 500;       // ms between checks of self-changing states
 
@@ -357,12 +355,18 @@ bool CMainFrame::OnFrameCommand(int id) {
       return true;
     }
   }
+  for (int pane = 0; pane < PANE_COUNT && id != 0; ++pane) {
+    if (ws.Row(static_cast<PaneIndex>(pane)).nSelectCommand == id) {
+      SelectPaneIndex(static_cast<PaneIndex>(pane));
+      return true;
+    }
+  }
   switch (id) {
     case ID_FILE_NEW: ws.NewFile(); return true;
     case ID_FILE_OPEN: ws.OpenFileWithDialog(); return true;
     case ID_FILE_SAVE: ws.SaveFile(); return true;
     case ID_FILE_SAVE_AS: ws.SaveFileAs(); return true;
-    case ID_FILE_PRINT: ws.PrintPane(m_wndTabBar.GetCurSel()); return true;
+    case ID_FILE_PRINT: ws.PrintPane(res::ToPaneIndex(m_wndTabBar.GetCurSel())); return true;
     case ID_EDIT_COPY:
     case ID_EDIT_CUT:
     case ID_EDIT_PASTE:
@@ -386,11 +390,6 @@ bool CMainFrame::OnFrameCommand(int id) {
     case ID_BROWSER_REFRESH: BrowserPane().Refresh(); return true;
     case ID_BROWSER_HOME: BrowserPane().GoHome(); return true;
     case ID_BREAK: OnBreak(); return true;
-    case ID_SELECT_EDITER: SelectPaneIndex(PANE_EDIT); return true;
-    case ID_SELECT_COMMAND: SelectPaneIndex(PANE_COMMAND); return true;
-    case ID_SELECT_SERVER: SelectPaneIndex(PANE_SERVER); return true;
-    case ID_SELECT_BROWSER: SelectPaneIndex(PANE_BROWSER); return true;
-    case ID_SELECT_SETTING: SelectPaneIndex(PANE_SETTING); return true;
     case ID_EDIT_GOLINE: OnEditGoLine(); return true;
     case ID_EDIT_SEARCH: OnEditSearch(); return true;
     case IDC_SEARCH_FIRST: OnSearchFirst(false); return true;
@@ -406,17 +405,15 @@ void CMainFrame::OnShellOpenFolder(const std::string& path) {
   platform::ShellOpen(platform::LocalFileUrl(path));
 }
 
-void CMainFrame::SelectPaneIndex(int index) {
+void CMainFrame::SelectPaneIndex(PaneIndex index) {
   if (QWidget* pane = m_wndWorkspace.Pane(index)) m_wndWorkspace.SelectPane(pane);
 }
 
 void CMainFrame::OnBreak() {
-  if (m_wndTabBar.GetCurSel() == PANE_COMMAND && !m_wndWorkspace.CommandThread().IsBreak())
+  if (res::ToPaneIndex(m_wndTabBar.GetCurSel()) == PANE_COMMAND &&
+      !m_wndWorkspace.CommandThread().IsBreak())
     m_wndWorkspace.CommandThread().Break();
 }
-
-bool CMainFrame::SplitCommandOn() { return m_wndWorkspace.Settings().SplitCommand != 0; }
-bool CMainFrame::SplitServerOn() { return m_wndWorkspace.Settings().SplitServer != 0; }
 
 // ---- Command states
 
@@ -520,57 +517,44 @@ intptr_t CMainFrame::SendMessage(unsigned message, intptr_t wParam, intptr_t) {
 intptr_t CMainFrame::OnAddressRun() {
   const std::string text = m_wndAddressBar.GetEditText();
   workspace::CWorkspaceWnd& ws = m_wndWorkspace;
-  switch (ws.CurrentPaneIndex()) {
-    case PANE_COMMAND:
-      SettingPane().SetFieldNative(IDC_SET_RUNLINE, text);
-      ws.RunCommand();
-      break;
-    case PANE_SERVER:
-      SettingPane().SetFieldNative(IDC_SET_URL, text);
-      ws.RequestServer();
-      break;
-    case PANE_BROWSER:
-      SettingPane().SetFieldNative(IDC_SET_URL, text);
-      ws.NavigateBrowser();
-      break;
-    default: break;
+  const PaneIndex pane = ws.CurrentPaneIndex();
+  // Only a pane whose address field the bar shows runs again: Run, Server, Browser.
+  if (const int field = ws.Row(pane).nAddressField) {
+    SettingPane().SetFieldNative(field, text);
+    ws.RunPaneAction(pane);
   }
   return 0;
 }
 
 intptr_t CMainFrame::OnAddressFontSize(intptr_t points) {
-  const int pane = m_wndWorkspace.CurrentPaneIndex();
-  if (pane == PANE_EDIT || pane == PANE_COMMAND || pane == PANE_SERVER)
-    m_wndWorkspace.SetPointSize(pane, static_cast<int>(points));
+  const PaneIndex pane = m_wndWorkspace.CurrentPaneIndex();
+  if (m_wndWorkspace.Row(pane).pText) m_wndWorkspace.SetPointSize(pane, static_cast<int>(points));
   return 1;
 }
 
 intptr_t CMainFrame::OnTabSelChange() {
-  const int index = m_wndTabBar.GetCurSel();
-  if (index >= PANE_EDIT && index <= PANE_SETTING) SelectPaneIndex(index);
+  const PaneIndex index = res::ToPaneIndex(m_wndTabBar.GetCurSel());
+  if (index != res::PANE_NONE) SelectPaneIndex(index);
   return 1;
 }
 
 intptr_t CMainFrame::OnPaneSelected() {
   workspace::CWorkspaceWnd& ws = m_wndWorkspace;
-  const int pane = ws.CurrentPaneIndex();
-  if (pane < PANE_EDIT || pane > PANE_SETTING) {
+  const PaneIndex pane = ws.CurrentPaneIndex();
+  if (pane == res::PANE_NONE) {
     m_wndAddressBar.SetEditText(std::string());
     m_wndAddressBar.SetComboText(std::string());
     return 1;
   }
-  m_wndAddressBar.SetEditReadOnly(pane == PANE_EDIT || pane == PANE_SETTING);
-  m_wndAddressBar.SetComboEnabled(pane <= PANE_SERVER);
+  const workspace::PaneRecord& row = ws.Row(pane);
+  m_wndAddressBar.SetEditReadOnly(row.nAddressField == 0);
+  m_wndAddressBar.SetComboEnabled(row.pText != nullptr);
   std::string edit;
-  std::string combo;
-  switch (pane) {
-    case PANE_EDIT: edit = ws.PathName(); break;
-    case PANE_COMMAND: edit = SettingPane().GetFieldNative(IDC_SET_RUNLINE); break;
-    case PANE_SERVER:
-    case PANE_BROWSER: edit = SettingPane().GetFieldNative(IDC_SET_URL); break;
-    default: break;
-  }
-  if (pane <= PANE_SERVER) combo = std::to_string(ws.GetPointSize(pane));
+  if (row.bAddressShowsPath)
+    edit = ws.PathName();
+  else if (row.nAddressField)
+    edit = SettingPane().GetFieldNative(row.nAddressField);
+  const std::string combo = row.pText ? std::to_string(ws.GetPointSize(pane)) : std::string();
   m_wndTabBar.SetCurSel(pane);
   m_wndAddressBar.SetEditText(edit);
   m_wndAddressBar.SetComboText(combo);
@@ -597,8 +581,9 @@ void CMainFrame::OnEditCommand(int id) {
     return;
   }
   // The Run and Server panes only give their text away.
-  for (editor::CScriptEdit* pane : {&ws.CommandPane(), &ws.ServerPane()}) {
-    if (!Contains(pane, focus)) continue;
+  for (int index = PANE_COMMAND; index < PANE_COUNT; ++index) {
+    editor::CScriptEdit* pane = ws.Row(static_cast<PaneIndex>(index)).pText;
+    if (!pane || !Contains(pane, focus)) continue;
     // The headers unfolded under the pane's strip give away their own selection.
     const bool fromStrip = pane->Strip() && pane->Strip()->CopyIfFocused(focus);
     if (id == ID_EDIT_COPY && !fromStrip) pane->Copy();
@@ -622,30 +607,25 @@ void CMainFrame::OnEditGoLine() { m_wndWorkspace.GoToLine(m_wndWorkspace.Context
 
 void CMainFrame::OnEditSearch() {
   ShowControlBar(res::BAR_SEARCH, true);
-  const int pane = m_wndWorkspace.CurrentPaneIndex();
-  const bool keep = (pane == PANE_COMMAND && SplitCommandOn()) ||
-                    (pane == PANE_SERVER && SplitServerOn());
-  if (!keep) SelectPaneIndex(PANE_EDIT);
+  if (!TextBesideScript()) SelectPaneIndex(PANE_EDIT);
   m_wndSearchBar.SetSearchText(m_wndWorkspace.ContextText(), m_wndWorkspace.ContextCode());
 }
 
+bool CMainFrame::TextBesideScript() const {
+  const PaneIndex pane = m_wndWorkspace.CurrentPaneIndex();
+  return m_wndWorkspace.Row(pane).pText && m_wndWorkspace.IsSplit(pane);
+}
+
 editor::CScriptEdit* CMainFrame::FindTarget() {
-  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
-  switch (ws.CurrentPaneIndex()) {
-    case PANE_EDIT: return &ws.EditPane();
-    case PANE_COMMAND: return SplitCommandOn() ? &ws.EditPane() : &ws.CommandPane();
-    case PANE_SERVER: return SplitServerOn() ? &ws.EditPane() : &ws.ServerPane();
-    default: return nullptr;
-  }
+  // The script while it is in view, otherwise the current text pane.
+  if (TextBesideScript()) return &m_wndWorkspace.EditPane();
+  return m_wndWorkspace.Row(m_wndWorkspace.CurrentPaneIndex()).pText;
 }
 
 editor::CScriptEdit* CMainFrame::ReplaceTarget() {
-  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
-  const int pane = ws.CurrentPaneIndex();
-  if (pane == PANE_EDIT || (pane == PANE_COMMAND && SplitCommandOn()) ||
-      (pane == PANE_SERVER && SplitServerOn()))
-    return &ws.EditPane();
-  return nullptr;
+  // Only the script is ever replaced in.
+  editor::CScriptEdit* target = FindTarget();
+  return target == &m_wndWorkspace.EditPane() ? target : nullptr;
 }
 
 void CMainFrame::OnSearchFirst(bool next) {
@@ -681,13 +661,11 @@ void CMainFrame::OnReplaceAll() {
 
 void CMainFrame::UpdateIndicatorPos() {
   QWidget* focus = QApplication::focusWidget();
-  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
   editor::CScriptEdit* pane = nullptr;
-  for (editor::CScriptEdit* p : {&ws.EditPane(), &ws.CommandPane(), &ws.ServerPane()})
-    if (Contains(p, focus)) {
-      pane = p;
-      break;
-    }
+  for (int index = 0; index < PANE_COUNT && !pane; ++index) {
+    editor::CScriptEdit* text = m_wndWorkspace.Row(static_cast<PaneIndex>(index)).pText;
+    if (text && Contains(text, focus)) pane = text;
+  }
   if (!pane) {
     m_wndPos.setText(QString());
     return;

@@ -120,11 +120,11 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   void UpdateIndicatorPos();
   void UpdateIndicatorCharSet();
   void UpdateIndicatorCaps();
+  // The current pane is a text pane split with the script in view beside it.
+  bool TextBesideScript() const;
   editor::CScriptEdit* FindTarget();
   editor::CScriptEdit* ReplaceTarget();
-  void SelectPaneIndex(int index);
-  bool SplitCommandOn();
-  bool SplitServerOn();
+  void SelectPaneIndex(res::PaneIndex index);
 
   CCgiApp* m_pApp;
 
