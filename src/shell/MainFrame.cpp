@@ -46,8 +46,6 @@ using res::PANE_COUNT;
 using res::PANE_EDIT;
 using res::PaneIndex;
 
-constexpr int kStateInterval = 500;       // ms between checks of self-changing states
-
 // The web engine hands keys on to objects of its own (the page's item) whose type information
 // it does not export: the sanitizer's type check cannot verify them, though they are sound
 // QObjects, so it is left out here.
@@ -89,17 +87,12 @@ CMainFrame::CMainFrame(CCgiApp* app)
     : m_pApp(app), m_wndWorkspace(this, &m_panes, &m_wndClient) {
   InitIconResources();
   setAttribute(Qt::WA_DeleteOnClose, false);
-  m_idleTimer.setSingleShot(true);
-  m_idleTimer.setInterval(0);
-  connect(&m_idleTimer, &QTimer::timeout, this, [this] {
-    m_bIdlePending = false;
-    UpdateCommandUI();
-  });
-  m_stateTimer.setInterval(kStateInterval);
-  connect(&m_stateTimer, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
 }
 
 CMainFrame::~CMainFrame() {
+  // The parts go before this object does, and their last signals must not reach it.
+  m_bCreated = false;
+  for (const QMetaObject::Connection& link : m_stateLinks) disconnect(link);
   qApp->removeEventFilter(this);
 }
 
@@ -155,10 +148,36 @@ bool CMainFrame::LoadFrame(const std::string& commandLine) {
     if (const int cmd = AcceleratorCommand(*e)) OnCommand(cmd);
   });
   qApp->installEventFilter(this);
-  m_stateTimer.start();
+  ConnectStateSignals();
   m_bCreated = true;
   UpdateCommandUI();
   return true;
+}
+
+void CMainFrame::ConnectStateSignals() {
+  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
+  auto link = [this](const auto* sender, auto signal) {
+    m_stateLinks.push_back(connect(sender, signal, this, &CMainFrame::UpdateCommandUI));
+  };
+  // The script's path and code, runs, the browser's history (the pane change comes as
+  // OnPaneSelected).
+  link(&ws, &workspace::CWorkspaceWnd::FileChanged);
+  link(&ws, &workspace::CWorkspaceWnd::RunStarted);
+  link(&ws, &workspace::CWorkspaceWnd::RunEnded);
+  link(&BrowserPane(), &CBrowserPane::HistoryChanged);
+  link(&ws.EditPane(), &editor::CTextWidget::ModifyChanged);
+  // The position indicator follows the caret, the selection and the focus.
+  for (int index = 0; index < PANE_COUNT; ++index) {
+    if (editor::CScriptEdit* text = ws.Row(static_cast<PaneIndex>(index)).pText) {
+      link(text, &QsciScintilla::cursorPositionChanged);
+      link(text, &QsciScintilla::selectionChanged);
+    }
+  }
+  link(qApp, &QApplication::focusChanged);
+  // Bars hidden by other means than their commands (a band's own menu, a dock's close box).
+  for (QToolBar* band : {&m_wndToolBar, &m_wndAddressBand, &m_wndBrowserBar})
+    link(band, &QToolBar::visibilityChanged);
+  link(&m_wndSearchBar, &QDockWidget::visibilityChanged);
 }
 
 QAction* CMainFrame::MakeAction(int id, const QString& text, QObject* owner) {
@@ -333,7 +352,6 @@ void CMainFrame::OnCommand(int id) {
   const res::CommandInfo* info = res::FindCommand(id);
   if (info && !res::IsCommandEnabled(id, GetCommandContext())) return;
   OnCmdMsg(id);
-  ScheduleIdleUpdate();
 }
 
 bool CMainFrame::OnCmdMsg(int id) {
@@ -383,7 +401,7 @@ bool CMainFrame::OnFrameCommand(int id) {
     case ID_HELP_ONLINE: platform::ShellOpen(QUrl(QString::fromUtf8(config::kOnlineHelpUrl))); return true;
     case ID_HELP_PROJECT: platform::ShellOpen(QUrl(QString::fromUtf8(config::kProjectUrl))); return true;
     case ID_WINDOW_SPLIT: ws.ToggleSplit(); return true;
-    case ID_RERUN: SendMessage(WM_ADDRESS_RUN, 0, 0); return true;
+    case ID_RERUN: OnAddressRun(); return true;
     case ID_BROWSER_BACK: BrowserPane().GoBack(); return true;
     case ID_BROWSER_FORWARD: BrowserPane().GoForward(); return true;
     case ID_BROWSER_STOP: BrowserPane().Stop(); return true;
@@ -444,12 +462,6 @@ void CMainFrame::UpdateCommandUI() {
   UpdateIndicatorCaps();
 }
 
-void CMainFrame::ScheduleIdleUpdate() {
-  if (m_bIdlePending || !m_bCreated) return;
-  m_bIdlePending = true;
-  m_idleTimer.start();
-}
-
 // ---- Bars
 
 bool CMainFrame::IsBarVisible(int bar) const {
@@ -476,7 +488,7 @@ void CMainFrame::ShowControlBar(int bar, bool show) {
     default: return;
   }
   w->setVisible(show);
-  ScheduleIdleUpdate();
+  UpdateCommandUI();
 }
 
 void CMainFrame::LoadBarVisibility() {
@@ -500,19 +512,6 @@ void CMainFrame::SaveBarVisibility() {
 }
 
 // ---- User messages
-
-intptr_t CMainFrame::SendMessage(unsigned message, intptr_t wParam, intptr_t) {
-  intptr_t result = 0;
-  switch (message) {
-    case WM_ADDRESS_RUN: result = OnAddressRun(); break;
-    case WM_ADDRESS_FONTSIZE: result = OnAddressFontSize(wParam); break;
-    case WM_TAB_SELCHANGE: result = OnTabSelChange(); break;
-    case WM_PANE_SELECTED: result = OnPaneSelected(); break;
-    default: return 0;
-  }
-  ScheduleIdleUpdate();
-  return result;
-}
 
 intptr_t CMainFrame::OnAddressRun() {
   const std::string text = m_wndAddressBar.GetEditText();
@@ -558,6 +557,7 @@ intptr_t CMainFrame::OnPaneSelected() {
   m_wndTabBar.SetCurSel(pane);
   m_wndAddressBar.SetEditText(edit);
   m_wndAddressBar.SetComboText(combo);
+  UpdateCommandUI();
   return 1;
 }
 
@@ -723,10 +723,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Counted once, where the key arrives first, not again as it travels up the parents.
     if (type == QEvent::KeyPress && key->key() == Qt::Key_CapsLock &&
-        (w == QApplication::focusWidget() || !QApplication::focusWidget()))
+        (w == QApplication::focusWidget() || !QApplication::focusWidget())) {
       m_bCapsLock = !m_bCapsLock;
+      if (m_bCreated) UpdateIndicatorCaps();
+    }
     if (m_bCreated && IsOwnWidget(w) && !QApplication::activeModalWidget()) {
-      if (type == QEvent::KeyPress) ScheduleIdleUpdate();
       if (const int cmd = AcceleratorCommand(*key)) {
         // The key's origin is the focus widget while the event travels up its parents.
         QWidget* focus = QApplication::focusWidget();
@@ -741,16 +742,16 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
     }
-  } else if (type == QEvent::MouseButtonRelease || type == QEvent::FocusIn) {
-    ScheduleIdleUpdate();
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && m_bCreated)
+  if (event->type() == QEvent::ActivationChange && m_bCreated) {
     m_wndWorkspace.FileThread().SetActive(isActiveWindow());
+    UpdateIndicatorCaps();  // the lock may have changed in another window meanwhile
+  }
 }
 
 void CMainFrame::focusInEvent(QFocusEvent* event) {
@@ -764,7 +765,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   SaveBarVisibility();
-  m_stateTimer.stop();
   event->accept();
 }
 

@@ -136,11 +136,7 @@ void CWorkspaceWnd::SelectPane(QWidget* pane) {
   if (!row.bTakesFocus) KeepFocusShown(focus);
   update();
   repaint();
-  SendPaneSelected();
-}
-
-void CWorkspaceWnd::SendPaneSelected() {
-  if (m_pFrame) m_pFrame->SendMessage(ids::WM_PANE_SELECTED, 0, 0);
+  if (m_pFrame) m_pFrame->OnPaneSelected();
 }
 
 void CWorkspaceWnd::Place(QWidget* w, int x, int y, int width, int height) {

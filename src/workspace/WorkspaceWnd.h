@@ -147,6 +147,16 @@ class CWorkspaceWnd : public QWidget,
   // ---- WorkspaceFiles.cpp
   void OnPaneDropFiles(const std::vector<std::string>& paths) override;
 
+ signals:
+  // The states the frame's commands and indicators read, as they change (the pane change
+  // reaches the frame as IFrameWindow::OnPaneSelected).
+  // WorkspaceFiles.cpp: the script's path or code after a new, open, save or reload.
+  void FileChanged();
+  // WorkspaceRun.cpp: a run handed to the command thread; a run that has shown all its output
+  // (emitted while the command thread waits for the window: a receiver must not wait for it).
+  void RunStarted();
+  void RunEnded();
+
  protected:
   // ---- WorkspaceLayout.cpp
   void resizeEvent(QResizeEvent* event) override;
@@ -175,7 +185,6 @@ class CWorkspaceWnd : public QWidget,
   // to the current pane if it is not.
   void KeepFocusShown(QWidget* before);
   void Place(QWidget* w, int x, int y, int width, int height);
-  void SendPaneSelected();
 
   // ---- WorkspaceFiles.cpp
   void AfterPathChange();
