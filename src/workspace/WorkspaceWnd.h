@@ -7,8 +7,8 @@
 //   WorkspaceLayout.cpp   the table of pane records, pane selection and placement, the
 //                         splitter bar and its dragging
 //   WorkspaceFiles.cpp    the script: new, open, save, reload, the title, recent files, drops
-//   WorkspaceRun.cpp      runs, server requests, browser navigation, the line jump and the
-//                         panes' double-clicks
+//   WorkspaceRun.cpp      runs, server requests, browser navigation, the line jump, the
+//                         panes' double-clicks and context-menu requests
 //   WorkspaceContext.cpp  the pane context menu
 #pragma once
 
