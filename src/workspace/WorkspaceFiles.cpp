@@ -73,6 +73,7 @@ void CWorkspaceWnd::AfterPathChange() {
   UpdateServerUrl();
   UpdateTitle();
   m_pRecentFileList->Add(m_strPathName);
+  emit FileChanged();
 }
 
 void CWorkspaceWnd::SetPaneCodes() {
@@ -95,6 +96,7 @@ bool CWorkspaceWnd::NewFile() {
   UpdateCommandLine();
   UpdateServerUrl();
   UpdateTitle();
+  emit FileChanged();
   return true;
 }
 
@@ -185,6 +187,7 @@ bool CWorkspaceWnd::ReloadFile() {
   m_wndEdit.SetModify(false);
   ChooseSyntax(m_wndEdit, m_strPathName);
   SelectPane(&m_wndEdit);
+  emit FileChanged();  // the code may have changed with the file
   return true;
 }
 
