@@ -451,11 +451,12 @@ TEST_F(ReadOnlyFolder, WritableFileIsNotRewrittenInPlace) {
   }
 }
 
-// Saves killed at random moments, spread over the time a whole save takes where it can be
-// made: the file is always one text whole, and here the original, for no save begins.
+// Saves killed at random moments, spread over four times what a whole save takes where it can
+// be made (a rewrite in place, buffering all first, took up to three): the file is always one
+// text whole, and here the original, for no save begins.
 TEST_F(ReadOnlyFolder, SavesKilledAtRandomMomentsLeaveTheOriginal) {
   const std::string contents[2] = {BigText('a'), BigText('b')};
-  std::chrono::microseconds whole = WholeSaveTime(m_dir.Write("open.cgi", contents[0]), contents[1]);
+  const auto whole = WholeSaveTime(m_dir.Write("open.cgi", contents[0]), contents[1]);
   ::chmod((m_dir.Path() / "ro").c_str(), 0755);
   const std::string path = m_dir.Write("ro/big.cgi", contents[0]);
   ::chmod(path.c_str(), 0666);
@@ -473,7 +474,8 @@ TEST_F(ReadOnlyFolder, SavesKilledAtRandomMomentsLeaveTheOriginal) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     const std::string now = Read(path);
-    ASSERT_TRUE(now == contents[0] || now == contents[1]) << "neither text: " << now.size() << " bytes";
+    ASSERT_TRUE(now == contents[0] || now == contents[1])
+        << "neither text: " << now.size() << " bytes";
     if (now != contents[current]) current = 1 - current;
     EXPECT_EQ(current, 0) << "saved in place";
     if (WIFEXITED(status)) {
