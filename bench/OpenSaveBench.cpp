@@ -26,7 +26,10 @@ namespace {
 
 class Frame : public workspace::IFrameWindow {
  public:
-  intptr_t SendMessage(unsigned, intptr_t, intptr_t) override { return 1; }
+  intptr_t OnAddressRun() override { return 0; }
+  intptr_t OnAddressFontSize(intptr_t) override { return 1; }
+  intptr_t OnTabSelChange() override { return 1; }
+  intptr_t OnPaneSelected() override { return 1; }
   void SetWindowText(const std::string&) override {}
   void OnCommand(int) override {}
 };

@@ -22,8 +22,8 @@ class Panes : public workspace::ISettingsHolder {
  public:
   std::string GetFieldNative(int id) override { return fields[id]; }
   void SetFieldNative(int id, const std::string& text) override { fields[id] = text; }
-  int GetPointSize(int) override { return 12; }
-  void SetPointSize(int, int) override {}
+  int GetPointSize(res::PaneIndex) override { return 12; }
+  void SetPointSize(res::PaneIndex, int) override {}
   std::map<int, std::string> fields;
 };
 

@@ -607,9 +607,22 @@ void CTextWidget::QueueLineCheck() {
   QMetaObject::invokeMethod(this, [this] { CheckLines(); }, Qt::QueuedConnection);
 }
 
+void CTextWidget::SetModify(bool modified) {
+  m_bModified = modified;
+  TellModify();
+}
+
+void CTextWidget::TellModify() {
+  if (m_bModified == m_bModifyTold) return;
+  m_bModifyTold = m_bModified;
+  emit ModifyChanged(m_bModified);
+}
+
 void CTextWidget::CheckLines() {
   m_bLineCheckQueued = false;
   emit textChanged();
+  // The flag was set inside the widget's change notice, where no one should be called.
+  TellModify();
   const int lines = GetLineCount();
   if (lines == m_nLines) return;
   m_nLines = lines;

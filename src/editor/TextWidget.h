@@ -75,9 +75,10 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
   int GetHeightTwips() const { return m_nHeightTwips; }
 
   // Set by every change of the text, by the user or the program, undo included; cleared only
-  // by SetModify(false) and by replacing the whole content.
+  // by SetModify(false) and by replacing the whole content. ModifyChanged tells of each change
+  // of it: at once from SetModify, after the text's change otherwise.
   bool GetModify() const { return m_bModified; }
-  void SetModify(bool modified) { m_bModified = modified; }
+  void SetModify(bool modified);
 
   void HideSelection(bool hide);
   void FreezeRepaint(bool freeze);
@@ -117,6 +118,9 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
   // What an input method asks about the text around the caret, from the caret's line only.
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+ signals:
+  void ModifyChanged(bool modified);
+
  protected:
   void changeEvent(QEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -154,6 +158,8 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
   // which QScintilla no longer does while it hears of no insertion or deletion.
   void CheckLines();
   void QueueLineCheck();
+  // Emits ModifyChanged when the flag differs from what was last told.
+  void TellModify();
   // QScintilla hears of each insertion and deletion only while an accessibility client is
   // active: its accessibility support counts the characters from the start of the text for
   // each of them, and for every caret move, which makes typing in a long script slow.
@@ -169,6 +175,7 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
   int m_nHeightTwips = 200;
   int m_nOwnLeftMargin = 0;
   bool m_bModified = false;
+  bool m_bModifyTold = false;
   bool m_bOwnWrite = false;
   bool m_bWasReadOnly = false;
   // The text a key press, paste or drop is about to insert: the widget's insertion check

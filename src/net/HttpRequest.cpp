@@ -23,6 +23,8 @@
 #include "editor/PaneFit.h"
 #include "exec/ExtraEnvironment.h"
 #include "net/CurlLibrary.h"
+#include "net/TransferStop.h"
+#include "platform/ExitGuard.h"
 #include "platform/ParkedThreads.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
@@ -186,8 +188,8 @@ struct CurlDeleter {
 // Sends the request and collects the start of the body. False with the client's message on
 // failure.
 bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
-              const ServerRequestLimits& limits, platform::CWindowGate* gate, CBodyKeep& body,
-              CHeaderKeep& head, long& code, std::string& message) {
+              const ServerRequestLimits& limits, platform::CWindowGate* gate, CTransferStop& stop,
+              CBodyKeep& body, CHeaderKeep& head, long& code, std::string& message) {
   if (!Curl().Loaded()) {
     message = res::Format(res::TextUtf8(res::TextId::ErrCurl), Curl().Error());
     return false;
@@ -198,6 +200,7 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
     return false;
   }
   CURL* h = curl.get();
+  stop.Attach(Curl(), h);
   char error[CURL_ERROR_SIZE] = {};
   body.bytes.reserve(kBodyKeep);
 
@@ -337,7 +340,7 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
 // `read`: the fields are still to be read on the window thread.
 int Request(platform::CWindowGate& gate, IServerRequestHost* host,
             const ServerRequestLimits& limits, ServerRequestFields& fields, bool read,
-            ServerAddress& address) {
+            CTransferStop& stop, ServerAddress& address) {
   if (read && !Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
   address = SplitServerAddress(fields.strUrl);
   const codec::CharSet code = fields.nCharSet;
@@ -360,7 +363,8 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   long status = 0;
   std::string message;
   const auto started = std::chrono::steady_clock::now();
-  const bool answered = Transfer(address, fields, limits, &gate, kept, head, status, message);
+  const bool answered =
+      Transfer(address, fields, limits, &gate, stop, kept, head, status, message);
   const int64_t millis = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - started)
                              .count();
@@ -411,12 +415,20 @@ namespace {
 int Proc(const std::shared_ptr<platform::CWindowGate>& gate, IServerRequestHost* host,
          const ServerRequestLimits& limits, const ServerRequestFields* given) {
   if (!gate || !host) return 0;
+  CTransferStop stop;
+  // The process's end stops the request at once rather than wait for the server: the window is
+  // gone by then (the end runs on its thread), and the transfer's sockets are shut.
+  platform::CExitGuard::CScope guarded(platform::CExitGuard::Shared(), [g = gate.get(), &stop] {
+    g->Close();
+    stop.Stop();
+  });
+  if (!guarded.Entered()) return 0;
   ServerRequestFields fields;
   ServerAddress address;
   std::string message;
   try {
     if (given) fields = *given;
-    return Request(*gate, host, limits, fields, !given, address);
+    return Request(*gate, host, limits, fields, !given, stop, address);
   } catch (const std::bad_alloc&) {
     message = Curl().easy_strerror(CURLE_OUT_OF_MEMORY);
   } catch (const std::exception& e) {

@@ -413,14 +413,23 @@ bool MakeFolders(const std::string& dir) {
   return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-enum class ReadResult { Ok, Missing, Failed };
+enum class ReadResult { Ok, Missing, NotAFile, Failed };
 
+// Only a regular file is read: a pipe would never end and a device is nobody's store. The file
+// is not opened through a link that took its place since it was looked at.
 ReadResult ReadWhole(const std::string& path, std::string& out) {
   out.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
   struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  if (lstat(path.c_str(), &st) != 0)
+    return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+  if (!S_ISREG(st.st_mode)) return ReadResult::NotAFile;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return ReadResult::Failed;
+  }
+  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
@@ -499,26 +508,6 @@ class StoreLock {
   int m_fd = -1;
 };
 
-// Reads the store under the lock; a damaged file is set aside and counts as empty.
-bool Load(const std::string& path, Document& doc) {
-  std::string text;
-  switch (ReadWhole(path, text)) {
-    case ReadResult::Failed:
-      return false;
-    case ReadResult::Missing:
-      doc = Document();
-      return true;
-    case ReadResult::Ok:
-      break;
-  }
-  if (!Parse(text, doc)) {
-    // When it cannot be moved aside it is left alone, and so is the store.
-    if (!SetAside(path)) return false;
-    doc = Document();
-  }
-  return true;
-}
-
 // The user's home folder: $HOME, else the passwd entry's; empty when there is neither.
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -570,22 +559,69 @@ bool MakePrivateFolders(const std::string& root, const std::string& dir) {
   return true;
 }
 
+// Once the store is in memory, the whole session keeps it there.
+std::atomic<bool>& InMemory() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+// Moves the store into memory for the rest of the session; the user is told why, once.
+void KeepInMemory(const std::string& why) {
+  if (InMemory().exchange(true)) return;
+  const std::string line =
+      "morvane: " + why + "; the settings are kept in memory for this session only\n";
+  std::fputs(line.c_str(), stderr);
+}
+
 // Where this session keeps its store: the file at `path`, or memory when the only folder
-// left (the fallback) is not safe to use. Once in memory, the whole session stays there.
+// left (the fallback) is not safe to use.
 enum class Place { File, Memory, None };
 
 Place StorePlace(std::string& path) {
-  static std::atomic<bool> inMemory{false};
-  if (inMemory) return Place::Memory;
+  if (InMemory()) return Place::Memory;
   bool fallback = false;
   path = StorePath(fallback);
   if (!fallback) return MakeFolders(Folder(path)) ? Place::File : Place::None;
   if (MakePrivateFolders(kFallbackRoot, Folder(path))) return Place::File;
-  if (!inMemory.exchange(true))
-    std::fputs("morvane: no home folder and no safe folder for the settings; they are kept in "
-               "memory for this session only\n",
-               stderr);
+  KeepInMemory("no home folder, and no folder below /tmp that only this user may write to");
   return Place::Memory;
+}
+
+enum class Loaded { Ok, Foreign, Failed };
+
+// Reads the store at `path` under its lock; `file` is where it is replaced. A damaged store
+// file is set aside and counts as empty. A link is followed only to a store or to no file yet:
+// what else it leads to is someone else's file and stays as it is (Foreign: the store has
+// gone into memory).
+Loaded LoadStore(const std::string& path, std::string& file, Document& doc) {
+  doc = Document();
+  int linkError = 0;  // a link that cannot be followed gives no file: the store is unusable
+  file = ResolveLinks(path, linkError);
+  if (file.empty()) return Loaded::Failed;
+  const bool linked = file != path;
+  std::string text;
+  switch (ReadWhole(file, text)) {
+    case ReadResult::Failed:
+      return Loaded::Failed;
+    case ReadResult::Missing:
+      return Loaded::Ok;
+    case ReadResult::NotAFile:
+      if (!linked) return Loaded::Failed;
+      break;
+    case ReadResult::Ok:
+      if (Parse(text, doc)) return Loaded::Ok;
+      break;
+  }
+  if (linked) {
+    doc = Document();
+    KeepInMemory(path + " is a link to " + file +
+                 ", which is no settings file and is left as it is");
+    return Loaded::Foreign;
+  }
+  // When it cannot be moved aside it is left alone, and so is the store.
+  if (!SetAside(file)) return Loaded::Failed;
+  doc = Document();
+  return Loaded::Ok;
 }
 
 // The store of a session that keeps it in memory.
@@ -667,30 +703,32 @@ bool CStoreKey::Create(const std::string& subKey) {
   };
   std::string path;
   bool created = false;
-  switch (StorePlace(path)) {
-    case Place::None:
-      return false;
-    case Place::Memory: {
-      std::lock_guard<std::mutex> l(Memory().mutex);
-      take(Memory().doc, created);
-      break;
-    }
-    case Place::File: {
-      StoreLock lock(path);
-      if (!lock.Held()) return false;
-      int linkError = 0;  // a link that cannot be followed gives no file: the store is unusable
-      const std::string file = ResolveLinks(path, linkError);
-      if (file.empty()) return false;
-      Document doc;
-      if (!Load(file, doc)) return false;
-      take(doc, created);
-      if (created && !ReplaceFile(file, Serialize(doc))) {
-        m_values.clear();
-        m_index.clear();
+  Place place = StorePlace(path);
+  if (place == Place::File) {
+    StoreLock lock(path);
+    if (!lock.Held()) return false;
+    std::string file;
+    Document doc;
+    switch (LoadStore(path, file, doc)) {
+      case Loaded::Failed:
         return false;
-      }
-      break;
+      case Loaded::Foreign:
+        place = Place::Memory;
+        break;
+      case Loaded::Ok:
+        take(doc, created);
+        if (created && !ReplaceFile(file, Serialize(doc))) {
+          m_values.clear();
+          m_index.clear();
+          return false;
+        }
+        break;
     }
+  }
+  if (place == Place::None) return false;
+  if (place == Place::Memory) {
+    std::lock_guard<std::mutex> l(Memory().mutex);
+    take(Memory().doc, created);
   }
   m_strSection = section;
   m_bOpen = true;
@@ -730,26 +768,27 @@ void CStoreKey::Close() {
     }
   };
   std::string path;
-  switch (StorePlace(path)) {
-    case Place::None:
-      return;
-    case Place::Memory: {
-      std::lock_guard<std::mutex> l(Memory().mutex);
-      apply(Memory().doc);
-      return;
+  Place place = StorePlace(path);
+  if (place == Place::File) {
+    StoreLock lock(path);
+    if (!lock.Held()) return;
+    std::string file;
+    Document doc;
+    switch (LoadStore(path, file, doc)) {
+      case Loaded::Failed:
+        return;  // unreadable: never overwrite what cannot be read
+      case Loaded::Foreign:
+        place = Place::Memory;
+        break;
+      case Loaded::Ok:
+        apply(doc);
+        ReplaceFile(file, Serialize(doc));
+        return;
     }
-    case Place::File: {
-      StoreLock lock(path);
-      if (!lock.Held()) return;
-      int linkError = 0;  // a link that cannot be followed gives no file: the store is unusable
-      const std::string file = ResolveLinks(path, linkError);
-      if (file.empty()) return;
-      Document doc;
-      if (!Load(file, doc)) return;  // unreadable: never overwrite what cannot be read
-      apply(doc);
-      ReplaceFile(file, Serialize(doc));
-      return;
-    }
+  }
+  if (place == Place::Memory) {
+    std::lock_guard<std::mutex> l(Memory().mutex);
+    apply(Memory().doc);
   }
 }
 

@@ -12,9 +12,10 @@ namespace platform {
 
 // The store file: $XDG_CONFIG_HOME/morvane/registry.reg, ~/.config when that is unset or not
 // absolute, /tmp/.config for a user without a home folder. A file-system path (UTF-8). A
-// symbolic link there is followed: the file it leads to is read and replaced. Below /tmp
-// only folders of this user that no one else may write to are used; without them the store
-// is kept in memory for the session (said once on standard error).
+// symbolic link there is followed to a store file or to no file yet, which is read and
+// replaced; a link to anything else leaves that as it is, and the store is kept in memory for
+// the session. So it is too when below /tmp no folders of this user's own, that no one else
+// may write to, can be had. Either is said once on standard error.
 std::string StoreFilePath();
 
 // The program's name: the executable's file name without its extension (CP932).

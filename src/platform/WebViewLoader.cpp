@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPluginLoader>
 
@@ -16,6 +17,17 @@ namespace platform {
 namespace {
 
 constexpr const char* kPluginFile = "morvane_webview.so";
+
+// Where an installed program lies and where its plugin does, absolute: below the install
+// prefix the build was configured with, and below the package's.
+struct InstalledPlace {
+  const char* bindir;
+  const char* plugindir;
+};
+constexpr InstalledPlace kInstalled[] = {
+    {MORVANE_INSTALL_BINDIR, MORVANE_INSTALL_PLUGINDIR},
+    {MORVANE_PACKAGE_BINDIR, MORVANE_PACKAGE_PLUGINDIR},
+};
 
 struct PluginState {
   bool bTried = false;
@@ -69,10 +81,14 @@ IWebViewPlugin* LoadPlugin(std::string& error) {
 std::vector<std::string> WebViewPluginCandidates() {
   if (!State().strPath.empty()) return {State().strPath};
   const QString dir = QCoreApplication::applicationDirPath();
-  return {
-      QDir::cleanPath(dir + "/" MORVANE_WEBVIEW_RELDIR "/" + kPluginFile).toStdString(),
-      QDir::cleanPath(dir + "/" + kPluginFile).toStdString(),
-  };
+  // Only a program in an installed place trusts a library folder, and only that place's: next
+  // to a build tree in a shared folder anyone could have made one.
+  const QString real = QFileInfo(dir).canonicalFilePath();
+  for (const InstalledPlace& place : kInstalled) {
+    if (!real.isEmpty() && real == QFileInfo(QFile::decodeName(place.bindir)).canonicalFilePath())
+      return {std::string(place.plugindir) + "/" + kPluginFile};
+  }
+  return {QDir::cleanPath(dir + "/" + kPluginFile).toStdString()};
 }
 
 void SetWebViewPluginPath(const std::string& path) {

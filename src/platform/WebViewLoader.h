@@ -1,4 +1,5 @@
-// The web view plugin: found beside the program, loaded at the first view and kept loaded.
+// The web view plugin: found in the installed library folder or beside the program, loaded at
+// the first view and kept loaded.
 #pragma once
 
 #include <memory>
@@ -16,10 +17,11 @@ class IWebView;
 // remembered: later calls fail at once with the same reason.
 std::unique_ptr<IWebView> CreateWebView(QWidget* parent, std::string& error);
 
-// Where the plugin is looked for, first match wins: the program's library folder (installed),
-// then the program's own folder (the build tree). A path set here replaces both, for programs
-// that live elsewhere (tests, benchmarks); set it before the first view. After a failure a new
-// path is tried afresh at the next view.
+// Where the plugin is looked for: a program in the folder that an install or the package puts
+// it in (its resolved path compared) takes the plugin from that install's absolute library
+// folder only; any other program, a build tree's, from its own folder only. A path set here
+// replaces that, for programs that live elsewhere (tests, benchmarks); set it before the first
+// view. After a failure a new path is tried afresh at the next view.
 std::vector<std::string> WebViewPluginCandidates();
 void SetWebViewPluginPath(const std::string& path);
 

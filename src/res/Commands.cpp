@@ -121,9 +121,10 @@ const std::vector<ToolButton> kBrowserToolBar = {
 
 // Enable rules.
 bool OutputPaneCurrent(const CommandContext& c) {
-  return c.nCurrentPane == 1 || c.nCurrentPane == 2 || c.nCurrentPane == 3;
+  return c.nCurrentPane == PANE_COMMAND || c.nCurrentPane == PANE_SERVER ||
+         c.nCurrentPane == PANE_BROWSER;
 }
-bool BrowserCurrent(const CommandContext& c) { return c.nCurrentPane == 3; }
+bool BrowserCurrent(const CommandContext& c) { return c.nCurrentPane == PANE_BROWSER; }
 bool BackPossible(const CommandContext& c) { return BrowserCurrent(c) && c.bCanBack; }
 bool ForwardPossible(const CommandContext& c) {
   return BrowserCurrent(c) && c.bHasPath && c.bCanForward;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "res/PaneIndex.h"
+
 namespace res {
 
 // Accelerator entry flags and the virtual keys the table uses.
@@ -64,7 +66,7 @@ enum Bar { BAR_SEARCH, BAR_TOOL, BAR_STATUS, BAR_ADDRESS, BAR_TAB, BAR_BROWSER, 
 
 // What the enable and check rules read of the frame.
 struct CommandContext {
-  int nCurrentPane = -1;  // 0 Edit .. 4 Settings, -1 none
+  PaneIndex nCurrentPane = PANE_NONE;
   bool bHasPath = false;  // the script has a path
   bool bCanBack = false;  // the browser reports that Back / Forward are possible
   bool bCanForward = false;

@@ -110,7 +110,7 @@ constexpr int ID_INDICATOR_POS = 59143;
 constexpr int ID_INDICATOR_CHARSET = 59144;
 constexpr int ID_INDICATOR_CAPS = 59137;
 
-// User messages, sent synchronously to the main frame
+// The main frame's user messages, each a named call of workspace::IFrameWindow
 constexpr unsigned WM_ADDRESS_RUN = 32869;
 constexpr unsigned WM_ADDRESS_FONTSIZE = 32870;
 constexpr unsigned WM_TAB_SELCHANGE = 32871;

@@ -136,11 +136,11 @@ bool CAddressBar::eventFilter(QObject* watched, QEvent* event) {
 bool CAddressBar::OnEnter() {
   if (!m_pFrame) return false;
   if (m_bEditFocus) {
-    m_pFrame->SendMessage(ids::WM_ADDRESS_RUN, 0, 0);
+    m_pFrame->OnAddressRun();
     return true;
   }
   if (m_bComboFocus) {
-    m_pFrame->SendMessage(ids::WM_ADDRESS_FONTSIZE, TextToInt(GetComboText()), 0);
+    m_pFrame->OnAddressFontSize(TextToInt(GetComboText()));
     return true;
   }
   return false;
@@ -149,7 +149,7 @@ bool CAddressBar::OnEnter() {
 void CAddressBar::OnSelChange(int index) {
   if (index < 0 || !m_pFrame) return;
   const int size = TextToInt(FromQString(m_combo.itemText(index)));
-  if (size > 0) m_pFrame->SendMessage(ids::WM_ADDRESS_FONTSIZE, size, 0);
+  if (size > 0) m_pFrame->OnAddressFontSize(size);
 }
 
 }  // namespace shell

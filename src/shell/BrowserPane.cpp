@@ -71,6 +71,9 @@ void CBrowserPane::OnCommandStateChange(int command, bool enable) {
     m_bCanForward = enable ? 1 : 0;
   else if (command == CWebBrowser::CSC_NAVIGATEBACK)
     m_bCanBack = enable ? 1 : 0;
+  else
+    return;
+  emit HistoryChanged();
 }
 
 void CBrowserPane::OnViewUnavailable() {

@@ -63,6 +63,10 @@ class CBrowserPane : public QWidget, public workspace::IBrowserPane {
   int m_bCanForward = 0;
   int m_bCanBack = 0;
 
+ signals:
+  // m_bCanBack or m_bCanForward has been set by the browser's report.
+  void HistoryChanged();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

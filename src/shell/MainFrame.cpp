@@ -41,14 +41,10 @@ namespace shell {
 namespace {
 
 using namespace ids;
-using workspace::PANE_BROWSER;
-using workspace::PANE_COMMAND;
-using workspace::PANE_EDIT;
-using workspace::PANE_NONE;
-using workspace::PANE_SERVER;
-using workspace::PANE_SETTING;
-
-constexpr int kStateInterval = 500;       // ms between checks of self-changing states
+using res::PANE_COMMAND;
+using res::PANE_COUNT;
+using res::PANE_EDIT;
+using res::PaneIndex;
 
 // The web engine hands keys on to objects of its own (the page's item) whose type information
 // it does not export: the sanitizer's type check cannot verify them, though they are sound
@@ -91,17 +87,12 @@ CMainFrame::CMainFrame(CCgiApp* app)
     : m_pApp(app), m_wndWorkspace(this, &m_panes, &m_wndClient) {
   InitIconResources();
   setAttribute(Qt::WA_DeleteOnClose, false);
-  m_idleTimer.setSingleShot(true);
-  m_idleTimer.setInterval(0);
-  connect(&m_idleTimer, &QTimer::timeout, this, [this] {
-    m_bIdlePending = false;
-    UpdateCommandUI();
-  });
-  m_stateTimer.setInterval(kStateInterval);
-  connect(&m_stateTimer, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
 }
 
 CMainFrame::~CMainFrame() {
+  // The parts go before this object does, and their last signals must not reach it.
+  m_bCreated = false;
+  for (const QMetaObject::Connection& link : m_stateLinks) disconnect(link);
   qApp->removeEventFilter(this);
 }
 
@@ -157,10 +148,36 @@ bool CMainFrame::LoadFrame(const std::string& commandLine) {
     if (const int cmd = AcceleratorCommand(*e)) OnCommand(cmd);
   });
   qApp->installEventFilter(this);
-  m_stateTimer.start();
+  ConnectStateSignals();
   m_bCreated = true;
   UpdateCommandUI();
   return true;
+}
+
+void CMainFrame::ConnectStateSignals() {
+  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
+  auto link = [this](const auto* sender, auto signal) {
+    m_stateLinks.push_back(connect(sender, signal, this, &CMainFrame::UpdateCommandUI));
+  };
+  // The script's path and code, runs, the browser's history (the pane change comes as
+  // OnPaneSelected).
+  link(&ws, &workspace::CWorkspaceWnd::FileChanged);
+  link(&ws, &workspace::CWorkspaceWnd::RunStarted);
+  link(&ws, &workspace::CWorkspaceWnd::RunEnded);
+  link(&BrowserPane(), &CBrowserPane::HistoryChanged);
+  link(&ws.EditPane(), &editor::CTextWidget::ModifyChanged);
+  // The position indicator follows the caret, the selection and the focus.
+  for (int index = 0; index < PANE_COUNT; ++index) {
+    if (editor::CScriptEdit* text = ws.Row(static_cast<PaneIndex>(index)).pText) {
+      link(text, &QsciScintilla::cursorPositionChanged);
+      link(text, &QsciScintilla::selectionChanged);
+    }
+  }
+  link(qApp, &QApplication::focusChanged);
+  // Bars hidden by other means than their commands (a band's own menu, a dock's close box).
+  for (QToolBar* band : {&m_wndToolBar, &m_wndAddressBand, &m_wndBrowserBar})
+    link(band, &QToolBar::visibilityChanged);
+  link(&m_wndSearchBar, &QDockWidget::visibilityChanged);
 }
 
 QAction* CMainFrame::MakeAction(int id, const QString& text, QObject* owner) {
@@ -335,7 +352,6 @@ void CMainFrame::OnCommand(int id) {
   const res::CommandInfo* info = res::FindCommand(id);
   if (info && !res::IsCommandEnabled(id, GetCommandContext())) return;
   OnCmdMsg(id);
-  ScheduleIdleUpdate();
 }
 
 bool CMainFrame::OnCmdMsg(int id) {
@@ -357,12 +373,18 @@ bool CMainFrame::OnFrameCommand(int id) {
       return true;
     }
   }
+  for (int pane = 0; pane < PANE_COUNT && id != 0; ++pane) {
+    if (ws.Row(static_cast<PaneIndex>(pane)).nSelectCommand == id) {
+      SelectPaneIndex(static_cast<PaneIndex>(pane));
+      return true;
+    }
+  }
   switch (id) {
     case ID_FILE_NEW: ws.NewFile(); return true;
     case ID_FILE_OPEN: ws.OpenFileWithDialog(); return true;
     case ID_FILE_SAVE: ws.SaveFile(); return true;
     case ID_FILE_SAVE_AS: ws.SaveFileAs(); return true;
-    case ID_FILE_PRINT: ws.PrintPane(m_wndTabBar.GetCurSel()); return true;
+    case ID_FILE_PRINT: ws.PrintPane(res::ToPaneIndex(m_wndTabBar.GetCurSel())); return true;
     case ID_EDIT_COPY:
     case ID_EDIT_CUT:
     case ID_EDIT_PASTE:
@@ -379,18 +401,13 @@ bool CMainFrame::OnFrameCommand(int id) {
     case ID_HELP_ONLINE: platform::ShellOpen(QUrl(QString::fromUtf8(config::kOnlineHelpUrl))); return true;
     case ID_HELP_PROJECT: platform::ShellOpen(QUrl(QString::fromUtf8(config::kProjectUrl))); return true;
     case ID_WINDOW_SPLIT: ws.ToggleSplit(); return true;
-    case ID_RERUN: SendMessage(WM_ADDRESS_RUN, 0, 0); return true;
+    case ID_RERUN: OnAddressRun(); return true;
     case ID_BROWSER_BACK: BrowserPane().GoBack(); return true;
     case ID_BROWSER_FORWARD: BrowserPane().GoForward(); return true;
     case ID_BROWSER_STOP: BrowserPane().Stop(); return true;
     case ID_BROWSER_REFRESH: BrowserPane().Refresh(); return true;
     case ID_BROWSER_HOME: BrowserPane().GoHome(); return true;
     case ID_BREAK: OnBreak(); return true;
-    case ID_SELECT_EDITER: SelectPaneIndex(PANE_EDIT); return true;
-    case ID_SELECT_COMMAND: SelectPaneIndex(PANE_COMMAND); return true;
-    case ID_SELECT_SERVER: SelectPaneIndex(PANE_SERVER); return true;
-    case ID_SELECT_BROWSER: SelectPaneIndex(PANE_BROWSER); return true;
-    case ID_SELECT_SETTING: SelectPaneIndex(PANE_SETTING); return true;
     case ID_EDIT_GOLINE: OnEditGoLine(); return true;
     case ID_EDIT_SEARCH: OnEditSearch(); return true;
     case IDC_SEARCH_FIRST: OnSearchFirst(false); return true;
@@ -406,17 +423,15 @@ void CMainFrame::OnShellOpenFolder(const std::string& path) {
   platform::ShellOpen(platform::LocalFileUrl(path));
 }
 
-void CMainFrame::SelectPaneIndex(int index) {
+void CMainFrame::SelectPaneIndex(PaneIndex index) {
   if (QWidget* pane = m_wndWorkspace.Pane(index)) m_wndWorkspace.SelectPane(pane);
 }
 
 void CMainFrame::OnBreak() {
-  if (m_wndTabBar.GetCurSel() == PANE_COMMAND && !m_wndWorkspace.CommandThread().IsBreak())
+  if (res::ToPaneIndex(m_wndTabBar.GetCurSel()) == PANE_COMMAND &&
+      !m_wndWorkspace.CommandThread().IsBreak())
     m_wndWorkspace.CommandThread().Break();
 }
-
-bool CMainFrame::SplitCommandOn() { return m_wndWorkspace.Settings().SplitCommand != 0; }
-bool CMainFrame::SplitServerOn() { return m_wndWorkspace.Settings().SplitServer != 0; }
 
 // ---- Command states
 
@@ -447,12 +462,6 @@ void CMainFrame::UpdateCommandUI() {
   UpdateIndicatorCaps();
 }
 
-void CMainFrame::ScheduleIdleUpdate() {
-  if (m_bIdlePending || !m_bCreated) return;
-  m_bIdlePending = true;
-  m_idleTimer.start();
-}
-
 // ---- Bars
 
 bool CMainFrame::IsBarVisible(int bar) const {
@@ -479,7 +488,7 @@ void CMainFrame::ShowControlBar(int bar, bool show) {
     default: return;
   }
   w->setVisible(show);
-  ScheduleIdleUpdate();
+  UpdateCommandUI();
 }
 
 void CMainFrame::LoadBarVisibility() {
@@ -504,76 +513,51 @@ void CMainFrame::SaveBarVisibility() {
 
 // ---- User messages
 
-intptr_t CMainFrame::SendMessage(unsigned message, intptr_t wParam, intptr_t) {
-  intptr_t result = 0;
-  switch (message) {
-    case WM_ADDRESS_RUN: result = OnAddressRun(); break;
-    case WM_ADDRESS_FONTSIZE: result = OnAddressFontSize(wParam); break;
-    case WM_TAB_SELCHANGE: result = OnTabSelChange(); break;
-    case WM_PANE_SELECTED: result = OnPaneSelected(); break;
-    default: return 0;
-  }
-  ScheduleIdleUpdate();
-  return result;
-}
-
 intptr_t CMainFrame::OnAddressRun() {
   const std::string text = m_wndAddressBar.GetEditText();
   workspace::CWorkspaceWnd& ws = m_wndWorkspace;
-  switch (ws.CurrentPaneIndex()) {
-    case PANE_COMMAND:
-      SettingPane().SetFieldNative(IDC_SET_RUNLINE, text);
-      ws.RunCommand();
-      break;
-    case PANE_SERVER:
-      SettingPane().SetFieldNative(IDC_SET_URL, text);
-      ws.RequestServer();
-      break;
-    case PANE_BROWSER:
-      SettingPane().SetFieldNative(IDC_SET_URL, text);
-      ws.NavigateBrowser();
-      break;
-    default: break;
+  const PaneIndex pane = ws.CurrentPaneIndex();
+  // Only a pane whose address field the bar shows runs again: Run, Server, Browser.
+  if (const int field = ws.Row(pane).nAddressField) {
+    SettingPane().SetFieldNative(field, text);
+    ws.RunPaneAction(pane);
   }
   return 0;
 }
 
 intptr_t CMainFrame::OnAddressFontSize(intptr_t points) {
-  const int pane = m_wndWorkspace.CurrentPaneIndex();
-  if (pane == PANE_EDIT || pane == PANE_COMMAND || pane == PANE_SERVER)
-    m_wndWorkspace.SetPointSize(pane, static_cast<int>(points));
+  const PaneIndex pane = m_wndWorkspace.CurrentPaneIndex();
+  if (m_wndWorkspace.Row(pane).pText) m_wndWorkspace.SetPointSize(pane, static_cast<int>(points));
   return 1;
 }
 
 intptr_t CMainFrame::OnTabSelChange() {
-  const int index = m_wndTabBar.GetCurSel();
-  if (index >= PANE_EDIT && index <= PANE_SETTING) SelectPaneIndex(index);
+  const PaneIndex index = res::ToPaneIndex(m_wndTabBar.GetCurSel());
+  if (index != res::PANE_NONE) SelectPaneIndex(index);
   return 1;
 }
 
 intptr_t CMainFrame::OnPaneSelected() {
   workspace::CWorkspaceWnd& ws = m_wndWorkspace;
-  const int pane = ws.CurrentPaneIndex();
-  if (pane < PANE_EDIT || pane > PANE_SETTING) {
+  const PaneIndex pane = ws.CurrentPaneIndex();
+  if (pane == res::PANE_NONE) {
     m_wndAddressBar.SetEditText(std::string());
     m_wndAddressBar.SetComboText(std::string());
     return 1;
   }
-  m_wndAddressBar.SetEditReadOnly(pane == PANE_EDIT || pane == PANE_SETTING);
-  m_wndAddressBar.SetComboEnabled(pane <= PANE_SERVER);
+  const workspace::PaneRecord& row = ws.Row(pane);
+  m_wndAddressBar.SetEditReadOnly(row.nAddressField == 0);
+  m_wndAddressBar.SetComboEnabled(row.pText != nullptr);
   std::string edit;
-  std::string combo;
-  switch (pane) {
-    case PANE_EDIT: edit = ws.PathName(); break;
-    case PANE_COMMAND: edit = SettingPane().GetFieldNative(IDC_SET_RUNLINE); break;
-    case PANE_SERVER:
-    case PANE_BROWSER: edit = SettingPane().GetFieldNative(IDC_SET_URL); break;
-    default: break;
-  }
-  if (pane <= PANE_SERVER) combo = std::to_string(ws.GetPointSize(pane));
+  if (row.bAddressShowsPath)
+    edit = ws.PathName();
+  else if (row.nAddressField)
+    edit = SettingPane().GetFieldNative(row.nAddressField);
+  const std::string combo = row.pText ? std::to_string(ws.GetPointSize(pane)) : std::string();
   m_wndTabBar.SetCurSel(pane);
   m_wndAddressBar.SetEditText(edit);
   m_wndAddressBar.SetComboText(combo);
+  UpdateCommandUI();
   return 1;
 }
 
@@ -597,8 +581,9 @@ void CMainFrame::OnEditCommand(int id) {
     return;
   }
   // The Run and Server panes only give their text away.
-  for (editor::CScriptEdit* pane : {&ws.CommandPane(), &ws.ServerPane()}) {
-    if (!Contains(pane, focus)) continue;
+  for (int index = PANE_COMMAND; index < PANE_COUNT; ++index) {
+    editor::CScriptEdit* pane = ws.Row(static_cast<PaneIndex>(index)).pText;
+    if (!pane || !Contains(pane, focus)) continue;
     // The headers unfolded under the pane's strip give away their own selection.
     const bool fromStrip = pane->Strip() && pane->Strip()->CopyIfFocused(focus);
     if (id == ID_EDIT_COPY && !fromStrip) pane->Copy();
@@ -622,30 +607,25 @@ void CMainFrame::OnEditGoLine() { m_wndWorkspace.GoToLine(m_wndWorkspace.Context
 
 void CMainFrame::OnEditSearch() {
   ShowControlBar(res::BAR_SEARCH, true);
-  const int pane = m_wndWorkspace.CurrentPaneIndex();
-  const bool keep = (pane == PANE_COMMAND && SplitCommandOn()) ||
-                    (pane == PANE_SERVER && SplitServerOn());
-  if (!keep) SelectPaneIndex(PANE_EDIT);
+  if (!TextBesideScript()) SelectPaneIndex(PANE_EDIT);
   m_wndSearchBar.SetSearchText(m_wndWorkspace.ContextText(), m_wndWorkspace.ContextCode());
 }
 
+bool CMainFrame::TextBesideScript() const {
+  const PaneIndex pane = m_wndWorkspace.CurrentPaneIndex();
+  return m_wndWorkspace.Row(pane).pText && m_wndWorkspace.IsSplit(pane);
+}
+
 editor::CScriptEdit* CMainFrame::FindTarget() {
-  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
-  switch (ws.CurrentPaneIndex()) {
-    case PANE_EDIT: return &ws.EditPane();
-    case PANE_COMMAND: return SplitCommandOn() ? &ws.EditPane() : &ws.CommandPane();
-    case PANE_SERVER: return SplitServerOn() ? &ws.EditPane() : &ws.ServerPane();
-    default: return nullptr;
-  }
+  // The script while it is in view, otherwise the current text pane.
+  if (TextBesideScript()) return &m_wndWorkspace.EditPane();
+  return m_wndWorkspace.Row(m_wndWorkspace.CurrentPaneIndex()).pText;
 }
 
 editor::CScriptEdit* CMainFrame::ReplaceTarget() {
-  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
-  const int pane = ws.CurrentPaneIndex();
-  if (pane == PANE_EDIT || (pane == PANE_COMMAND && SplitCommandOn()) ||
-      (pane == PANE_SERVER && SplitServerOn()))
-    return &ws.EditPane();
-  return nullptr;
+  // Only the script is ever replaced in.
+  editor::CScriptEdit* target = FindTarget();
+  return target == &m_wndWorkspace.EditPane() ? target : nullptr;
 }
 
 void CMainFrame::OnSearchFirst(bool next) {
@@ -681,13 +661,11 @@ void CMainFrame::OnReplaceAll() {
 
 void CMainFrame::UpdateIndicatorPos() {
   QWidget* focus = QApplication::focusWidget();
-  workspace::CWorkspaceWnd& ws = m_wndWorkspace;
   editor::CScriptEdit* pane = nullptr;
-  for (editor::CScriptEdit* p : {&ws.EditPane(), &ws.CommandPane(), &ws.ServerPane()})
-    if (Contains(p, focus)) {
-      pane = p;
-      break;
-    }
+  for (int index = 0; index < PANE_COUNT && !pane; ++index) {
+    editor::CScriptEdit* text = m_wndWorkspace.Row(static_cast<PaneIndex>(index)).pText;
+    if (text && Contains(text, focus)) pane = text;
+  }
   if (!pane) {
     m_wndPos.setText(QString());
     return;
@@ -747,10 +725,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Counted once, where the key arrives first, not again as it travels up the parents.
     if (type == QEvent::KeyPress && key->key() == Qt::Key_CapsLock &&
-        (w == QApplication::focusWidget() || !QApplication::focusWidget()))
+        (w == QApplication::focusWidget() || !QApplication::focusWidget())) {
       m_bCapsLock = !m_bCapsLock;
+      if (m_bCreated) UpdateIndicatorCaps();
+    }
     if (m_bCreated && IsOwnWidget(w) && !QApplication::activeModalWidget()) {
-      if (type == QEvent::KeyPress) ScheduleIdleUpdate();
       if (const int cmd = AcceleratorCommand(*key)) {
         // The key's origin is the focus widget while the event travels up its parents.
         QWidget* focus = QApplication::focusWidget();
@@ -765,16 +744,16 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
     }
-  } else if (type == QEvent::MouseButtonRelease || type == QEvent::FocusIn) {
-    ScheduleIdleUpdate();
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && m_bCreated)
+  if (event->type() == QEvent::ActivationChange && m_bCreated) {
     m_wndWorkspace.FileThread().SetActive(isActiveWindow());
+    UpdateIndicatorCaps();  // the lock may have changed in another window meanwhile
+  }
 }
 
 void CMainFrame::focusInEvent(QFocusEvent* event) {
@@ -788,7 +767,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   SaveBarVisibility();
-  m_stateTimer.stop();
   event->accept();
 }
 

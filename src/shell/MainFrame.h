@@ -1,13 +1,13 @@
 // The main window: menu, the three rebar bands (main toolbar, address bar, browser toolbar),
 // the search bar, the workspace window, the tab bar and the status bar. It routes every
 // command, keeps the enable and check states, applies the accelerator table, handles the four
-// user messages and runs the close sequence.
+// user messages and runs the close sequence. The states are recomputed when a menu is about to
+// show and at each signal of a change of what they read; nothing polls them.
 #pragma once
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 
 #include <map>
@@ -42,8 +42,11 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   // the stored bar visibility. False when a step failed.
   bool LoadFrame(const std::string& commandLine);
 
-  // workspace::IFrameWindow
-  intptr_t SendMessage(unsigned message, intptr_t wParam, intptr_t lParam) override;
+  // workspace::IFrameWindow: the four user messages, the title, the command path.
+  intptr_t OnAddressRun() override;
+  intptr_t OnAddressFontSize(intptr_t points) override;
+  intptr_t OnTabSelChange() override;
+  intptr_t OnPaneSelected() override;
   void SetWindowText(const std::string& text) override;
   void OnCommand(int id) override;
 
@@ -58,12 +61,6 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   void SaveBarVisibility();
   bool IsBarVisible(int bar) const;
   void ShowControlBar(int bar, bool show);
-
-  // The user messages.
-  intptr_t OnAddressRun();
-  intptr_t OnAddressFontSize(intptr_t points);
-  intptr_t OnTabSelChange();
-  intptr_t OnPaneSelected();
 
   // The accelerator table's command for a key event, or 0.
   static int AcceleratorCommand(const QKeyEvent& event);
@@ -102,7 +99,8 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   bool CreateStatusBar();
   QAction* MakeAction(int id, const QString& text, QObject* owner);
   void UpdateRecentFileMenu();
-  void ScheduleIdleUpdate();
+  // Every change of a state the commands or indicators read calls UpdateCommandUI.
+  void ConnectStateSignals();
   bool IsOwnWidget(const QWidget* w) const;
   bool InSettingsPane(const QWidget* w);
 
@@ -120,11 +118,11 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   void UpdateIndicatorPos();
   void UpdateIndicatorCharSet();
   void UpdateIndicatorCaps();
+  // The current pane is a text pane split with the script in view beside it.
+  bool TextBesideScript() const;
   editor::CScriptEdit* FindTarget();
   editor::CScriptEdit* ReplaceTarget();
-  void SelectPaneIndex(int index);
-  bool SplitCommandOn();
-  bool SplitServerOn();
+  void SelectPaneIndex(res::PaneIndex index);
 
   CCgiApp* m_pApp;
 
@@ -150,9 +148,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   QLabel m_wndCaps;
   bool m_bCapsLock = false;
   bool m_bCreated = false;
-  bool m_bIdlePending = false;
-  QTimer m_idleTimer;   // coalesces the idle update after input and state changes
-  QTimer m_stateTimer;  // picks up states that change on their own (browser history)
+  std::vector<QMetaObject::Connection> m_stateLinks;  // cut before the parts go
 };
 
 }  // namespace shell

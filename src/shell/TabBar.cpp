@@ -70,7 +70,7 @@ void CTabBar::SetCurSel(int index) {
 
 void CTabBar::OnSelChange() {
   if (m_bSetting || !m_pFrame) return;
-  m_pFrame->SendMessage(ids::WM_TAB_SELCHANGE, 0, 0);
+  m_pFrame->OnTabSelChange();
 }
 
 void CTabBar::resizeEvent(QResizeEvent* event) {

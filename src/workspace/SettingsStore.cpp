@@ -73,11 +73,11 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
   holder.SetFieldNative(ids::IDC_SET_SERVER, s.Server);
   ReadNative(key, "DefaultExt", s.DefaultExt);
   ReadNumber(key, "FontSizeEditer", s.FontSizeEditer);
-  holder.SetPointSize(kPaneEdit, s.FontSizeEditer);
+  holder.SetPointSize(res::PANE_EDIT, s.FontSizeEditer);
   ReadNumber(key, "FontSizeCommand", s.FontSizeCommand);
-  holder.SetPointSize(kPaneRun, s.FontSizeCommand);
+  holder.SetPointSize(res::PANE_COMMAND, s.FontSizeCommand);
   ReadNumber(key, "FontSizeServer", s.FontSizeServer);
-  holder.SetPointSize(kPaneServer, s.FontSizeServer);
+  holder.SetPointSize(res::PANE_SERVER, s.FontSizeServer);
   ReadNumber(key, "WaitTime", s.WaitTime);
   if (!ReadNative(key, "TempPath", s.TempPath)) s.TempPath = MakeTempPath();
   if (ReadNative(key, "CurrentDirectory", s.CurrentDirectory) &&
@@ -113,9 +113,9 @@ void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
   key.SetStringRaw("RootDir", holder.GetFieldNative(ids::IDC_SET_ROOTDIR));
   key.SetStringRaw("Server", holder.GetFieldNative(ids::IDC_SET_SERVER));
   key.SetStringRaw("DefaultExt", settings.DefaultExt);
-  key.SetDword("FontSizeEditer", holder.GetPointSize(kPaneEdit));
-  key.SetDword("FontSizeCommand", holder.GetPointSize(kPaneRun));
-  key.SetDword("FontSizeServer", holder.GetPointSize(kPaneServer));
+  key.SetDword("FontSizeEditer", holder.GetPointSize(res::PANE_EDIT));
+  key.SetDword("FontSizeCommand", holder.GetPointSize(res::PANE_COMMAND));
+  key.SetDword("FontSizeServer", holder.GetPointSize(res::PANE_SERVER));
   key.SetDword("WaitTime", settings.WaitTime);
   key.SetStringRaw("TempPath", settings.TempPath);
   // A folder that no longer exists has no name to keep: the stored one stays.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/UserStore.h"
+#include "res/PaneIndex.h"
 #include "workspace/WorkspaceSettings.h"
 
 namespace workspace {
@@ -16,13 +17,10 @@ class ISettingsHolder {  // implemented by the workspace window, window thread
   // the file system's own bytes where a path holds bytes that are no UTF-8; 1034 "1" or "0".
   virtual std::string GetFieldNative(int id) = 0;
   virtual void SetFieldNative(int id, const std::string& text) = 0;
-  virtual int GetPointSize(int pane) = 0;  // 0 Edit, 1 Run, 2 Server
-  virtual void SetPointSize(int pane, int points) = 0;
+  // The point size of a text pane (Edit, Run, Server).
+  virtual int GetPointSize(res::PaneIndex pane) = 0;
+  virtual void SetPointSize(res::PaneIndex pane, int points) = 0;
 };
-
-constexpr int kPaneEdit = 0;
-constexpr int kPaneRun = 1;
-constexpr int kPaneServer = 2;
 
 // Reads every value (a missing one takes its default) and hands it to its holder; restores the
 // current directory when one is stored. The key is closed at the end.

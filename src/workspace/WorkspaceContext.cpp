@@ -16,18 +16,11 @@ void CWorkspaceWnd::ShowContextMenu() {
   ContextFocus kind = ContextFocus::Other;
   std::string selected;
   codec::TextCode code = codec::TextCode::Cp932;
-  if (focus == &m_wndEdit) {
-    kind = ContextFocus::Edit;
-    selected = m_wndEdit.GetSelText();
-    code = m_wndEdit.GetTextCode();
-  } else if (focus == &m_wndCommand) {
-    kind = ContextFocus::Command;
-    selected = m_wndCommand.GetSelText();
-    code = m_wndCommand.GetTextCode();
-  } else if (focus == &m_wndServer) {
-    kind = ContextFocus::Server;
-    selected = m_wndServer.GetSelText();
-    code = m_wndServer.GetTextCode();
+  for (const PaneRecord& row : m_paneRecords) {
+    if (!row.pText || focus != row.pText) continue;
+    kind = row.contextFocus;
+    selected = row.pText->GetSelText();
+    code = row.pText->GetTextCode();
   }
   if (kind != ContextFocus::Other) m_contextCode = code;
   const std::vector<int> entries = BuildContextMenu(kind, selected, m_strContextText,

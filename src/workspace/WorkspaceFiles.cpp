@@ -48,6 +48,22 @@ ReadResult ReadWithBlockReader(const std::string& path, codec::CharSet code, std
   return ReadResult::Ok;
 }
 
+// The save failure message, with the reason where the writer refused a save that the file's
+// permissions alone would have allowed.
+std::string SaveFailureText(const std::string& path, CSafeFileWriter::Refusal refusal) {
+  static const struct {
+    CSafeFileWriter::Refusal refusal;
+    res::TextId reason;
+  } kReasons[] = {
+      {CSafeFileWriter::Refusal::NoReplacement, res::TextId::SaveNoReplacement},
+      {CSafeFileWriter::Refusal::OwnerNotKept, res::TextId::SaveOwnerNotKept},
+  };
+  std::string text = res::Format(res::TextUtf8(res::TextId::CannotSave), path);
+  for (const auto& r : kReasons)
+    if (r.refusal == refusal) text += "\n" + res::TextUtf8(r.reason);
+  return text;
+}
+
 // Perl colouring or none, from the script's path and its first line, after every change of
 // either by a file operation.
 void ChooseSyntax(editor::CScriptEdit& edit, const std::string& path) {
@@ -73,6 +89,7 @@ void CWorkspaceWnd::AfterPathChange() {
   UpdateServerUrl();
   UpdateTitle();
   m_pRecentFileList->Add(m_strPathName);
+  emit FileChanged();
 }
 
 void CWorkspaceWnd::SetPaneCodes() {
@@ -95,6 +112,7 @@ bool CWorkspaceWnd::NewFile() {
   UpdateCommandLine();
   UpdateServerUrl();
   UpdateTitle();
+  emit FileChanged();
   return true;
 }
 
@@ -185,6 +203,7 @@ bool CWorkspaceWnd::ReloadFile() {
   m_wndEdit.SetModify(false);
   ChooseSyntax(m_wndEdit, m_strPathName);
   SelectPane(&m_wndEdit);
+  emit FileChanged();  // the code may have changed with the file
   return true;
 }
 
@@ -225,7 +244,9 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, codec::CharSet code) {
 bool CWorkspaceWnd::WriteScript(const std::string& path, codec::CharSet code, bool lossy) {
   CSafeFileWriter file;
   if (!file.Open(path)) {
-    ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);
+    platform::Prompts().MessageBox(SaveFailureText(path, file.Refused()),
+                                   res::LoadStringUtf8(ids::IDS_TITLE),
+                                   MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   CBlockWriter writer(

@@ -1,4 +1,4 @@
-// Pane selection and placement, the splitter bar and its dragging.
+// The table of pane records, pane selection and placement, the splitter bar and its dragging.
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -8,89 +8,99 @@
 
 namespace workspace {
 
-QWidget* CWorkspaceWnd::Pane(int index) {
-  switch (index) {
-    case PANE_EDIT: return &m_wndEdit;
-    case PANE_COMMAND: return &m_wndCommand;
-    case PANE_SERVER: return &m_wndServer;
-    case PANE_BROWSER: return m_wndBrowser ? m_wndBrowser->Widget() : nullptr;
-    case PANE_SETTING: return m_dlgSetting ? m_dlgSetting->Widget() : nullptr;
-    default: return nullptr;
-  }
+void CWorkspaceWnd::MakePaneRecords() {
+  using namespace ids;
+  auto text = [](editor::CScriptEdit* pane) { return [pane]() -> QWidget* { return pane; }; };
+  m_paneRecords[PANE_EDIT] = {
+      .pWidget = &m_wndEdit,
+      .pText = &m_wndEdit,
+      .focusTarget = text(&m_wndEdit),
+      .bTakesFocus = true,
+      .nSelectCommand = ID_SELECT_EDITER,
+      .bAddressShowsPath = true,
+      .contextFocus = ContextFocus::Edit,
+  };
+  m_paneRecords[PANE_COMMAND] = {
+      .pWidget = &m_wndCommand,
+      .pText = &m_wndCommand,
+      .pSplit = &m_settings.SplitCommand,
+      .pHeight = &m_nCommandHeight,
+      .pfnShow = &CWorkspaceWnd::RunCommand,
+      .pfnHide = &CWorkspaceWnd::BreakRun,
+      .focusTarget = text(&m_wndCommand),
+      .nSelectCommand = ID_SELECT_COMMAND,
+      .nAddressField = IDC_SET_RUNLINE,
+      .contextFocus = ContextFocus::Command,
+  };
+  m_paneRecords[PANE_SERVER] = {
+      .pWidget = &m_wndServer,
+      .pText = &m_wndServer,
+      .pSplit = &m_settings.SplitServer,
+      .pHeight = &m_nServerHeight,
+      .pfnShow = &CWorkspaceWnd::RequestServer,
+      .focusTarget = text(&m_wndServer),
+      .nSelectCommand = ID_SELECT_SERVER,
+      .nAddressField = IDC_SET_URL,
+      .contextFocus = ContextFocus::Server,
+  };
+  m_paneRecords[PANE_BROWSER] = {
+      .pWidget = m_wndBrowser->Widget(),
+      .pSplit = &m_settings.SplitBrowser,
+      .pHeight = &m_nBrowserHeight,
+      .pfnShow = &CWorkspaceWnd::NavigateBrowser,
+      .focusTarget = [this] { return m_wndBrowser->FocusWidget(); },
+      .nSelectCommand = ID_SELECT_BROWSER,
+      .nAddressField = IDC_SET_URL,
+  };
+  m_paneRecords[PANE_SETTING] = {
+      .pWidget = m_dlgSetting->Widget(),
+      .focusTarget = [this] { return m_dlgSetting->FirstField(); },
+      .nSelectCommand = ID_SELECT_SETTING,
+  };
 }
 
-int CWorkspaceWnd::PaneIndexOf(const QWidget* pane) const {
+const PaneRecord& CWorkspaceWnd::Row(PaneIndex index) const {
+  static const PaneRecord none;
+  return index == PANE_NONE ? none : m_paneRecords[index];
+}
+
+PaneIndex CWorkspaceWnd::PaneIndexOf(const QWidget* pane) const {
   if (pane == nullptr) return PANE_NONE;
-  if (pane == &m_wndEdit) return PANE_EDIT;
-  if (pane == &m_wndCommand) return PANE_COMMAND;
-  if (pane == &m_wndServer) return PANE_SERVER;
-  if (m_wndBrowser && pane == m_wndBrowser->Widget()) return PANE_BROWSER;
-  if (m_dlgSetting && pane == m_dlgSetting->Widget()) return PANE_SETTING;
+  for (int i = 0; i < res::PANE_COUNT; ++i)
+    if (m_paneRecords[i].pWidget == pane) return static_cast<PaneIndex>(i);
   return PANE_NONE;
 }
 
-int CWorkspaceWnd::SplitFlag(int paneIndex) const {
-  switch (paneIndex) {
-    case PANE_COMMAND: return m_settings.SplitCommand;
-    case PANE_SERVER: return m_settings.SplitServer;
-    case PANE_BROWSER: return m_settings.SplitBrowser;
-    default: return 0;
-  }
+bool CWorkspaceWnd::RunPaneAction(PaneIndex index) {
+  const PaneRecord& row = Row(index);
+  return row.pfnShow && (this->*row.pfnShow)();
 }
 
-bool CWorkspaceWnd::IsSplit(int paneIndex) const { return SplitFlag(paneIndex) != 0; }
+bool CWorkspaceWnd::IsSplit(PaneIndex index) const {
+  const PaneRecord& row = Row(index);
+  return row.pSplit && *row.pSplit != 0;
+}
 
 QSize CWorkspaceWnd::sizeHint() const {
   return m_dlgSetting ? m_dlgSetting->Widget()->sizeHint() : QWidget::sizeHint();
 }
 
-int* CWorkspaceWnd::HeightField(int paneIndex) {
-  switch (paneIndex) {
-    case PANE_COMMAND: return &m_nCommandHeight;
-    case PANE_SERVER: return &m_nServerHeight;
-    case PANE_BROWSER: return &m_nBrowserHeight;
-    default: return nullptr;
-  }
+int CWorkspaceWnd::PaneHeight(PaneIndex index) const {
+  const PaneRecord& row = Row(index);
+  return row.pHeight ? *row.pHeight : 0;
 }
 
-int CWorkspaceWnd::PaneHeight(int paneIndex) const {
-  switch (paneIndex) {
-    case PANE_COMMAND: return m_nCommandHeight;
-    case PANE_SERVER: return m_nServerHeight;
-    case PANE_BROWSER: return m_nBrowserHeight;
-    default: return 0;
-  }
+void CWorkspaceWnd::BreakRun() {
+  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
 }
 
 void CWorkspaceWnd::HidePane(QWidget* pane) {
-  const int index = PaneIndexOf(pane);
-  switch (index) {
-    case PANE_EDIT:
-    case PANE_SETTING:
-      pane->hide();
-      break;
-    case PANE_COMMAND:
-      if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
-      [[fallthrough]];
-    case PANE_SERVER:
-    case PANE_BROWSER:
-      pane->hide();
-      if (IsSplit(index)) m_wndEdit.hide();
-      break;
-    default:
-      break;
-  }
-}
-
-QWidget* CWorkspaceWnd::FocusTarget(int paneIndex) {
-  switch (paneIndex) {
-    case PANE_EDIT: return &m_wndEdit;
-    case PANE_COMMAND: return &m_wndCommand;
-    case PANE_SERVER: return &m_wndServer;
-    case PANE_BROWSER: return m_wndBrowser->FocusWidget();
-    case PANE_SETTING: return m_dlgSetting->FirstField();
-    default: return nullptr;
-  }
+  const PaneIndex index = PaneIndexOf(pane);
+  if (index == PANE_NONE) return;
+  const PaneRecord& row = Row(index);
+  if (row.pfnHide) (this->*row.pfnHide)();
+  pane->hide();
+  if (IsSplit(index)) m_wndEdit.hide();
 }
 
 QWidget* CWorkspaceWnd::FocusInside() const {
@@ -102,7 +112,9 @@ void CWorkspaceWnd::KeepFocusShown(QWidget* before) {
   if (!before) return;
   // A hidden widget must not keep the keys: they would go on editing what is not on screen.
   if (!before->isVisible()) {
-    if (QWidget* target = FocusTarget(CurrentPaneIndex())) target->setFocus(Qt::OtherFocusReason);
+    const PaneRecord& row = Row(CurrentPaneIndex());
+    if (QWidget* target = row.focusTarget ? row.focusTarget() : nullptr)
+      target->setFocus(Qt::OtherFocusReason);
   } else if (window()->focusWidget() != before) {
     before->setFocus(Qt::OtherFocusReason);  // shown again after it was hidden in between
   }
@@ -112,40 +124,19 @@ void CWorkspaceWnd::SelectPane(QWidget* pane) {
   // Guarded: a page's widget may go while the browser navigates.
   const QPointer<QWidget> focus = FocusInside();
   HidePane(m_pCurrentPane);
-  switch (PaneIndexOf(pane)) {
-    case PANE_EDIT:
-      LayoutPane(pane);
-      m_wndEdit.setFocus();
-      break;
-    case PANE_COMMAND:
-      RunCommand();
-      LayoutPane(pane);
-      break;
-    case PANE_SERVER:
-      RequestServer();
-      LayoutPane(pane);
-      break;
-    case PANE_BROWSER:
-      NavigateBrowser();
-      LayoutPane(pane);
-      break;
-    case PANE_SETTING:
-      LayoutPane(pane);
-      break;
-    default:
-      return;
-  }
+  const PaneIndex index = PaneIndexOf(pane);
+  if (index == PANE_NONE) return;
+  const PaneRecord& row = Row(index);
+  if (row.pfnShow) (this->*row.pfnShow)();
+  LayoutPane(pane);
+  if (row.bTakesFocus) row.focusTarget()->setFocus();
   m_pCurrentPane = pane;
   // The frame hands its focus to this window; typing should reach the pane the user sees.
-  setFocusProxy(FocusTarget(CurrentPaneIndex()));
-  if (PaneIndexOf(pane) != PANE_EDIT) KeepFocusShown(focus);
+  setFocusProxy(row.focusTarget());
+  if (!row.bTakesFocus) KeepFocusShown(focus);
   update();
   repaint();
-  SendPaneSelected();
-}
-
-void CWorkspaceWnd::SendPaneSelected() {
-  if (m_pFrame) m_pFrame->SendMessage(ids::WM_PANE_SELECTED, 0, 0);
+  if (m_pFrame) m_pFrame->OnPaneSelected();
 }
 
 void CWorkspaceWnd::Place(QWidget* w, int x, int y, int width, int height) {
@@ -156,39 +147,24 @@ void CWorkspaceWnd::Place(QWidget* w, int x, int y, int width, int height) {
 void CWorkspaceWnd::LayoutPane(QWidget* pane) {
   const int W = width();
   const int H = height();
-  const int index = PaneIndexOf(pane);
-  switch (index) {
-    case PANE_EDIT:
-    case PANE_SETTING:
-      Place(pane, 0, 0, W, H);
-      break;
-    case PANE_COMMAND:
-    case PANE_SERVER:
-    case PANE_BROWSER: {
-      const int h = *HeightField(index);
-      if (IsSplit(index)) {
-        Place(&m_wndEdit, 0, 0, W, H - h - 2);
-        Place(pane, 0, H - h, W, h);
-      } else {
-        m_wndEdit.hide();
-        Place(pane, 0, 0, W, H);
-      }
-      break;
-    }
-    default:
-      break;
+  const PaneIndex index = PaneIndexOf(pane);
+  if (index == PANE_NONE) return;
+  const PaneRecord& row = Row(index);
+  if (!row.pHeight) {
+    Place(pane, 0, 0, W, H);
+  } else if (IsSplit(index)) {
+    const int h = *row.pHeight;
+    Place(&m_wndEdit, 0, 0, W, H - h - 2);
+    Place(pane, 0, H - h, W, h);
+  } else {
+    m_wndEdit.hide();
+    Place(pane, 0, 0, W, H);
   }
 }
 
 void CWorkspaceWnd::ToggleSplit() {
-  const int index = CurrentPaneIndex();
-  int* flag = nullptr;
-  switch (index) {
-    case PANE_COMMAND: flag = &m_settings.SplitCommand; break;
-    case PANE_SERVER: flag = &m_settings.SplitServer; break;
-    case PANE_BROWSER: flag = &m_settings.SplitBrowser; break;
-    default: return;
-  }
+  int* flag = Row(CurrentPaneIndex()).pSplit;
+  if (!flag) return;
   *flag = *flag == 0 ? 1 : 0;
   const QPointer<QWidget> focus = FocusInside();
   LayoutPane(m_pCurrentPane);
@@ -199,21 +175,21 @@ void CWorkspaceWnd::ToggleSplit() {
 void CWorkspaceWnd::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int H = height();
-  const int current = CurrentPaneIndex();
-  if (current != PANE_EDIT && current != PANE_SETTING && current != PANE_NONE) {
-    for (int i : {PANE_COMMAND, PANE_SERVER, PANE_BROWSER})
-      if (IsSplit(i) && *HeightField(i) >= H) *HeightField(i) = H - 2;
-    for (int i : {PANE_COMMAND, PANE_SERVER, PANE_BROWSER})
-      if (IsSplit(i) && *HeightField(i) <= 0) *HeightField(i) = 2;
+  // While an output pane is current, every split one keeps its height inside the window.
+  if (Row(CurrentPaneIndex()).pSplit) {
+    for (const PaneRecord& row : m_paneRecords) {
+      if (!row.pSplit || *row.pSplit == 0) continue;
+      if (*row.pHeight >= H) *row.pHeight = H - 2;
+      if (*row.pHeight <= 0) *row.pHeight = 2;
+    }
   }
   if (m_pCurrentPane) LayoutPane(m_pCurrentPane);
 }
 
 void CWorkspaceWnd::paintEvent(QPaintEvent*) {
-  const int current = CurrentPaneIndex();
-  if (current != PANE_COMMAND && current != PANE_SERVER && current != PANE_BROWSER) return;
+  const PaneIndex current = CurrentPaneIndex();
   if (!IsSplit(current)) return;
-  const int h = *HeightField(current);
+  const int h = *Row(current).pHeight;
   QPainter painter(this);
   painter.fillRect(0, height() - h - 2, width(), 2, palette().color(QPalette::Button));
 }
@@ -229,10 +205,9 @@ void CWorkspaceWnd::mouseMoveEvent(QMouseEvent* event) {
   int y = static_cast<int>(event->position().y());
   if (y <= 0) y = 2;
   if (y >= H) y = H - 2;
-  const int current = CurrentPaneIndex();
-  if (m_bDragging && (current == PANE_COMMAND || current == PANE_SERVER ||
-                      current == PANE_BROWSER) && IsSplit(current)) {
-    *HeightField(current) = H - y;
+  const PaneIndex current = CurrentPaneIndex();
+  if (m_bDragging && IsSplit(current)) {
+    *Row(current).pHeight = H - y;
     LayoutPane(m_pCurrentPane);
     update();
   }

@@ -78,6 +78,7 @@ bool CWorkspaceWnd::RunCommand() {
   m_threadCommand.SetRequest(std::move(request));
   m_threadCommand.Start();
   m_wndEdit.MarkErrorLines({});  // the marks of the run before
+  emit RunStarted();
   return true;
 }
 
@@ -96,6 +97,7 @@ std::vector<int> CWorkspaceWnd::ScriptLinesNamedIn(const std::string& runText) c
 }
 
 void CWorkspaceWnd::OnRunShown() {
+  emit RunEnded();
   // A run asked for since then has cleared the marks, and its own output will set them.
   if (m_threadCommand.IsStartPending()) return;
   m_wndEdit.MarkErrorLines(ScriptLinesNamedIn(m_wndCommand.GetWholeText()));
@@ -164,7 +166,7 @@ void CWorkspaceWnd::GoToLine(int line) {
   int start = 0;
   int end = 0;
   if (!m_wndEdit.GetLineSelection(line, start, end)) return;
-  if (!(CurrentPaneIndex() == PANE_COMMAND && m_settings.SplitCommand != 0))
+  if (!(CurrentPaneIndex() == PANE_COMMAND && IsSplit(PANE_COMMAND)))
     SelectPane(&m_wndEdit);
   m_wndEdit.setFocus();
   m_wndEdit.SetSel(start, end);

@@ -50,6 +50,7 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
   m_dlgSetting = m_pPaneFactory->CreateSettingPane(IDD_SETTING, this);
   if (!m_dlgSetting) return false;
   m_dlgSetting->Widget()->hide();
+  MakePaneRecords();
   m_dlgSetting->SetRecomposeCallback([this] {
     UpdateCommandLine();
     UpdateServerUrl();
@@ -107,13 +108,8 @@ void CWorkspaceWnd::SaveSettings() {
   workspace::SaveSettings(m_hKey, m_strRegKey, m_settings, *this);
 }
 
-void CWorkspaceWnd::PrintPane(int index) {
-  switch (index) {
-    case PANE_EDIT: m_wndEdit.PrintText(m_strPathName); break;
-    case PANE_COMMAND: m_wndCommand.PrintText(m_strPathName); break;
-    case PANE_SERVER: m_wndServer.PrintText(m_strPathName); break;
-    default: break;
-  }
+void CWorkspaceWnd::PrintPane(PaneIndex index) {
+  if (editor::CScriptEdit* text = Row(index).pText) text->PrintText(m_strPathName);
 }
 
 std::string CWorkspaceWnd::GetFieldText(int id) { return m_dlgSetting->GetFieldText(id); }
@@ -128,22 +124,13 @@ void CWorkspaceWnd::SetFieldNative(int id, const std::string& text) {
   m_dlgSetting->SetFieldNative(id, text);
 }
 
-int CWorkspaceWnd::GetPointSize(int pane) {
-  switch (pane) {
-    case PANE_EDIT: return m_wndEdit.GetPointSize();
-    case PANE_COMMAND: return m_wndCommand.GetPointSize();
-    case PANE_SERVER: return m_wndServer.GetPointSize();
-    default: return 0;
-  }
+int CWorkspaceWnd::GetPointSize(PaneIndex pane) {
+  const editor::CScriptEdit* text = Row(pane).pText;
+  return text ? text->GetPointSize() : 0;
 }
 
-void CWorkspaceWnd::SetPointSize(int pane, int points) {
-  switch (pane) {
-    case PANE_EDIT: m_wndEdit.SetPointSize(points); break;
-    case PANE_COMMAND: m_wndCommand.SetPointSize(points); break;
-    case PANE_SERVER: m_wndServer.SetPointSize(points); break;
-    default: break;
-  }
+void CWorkspaceWnd::SetPointSize(PaneIndex pane, int points) {
+  if (editor::CScriptEdit* text = Row(pane).pText) text->SetPointSize(points);
 }
 
 int CWorkspaceWnd::ShowMessage(res::TextId id, const std::string& path, unsigned type) {

@@ -1,9 +1,20 @@
 // The main frame's client window: owns the five panes, the current script, the settings, the
 // recent-file list and the two long-lived worker threads.
+//
+// One class over five source files, each named in the sections below:
+//   WorkspaceWnd.cpp      creation, destruction, the close protocol, the settings holder,
+//                         printing and point sizes
+//   WorkspaceLayout.cpp   the table of pane records, pane selection and placement, the
+//                         splitter bar and its dragging
+//   WorkspaceFiles.cpp    the script: new, open, save, reload, the title, recent files, drops
+//   WorkspaceRun.cpp      runs, server requests, browser navigation, the line jump, the
+//                         panes' double-clicks and context-menu requests
+//   WorkspaceContext.cpp  the pane context menu
 #pragma once
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -13,10 +24,12 @@
 #include "net/HttpRequest.h"
 #include "platform/UserStore.h"
 #include "platform/WindowGate.h"
+#include "res/PaneIndex.h"
 #include "workspace/IBrowserPane.h"
 #include "workspace/IFrameWindow.h"
 #include "workspace/IPaneFactory.h"
 #include "workspace/ISettingPane.h"
+#include "workspace/PaneRecord.h"
 #include "workspace/RecentFileList.h"
 #include "workspace/SettingsStore.h"
 #include "workspace/ThreadFile.h"
@@ -25,8 +38,8 @@
 namespace workspace {
 
 // Pane indices, the same as the tab order.
-enum PaneIndex { PANE_EDIT = 0, PANE_COMMAND = 1, PANE_SERVER = 2, PANE_BROWSER = 3,
-                 PANE_SETTING = 4, PANE_NONE = -1 };
+using res::PaneIndex;
+using enum res::PaneIndex;
 
 class CWorkspaceWnd : public QWidget,
                       public ISettingsHolder,
@@ -35,6 +48,7 @@ class CWorkspaceWnd : public QWidget,
   Q_OBJECT
 
  public:
+  // ---- WorkspaceWnd.cpp
   // `panes` makes the Browser and Settings panes during Create.
   CWorkspaceWnd(IFrameWindow* frame, IPaneFactory* panes, QWidget* parent = nullptr);
   ~CWorkspaceWnd() override;
@@ -43,20 +57,31 @@ class CWorkspaceWnd : public QWidget,
   // command-line text after the program name, as the system gives it (its bytes).
   bool Create(const std::string& commandLine);
 
-  // Panes
+  bool CanClose();
+  void LoadSettings();
+  void SaveSettings();
+  // Prints the Edit, Run or Server pane; nothing for the others.
+  void PrintPane(PaneIndex index);
+
+  // ---- WorkspaceLayout.cpp
   void SelectPane(QWidget* pane);
   void LayoutPane(QWidget* pane);
-  QWidget* Pane(int index);
-  int PaneIndexOf(const QWidget* pane) const;
+  QWidget* Pane(PaneIndex index) const { return Row(index).pWidget; }
+  PaneIndex PaneIndexOf(const QWidget* pane) const;
   QWidget* CurrentPane() const { return m_pCurrentPane; }
-  int CurrentPaneIndex() const { return PaneIndexOf(m_pCurrentPane); }
-  bool IsSplit(int paneIndex) const;     // output pane shares the area with the Edit pane
+  PaneIndex CurrentPaneIndex() const { return PaneIndexOf(m_pCurrentPane); }
+  // The pane's record; an empty one for PANE_NONE and before Create.
+  const PaneRecord& Row(PaneIndex index) const;
+  // Does what making the pane current does besides showing it (run, request, navigate);
+  // false when the pane has nothing to do or it did not start.
+  bool RunPaneAction(PaneIndex index);
+  bool IsSplit(PaneIndex index) const;  // an output pane sharing the area with the Edit pane
   // Room for the largest pane, the Settings pane, without scrolling.
   QSize sizeHint() const override;
-  void ToggleSplit();                    // ID_WINDOW_SPLIT
-  int PaneHeight(int paneIndex) const;
+  void ToggleSplit();                   // ID_WINDOW_SPLIT
+  int PaneHeight(PaneIndex index) const;
 
-  // Script files
+  // ---- WorkspaceFiles.cpp
   bool NewFile();
   bool OpenFile(const std::string& path);
   bool OpenFileWithDialog();
@@ -70,7 +95,7 @@ class CWorkspaceWnd : public QWidget,
   void OpenRecentFile(int index);        // ID_FILE_MRU_FILE1 + index
   void PromptReload();
 
-  // Runs and requests
+  // ---- WorkspaceRun.cpp
   void UpdateCommandLine();
   void UpdateServerUrl();
   bool RunCommand();
@@ -79,16 +104,12 @@ class CWorkspaceWnd : public QWidget,
   // The Server pane's requests go with these limits (tests name their own server's port).
   void SetServerRequestLimits(const net::ServerRequestLimits& limits) { m_requestLimits = limits; }
   bool NavigateBrowser();
-
-  // Close and settings
-  bool CanClose();
-  void LoadSettings();
-  void SaveSettings();
-  void PrintPane(int index);
   void GoToLine(int line);
+
+  // ---- WorkspaceContext.cpp
   void ShowContextMenu();                // right-button release
 
-  // Accessors for the frame
+  // ---- Accessors for the frame
   editor::CScriptEdit& EditPane() { return m_wndEdit; }
   editor::CScriptEdit& CommandPane() { return m_wndCommand; }
   editor::CScriptEdit& ServerPane() override { return m_wndServer; }
@@ -109,31 +130,64 @@ class CWorkspaceWnd : public QWidget,
   int ContextLine() const { return m_nContextLine; }
   const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
 
+  // ---- WorkspaceWnd.cpp
   // The Settings pane's fields as CP932 text (the option and stream of a CP932 script).
   std::string GetFieldText(int id);
   void SetFieldText(int id, const std::string& text);
   // ISettingsHolder: the fields as native text (paths, command lines, addresses).
   std::string GetFieldNative(int id) override;
   void SetFieldNative(int id, const std::string& text) override;
-  int GetPointSize(int pane) override;
-  void SetPointSize(int pane, int points) override;
+  int GetPointSize(PaneIndex pane) override;
+  void SetPointSize(PaneIndex pane, int points) override;
+  // ---- WorkspaceRun.cpp
   // net::IServerRequestHost
   net::ServerRequestFields ReadServerRequestFields() override;
   // editor::IScriptEditHost
   void OnPaneDoubleClick(editor::CScriptEdit& pane) override;
   void OnPaneContextMenu(editor::CScriptEdit& pane) override;
+  // ---- WorkspaceFiles.cpp
   void OnPaneDropFiles(const std::vector<std::string>& paths) override;
 
+ signals:
+  // The states the frame's commands and indicators read, as they change (the pane change
+  // reaches the frame as IFrameWindow::OnPaneSelected).
+  // WorkspaceFiles.cpp: the script's path or code after a new, open, save or reload.
+  void FileChanged();
+  // WorkspaceRun.cpp: a run handed to the command thread; a run that has shown all its output
+  // (emitted while the command thread waits for the window: a receiver must not wait for it).
+  void RunStarted();
+  void RunEnded();
+
  protected:
+  // ---- WorkspaceLayout.cpp
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // ---- WorkspaceFiles.cpp
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // ---- WorkspaceWnd.cpp
+  // A message box of caption "Morvane" that names `path` (the script's path) in place of %s.
+  int ShowMessage(res::TextId id, const std::string& path, unsigned type);
+
+  // ---- WorkspaceLayout.cpp
+  // One row per pane, once the Browser and Settings panes are made.
+  void MakePaneRecords();
+  void HidePane(QWidget* pane);
+  // The Run pane, hidden, stops its run.
+  void BreakRun();
+  // The widget with this window's keyboard focus, when it lies in this window.
+  QWidget* FocusInside() const;
+  // After a layout change: the focus goes back to `before` if that is still on screen, and
+  // to the current pane if it is not.
+  void KeepFocusShown(QWidget* before);
+  void Place(QWidget* w, int x, int y, int width, int height);
+
+  // ---- WorkspaceFiles.cpp
   void AfterPathChange();
   // Before a save of the text in `code` to `path`: true when nothing would be lost, or when the
   // user agrees that what `code` cannot hold becomes '?'; `lost` counts those characters.
@@ -142,26 +196,14 @@ class CWorkspaceWnd : public QWidget,
   bool WriteScript(const std::string& path, codec::CharSet code, bool lossy);
   // The Edit, Run and Server panes speak the script's code: UTF-8 for a UTF-8 script.
   void SetPaneCodes();
+
+  // ---- WorkspaceRun.cpp
   // A field in the script's code: UTF-8 for a UTF-8 script, CP932 otherwise.
   std::string FieldInScriptCode(int id);
   // A run has shown its output: the script's lines it names are marked in the Edit pane.
   void OnRunShown();
   // The lines of the script that a line or more of the Run pane's text names.
   std::vector<int> ScriptLinesNamedIn(const std::string& runText) const;
-  void HidePane(QWidget* pane);
-  // Where the keyboard focus goes when the pane is made current and the focus was hidden.
-  QWidget* FocusTarget(int paneIndex);
-  // The widget with this window's keyboard focus, when it lies in this window.
-  QWidget* FocusInside() const;
-  // After a layout change: the focus goes back to `before` if that is still on screen, and
-  // to the current pane if it is not.
-  void KeepFocusShown(QWidget* before);
-  void Place(QWidget* w, int x, int y, int width, int height);
-  int* HeightField(int paneIndex);
-  int SplitFlag(int paneIndex) const;
-  void SendPaneSelected();
-  // A message box of caption "Morvane" that names `path` (the script's path) in place of %s.
-  int ShowMessage(res::TextId id, const std::string& path, unsigned type);
 
   IFrameWindow* m_pFrame;
   IPaneFactory* m_pPaneFactory;
@@ -173,6 +215,7 @@ class CWorkspaceWnd : public QWidget,
   editor::CScriptEdit m_wndServer;
   std::unique_ptr<IBrowserPane> m_wndBrowser;
   std::unique_ptr<ISettingPane> m_dlgSetting;
+  std::array<PaneRecord, res::PANE_COUNT> m_paneRecords;  // in tab order
   platform::CStoreKey m_hKey;
   std::unique_ptr<CRecentFileList> m_pRecentFileList;
   int m_bDragging = 0;

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "e2e/Desktop.h"
 #include "e2e/PrivateNamespaces.h"
@@ -82,8 +83,7 @@ class EndToEnd : public ::testing::Test {
   // XTEST input reaches a widget only once it has the focus: click into the Edit pane.
   void ClickEditPane(Program& p) { p.Click(400, 200); }
 
-  std::unique_ptr<Program> Start(const std::vector<std::string>& args,
-                                 long long fileSizeLimit = -1) {
+  std::vector<std::string> Environment() const {
     std::vector<std::string> env = {"DISPLAY=" + s_desktop->Display(),
                                     "XDG_CONFIG_HOME=" + m_config,
                                     "HOME=" + m_dir.Path().string(),
@@ -92,7 +92,13 @@ class EndToEnd : public ::testing::Test {
     // A sanitizer build of the program keeps the suite's sanitizer settings.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    auto p = std::make_unique<Program>(MORVANE_BINARY, args, env, fileSizeLimit);
+    return env;
+  }
+
+  std::unique_ptr<Program> Start(const std::vector<std::string>& args,
+                                 long long fileSizeLimit = -1,
+                                 const std::string& binary = MORVANE_BINARY) {
+    auto p = std::make_unique<Program>(binary, args, Environment(), fileSizeLimit);
     p->WaitWindow();
     p->Activate();
     return p;
@@ -259,6 +265,64 @@ TEST_F(EndToEnd, AChangeByAnotherProgramIsOfferedAfterActivation) {
   CloseWindow(*p);
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();  // no save question: nothing was left modified
   EXPECT_EQ(Read(script), "print 2;\n");
+}
+
+// The program's windows on the screen other than `main`.
+std::vector<std::string> OtherWindows(Program& p, const std::string& main) {
+  std::vector<std::string> ids = p.Windows();
+  ids.erase(std::remove(ids.begin(), ids.end(), main), ids.end());
+  return ids;
+}
+
+// A FIFO as the script is refused with the open failure message, and the window goes on:
+// nothing waits for a writer that never comes. Here, the FIFO named at start.
+TEST_F(EndToEnd, AFifoNamedAtStartIsRefused) {
+  SeedStore();
+  const std::string fifo = m_dir.File("fifo.cgi");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  Program p(MORVANE_BINARY, {fifo}, Environment());
+  // The failure box comes before the main window, which then holds a new script.
+  ASSERT_TRUE(WaitFor([&] { return p.Windows().size() == 1 || !p.Running(); }, 30000))
+      << "no window: the program waits in the FIFO's open\n" << p.Log();
+  p.WaitWindow();
+  p.Activate();
+  p.Key("Return");
+  EXPECT_TRUE(WaitFor([&] { return p.WindowName() == "Morvane" && p.Windows().size() == 1; }));
+  CloseWindow(p);
+  EXPECT_EQ(p.WaitExit(20000), 0) << p.Log();
+}
+
+// And a FIFO put in the script's place, when the question to read it again is answered Yes.
+TEST_F(EndToEnd, AFifoInTheScriptsPlaceIsRefusedAtAReload) {
+  SeedStore();
+  TempDir staging;
+  const std::string fifo = staging.File("fifo.cgi");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string script = m_dir.Write("r.cgi", "print 1;\n");
+  auto p = Start({script});
+  const std::string main = p->Current();
+  // The FIFO takes the script's place with a new time: the watcher asks to read it again.
+  ASSERT_EQ(std::system(("touch -d @" + std::to_string(time(nullptr) + 5) + " '" + fifo +
+                         "' && mv '" + fifo + "' '" + script + "'")
+                            .c_str()),
+            0);
+  std::vector<std::string> question;
+  ASSERT_TRUE(WaitFor([&] { return (question = OtherWindows(*p, main)).size() == 1; }));
+  p->Key("Return");  // Yes: read it again
+  // A new box, the open failure, once the question has gone.
+  std::vector<std::string> failure;
+  ASSERT_TRUE(WaitFor([&] {
+    failure = OtherWindows(*p, main);
+    return failure.size() == 1 && failure != question;
+  })) << "no failure box: the window waits in the FIFO's open";
+  p->Key("Return");
+  EXPECT_TRUE(WaitFor([&] { return OtherWindows(*p, main).empty(); }));
+  EXPECT_EQ(p->WindowName(), "Morvane - [" + script + "]");
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();  // the script was left unmodified
+  struct stat st {};
+  EXPECT_EQ(stat(script.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(EndToEnd, ClosingWithAModifiedScriptAsksToSave) {
@@ -460,6 +524,76 @@ TEST_F(EndToEnd, F6OnAScriptThatDiesShows500InTheStrip) {
     return green.count > 150 && Find(now, kServerError).count == 0;
   })) << green.count;
   EXPECT_LT(green.left, 40);
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+}
+
+// A link at the store's place to a file that holds no settings, a copy of the password file:
+// the file is the same one, byte for byte, after the program started and closed, and the
+// program said once that it keeps the settings in memory.
+TEST_F(EndToEnd, AStoreLinkToAPasswordFileLeavesTheFileAsItIs) {
+  const std::string passwd = m_dir.File("passwd");
+  std::filesystem::copy_file("/etc/passwd", passwd);
+  const std::string original = Read(passwd);
+  ASSERT_FALSE(original.empty());
+  struct stat before {};
+  ASSERT_EQ(stat(passwd.c_str(), &before), 0);
+  const std::string link = m_config + "/morvane/registry.reg";
+  std::filesystem::create_symlink(passwd, link);
+  const std::string script = m_dir.Write("s.cgi", "print 1;\n");
+
+  auto p = Start({script});
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(Read(passwd) == original) << "the copy of the password file changed";
+  struct stat after {};
+  ASSERT_EQ(stat(passwd.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // not replaced by another file of the same bytes
+  for (const auto& e : std::filesystem::directory_iterator(m_dir.Path()))
+    EXPECT_EQ(e.path().filename().string().rfind("passwd.", 0), std::string::npos)
+        << e.path();  // nothing set aside or left half-written beside it
+  const std::string log = p->Log();
+  size_t told = 0;
+  for (size_t at = log.find("kept in memory"); at != std::string::npos;
+       at = log.find("kept in memory", at + 1))
+    ++told;
+  EXPECT_EQ(told, 1u) << log;
+  EXPECT_NE(log.find(passwd), std::string::npos) << log;
+}
+
+// A build tree in a folder where others may write: a plugin planted where an installed
+// program would have its library folder is never loaded, the one beside the program is.
+TEST_F(EndToEnd, ABuildTreeLoadsTheWebViewPluginOnlyFromBesideItself) {
+  namespace fs = std::filesystem;
+  const fs::path tree = m_dir.Path() / "shared";
+  fs::create_directories(tree / "build");
+  fs::create_directories(tree / MORVANE_PLUGIN_DIR);
+  const fs::path program = tree / "build/morvane";
+  const fs::path beside = tree / "build/morvane_webview.so";
+  const fs::path planted = tree / MORVANE_PLUGIN_DIR / "morvane_webview.so";
+  fs::copy_file(MORVANE_BINARY, program);
+  fs::copy_file(MORVANE_WEBVIEW_PLUGIN, beside);
+  fs::copy_file(MORVANE_WEBVIEW_PLUGIN, planted);  // a working plugin, so loading it shows
+  SeedStore();
+  const std::string script = m_dir.Write("s.cgi", "print 1;\n");
+
+  auto p = Start({script}, -1, program.string());
+  const std::string maps = "/proc/" + std::to_string(p->Pid()) + "/maps";
+  const std::string window = p->Current();
+  p->Key("F7");  // the Browser pane's first page loads the plugin
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string m = Read(maps);
+    return m.find(beside.string()) != std::string::npos ||
+           m.find(planted.string()) != std::string::npos;
+  }, 30000)) << p->Log();
+  const std::string loaded = Read(maps);
+  EXPECT_NE(loaded.find(beside.string()), std::string::npos);
+  EXPECT_EQ(loaded.find(planted.string()), std::string::npos) << planted;
+  // The web view's first showing makes Qt recreate the main window, which loses the focus.
+  EXPECT_TRUE(WaitFor([&] { return p->Current() != window; }));
+  p->Activate();
   CloseWindow(*p);
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }

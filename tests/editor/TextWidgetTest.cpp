@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <string>
@@ -249,6 +250,26 @@ TEST(TextWidget, ReplacesAreUndoneOneByOneAndTheModifiedFlagStays) {
   EXPECT_EQ(w.GetWholeText(), "one two");
   EXPECT_TRUE(w.GetModify());
   EXPECT_FALSE(w.CanUndo());
+}
+
+// Each flip of the flag is told once: at once when set by the program, after the text's change
+// otherwise; loading a whole text clears it.
+TEST(TextWidget, EachChangeOfTheModifiedFlagIsToldOnce) {
+  CTextWidget w;
+  QSignalSpy told(&w, &CTextWidget::ModifyChanged);
+  w.SetModify(true);
+  w.SetModify(true);
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_TRUE(told.at(0).at(0).toBool());
+  w.StreamIn(Source("one", 4096), false);
+  ASSERT_EQ(told.count(), 2);
+  EXPECT_FALSE(told.at(1).at(0).toBool());
+  w.ReplaceSel("1");
+  w.ReplaceSel("2");
+  QApplication::processEvents();
+  ASSERT_EQ(told.count(), 3);
+  EXPECT_TRUE(told.at(2).at(0).toBool());
+  EXPECT_TRUE(w.GetModify());
 }
 
 TEST(TextWidget, FindIsForwardWithoutCaseInsideTheRange) {

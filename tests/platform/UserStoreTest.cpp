@@ -486,8 +486,8 @@ TEST_F(UserStoreTest, LinesEndingInSeveralCrsAreRead) {
   EXPECT_TRUE(AsideFiles().empty());
 }
 
-// A symbolic link at the store's place stays a link; the file it leads to is written, also
-// when it is missing yet or damaged (then it is set aside beside itself).
+// A symbolic link at the store's place stays a link; the store file it leads to is written,
+// also when it is missing yet.
 TEST_F(UserStoreTest, ALinkAtTheStorePathLeadsToTheFileWritten) {
   test::TempDir elsewhere;
   fs::create_directories(m_dir.Path() / "morvane");
@@ -498,7 +498,6 @@ TEST_F(UserStoreTest, ALinkAtTheStorePathLeadsToTheFileWritten) {
       {"present.reg",
        "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n\"A\"=\"old\"\n"},
       {"missing.reg", ""},
-      {"damaged.reg", "not a store\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -526,18 +525,102 @@ TEST_F(UserStoreTest, ALinkAtTheStorePathLeadsToTheFileWritten) {
     ASSERT_TRUE(key.QueryString("B", s, 256));
     EXPECT_EQ(s, "new");
   }
-  int aside = 0;
-  for (const auto& e : fs::directory_iterator(elsewhere.Path()))
-    if (e.path().filename().string().rfind("damaged.reg.damaged-", 0) == 0) {
-      ++aside;
-      EXPECT_EQ(test::TempDir::Read(e.path().string()), "not a store\n");
-    }
-  EXPECT_EQ(aside, 1);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(m_dir.Path() / "morvane"))
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+// Runs `body` in a child process, its standard error going to `errPath`: a store that went
+// into memory stays there for the process. True when the child's assertions all passed.
+bool InChild(const std::string& errPath, const std::function<void()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(30);  // a store that waits for ever fails the test
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (err < 0 || dup2(err, 2) < 0) _exit(3);
+    body();
+    std::fflush(nullptr);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A link at the store's place to what is no store is left as it is, whatever it leads to:
+// the session keeps its settings in memory and says so once.
+TEST_F(UserStoreTest, ALinkToWhatIsNoStoreLeavesItAloneAndTheSettingsStayInMemory) {
+  test::TempDir elsewhere;
+  const std::string passwd =
+      "root:x:0:0:root:/root:/bin/bash\n"
+      "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
+      "user:x:1000:1000:A User,,,:/home/user:/bin/bash\n";
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;
+  } cases[] = {
+      {"a copy of a password file", [&] { return elsewhere.Write("passwd", passwd); }},
+      {"a folder", [&] {
+         fs::create_directory(elsewhere.Path() / "folder");
+         return elsewhere.File("folder");
+       }},
+      {"a named pipe", [&] {
+         EXPECT_EQ(mkfifo(elsewhere.File("pipe").c_str(), 0600), 0);
+         return elsewhere.File("pipe");
+       }},
+  };
+  fs::create_directories(m_dir.Path() / "morvane");
+  const fs::path link = platform::StoreFilePath();
+  std::vector<std::string> made;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = c.make();
+    made.push_back(fs::path(target).filename().string());
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    const std::string err = m_dir.File("stderr");
+    InChild(err, [&] {
+      // Two starts and closes of the program.
+      for (int round = 0; round < 2; ++round) {
+        CStoreKey key;
+        ASSERT_TRUE(key.Create(kKey));
+        std::string s;
+        EXPECT_EQ(key.QueryString("Stream", s, 256), round == 1);
+        key.SetString("Stream", "kept for the session");
+        key.Close();
+        CStoreKey recent;
+        ASSERT_TRUE(recent.Create(std::string(kKey) + "\\Recent"));
+        recent.SetString("file1", "/home/user/a.cgi");
+      }
+      CStoreKey key;
+      ASSERT_TRUE(key.Create(kKey));
+      std::string s;
+      ASSERT_TRUE(key.QueryString("Stream", s, 256));
+      EXPECT_EQ(s, "kept for the session");
+    });
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), target);
+    if (fs::is_regular_file(target)) {
+      EXPECT_EQ(test::TempDir::Read(target), passwd);
+    }
+    // Nothing set aside or left beside it.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(elsewhere.Path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = made;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    const std::string said = test::TempDir::Read(err);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("memory"), std::string::npos) << said;
+    EXPECT_NE(said.find(target), std::string::npos) << said;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,10 +24,16 @@ struct Sent {
   int tabAtSend;
 };
 
-// Receives the bars' messages as the frame does and records them.
+// Receives the bars' messages as the frame does and records them by their numbers.
 class RecordingFrame : public workspace::IFrameWindow {
  public:
-  intptr_t SendMessage(unsigned message, intptr_t wParam, intptr_t) override {
+  intptr_t OnAddressRun() override { return Record(ids::WM_ADDRESS_RUN, 0); }
+  intptr_t OnAddressFontSize(intptr_t points) override {
+    return Record(ids::WM_ADDRESS_FONTSIZE, points);
+  }
+  intptr_t OnTabSelChange() override { return Record(ids::WM_TAB_SELCHANGE, 0); }
+  intptr_t OnPaneSelected() override { return Record(ids::WM_PANE_SELECTED, 0); }
+  intptr_t Record(unsigned message, intptr_t wParam) {
     sent.push_back({message, wParam, tabs ? tabs->GetCurSel() : -1});
     if (onMessage) onMessage(message);
     return 1;

@@ -158,7 +158,7 @@ TEST(CommandsTest, EnableAndCheckRules) {
   };
   for (const Case& c : cases) {
     CommandContext ctx;
-    ctx.nCurrentPane = c.pane;
+    ctx.nCurrentPane = res::ToPaneIndex(c.pane);
     ctx.bHasPath = c.path;
     ctx.bCanBack = c.back;
     ctx.bCanForward = c.forward;
@@ -174,7 +174,7 @@ TEST(CommandsTest, EnableAndCheckRules) {
     if (ruled.count(c.nId)) continue;
     for (int pane = -1; pane <= 4; ++pane) {
       CommandContext ctx;
-      ctx.nCurrentPane = pane;
+      ctx.nCurrentPane = res::ToPaneIndex(pane);
       EXPECT_TRUE(res::IsCommandEnabled(c.nId, ctx)) << c.szName << " pane " << pane;
     }
   }

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -371,14 +372,14 @@ TEST_F(MainFrameTest, TheFramesPreferredSizeShowsTheWholeSettingsPane) {
 TEST_F(MainFrameTest, UserMessages) {
   // 32869 with the Edit pane: nothing.
   frame->AddressBar().SetEditText("/bin/echo edited");
-  EXPECT_EQ(frame->SendMessage(WM_ADDRESS_RUN, 0, 0), 0);
+  EXPECT_EQ(frame->OnAddressRun(), 0);
   EXPECT_EQ(Field(IDC_SET_RUNLINE).find("edited"), std::string::npos);
 
   // 32870: the current text pane's size, unchecked.
-  EXPECT_EQ(frame->SendMessage(WM_ADDRESS_FONTSIZE, 15, 0), 1);
+  EXPECT_EQ(frame->OnAddressFontSize(15), 1);
   EXPECT_EQ(Ws().EditPane().GetPointSize(), 15);
   frame->OnCommand(ID_SELECT_BROWSER);
-  frame->SendMessage(WM_ADDRESS_FONTSIZE, 20, 0);
+  frame->OnAddressFontSize(20);
   EXPECT_EQ(Ws().EditPane().GetPointSize(), 15);
   EXPECT_FALSE(frame->AddressBar().Combo().isEnabled());
   EXPECT_EQ(frame->AddressBar().GetComboText(), "");
@@ -772,6 +773,66 @@ TEST_F(MainFrameTest, ToolbarButtonsFollowTheStateWhenIdle) {
   EXPECT_TRUE(WaitFor([&] { return frame->ToolAction(ID_RERUN)->isEnabled(); }));
   Key(Qt::Key_F4);
   EXPECT_TRUE(WaitFor([&] { return !frame->ToolAction(ID_RERUN)->isEnabled(); }));
+}
+
+// Every state is read again at the event that changes it, with nothing left to a later
+// check: each is looked at right after its event, before any other event is processed.
+TEST_F(MainFrameTest, StatesFollowTheirEventsAtOnce) {
+  auto enabled = [&](int id) { return frame->ToolAction(id)->isEnabled(); };
+  auto indicator = [&](int id) { return FromQString(frame->Indicator(id)->text()); };
+  // The caret, as it moves (the widget tells of a typed key's move once it has drawn it), and
+  // the focus.
+  TypeInEdit("ab\rc");
+  QApplication::processEvents();
+  EXPECT_EQ(indicator(ID_INDICATOR_POS), test::Sj(" 2 行、2 列"));
+  Ws().EditPane().SetSel(1, 1);
+  EXPECT_EQ(indicator(ID_INDICATOR_POS), test::Sj(" 1 行、2 列"));
+  frame->AddressBar().Edit().setFocus();
+  EXPECT_EQ(indicator(ID_INDICATOR_POS), "");
+  Ws().EditPane().SetModify(false);
+  // Caps Lock, at its key.
+  const std::string caps = indicator(ID_INDICATOR_CAPS);
+  Key(Qt::Key_CapsLock);
+  EXPECT_NE(indicator(ID_INDICATOR_CAPS), caps);
+  Key(Qt::Key_CapsLock);
+  EXPECT_EQ(indicator(ID_INDICATOR_CAPS), caps);
+
+  // The pane change.
+  ASSERT_FALSE(enabled(ID_RERUN));
+  frame->OnCommand(ID_SELECT_BROWSER);
+  EXPECT_TRUE(enabled(ID_RERUN));
+  EXPECT_TRUE(enabled(ID_WINDOW_SPLIT));
+
+  // The browser's history: Back is already enabled when the browser's report is heard.
+  test::TempDir dir;
+  std::vector<std::pair<bool, bool>> reports;  // (Back possible, Back enabled)
+  QObject::connect(&frame->BrowserPane(), &shell::CBrowserPane::HistoryChanged, frame, [&] {
+    reports.emplace_back(frame->BrowserPane().m_bCanBack != 0, enabled(ID_BROWSER_BACK));
+  });
+  for (const char* page : {"a.html", "b.html"}) {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(dir.Write(page, "<p>page</p>")));
+    frame->BrowserPane().Navigate(url.toString().toStdString());
+    QWidget* view = frame->BrowserPane().m_browser.View();
+    ASSERT_NE(view, nullptr);
+    QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
+    ASSERT_TRUE(loaded.wait(30000)) << page;
+  }
+  ASSERT_TRUE(WaitFor([&] { return frame->BrowserPane().m_bCanBack != 0; }));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), std::make_pair(true, true));
+  for (auto [possible, shown] : reports) EXPECT_EQ(shown, possible);
+
+  // The script's first save: Stop, Refresh and Home need a path.
+  EXPECT_FALSE(enabled(ID_BROWSER_STOP));
+  test::Prompts().QueueFile(dir.File("saved.cgi"), codec::CharSet::Sjis);
+  frame->OnCommand(ID_FILE_SAVE);
+  ASSERT_FALSE(Ws().PathName().empty());
+  for (int id : {ID_BROWSER_STOP, ID_BROWSER_REFRESH, ID_BROWSER_HOME}) EXPECT_TRUE(enabled(id));
+
+  // The script's code, as it is opened.
+  ASSERT_TRUE(Ws().OpenFile(dir.Write("u.cgi", "# é\n")));
+  EXPECT_EQ(indicator(ID_INDICATOR_CHARSET), "UTF-8");
+  EXPECT_FALSE(enabled(ID_RERUN));  // and the Edit pane it makes current
 }
 
 TEST_F(MainFrameTest, AboutThenThanks) {

@@ -2,8 +2,11 @@
 // the unit count and of the position index.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codec/TextCodec.h"
@@ -28,9 +31,16 @@ inline std::vector<Char> Decode(const std::string& text) {
   return chars;
 }
 
-inline size_t UnitsOf(const std::string& text) {
+// The units of the characters that end by `end`.
+inline size_t UnitsOf(std::string_view text, size_t end = SIZE_MAX) {
   size_t units = 0;
-  for (const Char& c : Decode(text)) units += c.units;
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const size_t width = std::max<size_t>(codec::Utf8CharAt(text, i, cp), 1);
+    if (i + width > end) break;
+    units += width == 4 ? 2 : 1;
+    i += width;
+  }
   return units;
 }
 

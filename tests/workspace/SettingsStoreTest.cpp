@@ -31,8 +31,8 @@ class Panes : public workspace::ISettingsHolder {
  public:
   std::string GetFieldNative(int id) override { return fields[id]; }
   void SetFieldNative(int id, const std::string& text) override { fields[id] = text; }
-  int GetPointSize(int pane) override { return sizes[pane]; }
-  void SetPointSize(int pane, int points) override { sizes[pane] = points; }
+  int GetPointSize(res::PaneIndex pane) override { return sizes[pane]; }
+  void SetPointSize(res::PaneIndex pane, int points) override { sizes[pane] = points; }
 
   std::map<int, std::string> fields;
   std::map<int, int> sizes;

@@ -20,11 +20,16 @@
 
 namespace test {
 
+// Records the user messages it receives by their numbers.
 class RecordingFrame : public workspace::IFrameWindow {
  public:
-  intptr_t SendMessage(unsigned message, intptr_t, intptr_t) override {
+  intptr_t OnAddressRun() override { return Record(ids::WM_ADDRESS_RUN, 0); }
+  intptr_t OnAddressFontSize(intptr_t) override { return Record(ids::WM_ADDRESS_FONTSIZE, 1); }
+  intptr_t OnTabSelChange() override { return Record(ids::WM_TAB_SELCHANGE, 1); }
+  intptr_t OnPaneSelected() override { return Record(ids::WM_PANE_SELECTED, 1); }
+  intptr_t Record(unsigned message, intptr_t result) {
     messages.push_back(message);
-    return 1;
+    return result;
   }
   void SetWindowText(const std::string& text) override { title = text; }
   void OnCommand(int id) override { commands.push_back(id); }

@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 
@@ -91,6 +92,34 @@ TEST_F(WorkspaceRun, JapaneseStreamIsEncodedInTheScriptsCode) {
   ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
   out = Run();
   EXPECT_NE(out.find("QUERY_STRING=%A4%A2=1"), std::string::npos) << out;
+}
+
+// What the frame's states follow: a run's start when it is handed over and its end once its
+// output is shown, and the script's changes of path or code, each signalled once.
+TEST_F(WorkspaceRun, RunsAndScriptChangesAreSignalledAsTheyHappen) {
+  QSignalSpy started(m_wnd.get(), &CWorkspaceWnd::RunStarted);
+  QSignalSpy ended(m_wnd.get(), &CWorkspaceWnd::RunEnded);
+  QSignalSpy changed(m_wnd.get(), &CWorkspaceWnd::FileChanged);
+  exec::CThreadCommand& thread = m_wnd->CommandThread();
+  const uint64_t before = thread.CompletedRuns();
+  m_wnd->SelectPane(m_wnd->Pane(PANE_COMMAND));
+  EXPECT_EQ(started.count(), 1);
+  EXPECT_EQ(ended.count(), 0);  // the end comes through the window's event loop
+  ASSERT_TRUE(Pump([&] { return thread.CompletedRuns() > before; }));
+  EXPECT_EQ(ended.count(), 1);
+  m_wnd->SetFieldText(ids::IDC_SET_RUNLINE, "");
+  EXPECT_FALSE(m_wnd->RunCommand());
+  EXPECT_EQ(started.count(), 1);  // nothing was started
+
+  EXPECT_EQ(changed.count(), 0);
+  ASSERT_TRUE(m_wnd->NewFile());
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_FALSE(m_wnd->OpenFile(m_dir.File("missing.cgi")));
+  EXPECT_EQ(changed.count(), 1);
+  ASSERT_TRUE(m_wnd->OpenFile(m_script));
+  EXPECT_EQ(changed.count(), 2);
+  ASSERT_TRUE(m_wnd->SaveFile());
+  EXPECT_EQ(changed.count(), 3);
 }
 
 TEST_F(WorkspaceRun, RunNeedsASavedScriptAndACommandLine) {
