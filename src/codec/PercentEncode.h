@@ -46,6 +46,10 @@ inline constexpr CByteSet kPathKeep = CByteSet().With(0x21, 0x7E).Without("\"#<>
 // An address's query as typed: every escape kept, only blanks, controls, bytes beyond ASCII and
 // " < > encoded.
 inline constexpr CByteSet kQueryKeep = CByteSet().With(0x21, 0x7E).Without("\"<>");
+// A file URI's path, as the desktop's list of recently used files writes it: letters, digits and
+// - . _ ~ ! $ & ' ( ) * + , / : = @ pass.
+inline constexpr CByteSet kFileUriKeep =
+    CByteSet().With('A', 'Z').With('a', 'z').With('0', '9').With("-._~!$&'()*+,/:=@");
 // Nothing passes: every byte is encoded.
 inline constexpr CByteSet kKeepNone;
 

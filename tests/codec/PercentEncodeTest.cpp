@@ -26,6 +26,8 @@ const Use kUses[] = {
     {"a browser address's query", codec::kQueryKeep,
      "!#$%&'()*+,-./0123456789:;=?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
      "abcdefghijklmnopqrstuvwxyz{|}~"},
+    {"a recently used file", codec::kFileUriKeep,
+     "!$&'()*+,-./0123456789:=@ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz~"},
     {"a byte that is no UTF-8", codec::kKeepNone, ""},
 };
 
@@ -57,6 +59,8 @@ TEST(PercentEncode, WholeTextsComeOutAsEachUseSentThem) {
       {codec::kPathKeep, "/\xE6\xBC\xA2\x7F", "/%E6%BC%A2%7F"},
       {codec::kQueryKeep, "q=a b&c=\"<>\"#{|}%E3", "q=a%20b&c=%22%3C%3E%22#{|}%E3"},
       {codec::kQueryKeep, "\t\xC3\xA9", "%09%C3%A9"},
+      {codec::kFileUriKeep, "/home/u/my cgi/a#1?.pl", "/home/u/my%20cgi/a%231%3F.pl"},
+      {codec::kFileUriKeep, "/\xE6\xBC\xA2;%", "/%E6%BC%A2%3B%25"},
       {codec::kKeepNone, "a\xFF", "%61%FF"},
       {codec::kFormKeep, "", ""},
   };
