@@ -501,14 +501,16 @@ void CMainFrame::LoadBarVisibility() {
   ShowControlBar(res::BAR_BROWSER, bars.ShowBrowserBar);
 }
 
-void CMainFrame::SaveBarVisibility() {
+bool CMainFrame::SaveBarVisibility() {
   workspace::BarVisibility bars;
   bars.ShowToolBar = IsBarVisible(res::BAR_TOOL);
   bars.ShowStatusBar = IsBarVisible(res::BAR_STATUS);
   bars.ShowAddressBar = IsBarVisible(res::BAR_ADDRESS);
   bars.ShowTabBar = IsBarVisible(res::BAR_TAB);
   bars.ShowBrowserBar = IsBarVisible(res::BAR_BROWSER);
-  workspace::SaveBarVisibility(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(), bars);
+  // Written now rather than when the key goes with the window, so that a failure can be told.
+  return workspace::SaveBarVisibility(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(), bars) &&
+         m_wndWorkspace.Key().Close();
 }
 
 // ---- User messages
@@ -764,7 +766,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  SaveBarVisibility();
+  m_wndWorkspace.NoteStoreWrite(SaveBarVisibility());
   event->accept();
 }
 

@@ -58,7 +58,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   res::CommandContext GetCommandContext() const;
 
   void LoadBarVisibility();
-  void SaveBarVisibility();
+  bool SaveBarVisibility();  // false when the values did not reach the store
   bool IsBarVisible(int bar) const;
   void ShowControlBar(int bar, bool show);
 

@@ -102,11 +102,11 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
   key.Close();
 }
 
-void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
+bool SaveSettings(platform::CStoreKey& key, const std::string& regKey,
                   const WorkspaceSettings& settings, ISettingsHolder& holder) {
   std::string cwd;
   bool haveCwd = CurrentFolder(cwd);
-  if (!key.Create(regKey)) return;
+  if (!key.Create(regKey)) return false;
 
   key.SetString("", res::Text(res::TextId::StoreNotice));
   key.SetStringRaw("Command", holder.GetFieldNative(ids::IDC_SET_COMMAND));
@@ -134,7 +134,7 @@ void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
                cgi == (settings.CgiEnvironment != 0) ? settings.CgiEnvironment : cgi ? 1 : 0);
   key.SetStringRaw("ExtraEnvironment", holder.GetFieldNative(ids::IDC_SET_EXTRAENV));
 
-  key.Close();
+  return key.Close();
 }
 
 namespace {

@@ -26,8 +26,9 @@ class ISettingsHolder {  // implemented by the workspace window, window thread
 // current directory when one is stored. The key is closed at the end.
 void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
                   WorkspaceSettings& settings, ISettingsHolder& holder);
-// Writes every value, the notice first; nothing when the key cannot be opened.
-void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
+// Writes every value, the notice first; nothing when the key cannot be opened. False when the
+// values did not reach the store.
+bool SaveSettings(platform::CStoreKey& key, const std::string& regKey,
                   const WorkspaceSettings& settings, ISettingsHolder& holder);
 
 // A new empty file "~mv..." in $TMPDIR or /tmp; its path, empty when none could be made.

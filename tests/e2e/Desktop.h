@@ -41,9 +41,11 @@ class Desktop {
 // suite's private TMPDIR is added when the environment names none).
 class Program {
  public:
-  // `fileSizeLimit`: the program's RLIMIT_FSIZE in bytes (ulimit -f), or -1 for none.
+  // `fileSizeLimit`: the program's soft RLIMIT_FSIZE in bytes (ulimit -S -f), or -1 for none;
+  // `directory`: its working directory, as the shell's it was started from (empty: ours).
   Program(const std::string& binary, const std::vector<std::string>& args,
-          const std::vector<std::string>& env, long long fileSizeLimit = -1);
+          const std::vector<std::string>& env, long long fileSizeLimit = -1,
+          const std::string& directory = std::string());
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -65,6 +67,8 @@ class Program {
   int WaitExit(int timeoutMs);
   bool Running();
   pid_t Pid() const { return m_pid; }
+  // Raises the program's file-size limit to its hard limit; false when that failed.
+  bool LiftFileSizeLimit();
   // What the program wrote to its standard output and error.
   std::string Log() const;
 

@@ -99,8 +99,9 @@ class EndToEnd : public ::testing::Test {
 
   std::unique_ptr<Program> Start(const std::vector<std::string>& args,
                                  long long fileSizeLimit = -1,
-                                 const std::string& binary = MORVANE_BINARY) {
-    auto p = std::make_unique<Program>(binary, args, Environment(), fileSizeLimit);
+                                 const std::string& binary = MORVANE_BINARY,
+                                 const std::string& directory = std::string()) {
+    auto p = std::make_unique<Program>(binary, args, Environment(), fileSizeLimit, directory);
     p->WaitWindow();
     p->Activate();
     return p;
@@ -440,6 +441,89 @@ TEST_F(EndToEnd, ASaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn) {
   for (const auto& e : std::filesystem::directory_iterator(m_dir.File("big")))
     names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"big.cgi"});
+}
+
+// How often `part` occurs in `text`.
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A relative name given at start is the file of the folder the program was started in, not
+// of the folder the last session stored, and it is the name exactly: a blank at its end is
+// part of it; only enclosing quotes are not. The edit is saved to that file too.
+TEST_F(EndToEnd, ARelativeStartNameIsTheFileOfTheStartingFolder) {
+  std::filesystem::create_directories(m_dir.File("A"));
+  std::filesystem::create_directories(m_dir.File("B"));
+  const std::string stored = m_dir.Write("A/index.cgi", "print 'A';\n");
+  const std::string here = m_dir.Write("B/index.cgi", "print 'B';\n");
+  const std::string plain = m_dir.Write("B/t.cgi", "print 't';\n");
+  const std::string blank = m_dir.Write("B/t.cgi ", "print 't blank';\n");
+  SeedStore("\"CurrentDirectory\"=\"" + m_dir.File("A") + "\"\n");
+  struct Case {
+    std::string argument, file;
+  } cases[] = {{"index.cgi", here}, {"t.cgi ", blank}, {"\"t.cgi \"", blank}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const std::string before = Read(c.file);
+    auto p = Start({c.argument}, -1, MORVANE_BINARY, m_dir.File("B"));
+    EXPECT_EQ(p->WindowName(), "Morvane - [" + c.file + "]");
+    ClickEditPane(*p);
+    p->Key("ctrl+End");
+    p->Type("#x");
+    p->Key("ctrl+s");
+    EXPECT_TRUE(WaitFor([&] { return Read(c.file) == before + "#x"; })) << Read(c.file);
+    CloseWindow(*p);
+    EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+  }
+  EXPECT_EQ(Read(stored), "print 'A';\n");
+  EXPECT_EQ(Read(plain), "print 't';\n");
+}
+
+// F5, F6 and F7 save a modified script first. When that save fails (beyond the file-size
+// limit: root passes a read-only folder), the failure is shown and nothing is run or
+// requested with what is still on disk. Once the limit is lifted, the same keys save, run and
+// show the script.
+TEST_F(EndToEnd, AfterAFailedSaveNothingIsRunOrRequested) {
+  SeedStore();
+  std::string body = RecordScript(m_record);
+  while (body.size() < 3 * 1024 * 1024) body += "# a line that makes the script large\n";
+  const std::string script = m_server.WriteFile("cgi-bin/big.cgi", body);
+  auto p = Start({script}, 2048 * 1024);  // ulimit -f 2048
+  auto boxShown = [&] {
+    for (const std::string& id : p->Windows())
+      if (e2e::Run({"xdotool", "getwindowname", id}) == "Morvane\n") return true;
+    return false;
+  };
+  ClickEditPane(*p);
+  p->Key("ctrl+End");
+  p->Type("#");
+  for (const char* key : {"F5", "F6", "F7"}) {
+    SCOPED_TRACE(key);
+    p->Key(key);
+    ASSERT_TRUE(WaitFor([&] { return boxShown() || !p->Running(); }, 60000));
+    ASSERT_TRUE(p->Running()) << p->Log();
+    p->Key("Return");  // closes the save failure box
+    ASSERT_TRUE(WaitFor([&] { return !boxShown(); }));
+  }
+  ASSERT_TRUE(p->LiftFileSizeLimit());
+  p->Key("F5");
+  EXPECT_TRUE(RecordHas("A=run")) << Read(m_record);
+  p->Key("F7");
+  EXPECT_TRUE(RecordHas("A=Mozilla")) << Read(m_record);
+  const std::string record = Read(m_record);
+  EXPECT_EQ(Count(record, "A=run"), 1u) << record;
+  EXPECT_EQ(Count(record, "A=Http"), 0u) << record;
+  EXPECT_EQ(Count(record, "A=Mozilla"), 1u) << record;
+  // The server's log comes after the answer: the browser's request is waited for.
+  auto requests = [&] { return Count(Read(m_server.AccessLog()), "/cgi-bin/big.cgi"); };
+  EXPECT_TRUE(WaitFor([&] { return requests() > 0; }));
+  EXPECT_EQ(requests(), 1u) << Read(m_server.AccessLog());
+  EXPECT_TRUE(Read(script) == body + "#") << "the script was not saved once";
+  p->Activate();
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }
 
 // The main window as the screen shows it, taken with ImageMagick's import as a plain PPM.

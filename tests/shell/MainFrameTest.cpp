@@ -20,6 +20,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -447,6 +451,67 @@ TEST_F(MainFrameTest, BarVisibilityOutlivesARestartThroughTheStoreFile) {
   Start();
   EXPECT_TRUE(frame->AddressBand().isVisible());
   EXPECT_FALSE(frame->TabBar().isVisible());
+}
+
+// While it lives, no file of this process can grow (ulimit -f 0): a write fails as on a full
+// disk, and root, whom no folder's mode stops, is stopped too.
+class NoFileGrowth {
+ public:
+  NoFileGrowth() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &m_signal);
+    getrlimit(RLIMIT_FSIZE, &m_limit);
+    const rlimit none = {0, m_limit.rlim_max};
+    m_bSet = setrlimit(RLIMIT_FSIZE, &none) == 0;
+  }
+  ~NoFileGrowth() {
+    setrlimit(RLIMIT_FSIZE, &m_limit);
+    sigaction(SIGXFSZ, &m_signal, nullptr);
+  }
+  NoFileGrowth(const NoFileGrowth&) = delete;
+  NoFileGrowth& operator=(const NoFileGrowth&) = delete;
+  bool IsSet() const { return m_bSet; }
+
+ private:
+  struct sigaction m_signal = {};
+  rlimit m_limit = {};
+  bool m_bSet = false;
+};
+
+// The settings, the recent files and the bars all fail to reach the store at the close: that
+// is said once, and the store file keeps what it held, with nothing half-written beside it.
+TEST_F(MainFrameTest, AStoreThatCannotBeWrittenIsSaidOnceAndKeepsItsFile) {
+  ASSERT_TRUE(Close());
+  Start();
+  const std::string before = ReadStore();
+  ASSERT_NE(before.find("\"ShowStatusBar\"=dword:10000000"), std::string::npos) << before;
+  test::TempDir dir;
+  SavedScript(dir);  // a recent entry
+  frame->OnCommand(ID_VIEW_STATUS_BAR);
+  frame->SettingPane().SetFieldText(IDC_SET_SERVER, "elsewhere");
+  const std::filesystem::path folder = std::filesystem::path(platform::StoreFilePath()).parent_path();
+  auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const std::vector<std::string> beside = names();
+  {
+    NoFileGrowth full;
+    ASSERT_TRUE(full.IsSet());
+    ASSERT_TRUE(Close());
+  }
+  const std::vector<test::ShownMessage> shown = Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text,
+            "設定を " + platform::StoreFilePath() + " に保存することができませんでした。");
+  EXPECT_EQ(shown[0].caption, "Morvane");
+  EXPECT_EQ(shown[0].type, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+  EXPECT_EQ(ReadStore(), before);
+  EXPECT_EQ(names(), beside);
 }
 
 TEST_F(MainFrameTest, CancellingTheSaveQuestionKeepsTheProgramAndWritesNothing) {
