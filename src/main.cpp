@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ExitGuard.h"
 #include "platform/PaintReporter.h"
 #include "platform/WebEngineSetup.h"
 #include "shell/CgiApp.h"
@@ -46,7 +47,14 @@ int main(int argc, char** argv) {
   // The platform hands over the arguments already split and unquoted: the script's path is
   // the first one, its bytes as given (the workspace still takes a quoted text as the same path).
   const std::string commandLine = argc > 1 ? std::string(argv[1]) : std::string();
-  shell::CCgiApp theApp;
-  if (!theApp.InitInstance(commandLine)) return 1;
-  return app.exec();
+  int status = 1;
+  {
+    shell::CCgiApp theApp;
+    if (theApp.InitInstance(commandLine)) status = app.exec();
+  }
+  // The windows are gone. A request still under way is stopped, and the exit waits until no
+  // thread of ours is left inside a library: one still setting libcurl up while the exit cleans
+  // up OpenSSL would crash.
+  platform::CExitGuard::Shared().End();
+  return status;
 }

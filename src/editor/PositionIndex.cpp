@@ -342,7 +342,8 @@ void CPositionIndex::Deleted(size_t at, size_t bytes) {
 }
 
 size_t CPositionIndex::Units() const {
-  KnowUnits(m_chunks.size());
+  // Counting the last chunk can cut it into several, each still to be counted.
+  while (m_nKnownUnits < m_chunks.size()) KnowUnits(m_chunks.size());
   return m_unitAt[m_chunks.size()];
 }
 

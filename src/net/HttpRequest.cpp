@@ -21,6 +21,8 @@
 #include "exec/EucConverter.h"
 #include "exec/ExtraEnvironment.h"
 #include "net/CurlLibrary.h"
+#include "net/TransferStop.h"
+#include "platform/ExitGuard.h"
 #include "platform/ParkedThreads.h"
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
@@ -197,8 +199,8 @@ struct CurlDeleter {
 // Sends the request and collects the start of the body. False with the client's message on
 // failure.
 bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
-              const ServerRequestLimits& limits, platform::CWindowGate* gate, CBodyKeep& body,
-              CHeaderKeep& head, long& code, std::string& message) {
+              const ServerRequestLimits& limits, platform::CWindowGate* gate, CTransferStop& stop,
+              CBodyKeep& body, CHeaderKeep& head, long& code, std::string& message) {
   if (!Curl().Loaded()) {
     message = res::Format(res::TextUtf8(res::TextId::ErrCurl), Curl().Error());
     return false;
@@ -209,6 +211,7 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
     return false;
   }
   CURL* h = curl.get();
+  stop.Attach(Curl(), h);
   char error[CURL_ERROR_SIZE] = {};
   body.bytes.reserve(kBodyKeep);
 
@@ -225,12 +228,13 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   std::vector<std::string> lines = {length, "Content-Type:application/x-www-form-urlencoded",
                                     "Cache-Control: no-cache", "Pragma: no-cache",
                                     "Expect:"};  // an empty value keeps curl from adding it
-  // The extra environment's HTTP_* lines, checked again here: a bad line never goes out. One
-  // named like a header above, or curl's own (User-Agent, Host, Accept), takes its place; the
-  // body's length stays the request's own.
-  for (const exec::EnvEntry& header :
-       exec::RequestHeaders(exec::ParseExtraEnvironment(fields.strExtraEnvironment))) {
-    if (strcasecmp(header.strName.c_str(), "Content-Length") == 0) continue;
+  // The extra environment's HTTP_* lines, checked again here: a bad line never goes out, nor
+  // one that frames the request (its length, host and connection stay the request's own). One
+  // named like a header above, or curl's own (User-Agent, Accept), takes its place. Their values
+  // reach the script in its code, as a run's variables do.
+  for (const exec::EnvEntry& header : exec::InScriptCode(
+           exec::RequestHeaders(exec::ParseExtraEnvironment(fields.strExtraEnvironment)),
+           fields.nCharSet)) {
     auto same = std::find_if(lines.begin(), lines.end(),
                              [&](const std::string& l) { return SameHeader(l, header.strName); });
     if (same != lines.end())
@@ -348,7 +352,7 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
 // `read`: the fields are still to be read on the window thread.
 int Request(platform::CWindowGate& gate, IServerRequestHost* host,
             const ServerRequestLimits& limits, ServerRequestFields& fields, bool read,
-            ServerAddress& address) {
+            CTransferStop& stop, ServerAddress& address) {
   if (read && !Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
   address = SplitServerAddress(fields.strUrl);
   const int code = fields.nCharSet;
@@ -371,7 +375,8 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   long status = 0;
   std::string message;
   const auto started = std::chrono::steady_clock::now();
-  const bool answered = Transfer(address, fields, limits, &gate, kept, head, status, message);
+  const bool answered =
+      Transfer(address, fields, limits, &gate, stop, kept, head, status, message);
   const int64_t millis = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - started)
                              .count();
@@ -422,12 +427,20 @@ namespace {
 int Proc(const std::shared_ptr<platform::CWindowGate>& gate, IServerRequestHost* host,
          const ServerRequestLimits& limits, const ServerRequestFields* given) {
   if (!gate || !host) return 0;
+  CTransferStop stop;
+  // The process's end stops the request at once rather than wait for the server: the window is
+  // gone by then (the end runs on its thread), and the transfer's sockets are shut.
+  platform::CExitGuard::CScope guarded(platform::CExitGuard::Shared(), [g = gate.get(), &stop] {
+    g->Close();
+    stop.Stop();
+  });
+  if (!guarded.Entered()) return 0;
   ServerRequestFields fields;
   ServerAddress address;
   std::string message;
   try {
     if (given) fields = *given;
-    return Request(*gate, host, limits, fields, !given, address);
+    return Request(*gate, host, limits, fields, !given, stop, address);
   } catch (const std::bad_alloc&) {
     message = Curl().easy_strerror(CURLE_OUT_OF_MEMORY);
   } catch (const std::exception& e) {

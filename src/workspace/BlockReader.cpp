@@ -14,12 +14,32 @@
 namespace workspace {
 namespace {
 
+// Only a regular file is read: opening a FIFO waits for a writer, and reading it or a device
+// can wait for ever, all on the window thread. The status is looked at before the open, so that
+// no device is opened at all, and again on the descriptor, for a file swapped in between; the
+// open itself never waits.
 int OpenForReading(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  return fd;
+  if (fd < 0) return -1;
+  int error = 0;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = EINVAL;
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
 }
 
 // Reads up to `count` bytes; fewer only at the end of the file. -1 on error.

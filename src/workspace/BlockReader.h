@@ -12,7 +12,7 @@ namespace workspace {
 enum class ReadResult { Ok, CannotOpen, NoMemory, ReadError };
 
 // Reads the whole file at `path` (the file system's bytes) into `bytes`. On failure `bytes` is
-// left empty.
+// left empty. Anything but a regular file cannot be opened (see CBlockReader::Open).
 ReadResult ReadWholeFile(const std::string& path, std::string& bytes);
 
 // True when the first line break of `bytes` is CR LF; false for LF, a lone CR or none. A script
@@ -29,7 +29,8 @@ class CBlockReader {
   CBlockReader(const CBlockReader&) = delete;
   CBlockReader& operator=(const CBlockReader&) = delete;
 
-  // Opens `path` (the file system's bytes) for reading; false with ErrorCode() set when it cannot.
+  // Opens `path` (the file system's bytes) for reading; false with ErrorCode() set when it cannot,
+  // also for anything but a regular file (a FIFO, a device, a folder), which is never waited on.
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return m_fd >= 0; }

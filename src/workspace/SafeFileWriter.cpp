@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <new>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/FileLinks.h"
 
@@ -122,6 +124,69 @@ bool WriteAll(int fd, const char* bytes, size_t count, off_t* offset) {
   return true;
 }
 
+// A list or value of an extended attribute of `fd`, by `get(buffer, size)` that answers as
+// flistxattr and fgetxattr do; false with errno set on failure. Sized anew when it grew since
+// its size was asked.
+template <typename Get>
+bool ReadAttribute(std::vector<char>& out, Get get) {
+  for (;;) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return false;
+    out.resize(static_cast<size_t>(size));
+    if (size == 0) return true;
+    const ssize_t got = get(out.data(), out.size());
+    if (got >= 0) {
+      out.resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+}
+
+// The names of `fd`'s extended attributes, each ending in its NUL; an empty list where the file
+// system keeps none.
+bool AttributeNames(int fd, std::vector<char>& names) {
+  if (ReadAttribute(names, [fd](char* b, size_t n) { return ::flistxattr(fd, b, n); }))
+    return true;
+  names.clear();
+  return errno == ENOTSUP;
+}
+
+bool HasName(const std::vector<char>& names, const char* name) {
+  for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1)
+    if (std::strcmp(names.data() + at, name) == 0) return true;
+  return false;
+}
+
+// The security namespace holds the system's own labels, which it gives a new file itself.
+bool IsSystemsLabel(const char* name) { return std::strncmp(name, "security.", 9) == 0; }
+
+// Gives `to` exactly the extended attributes of `from`, its access ACL (system.posix_acl_access)
+// among them, so that whoever the ACL lets read the file still can after a save. An attribute
+// the folder's default ACL gave the new file goes when the original has none. False with errno
+// set on failure.
+bool CopyAttributes(int from, int to) {
+  std::vector<char> names;
+  std::vector<char> made;
+  if (!AttributeNames(from, names) || !AttributeNames(to, made)) return false;
+  std::vector<char> value;
+  for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    const char* name = names.data() + at;
+    if (!ReadAttribute(value, [&](char* b, size_t n) { return ::fgetxattr(from, name, b, n); })) {
+      if (errno == ENODATA) continue;  // removed since it was listed
+      return false;
+    }
+    if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0 && !IsSystemsLabel(name))
+      return false;
+  }
+  for (size_t at = 0; at < made.size(); at += std::strlen(made.data() + at) + 1) {
+    const char* name = made.data() + at;
+    if (HasName(names, name) || IsSystemsLabel(name)) continue;
+    if (::fremovexattr(to, name) != 0 && errno != ENODATA) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CSafeFileWriter::~CSafeFileWriter() { Abort(); }
@@ -144,7 +209,7 @@ void CSafeFileWriter::Reset() {
 
 bool CSafeFileWriter::Open(const std::string& path) {
   Reset();
-  m_bInPlace = false;
+  m_refusal = Refusal::None;
   m_bFailed = false;
   m_nError = 0;
   m_strError.clear();
@@ -160,9 +225,15 @@ bool CSafeFileWriter::Open(const std::string& path) {
   if (exists) {
     if (S_ISDIR(st.st_mode)) return Fail("open", EISDIR);
     if (!S_ISREG(st.st_mode)) return Fail("open", EINVAL);
-    // The file must be writable as such, as it would be for a plain rewrite.
-    original = ::open(m_strTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // The file must be writable as such, as it would be for a plain rewrite. The open never
+    // waits: a FIFO swapped in since the look above has no reader, or is refused below.
+    original = ::open(m_strTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (original < 0) return Fail("open", errno);
+    if (::fstat(original, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int e = S_ISREG(st.st_mode) ? errno : EINVAL;
+      ::close(original);
+      return Fail("open", e);
+    }
   }
 
   RemoveStaleTemporaries(m_strTarget);
@@ -179,30 +250,36 @@ bool CSafeFileWriter::Open(const std::string& path) {
   if (fd < 0) fd = CreateNamedTemporary(m_strTarget, mode, m_strTemp, createError);
 
   if (fd < 0) {
-    if (exists && (createError == EACCES || createError == EPERM)) {
-      // The folder takes no new file: rewriting the file itself is the only way left.
-      m_fd = original;
-      m_bInPlace = true;
-      return true;
-    }
     if (original >= 0) ::close(original);
+    // Where the folder takes no new file, only a rewrite of the file itself is left, and no
+    // rewrite in place is whole when it is cut short: a kill, a crash, the size limit or a full
+    // disk midway leaves a file that is neither the old text nor the new. Refused.
+    if (exists && (createError == EACCES || createError == EPERM))
+      m_refusal = Refusal::NoReplacement;
     return Fail("create", createError);
   }
-  if (original >= 0) ::close(original);
-
-  if (exists) {
-    // Owner first: a change of owner clears the set-id bits that the mode then restores.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Only the owner's group may be out of reach; the mode is still kept.
-    }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) {
-      int e = errno;
-      m_fd = fd;
-      Reset();
-      return Fail("chmod", e);
-    }
-  }
   m_fd = fd;
+  const bool carried = !exists || CarryOver(original, fd, st);
+  if (original >= 0) ::close(original);
+  if (!carried) Reset();
+  return carried;
+}
+
+// Gives the new file `to` what the original file has beside its content: owner and group,
+// extended attributes, mode. A new file that cannot have the original's owner and group would
+// take the original's place as the saver's file: refused.
+bool CSafeFileWriter::CarryOver(int from, int to, const struct stat& original) {
+  // Owner first: a change of owner clears the set-id bits that the mode then restores.
+  const int chownError = ::fchown(to, original.st_uid, original.st_gid) == 0 ? 0 : errno;
+  struct stat made {};
+  if (::fstat(to, &made) != 0) return Fail("stat", errno);
+  if (made.st_uid != original.st_uid || made.st_gid != original.st_gid) {
+    m_refusal = Refusal::OwnerNotKept;
+    return Fail("chown", chownError ? chownError : EPERM);
+  }
+  if (!CopyAttributes(from, to)) return Fail("xattr", errno);
+  // After the ACL, whose mask the mode's group bits then set as the original has them.
+  if (::fchmod(to, original.st_mode & 07777) != 0) return Fail("chmod", errno);
   return true;
 }
 
@@ -216,7 +293,7 @@ bool CSafeFileWriter::Flush() {
 int CSafeFileWriter::Write(const char* bytes, int count) {
   if (m_fd < 0 || m_bFailed) return -1;
   if (count <= 0) return 0;
-  if (!m_bInPlace && m_buffer.empty() && static_cast<size_t>(count) >= kFlushSize) {
+  if (m_buffer.empty() && static_cast<size_t>(count) >= kFlushSize) {
     if (WriteAll(m_fd, bytes, static_cast<size_t>(count), nullptr)) return count;
     Fail("write", errno);
     Reset();  // the temporary goes at once, not only at Commit or Abort
@@ -229,7 +306,7 @@ int CSafeFileWriter::Write(const char* bytes, int count) {
     Reset();
     return -1;
   }
-  if (!m_bInPlace && m_buffer.size() >= kFlushSize && !Flush()) {
+  if (m_buffer.size() >= kFlushSize && !Flush()) {
     Reset();
     return -1;
   }
@@ -244,30 +321,6 @@ bool CSafeFileWriter::Commit() {
   if (m_bFailed) {
     Reset();
     return false;
-  }
-
-  if (m_bInPlace) {
-    off_t size = static_cast<off_t>(m_buffer.size());
-    // Claim the space first, so that a full disk is found before the file is touched.
-    if (size > 0 && ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS) {
-      int e = errno;
-      Reset();
-      return Fail("allocate", e);
-    }
-    off_t offset = 0;
-    bool ok = WriteAll(m_fd, m_buffer.data(), m_buffer.size(), &offset);
-    if (ok) ok = ::ftruncate(m_fd, size) == 0;
-    if (ok) ok = ::fsync(m_fd) == 0;
-    int e = errno;
-    int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 && ok) {
-      ok = false;
-      e = errno;
-    }
-    Reset();
-    return ok ? true : Fail("write", e);
   }
 
   if (!Flush()) {
@@ -327,10 +380,12 @@ bool CSafeFileWriter::LinkUnnamed() {
   if (::fstat(m_fd, &st) != 0) return Fail("stat", errno);
   int named = CreateNamedTemporary(m_strTarget, 0600, m_strTemp, error);
   if (named < 0) return Fail("create", error);
-  if (::fchown(named, st.st_uid, st.st_gid) != 0) {
-    // As in Open: only the group may be out of reach.
+  // The unnamed file carries the original's owner, attributes and mode by now.
+  if (!CarryOver(m_fd, named, st)) {
+    ::close(named);
+    return false;
   }
-  bool ok = ::fchmod(named, st.st_mode & 07777) == 0;
+  bool ok = true;
   char block[65536];
   for (off_t offset = 0; ok;) {
     ssize_t n = ::pread(m_fd, block, sizeof block, offset);

@@ -48,6 +48,22 @@ ReadResult ReadWithBlockReader(const std::string& path, int code, std::string& b
   return ReadResult::Ok;
 }
 
+// The save failure message, with the reason where the writer refused a save that the file's
+// permissions alone would have allowed.
+std::string SaveFailureText(const std::string& path, CSafeFileWriter::Refusal refusal) {
+  static const struct {
+    CSafeFileWriter::Refusal refusal;
+    res::TextId reason;
+  } kReasons[] = {
+      {CSafeFileWriter::Refusal::NoReplacement, res::TextId::SaveNoReplacement},
+      {CSafeFileWriter::Refusal::OwnerNotKept, res::TextId::SaveOwnerNotKept},
+  };
+  std::string text = res::Format(res::TextUtf8(res::TextId::CannotSave), path);
+  for (const auto& r : kReasons)
+    if (r.refusal == refusal) text += "\n" + res::TextUtf8(r.reason);
+  return text;
+}
+
 // Perl colouring or none, from the script's path and its first line, after every change of
 // either by a file operation.
 void ChooseSyntax(editor::CScriptEdit& edit, const std::string& path) {
@@ -228,7 +244,9 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, int code) {
 bool CWorkspaceWnd::WriteScript(const std::string& path, int code, bool lossy) {
   CSafeFileWriter file;
   if (!file.Open(path)) {
-    ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);
+    platform::Prompts().MessageBox(SaveFailureText(path, file.Refused()),
+                                   res::LoadStringUtf8(ids::IDS_TITLE),
+                                   MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   CBlockWriter writer(

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <ostream>
 #include <cstdint>
+#include <vector>
 
 #include "e2e/Desktop.h"
 #include "e2e/PrivateNamespaces.h"
@@ -84,9 +85,7 @@ class EndToEnd : public ::testing::Test {
   // XTEST input reaches a widget only once it has the focus: click into the Edit pane.
   void ClickEditPane(Program& p) { p.Click(400, 200); }
 
-  std::unique_ptr<Program> Start(const std::vector<std::string>& args,
-                                 long long fileSizeLimit = -1,
-                                 const std::string& binary = MORVANE_BINARY) {
+  std::vector<std::string> Environment() const {
     std::vector<std::string> env = {"DISPLAY=" + s_desktop->Display(),
                                     "XDG_CONFIG_HOME=" + m_config,
                                     "HOME=" + m_dir.Path().string(),
@@ -95,7 +94,13 @@ class EndToEnd : public ::testing::Test {
     // A sanitizer build of the program keeps the suite's sanitizer settings.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    auto p = std::make_unique<Program>(binary, args, env, fileSizeLimit);
+    return env;
+  }
+
+  std::unique_ptr<Program> Start(const std::vector<std::string>& args,
+                                 long long fileSizeLimit = -1,
+                                 const std::string& binary = MORVANE_BINARY) {
+    auto p = std::make_unique<Program>(binary, args, Environment(), fileSizeLimit);
     p->WaitWindow();
     p->Activate();
     return p;
@@ -317,6 +322,64 @@ TEST_F(EndToEnd, AChangeByAnotherProgramIsOfferedAfterActivation) {
   CloseWindow(*p);
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();  // no save question: nothing was left modified
   EXPECT_EQ(Read(script), "print 2;\n");
+}
+
+// The program's windows on the screen other than `main`.
+std::vector<std::string> OtherWindows(Program& p, const std::string& main) {
+  std::vector<std::string> ids = p.Windows();
+  ids.erase(std::remove(ids.begin(), ids.end(), main), ids.end());
+  return ids;
+}
+
+// A FIFO as the script is refused with the open failure message, and the window goes on:
+// nothing waits for a writer that never comes. Here, the FIFO named at start.
+TEST_F(EndToEnd, AFifoNamedAtStartIsRefused) {
+  SeedStore();
+  const std::string fifo = m_dir.File("fifo.cgi");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  Program p(MORVANE_BINARY, {fifo}, Environment());
+  // The failure box comes before the main window, which then holds a new script.
+  ASSERT_TRUE(WaitFor([&] { return p.Windows().size() == 1 || !p.Running(); }, 30000))
+      << "no window: the program waits in the FIFO's open\n" << p.Log();
+  p.WaitWindow();
+  p.Activate();
+  p.Key("Return");
+  EXPECT_TRUE(WaitFor([&] { return p.WindowName() == "Morvane" && p.Windows().size() == 1; }));
+  CloseWindow(p);
+  EXPECT_EQ(p.WaitExit(20000), 0) << p.Log();
+}
+
+// And a FIFO put in the script's place, when the question to read it again is answered Yes.
+TEST_F(EndToEnd, AFifoInTheScriptsPlaceIsRefusedAtAReload) {
+  SeedStore();
+  TempDir staging;
+  const std::string fifo = staging.File("fifo.cgi");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string script = m_dir.Write("r.cgi", "print 1;\n");
+  auto p = Start({script});
+  const std::string main = p->Current();
+  // The FIFO takes the script's place with a new time: the watcher asks to read it again.
+  ASSERT_EQ(std::system(("touch -d @" + std::to_string(time(nullptr) + 5) + " '" + fifo +
+                         "' && mv '" + fifo + "' '" + script + "'")
+                            .c_str()),
+            0);
+  std::vector<std::string> question;
+  ASSERT_TRUE(WaitFor([&] { return (question = OtherWindows(*p, main)).size() == 1; }));
+  p->Key("Return");  // Yes: read it again
+  // A new box, the open failure, once the question has gone.
+  std::vector<std::string> failure;
+  ASSERT_TRUE(WaitFor([&] {
+    failure = OtherWindows(*p, main);
+    return failure.size() == 1 && failure != question;
+  })) << "no failure box: the window waits in the FIFO's open";
+  p->Key("Return");
+  EXPECT_TRUE(WaitFor([&] { return OtherWindows(*p, main).empty(); }));
+  EXPECT_EQ(p->WindowName(), "Morvane - [" + script + "]");
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();  // the script was left unmodified
+  struct stat st {};
+  EXPECT_EQ(stat(script.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(EndToEnd, ClosingWithAModifiedScriptAsksToSave) {

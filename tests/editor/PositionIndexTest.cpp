@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/TextCodec.h"
@@ -32,9 +34,16 @@ std::vector<Char> Decode(const std::string& text) {
   return chars;
 }
 
-size_t UnitsOf(const std::string& text) {
+// The units of the characters that end by `end`.
+size_t UnitsOf(std::string_view text, size_t end = SIZE_MAX) {
   size_t units = 0;
-  for (const Char& c : Decode(text)) units += c.units;
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const size_t width = std::max<size_t>(platform::Utf8CharAt(text, i, cp), 1);
+    if (i + width > end) break;
+    units += width == 4 ? 2 : 1;
+    i += width;
+  }
   return units;
 }
 
@@ -181,6 +190,50 @@ TEST(PositionIndex, FollowsEditsAcrossChunks) {
     f.index.ByteOf(50);
     EXPECT_LT(f.read, f.text.size() / 2);
     f.Check(rng, 300);
+  }
+}
+
+// An insertion makes its chunk longer than the index keeps one, and the first query after it is
+// the length: the new characters are in it, however far the chunk then has to be cut. Each
+// chunk starts as loading leaves it and grows to just below, at and just past every length
+// where its cutting changes, at the start, in the middle and at the end of the text.
+TEST(PositionIndex, TheLengthRightAfterAnInsertionCountsIt) {
+  constexpr size_t C = CPositionIndex::kChunkBytes;
+  constexpr size_t S = CPositionIndex::kSplitBytes;
+  const size_t before[] = {1, C, 2 * C};
+  const size_t grown[] = {2 * C - 1, 2 * C, 2 * C + 1, 3 * C, S - 1, S + 4, S + 5, 2 * S + 3 * C};
+  enum Where { kFirst, kMiddle, kLast };
+  std::string pattern;  // one, two, three and four bytes: the units are not the bytes
+  while (pattern.size() < 3 * S) pattern += "ab\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80\n";
+  for (const size_t from : before) {
+    for (const size_t to : grown) {
+      if (to <= from) continue;
+      for (const Where where : {kFirst, kMiddle, kLast}) {
+        SCOPED_TRACE(testing::Message() << from << " -> " << to << " where " << where);
+        Follower f;
+        // Loading leaves whole chunks: the text before and after the chunk that grows is
+        // loaded on its own.
+        const auto load = [&f, &pattern](size_t bytes) {
+          const std::string piece = pattern.substr(f.text.size() % 12, bytes);  // goes on
+          f.text += piece;
+          f.index.Append(piece);
+        };
+        if (where != kFirst) load(2 * C);
+        const size_t start = f.text.size();
+        load(from);
+        if (where != kLast) load(C);
+        const size_t at = start + (from + 1) / 2;
+        const std::string piece = pattern.substr(3, to - from);
+        f.index.Inserted(at, piece.size());
+        f.text.insert(at, piece);
+        const size_t units = UnitsOf(f.text);
+        ASSERT_EQ(f.index.Units(), units);
+        const size_t after = at + piece.size();
+        EXPECT_EQ(f.index.UnitsBefore(after), UnitsOf(f.text, after));
+        EXPECT_EQ(f.index.ByteOf(units), f.text.size());
+        EXPECT_LT(f.index.ByteOf(units - 1), f.text.size());
+      }
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +119,33 @@ TEST_F(Panes, OutputPanesStopAtTheirCapacity) {
   EXPECT_EQ(server.SetTextBytes(big.data(), static_cast<int>(big.size())), 32767);
   // The Edit pane's capacity is far beyond that.
   EXPECT_EQ(edit.SetTextBytes(big.data(), static_cast<int>(big.size())), 40000);
+}
+
+// A run's output arrives block by block and far beyond the pane's capacity: the pane fills up to
+// it, and its length is what it holds (a count left behind let the pane stop short, and misled
+// printing and the selection of the last line).
+TEST_F(Panes, ALongRunFillsTheRunPaneAndItsLengthIsWhatItHolds) {
+  // Lines of 16 bytes and 11 positions, Shift-JIS, which the widget holds in UTF-8 (more bytes
+  // than positions); blocks of whole lines, as the run's reader hands them over.
+  const std::string word = Sj("出力の行");
+  std::string output;
+  for (int i = 0; output.size() < 300000; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%06d", i);
+    output += word + number + "\r\n";
+  }
+  for (size_t at = 0; at < output.size(); at += 4096) {
+    const size_t n = std::min<size_t>(4096, output.size() - at);
+    run.AppendBytes(output.data() + at, static_cast<int>(n));
+  }
+  // 2978 whole lines, then the word and five digits of the next.
+  const std::string held = run.GetWholeText();
+  EXPECT_EQ(held.size(), 2978u * 16 + 8 + 5);
+  // Each block went to the end: the text is the output's start, up to its last byte.
+  const size_t same = static_cast<size_t>(
+      std::mismatch(held.begin(), held.end(), output.begin()).first - held.begin());
+  EXPECT_EQ(same, held.size());
+  EXPECT_EQ(run.GetTextLength(), 32767);
 }
 
 TEST_F(Panes, WorkerWritesThroughTheGateWhileTheWindowThreadRuns) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exec/CharCode.h"
@@ -130,20 +135,61 @@ TEST(BlockReader, EmptyFileEndsAtOnce) {
   for (int code : {2, 3}) EXPECT_EQ(ReadBlocks(path, code, {4096}), "");
 }
 
-TEST(BlockReader, OpenAndReadFailuresAreReported) {
-  test::TempDir dir;
-  CBlockReader missing(2);
-  EXPECT_FALSE(missing.Open(dir.File("none.pl")));
-  EXPECT_EQ(missing.ErrorCode(), ENOENT);
+// Unless released within five seconds, opens and closes `fifo` for writing again and again
+// until it is, so that a reader that waits in its open, or reads, comes to an end.
+class FifoRescue {
+ public:
+  explicit FifoRescue(std::string fifo)
+      : m_thread([this, fifo] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          auto released = [this] { return m_released; };
+          if (m_cv.wait_for(lock, std::chrono::seconds(5), released)) return;
+          do {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+          } while (!m_cv.wait_for(lock, std::chrono::milliseconds(100), released));
+        }) {}
+  ~FifoRescue() {
+    Release();
+    m_thread.join();
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_cv.notify_all();
+  }
 
-  // A folder opens but cannot be read.
-  for (int code : {2, 3}) {
-    CBlockReader reader(code);
-    ASSERT_TRUE(reader.Open(dir.Path().string()));
-    bool failed = false;
-    PullAll(reader.Callback(), {4096}, &failed);
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(reader.ErrorCode(), EISDIR);
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_released = false;
+  std::thread m_thread;
+};
+
+// Anything but a regular file is refused at once: a FIFO's open would wait for a writer, and a
+// device or a FIFO can be read for ever.
+TEST(BlockReader, OnlyARegularFileOpens) {
+  test::TempDir dir;
+  const std::string fifo = dir.File("fifo.pl");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  struct Case {
+    std::string path;
+    int error;
+  } cases[] = {{dir.File("none.pl"), ENOENT},
+               {dir.Path().string(), EISDIR},
+               {fifo, EINVAL},
+               {"/dev/zero", EINVAL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (int code : {2, 3}) {
+      FifoRescue rescue(fifo);  // should the reader wait after all
+      CBlockReader reader(code);
+      EXPECT_FALSE(reader.Open(c.path));
+      EXPECT_EQ(reader.ErrorCode(), c.error);
+      std::string bytes = "stale";
+      EXPECT_EQ(workspace::ReadWholeFile(c.path, bytes), ReadResult::CannotOpen);
+      EXPECT_EQ(bytes, "");
+    }
   }
 }
 
@@ -174,7 +220,6 @@ TEST(ReadWholeFile, DistinguishesItsFailures) {
     ReadResult result;
   } cases[] = {{path, ReadResult::Ok},
                {dir.File("missing.pl"), ReadResult::CannotOpen},
-               {dir.Path().string(), ReadResult::ReadError},
                {big, ReadResult::NoMemory}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

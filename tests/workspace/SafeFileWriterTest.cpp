@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 
@@ -188,13 +190,111 @@ void FillUp(const std::string& dir) {
   ::close(fd);
 }
 
+// 24 MiB of lines of `c`: a save of it takes long enough to be killed midway.
+std::string BigText(char c) {
+  std::string line(99, c);
+  line += '\n';
+  std::string text;
+  text.reserve(24u << 20);
+  while (text.size() < (24u << 20)) text += line;
+  return text;
+}
+
+// A child that saves `content` over `path` as the program does (as nobody where `asNobody`),
+// ending with 0 when saved and 1 when not; returned once it is about to begin.
+pid_t StartSave(const std::string& path, const std::string& content, bool asNobody) {
+  int ready[2];
+  EXPECT_EQ(::pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ready[0]);
+    if (asNobody) BecomeNobody();
+    if (asNobody && ::geteuid() == 0 && !g_ownUserNamespace) ::_exit(3);
+    CSafeFileWriter file;
+    if (::write(ready[1], "s", 1) != 1) ::_exit(2);
+    ::_exit(SaveLikeTheProgram(path, content, file) ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  EXPECT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  return pid;
+}
+
+// The shortest of three whole saves of `content` over `path`, to spread kills over.
+std::chrono::microseconds WholeSaveTime(const std::string& path, const std::string& content) {
+  std::chrono::microseconds whole = std::chrono::hours(1);
+  for (int i = 0; i < 3; ++i) {
+    const auto begun = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(StartSave(path, content, false), &status, 0);
+    whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - begun));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  return whole;
+}
+
+// A file's extended attributes, name by name, as the file system holds them.
+std::map<std::string, std::string> Attributes(const std::string& path) {
+  std::map<std::string, std::string> found;
+  char names[4096];
+  const ssize_t size = ::listxattr(path.c_str(), names, sizeof names);
+  EXPECT_GE(size, 0) << path << ": " << std::strerror(errno);
+  for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    char value[4096];
+    const ssize_t n = ::getxattr(path.c_str(), names + at, value, sizeof value);
+    EXPECT_GE(n, 0) << names + at;
+    found[names + at] = std::string(value, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+  }
+  return found;
+}
+
+// An access ACL as the kernel keeps it in system.posix_acl_access: version 2, then an entry
+// (tag, permissions, id) each for the owner, `reader` with read permission, the group, the
+// mask and the others.
+std::string AclWithReader(uid_t reader) {
+  std::string acl;
+  auto put = [&acl](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  constexpr uint32_t kNoId = 0xFFFFFFFF;
+  put(2, 4);
+  const uint32_t entries[][3] = {
+      {0x01, 6, kNoId}, {0x02, 4, reader}, {0x04, 4, kNoId}, {0x10, 4, kNoId}, {0x20, 0, kNoId}};
+  for (const auto& e : entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+  }
+  return acl;
+}
+
+// Whether `uid` may open `path` for reading, asked in a child that is that user.
+bool CanRead(const std::string& path, uid_t uid) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+        ::setresuid(uid, uid, uid) != 0)
+      ::_exit(2);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ::_exit(fd >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 2);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(SafeFileWriter, ReplacesContentAndKeepsMode) {
   test::TempDir dir;
   std::string path = dir.Write("a.pl", "old content that is longer than the new");
   ::chmod(path.c_str(), 0751);
   CSafeFileWriter writer;
   ASSERT_TRUE(Save(path, "new", writer)) << writer.Error();
-  EXPECT_FALSE(writer.InPlace());
+  EXPECT_EQ(writer.Refused(), CSafeFileWriter::Refusal::None);
   EXPECT_EQ(Read(path), "new");
   EXPECT_EQ(ModeOf(path), 0751u);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.pl"});
@@ -316,19 +416,73 @@ class ReadOnlyFolder : public ::testing::Test {
   std::string m_locked;
 };
 
-TEST_F(ReadOnlyFolder, WritableFileIsRewrittenInPlace) {
-  ino_t inode = InodeOf(m_writable);
-  EXPECT_TRUE(InChild([&] {
-    BecomeNobody();
-    CSafeFileWriter writer;
-    ASSERT_TRUE(writer.Open(m_writable)) << writer.Error();
-    EXPECT_TRUE(writer.InPlace());
-    EXPECT_EQ(writer.Write("new", 3), 3);
-    EXPECT_TRUE(writer.Commit()) << writer.Error();
-  }));
-  EXPECT_EQ(Read(m_writable), "new");
-  EXPECT_EQ(InodeOf(m_writable), inode);
-  EXPECT_EQ(ModeOf(m_writable), 0666u);
+// Only a rewrite in place could save here, and none is whole when it is cut short: refused,
+// also where the size limit would have cut it (with the limit's signal caught, as the program
+// does, or left to end the process), before anything is written.
+TEST_F(ReadOnlyFolder, WritableFileIsNotRewrittenInPlace) {
+  std::string original;
+  while (original.size() < (5u << 20)) original += "print 'the original line';\n";
+  m_dir.Write("ro/w.pl", original);
+  const std::string content(original.size(), 'n');
+  const ino_t inode = InodeOf(m_writable);
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    void (*onLimit)(int);
+  } cases[] = {{"no limit", RLIM_INFINITY, SIG_DFL},
+               {"2 MiB limit, its signal ignored", 2u << 20, SIG_IGN},
+               {"2 MiB limit, its signal left as it is", 2u << 20, SIG_DFL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(InChild([&] {
+      BecomeNobody();
+      ::signal(SIGXFSZ, c.onLimit);
+      rlimit limit{c.limit, c.limit};
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+      CSafeFileWriter writer;
+      EXPECT_FALSE(SaveLikeTheProgram(m_writable, content, writer));
+      EXPECT_EQ(writer.Refused(), CSafeFileWriter::Refusal::NoReplacement);
+      EXPECT_EQ(writer.ErrorCode(), EACCES) << writer.Error();
+    }));
+    EXPECT_TRUE(Read(m_writable) == original) << "the file changed";
+    EXPECT_EQ(InodeOf(m_writable), inode);
+    EXPECT_EQ(ModeOf(m_writable), 0666u);
+    EXPECT_EQ(Names(m_dir.Path() / "ro"), (std::vector<std::string>{"l.pl", "w.pl"}));
+  }
+}
+
+// Saves killed at random moments, spread over four times what a whole save takes where it can
+// be made (a rewrite in place, buffering all first, took up to three): the file is always one
+// text whole, and here the original, for no save begins.
+TEST_F(ReadOnlyFolder, SavesKilledAtRandomMomentsLeaveTheOriginal) {
+  const std::string contents[2] = {BigText('a'), BigText('b')};
+  const auto whole = WholeSaveTime(m_dir.Write("open.cgi", contents[0]), contents[1]);
+  ::chmod((m_dir.Path() / "ro").c_str(), 0755);
+  const std::string path = m_dir.Write("ro/big.cgi", contents[0]);
+  ::chmod(path.c_str(), 0666);
+  ::chmod((m_dir.Path() / "ro").c_str(), 0555);
+
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> moment(0.0, 4.0);
+  int current = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int round = 0; round < 32 && std::chrono::steady_clock::now() < deadline; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const pid_t pid = StartSave(path, contents[1 - current], true);
+    ::usleep(static_cast<useconds_t>(moment(random) * static_cast<double>(whole.count())));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const std::string now = Read(path);
+    ASSERT_TRUE(now == contents[0] || now == contents[1])
+        << "neither text: " << now.size() << " bytes";
+    if (now != contents[current]) current = 1 - current;
+    EXPECT_EQ(current, 0) << "saved in place";
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 1);  // refused
+    }
+  }
+  EXPECT_EQ(Names(m_dir.Path() / "ro"), (std::vector<std::string>{"big.cgi", "l.pl", "w.pl"}));
 }
 
 TEST_F(ReadOnlyFolder, LockedFileIsRefused) {
@@ -340,6 +494,106 @@ TEST_F(ReadOnlyFolder, LockedFileIsRefused) {
   }));
   EXPECT_EQ(Read(m_locked), "original locked");
   EXPECT_EQ(Names(m_dir.Path() / "ro"), (std::vector<std::string>{"l.pl", "w.pl"}));
+}
+
+// Files in shared folders that the saver may write. The new file must be the owner's and in
+// the group the original was; where it cannot be, nothing is saved.
+TEST(SafeFileWriter, AnotherUsersFileKeepsItsOwnerOrIsNotSaved) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  constexpr uid_t kOther = 4321;
+  test::TempDir dir;
+  ::chmod(dir.Path().c_str(), 0755);
+  struct Case {
+    const char* name;
+    mode_t folder;
+    uid_t owner;
+    gid_t group;
+    bool asNobody;
+    bool saved;
+  } cases[] = {{"another user's", 0777, kOther, kOther, true, false},
+               {"another user's in a sticky folder", 01777, kOther, kOther, true, false},
+               {"the saver's own in a group not the saver's", 0777, kNobody, kOther, true, false},
+               {"the saver's own", 0777, kNobody, kNobody, true, true},
+               {"another user's, saved by root", 0755, kOther, kOther, false, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.Path() / ("shared" + std::to_string(++n));
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), c.folder);
+    const std::string path = dir.Write(folder.filename().string() + "/f.pl", "original");
+    ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+    ::chmod(path.c_str(), 0666);
+    EXPECT_TRUE(InChild([&] {
+      if (c.asNobody) BecomeNobody();
+      CSafeFileWriter writer;
+      EXPECT_EQ(Save(path, "new", writer), c.saved) << writer.Error();
+      if (!c.saved) {
+        EXPECT_EQ(writer.Refused(), CSafeFileWriter::Refusal::OwnerNotKept);
+        EXPECT_EQ(writer.ErrorCode(), EPERM) << writer.Error();
+      }
+    }));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.group);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(Read(path), c.saved ? "new" : "original");
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"f.pl"});
+  }
+}
+
+// A web server given read access by an ACL keeps it; the file's own attributes go with it, and
+// one the folder's default ACL would give a new file does not come in.
+TEST(SafeFileWriter, AclAndExtendedAttributesGoWithTheFile) {
+  constexpr uid_t kWebServer = 33;
+  test::TempDir dir;
+  ::chmod(dir.Path().c_str(), 0755);
+  const std::string probe = dir.Write("probe", "");
+  if (::setxattr(probe.c_str(), "user.morvane.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the test folder's file system takes no user attributes: "
+                 << std::strerror(errno);
+  const std::string acl = AclWithReader(kWebServer);
+  if (::setxattr(probe.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "the test folder's file system takes no ACLs: " << std::strerror(errno);
+  fs::remove(probe);
+
+  struct Case {
+    const char* name;
+    bool named;
+    bool fileAcl;     // the file's ACL lets the web server read it
+    bool folderAcl;   // the folder's default ACL would let it read a new file
+  } cases[] = {{"unnamed temporary", false, true, false},
+               {"named temporary", true, true, false},
+               {"no ACL, in a folder with a default one", false, false, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.Path() / ("f" + std::to_string(++n));
+    fs::create_directories(folder);
+    const std::string path = dir.Write(folder.filename().string() + "/a.pl", "original");
+    ::chmod(path.c_str(), 0640);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.origin", "editor", 6, 0), 0);
+    if (c.fileAcl) {
+      ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+    }
+    if (c.folderAcl) {
+      ASSERT_EQ(
+          ::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+    }
+    const auto before = Attributes(path);
+    ASSERT_EQ(before.count("user.origin"), 1u);
+    ASSERT_EQ(CanRead(path, kWebServer), c.fileAcl);
+
+    CSafeFileWriter writer;
+    writer.SetNamedTemporary(c.named);
+    ASSERT_TRUE(Save(path, "new", writer)) << writer.Error();
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(Attributes(path), before);
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(CanRead(path, kWebServer), c.fileAcl);
+    EXPECT_FALSE(CanRead(path, kNobody));
+  }
 }
 
 TEST(SafeFileWriter, FullFileSystemKeepsOriginal) {
@@ -370,7 +624,7 @@ TEST(SafeFileWriter, FullFileSystemKeepsOriginal) {
   }));
 }
 
-TEST(SafeFileWriter, FullFileSystemInPlaceKeepsOriginal) {
+TEST(SafeFileWriter, FullFileSystemWithAClosedFolderKeepsOriginal) {
   if (const std::string why = NoMountsOfOurOwn(); !why.empty())
     GTEST_SKIP() << "needs a small file system of its own: " << why;
   test::TempDir dir;
@@ -389,12 +643,8 @@ TEST(SafeFileWriter, FullFileSystemInPlaceKeepsOriginal) {
     FillUp(mnt);
     BecomeNobody();
     CSafeFileWriter writer;
-    ASSERT_TRUE(writer.Open(path)) << writer.Error();
-    ASSERT_TRUE(writer.InPlace());
-    std::string content(40000, 'n');
-    EXPECT_EQ(writer.Write(content.data(), static_cast<int>(content.size())), 40000);
-    EXPECT_FALSE(writer.Commit());
-    EXPECT_EQ(writer.ErrorCode(), ENOSPC) << writer.Error();
+    EXPECT_FALSE(Save(path, std::string(40000, 'n'), writer));
+    EXPECT_EQ(writer.Refused(), CSafeFileWriter::Refusal::NoReplacement) << writer.Error();
     EXPECT_EQ(Read(path), original);
   }));
 }
@@ -417,51 +667,16 @@ TEST(SafeFileWriter, FileSizeLimitKeepsOriginal) {
 
 TEST(SafeFileWriter, SavesKilledAtRandomMomentsKeepTheFileWholeAndLeaveNoTemporary) {
   test::TempDir dir;
-  auto make = [](char c) {
-    std::string line(99, c);
-    line += '\n';
-    std::string text;
-    text.reserve(24u << 20);
-    while (text.size() < (24u << 20)) text += line;
-    return text;
-  };
-  const std::string contents[2] = {make('a'), make('b')};
+  const std::string contents[2] = {BigText('a'), BigText('b')};
   const std::string path = dir.Write("big.cgi", contents[0]);
-
-  // A child that saves contents[which] over the file; returned once it has begun.
-  auto start = [&](int which) {
-    int ready[2];
-    EXPECT_EQ(::pipe(ready), 0);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(ready[0]);
-      CSafeFileWriter file;
-      if (::write(ready[1], "s", 1) != 1) ::_exit(2);
-      ::_exit(SaveLikeTheProgram(path, contents[which], file) ? 0 : 1);
-    }
-    ::close(ready[1]);
-    char c = 0;
-    EXPECT_EQ(::read(ready[0], &c, 1), 1);
-    ::close(ready[0]);
-    return pid;
-  };
   using Clock = std::chrono::steady_clock;
 
   // Whole saves first, to spread the kills over the time a save takes (the quickest, so that
   // a slow first one does not carry most kills past the end).
-  std::chrono::microseconds whole = std::chrono::hours(1);
+  std::chrono::microseconds whole = WholeSaveTime(path, contents[1]);
   int status = 0;
-  int current = 0;
-  for (int i = 0; i < 3; ++i) {
-    const auto begun = Clock::now();
-    ::waitpid(start(1 - current), &status, 0);
-    whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(
-                                Clock::now() - begun));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    current = 1 - current;
-    ASSERT_EQ(Read(path), contents[current]);
-  }
+  int current = 1;
+  ASSERT_EQ(Read(path), contents[current]);
 
   std::mt19937 random(11);
   std::uniform_real_distribution<double> moment(0.0, 1.2);
@@ -471,7 +686,7 @@ TEST(SafeFileWriter, SavesKilledAtRandomMomentsKeepTheFileWholeAndLeaveNoTempora
   while (rounds < 32 && Clock::now() < deadline) {
     SCOPED_TRACE("round " + std::to_string(rounds));
     const int next = 1 - current;
-    const pid_t pid = start(next);
+    const pid_t pid = StartSave(path, contents[next], false);
     const auto delay = static_cast<useconds_t>(moment(random) * static_cast<double>(whole.count()));
     ::usleep(delay);
     ::kill(pid, SIGKILL);
@@ -560,6 +775,7 @@ TEST(SafeFileWriter, RefusedLinkFallsBackToANamedTemporary) {
   test::TempDir dir;
   const std::string path = dir.Write("a.pl", "original");
   ::chmod(path.c_str(), 0751);
+  const bool attribute = ::setxattr(path.c_str(), "user.origin", "editor", 6, 0) == 0;
   const std::string content(300000, 'n');
   EXPECT_TRUE(InChild([&] {
     // Every link refused, as by a file system that cannot link an unnamed file in.
@@ -578,6 +794,9 @@ TEST(SafeFileWriter, RefusedLinkFallsBackToANamedTemporary) {
   }));
   EXPECT_EQ(Read(path), content);
   EXPECT_EQ(ModeOf(path), 0751u);
+  if (attribute) {
+    EXPECT_EQ(Attributes(path)["user.origin"], "editor");
+  }
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.pl"});
 }
 

@@ -380,6 +380,70 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheScriptStateAndTheFile) {
   EXPECT_EQ(TempDir::Read(path), "old\r\n");
 }
 
+// For the scope of one call, the program acts as another user: effective user and group
+// become nobody's, the saved ones stay root's to come back with.
+class ActingAsNobody {
+ public:
+  ActingAsNobody() {
+    m_ok = ::setresgid(-1, 65534, -1) == 0 && ::setresuid(-1, 65534, -1) == 0;
+  }
+  ~ActingAsNobody() {
+    EXPECT_EQ(::setresuid(-1, 0, -1), 0);
+    EXPECT_EQ(::setresgid(-1, 0, -1), 0);
+  }
+  bool Ok() const { return m_ok; }
+
+ private:
+  bool m_ok;
+};
+
+// A save the file's permissions allow, refused to keep the file whole and its owner: the
+// failure message says why, and the file and the script's state stay as they were.
+TEST_F(WorkspaceTest, RefusedSaveSaysWhyAndLeavesTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ::chmod(m_dir.Path().c_str(), 0755);
+  struct Case {
+    const char* folder;
+    mode_t mode;   // the folder's
+    uid_t owner;   // the file's, also its group
+    const char* reason;
+  } cases[] = {{"closed", 0555, 65534,
+                "フォルダーに新しいファイルを作ることができないため、元のファイルを壊さずに保存すること"
+                "ができません。"},
+               {"shared", 0777, 4321, "ファイルの所有者とグループを変えずに保存することができません。"}};
+  Create();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::filesystem::create_directories(m_dir.Path() / c.folder);
+    const std::string path = m_dir.Write(std::string(c.folder) + "/s.cgi", "print 1;\n");
+    ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
+    ::chmod(path.c_str(), 0666);
+    ::chmod((m_dir.Path() / c.folder).c_str(), c.mode);
+    m_wnd->EditPane().SetModify(false);
+    ASSERT_TRUE(m_wnd->OpenFile(path));
+    m_wnd->EditPane().SetSel(-1, -1);
+    m_wnd->EditPane().ReplaceSel("#x");
+    test::Prompts().Clear();
+    {
+      ActingAsNobody nobody;
+      ASSERT_TRUE(nobody.Ok());
+      EXPECT_FALSE(m_wnd->SaveFile());
+    }
+    const auto shown = test::Prompts().Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, path + " を保存することができませんでした。\n" + c.reason);
+    EXPECT_EQ(TempDir::Read(path), "print 1;\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_TRUE(m_wnd->EditPane().GetModify());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path() / c.folder),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+  m_wnd->EditPane().SetModify(false);
+}
+
 TEST_F(WorkspaceTest, FailedReadLeavesTheEditPaneAlone) {
   const std::string path = m_dir.Write("keep.txt", "kept");
   Create(path);
