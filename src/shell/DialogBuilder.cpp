@@ -39,8 +39,8 @@ bool LabelNames(const res::ControlTemplate& label, const res::ControlTemplate& f
   const int right = label.x + label.cx;
   const bool above = bottom <= field.y && field.y - bottom <= kLabelGap &&
                      std::abs(label.x - field.x) <= kLabelAlign;
-  const bool left = right <= field.x && field.x - right <= kLabelGap && label.y < field.y + field.cy &&
-                    field.y < bottom;
+  const bool left = right <= field.x && field.x - right <= kLabelGap &&
+                    label.y < field.y + field.cy && field.y < bottom;
   return above || left;
 }
 

@@ -829,7 +829,8 @@ bool CMainFrame::InSettingsPane(const QWidget* w) {
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   // The window is first shown on the screen once the window manager has framed it.
-  if (type == QEvent::Expose && m_bFitPending && watched == static_cast<QObject*>(windowHandle()))
+  if (type == QEvent::Expose && m_bFitPending &&
+      watched == static_cast<QObject*>(windowHandle()))
     FitToFrame();
   if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
     QWidget* w = AsWidget(watched);
