@@ -164,7 +164,7 @@ std::string Run(const std::vector<std::string>& argv, int* exitCode) {
   return out;
 }
 
-Desktop::Desktop() {
+Desktop::Desktop(const std::string& screen) : m_screen(screen) {
   for (int attempt = 1;; ++attempt) {
     try {
       Start();
@@ -189,7 +189,7 @@ void Desktop::Start() {
   // Xvfb writes its display number to descriptor 3 once it accepts clients.
   try {
     // Only the abstract socket, which is the private network's own (see PrivateNamespaces.h).
-    m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp",
+    m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", m_screen, "-nolisten", "tcp",
                     "-nolisten", "unix"},
                    OurEnvironment(), Streams{-1, log, fds[1]});
   } catch (...) {

@@ -20,8 +20,9 @@ class Desktop {
  public:
   // Starts Xvfb, waits until a client can connect to it, then starts openbox and waits until
   // it manages the screen; a failed start is stopped and tried once more. Throws when the
-  // second start fails too, with everything it started stopped.
-  Desktop();
+  // second start fails too, with everything it started stopped. `screen` is Xvfb's
+  // WIDTHxHEIGHTxDEPTH.
+  explicit Desktop(const std::string& screen = "1280x900x24");
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
@@ -31,6 +32,7 @@ class Desktop {
   void Start();
   void Stop();
 
+  std::string m_screen;
   pid_t m_xvfb = -1;
   pid_t m_wm = -1;
   std::string m_display;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QLabel>
 #include <QAction>
 #include <QIcon>
 #include <QImage>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -143,6 +146,73 @@ TEST_F(MainFrameTest, FirstStartShowsTheBarsOfTheDefaultRecord) {
   const QPoint tabs = frame->TabBar().mapTo(frame, QPoint(0, 0));
   EXPECT_GT(tabs.y(), Ws().mapTo(frame, QPoint(0, 0)).y());
   EXPECT_LT(tabs.y(), frame->StatusBar().mapTo(frame, QPoint(0, 0)).y());
+}
+
+// What a screen reader calls a widget. A combo box's accessible name on Linux is its value
+// (its label comes as a relation): for one, the name it was given.
+std::string AccessibleName(QWidget* w) {
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->accessibleName().toStdString();
+  QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+  return a ? a->text(QAccessible::Name).toStdString() : std::string("(no widget)");
+}
+
+// The text panes by their tabs, the address bar's two fields, every Settings field by its
+// label (its buddy) or the group around it, and every main toolbar button by its tool tip,
+// menu label or prompt, while the buttons' tool tips stay as they were.
+TEST_F(MainFrameTest, ScreenReadersFindANameForEveryPaneFieldAndButton) {
+  const std::pair<int, const char*> panes[] = {
+      {PANE_EDIT, "編集"}, {PANE_COMMAND, "実行"}, {PANE_SERVER, "サーバー"}};
+  for (const auto& [pane, name] : panes)
+    EXPECT_EQ(AccessibleName(Ws().Row(static_cast<res::PaneIndex>(pane)).pText), name);
+  EXPECT_EQ(AccessibleName(&frame->AddressBar().Edit()), "アドレス");
+  EXPECT_EQ(AccessibleName(&frame->AddressBar().Combo()), "文字サイズ");
+
+  struct Field {
+    int id;
+    const char* name;
+    bool byLabel;  // else by its group box, or its own text
+  };
+  const Field fields[] = {
+      {IDC_SET_COMMAND, "実行するコマンドライン　（編集するファイル名は除く）", true},
+      {IDC_SET_ROOTDIR, "WEBサーバーのルートディレクトリ", true},
+      {IDC_SET_SERVER, "サーバー名", true},
+      {IDC_SET_RUNLINE, "実行される コマンドライン", true},
+      {IDC_SET_URL, "実行される WEBサーバーのＵＲＬ", true},
+      {IDC_SET_OPTION, "オプション　（メソッドがＨＥＡＤの場合に有効）", true},
+      {IDC_SET_METHOD, "メソッド", true},
+      {IDC_SET_STREAM, "ストリーム   (メソッドがGET、POSTの場合に有効)", false},
+      {IDC_SET_CGIENV, "CGI/1.1 の環境変数をすべて渡す", false},
+      {IDC_SET_EXTRAENV, "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", false},
+  };
+  const shell::CSettingDlg& settings = frame->SettingPane();
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.name);
+    QWidget* field = settings.Control(f.id);
+    EXPECT_EQ(AccessibleName(field), f.name);
+    QLabel* buddyOf = nullptr;
+    for (QWidget* w : settings.Builder().Controls())
+      if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy() == field) buddyOf = label;
+    EXPECT_EQ(buddyOf != nullptr, f.byLabel);
+    if (buddyOf) {
+      EXPECT_EQ(buddyOf->text().toStdString(), f.name);
+    }
+  }
+
+  const std::pair<int, const char*> buttons[] = {
+      {ID_FILE_NEW, "新規作成"},        {ID_FILE_OPEN, "開く"},
+      {ID_FILE_SAVE, "上書き保存"},     {ID_EDIT_UNDO, "元に戻す"},
+      {ID_EDIT_CUT, "切り取り"},        {ID_EDIT_COPY, "ｺﾋﾟｰ"},
+      {ID_EDIT_PASTE, "貼り付け"},      {ID_FILE_PRINT, "印刷"},
+      {ID_WINDOW_SPLIT, "分割ウインドウにします。"}, {ID_RERUN, "再度、実行します。"},
+  };
+  for (const auto& [id, name] : buttons) {
+    SCOPED_TRACE(name);
+    QAction* action = frame->ToolAction(id);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(AccessibleName(frame->ToolBar().widgetForAction(action)), name);
+  }
+  for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT, ID_WINDOW_SPLIT, ID_RERUN})
+    EXPECT_TRUE(frame->ToolAction(id)->toolTip().isEmpty()) << id;
 }
 
 TEST_F(MainFrameTest, EveryEnableAndCheckRuleOnTheFrame) {
