@@ -2,6 +2,8 @@
 // text file in REGEDIT4 form under the user's configuration folder.
 #pragma once
 
+#include "platform/RegFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,9 +59,9 @@ class CStoreKey {
   bool DeleteValue(const std::string& name);
 
   // Registry types of the stored form.
-  static constexpr uint32_t kRegSz = 1;
-  static constexpr uint32_t kRegBinary = 3;
-  static constexpr uint32_t kRegDword = 4;
+  static constexpr uint32_t kRegSz = platform::kRegSz;
+  static constexpr uint32_t kRegBinary = platform::kRegBinary;
+  static constexpr uint32_t kRegDword = platform::kRegDword;
 
  private:
   struct Value {
@@ -75,6 +77,10 @@ class CStoreKey {
   const Value* Find(const std::string& nameUtf8) const;
   Value* Find(const std::string& nameUtf8);
   bool Put(const std::string& name, uint32_t type, std::string data);
+  // Takes the key's values from `doc`, adding the key when it is missing (true then, with
+  // `section` spelled as it went in).
+  bool Take(RegDocument& doc, std::string& section);
+  static void Apply(RegDocument& doc, const std::string& section, std::vector<Change>& changes);
 
   bool m_bOpen = false;
   std::string m_strSection;  // "HKEY_CURRENT_USER\\..." in UTF-8
