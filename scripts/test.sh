@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Morvane and runs the whole suite: the normal build with its Debian package (checked
-# by scripts/check_package.sh), ASan+UBSan, and the thread tests under TSan. Warnings are
-# errors here. Exits non-zero on the first failure.
+# by scripts/check_package.sh), a short run of every fuzz target, ASan+UBSan, and the thread
+# tests under TSan. Warnings are errors here. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -23,6 +23,9 @@ run_ctest normal
 rm -f build/normal/morvane_*.deb
 (cd build/normal && cpack -G DEB >/dev/null)
 bash scripts/check_package.sh build/normal
+
+# Each fuzz target replays its seeds, then fuzzes for a few seconds, all at once.
+bash scripts/fuzz.sh --together 5
 
 # new_delete_type_mismatch: reported inside Qt WebEngine 6.4 when a page goes, not in our code.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0"
