@@ -9,6 +9,7 @@ namespace platform {
 namespace {
 
 constexpr const char* kHeader = "REGEDIT4";
+constexpr const char* kRoot = "HKEY_CURRENT_USER";
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -305,6 +306,20 @@ std::string RegDocument::SpellLikeParent(const std::string& name) const {
     }
   }
   return best ? spelled + name.substr(best) : name;
+}
+
+std::string RegSectionName(std::string_view subKey) {
+  std::string path;
+  std::string part;
+  for (size_t i = 0; i <= subKey.size(); ++i) {
+    if (i == subKey.size() || subKey[i] == '\\') {
+      if (!part.empty()) path += "\\" + part;
+      part.clear();
+    } else {
+      part += subKey[i];
+    }
+  }
+  return path.empty() ? std::string() : kRoot + path;
 }
 
 bool ParseRegText(const std::string& text, RegDocument& doc) {

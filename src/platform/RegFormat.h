@@ -51,6 +51,10 @@ struct RegDocument {
 // Names compare without case. They are UTF-8 here, so bytes above 127 never fold.
 std::string FoldedRegName(std::string_view name);
 
+// The section of a key path below the user's root (UTF-8): "Software\\A\\\\B\\" ->
+// "HKEY_CURRENT_USER\\Software\\A\\B". Empty when the path names no key.
+std::string RegSectionName(std::string_view subKey);
+
 // Reads the file's text into `doc`. False when the file is damaged.
 bool ParseRegText(const std::string& text, RegDocument& doc);
 // The file's text for `doc`: the lines as read where nothing changed.

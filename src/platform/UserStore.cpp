@@ -12,8 +12,6 @@
 namespace platform {
 namespace {
 
-constexpr const char* kRoot = "HKEY_CURRENT_USER";
-
 // The store of a session that keeps it in memory.
 struct MemoryStore {
   std::mutex mutex;
@@ -23,22 +21,6 @@ struct MemoryStore {
 MemoryStore& Memory() {
   static MemoryStore store;
   return store;
-}
-
-// "Software\\A\\\\B\\" -> "HKEY_CURRENT_USER\\Software\\A\\B" (UTF-8), empty when no part.
-std::string SectionName(const std::string& subKey) {
-  std::string path;
-  std::string part;
-  std::string utf8 = Cp932ToUtf8(subKey);
-  for (size_t i = 0; i <= utf8.size(); ++i) {
-    if (i == utf8.size() || utf8[i] == '\\') {
-      if (!part.empty()) path += "\\" + part;
-      part.clear();
-    } else {
-      part += utf8[i];
-    }
-  }
-  return path.empty() ? std::string() : kRoot + path;
 }
 
 }  // namespace
@@ -68,7 +50,7 @@ CStoreKey::~CStoreKey() { Close(); }
 
 bool CStoreKey::Create(const std::string& subKey) {
   Close();
-  std::string section = SectionName(subKey);
+  std::string section = RegSectionName(Cp932ToUtf8(subKey));
   if (section.empty()) return false;
   CStoreFile file;
   RegDocument doc;
