@@ -103,13 +103,18 @@ void CheckSession(const std::string& file, fuzz::Input& in) {
   const bool parsed = platform::ParseRegText(file, doc);
   Values expected = parsed ? ValuesOf(doc) : Values();
 
-  // A key path with a line feed is left out: a section line cannot hold one.
-  std::string keyPath = in.Text();
-  std::replace(keyPath.begin(), keyPath.end(), '\n', '_');
+  const std::string keyPath = in.Text();
   const std::string subKey = "Software\\Fuzz\\" + keyPath;
-  const std::string section = platform::FoldedRegName(platform::RegSectionName(platform::Cp932ToUtf8(subKey)));
-  std::map<std::string, Data>& own = expected[section];
   CStoreKey key;
+  if (keyPath.find('\n') != std::string::npos) {
+    // A section line cannot hold a line feed: the key is refused and the file left alone.
+    FUZZ_CHECK(!key.Create(subKey));
+    FUZZ_CHECK(ReadFile(path) == file);
+    return;
+  }
+  const std::string section =
+      platform::FoldedRegName(platform::RegSectionName(platform::Cp932ToUtf8(subKey)));
+  std::map<std::string, Data>& own = expected[section];
   FUZZ_CHECK(key.Create(subKey));
   if (!parsed) FUZZ_CHECK(ClearFolder(true) == file);  // nothing the user wrote is lost
   while (!in.Empty()) {

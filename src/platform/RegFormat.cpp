@@ -309,6 +309,8 @@ std::string RegDocument::SpellLikeParent(const std::string& name) const {
 }
 
 std::string RegSectionName(std::string_view subKey) {
+  // A line feed would split the section line, and the file would no longer read.
+  if (subKey.find('\n') != std::string_view::npos) return {};
   std::string path;
   std::string part;
   for (size_t i = 0; i <= subKey.size(); ++i) {

@@ -52,7 +52,8 @@ struct RegDocument {
 std::string FoldedRegName(std::string_view name);
 
 // The section of a key path below the user's root (UTF-8): "Software\\A\\\\B\\" ->
-// "HKEY_CURRENT_USER\\Software\\A\\B". Empty when the path names no key.
+// "HKEY_CURRENT_USER\\Software\\A\\B". Empty when the path names no key or holds a line feed,
+// which a section line cannot hold.
 std::string RegSectionName(std::string_view subKey);
 
 // Reads the file's text into `doc`. False when the file is damaged.

@@ -38,7 +38,8 @@ class CStoreKey {
   CStoreKey& operator=(const CStoreKey&) = delete;
 
   // Opens "Software\\Quelbrix\\Morvane" and the like below the user's root, creating it when
-  // missing. A key still open is closed first. False when the store cannot be read or written.
+  // missing. A key still open is closed first. False when the store cannot be read or written,
+  // and for a path with a line feed in it.
   bool Create(const std::string& subKey);
   // Writes the pending changes: lock, re-read, apply, replace.
   void Close();
