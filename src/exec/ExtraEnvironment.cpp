@@ -1,13 +1,48 @@
 #include "exec/ExtraEnvironment.h"
 
+#include <strings.h>
+
 #include <string_view>
 
+#include "exec/EucConverter.h"
+#include "res/Ids.h"
 #include "res/Texts.h"
 
 namespace exec {
 namespace {
 
 constexpr std::string_view kHttpPrefix = "HTTP_";
+
+// The headers that frame a request, which the client sets from the request itself: one from
+// the extra lines would contradict them (a second length or host, a chunked body the length
+// does not count) or make the web engine refuse every request.
+constexpr const char* kFramingHeaders[] = {
+    "Host", "Content-Length", "Transfer-Encoding", "Connection", "Upgrade",
+    "TE",   "Trailer",        "Expect",            "Keep-Alive",
+};
+constexpr std::string_view kProxyPrefix = "Proxy-";
+
+constexpr struct {
+  EnvFault fault;
+  res::TextId why;
+} kWhy[] = {
+    {EnvFault::NoEquals, res::TextId::ExtraEnvNoEquals},
+    {EnvFault::BadName, res::TextId::ExtraEnvBadName},
+    {EnvFault::BadHeaderName, res::TextId::ExtraEnvBadHeader},
+    {EnvFault::LineBreak, res::TextId::ExtraEnvLineBreak},
+    {EnvFault::FramingHeader, res::TextId::ExtraEnvFramingHeader},
+};
+
+// In any letter case, as header names compare.
+bool IsFramingHeader(const std::string& header) {
+  for (const char* name : kFramingHeaders)
+    if (strcasecmp(header.c_str(), name) == 0) return true;
+  return header.size() >= kProxyPrefix.size() &&
+         strncasecmp(header.c_str(), kProxyPrefix.data(), kProxyPrefix.size()) == 0;
+}
+
+bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
@@ -49,7 +84,8 @@ ExtraEnvironment ParseExtraEnvironment(const std::string& text) {
       fault = EnvFault::LineBreak;
     } else {
       entries.push_back({std::string(name), std::string(line.substr(equals + 1))});
-      continue;
+      if (!IsFramingHeader(HeaderNameOf(entries.back().strName))) continue;
+      fault = EnvFault::FramingHeader;
     }
     out.refused.push_back({number, std::string(line), fault});
   }
@@ -57,35 +93,68 @@ ExtraEnvironment ParseExtraEnvironment(const std::string& text) {
   return out;
 }
 
-std::string DescribeRefused(const std::vector<RefusedLine>& refused) {
-  constexpr size_t kShownLines = 10;
+namespace {
+
+// The line as a message can show it: breaks and NUL written out, and a lead byte without its
+// second byte as \xHH (shown as it is, it would take the next byte of the message along); a
+// long line cut, never inside a character.
+std::string ShownLine(const std::string& text) {
   constexpr size_t kShownBytes = 60;
-  std::string lines;
-  for (size_t i = 0; i < refused.size() && i < kShownLines; ++i) {
-    const RefusedLine& r = refused[i];
-    res::TextId why = res::TextId::ExtraEnvNoEquals;
-    if (r.fault == EnvFault::BadName) why = res::TextId::ExtraEnvBadName;
-    if (r.fault == EnvFault::BadHeaderName) why = res::TextId::ExtraEnvBadHeader;
-    if (r.fault == EnvFault::LineBreak) why = res::TextId::ExtraEnvLineBreak;
-    // The line as it can be shown: breaks and NUL written out, a long one cut.
-    std::string shown;
-    size_t at = 0;
-    for (; at < r.strText.size() && shown.size() < kShownBytes; ++at) {
-      const char c = r.strText[at];
-      if (c == '\r') shown += "\\r";
-      else if (c == '\n') shown += "\\n";
-      else if (c == '\0') shown += "\\0";
-      else shown += c;
-      // A double-byte character is never cut.
-      const unsigned char b = static_cast<unsigned char>(c);
-      if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && at + 1 < r.strText.size())
-        shown += r.strText[++at];
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  size_t at = 0;
+  for (; at < text.size() && shown.size() < kShownBytes; ++at) {
+    const unsigned char b = static_cast<unsigned char>(text[at]);
+    if (IsLeadByte(b) && at + 1 < text.size() &&
+        IsTrailByte(static_cast<unsigned char>(text[at + 1]))) {
+      shown.append(text, at++, 2);
+    } else if (IsLeadByte(b)) {
+      shown += "\\x";
+      shown += kHex[b >> 4];
+      shown += kHex[b & 15];
+    } else if (b == '\r') {
+      shown += "\\r";
+    } else if (b == '\n') {
+      shown += "\\n";
+    } else if (b == '\0') {
+      shown += "\\0";
+    } else {
+      shown += static_cast<char>(b);
     }
-    if (at < r.strText.size()) shown += "...";
-    lines += res::Format(res::Text(res::TextId::ExtraEnvLine), std::to_string(r.nLine), shown,
-                         res::Text(why), "");
   }
-  return res::Format(res::Text(res::TextId::ExtraEnvRefused), lines);
+  if (at < text.size()) shown += "...";
+  return shown;
+}
+
+// The refused lines of one kind (refused as headers only, or not) as the message lists them.
+std::string ListedLines(const std::vector<RefusedLine>& refused, bool headersOnly) {
+  constexpr size_t kShownLines = 10;
+  std::string lines;
+  size_t listed = 0;
+  for (const RefusedLine& r : refused) {
+    if ((r.fault == EnvFault::FramingHeader) != headersOnly) continue;
+    if (listed++ == kShownLines) break;
+    res::TextId why = res::TextId::ExtraEnvNoEquals;
+    for (const auto& w : kWhy)
+      if (w.fault == r.fault) why = w.why;
+    lines += res::Format(res::Text(res::TextId::ExtraEnvLine), std::to_string(r.nLine),
+                         ShownLine(r.strText), res::Text(why), "");
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string DescribeRefused(const std::vector<RefusedLine>& refused) {
+  const std::string unused = ListedLines(refused, false);
+  const std::string notHeaders = ListedLines(refused, true);
+  std::string message;
+  if (!unused.empty()) message = res::Format(res::Text(res::TextId::ExtraEnvRefused), unused);
+  if (!notHeaders.empty()) {
+    if (!message.empty()) message += "\r\n\r\n";
+    message += res::Format(res::Text(res::TextId::ExtraEnvNotHeaders), notHeaders);
+  }
+  return message;
 }
 
 std::string HeaderNameOf(const std::string& name) {
@@ -112,9 +181,15 @@ std::vector<EnvEntry> RequestHeaders(const ExtraEnvironment& extra) {
   std::vector<EnvEntry> headers;
   for (const EnvEntry& e : extra.entries) {
     const std::string header = HeaderNameOf(e.strName);
-    if (!header.empty()) headers.push_back({header, e.strValue});
+    if (!header.empty() && !IsFramingHeader(header)) headers.push_back({header, e.strValue});
   }
   return headers;
+}
+
+std::vector<EnvEntry> InScriptCode(std::vector<EnvEntry> entries, int charSet) {
+  if (charSet == ids::CHARSET_EUC)
+    for (EnvEntry& e : entries) e.strValue = SjisToEuc(e.strValue);
+  return entries;
 }
 
 void MergeEntries(std::vector<EnvEntry>& into, const std::vector<EnvEntry>& entries) {

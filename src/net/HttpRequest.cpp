@@ -228,12 +228,13 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   std::vector<std::string> lines = {length, "Content-Type:application/x-www-form-urlencoded",
                                     "Cache-Control: no-cache", "Pragma: no-cache",
                                     "Expect:"};  // an empty value keeps curl from adding it
-  // The extra environment's HTTP_* lines, checked again here: a bad line never goes out. One
-  // named like a header above, or curl's own (User-Agent, Host, Accept), takes its place; the
-  // body's length stays the request's own.
-  for (const exec::EnvEntry& header :
-       exec::RequestHeaders(exec::ParseExtraEnvironment(fields.strExtraEnvironment))) {
-    if (strcasecmp(header.strName.c_str(), "Content-Length") == 0) continue;
+  // The extra environment's HTTP_* lines, checked again here: a bad line never goes out, nor
+  // one that frames the request (its length, host and connection stay the request's own). One
+  // named like a header above, or curl's own (User-Agent, Accept), takes its place. Their values
+  // reach the script in its code, as a run's variables do.
+  for (const exec::EnvEntry& header : exec::InScriptCode(
+           exec::RequestHeaders(exec::ParseExtraEnvironment(fields.strExtraEnvironment)),
+           fields.nCharSet)) {
     auto same = std::find_if(lines.begin(), lines.end(),
                              [&](const std::string& l) { return SameHeader(l, header.strName); });
     if (same != lines.end())

@@ -34,8 +34,9 @@ class IWebView {
   virtual void Stop() = 0;
   virtual void Reload() = 0;
 
-  // Headers added to every request to the server of `target` (scheme, host and port), in place
-  // of any before; an empty list adds none.
+  // Headers added to the page's navigations to the server of `target` (scheme, host and port),
+  // never to a request to another server, a redirected one included; in place of any before; an
+  // empty list adds none.
   virtual void SetExtraHeaders(std::vector<Header> headers, const QUrl& target) = 0;
   virtual void SetStateHandler(StateHandler handler) = 0;
   // The character set of a page that names none (an IANA name); empty: the engine's own,

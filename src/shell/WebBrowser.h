@@ -40,8 +40,8 @@ class CWebBrowser : public QWidget {
   void Stop();
   void Refresh();
 
-  // Extra headers (CP932 names and values) for the requests to the server of the next
-  // navigation to `url`; an empty list sends none.
+  // Extra headers (names and values in the script's code) for the navigations to the server
+  // of `url` (the script's); an empty list sends none.
   void SetRequestHeaders(const std::vector<std::pair<std::string, std::string>>& headers,
                          const std::string& url);
 

@@ -10,11 +10,7 @@ QUrl OriginOf(const QUrl& url) {
                       QUrl::RemoveUserInfo);
 }
 
-bool SameServer(const QUrl& a, const QUrl& b) {
-  return a.scheme() == b.scheme() && a.host() == b.host() &&
-         a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
-             b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
-}
+int PortOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
 
 }  // namespace
 
@@ -25,9 +21,19 @@ void CRequestHeaders::Set(std::vector<Header> headers, const QUrl& target) {
   m_origin = OriginOf(target);
 }
 
+bool CRequestHeaders::ForServer(const QUrl& url) const {
+  return !m_headers.empty() && url.scheme() == m_origin.scheme() &&
+         url.host() == m_origin.host() && PortOf(url) == PortOf(m_origin);
+}
+
 void CRequestHeaders::interceptRequest(QWebEngineUrlRequestInfo& info) {
-  if (m_headers.empty() || !SameServer(info.requestUrl(), m_origin)) return;
+  // Only a main-frame navigation: the page learns of its redirects before it follows them
+  // (CWebEnginePage); a subresource's or a frame's redirect would take the headers along.
+  if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+      !ForServer(info.requestUrl()))
+    return;
   for (const Header& h : m_headers) info.setHttpHeader(h.first, h.second);
+  m_bCarrying = true;
 }
 
 }  // namespace webview

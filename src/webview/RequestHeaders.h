@@ -1,5 +1,5 @@
-// Extra request headers for the embedded browser: added to every request the page makes to
-// the server it was sent to (the script's own requests), never to other servers.
+// Extra request headers for the embedded browser: added to the page's navigations to the server
+// it was sent to (the script's), never to another server, also where a redirect leads.
 #pragma once
 
 #include <QByteArray>
@@ -23,11 +23,21 @@ class CRequestHeaders : public QWebEngineUrlRequestInterceptor {
   void Set(std::vector<Header> headers, const QUrl& target);
   const std::vector<Header>& Headers() const { return m_headers; }
 
+  // Whether the headers go to `url`: there are some, and `url` is on their server.
+  bool ForServer(const QUrl& url) const;
+  // Whether the main frame's navigation under way went out with the headers. The engine keeps
+  // a request's headers when it follows a redirect, so such a navigation must not be let follow
+  // one to another server. A navigation that starts anew clears it.
+  bool Carrying() const { return m_bCarrying; }
+  void NavigationStarted() { m_bCarrying = false; }
+
+  // Called on the window thread for every request of the page.
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
  private:
   std::vector<Header> m_headers;
   QUrl m_origin;
+  bool m_bCarrying = false;
 };
 
 }  // namespace webview

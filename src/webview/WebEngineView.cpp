@@ -6,31 +6,15 @@
 #include <QWebEngineSettings>
 
 #include "webview/RequestHeaders.h"
+#include "webview/WebEnginePage.h"
 
 namespace webview {
-namespace {
-
-// A text for a JavaScript string literal in a page of our own: ASCII, nothing that could end
-// the literal or the script.
-QString JsString(const QByteArray& ascii) {
-  QString out = QStringLiteral("\"");
-  for (char c : ascii) {
-    if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c < 0x20)
-      out += QStringLiteral("\\u%1").arg(static_cast<int>(static_cast<unsigned char>(c)), 4, 16,
-                                          QLatin1Char('0'));
-    else
-      out += QLatin1Char(c);
-  }
-  return out + QLatin1Char('"');
-}
-
-}  // namespace
 
 CWebEngineView::CWebEngineView(QWidget* parent)
     : QWebEngineView(parent),
-      m_pHeaders(new CRequestHeaders(page())),
-      m_engineEncoding(settings()->defaultTextEncoding()) {
-  page()->setUrlRequestInterceptor(m_pHeaders);
+      m_pPage(new CWebEnginePage(this)),
+      m_engineEncoding(m_pPage->settings()->defaultTextEncoding()) {
+  setPage(m_pPage);
   const QWebEnginePage::WebAction actions[] = {QWebEnginePage::Forward, QWebEnginePage::Back};
   const int commands[] = {1, 2};  // CSC_NAVIGATEFORWARD, CSC_NAVIGATEBACK
   for (int i = 0; i < 2; ++i) {
@@ -52,7 +36,7 @@ void CWebEngineView::Get(const QUrl& url, const QByteArray& exact) {
   // QUrl writes an escaped letter, digit or - . _ ~ back as the plain character, and every way
   // into the view takes a QUrl; a page of our own hands the exact text to the engine, which
   // keeps a query's escapes, and gives its place in the history to the page it loads.
-  setHtml(QStringLiteral("<script>location.replace(%1)</script>").arg(JsString(exact)),
+  setHtml(QStringLiteral("<script>location.replace(%1)</script>").arg(JsStringLiteral(exact)),
           url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment));
 }
 
@@ -69,7 +53,7 @@ void CWebEngineView::SetDefaultEncoding(const QByteArray& name) {
 }
 
 void CWebEngineView::SetExtraHeaders(std::vector<Header> headers, const QUrl& target) {
-  m_pHeaders->Set(std::move(headers), target);
+  m_pPage->Headers().Set(std::move(headers), target);
 }
 
 }  // namespace webview

@@ -8,7 +8,7 @@
 
 namespace webview {
 
-class CRequestHeaders;
+class CWebEnginePage;
 
 class CWebEngineView : public QWebEngineView, public platform::IWebView {
   Q_OBJECT
@@ -29,7 +29,7 @@ class CWebEngineView : public QWebEngineView, public platform::IWebView {
   void SetDefaultEncoding(const QByteArray& name) override;
 
  private:
-  CRequestHeaders* m_pHeaders;  // a child of the page, which asks it
+  CWebEnginePage* m_pPage;  // a child of this view
   StateHandler m_stateHandler;
   QString m_engineEncoding;  // the engine's own default
 };

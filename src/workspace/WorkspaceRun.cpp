@@ -50,7 +50,8 @@ bool CWorkspaceWnd::RunCommand() {
   const std::string encoded =
       exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
   // With the box on, what a server would add for the Server pane's request; then the extra
-  // variables (checked again here: a bad line never reaches a process).
+  // variables (checked again here: a bad line never reaches a process), in the script's code
+  // as the stream is.
   std::vector<exec::EnvEntry> more;
   if (GetFieldNative(ids::IDC_SET_CGIENV) == "1") {
     const net::ServerAddress address = net::SplitServerAddress(GetFieldNative(ids::IDC_SET_URL));
@@ -62,8 +63,10 @@ bool CWorkspaceWnd::RunCommand() {
     if (const char* path = std::getenv("PATH")) view.strSearchPath = path;
     more = exec::ServerVariables(view, method, encoded);
   }
-  exec::MergeEntries(more,
-                     exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries);
+  exec::MergeEntries(
+      more, exec::InScriptCode(
+                exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries,
+                m_nFileCharSet));
   m_pEnvBlock = exec::BuildEnvironmentBlock(method, encoded, more);
 
   exec::CommandRequest request;
@@ -142,10 +145,12 @@ bool CWorkspaceWnd::NavigateBrowser() {
       exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
   const net::BrowserNavigation nav =
       net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, encoded);
-  // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never).
+  // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never),
+  // in the script's code.
+  const exec::ExtraEnvironment extra =
+      exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV));
   std::vector<std::pair<std::string, std::string>> headers;
-  for (const exec::EnvEntry& h :
-       exec::RequestHeaders(exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV))))
+  for (const exec::EnvEntry& h : exec::InScriptCode(exec::RequestHeaders(extra), m_nFileCharSet))
     headers.emplace_back(h.strName, h.strValue);
   m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
   // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names

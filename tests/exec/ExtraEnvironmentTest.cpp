@@ -91,4 +91,78 @@ TEST(ExtraEnvironment, TheMessageNamesEachRefusedLineAndWhy) {
                 "あ...」\r\n　「名前=値」の形ではありません (= がありません)。");
 }
 
+// The headers that frame a request (its length, host, connection) are no request headers;
+// the lines still reach a run, and are named in the message.
+TEST(ExtraEnvironment, NamesThatFrameARequestAreVariablesButNoHeaders) {
+  for (const char* name :
+       {"HTTP_HOST", "HTTP_CONTENT_LENGTH", "HTTP_TRANSFER_ENCODING", "HTTP_transfer_encoding",
+        "HTTP_CONNECTION", "HTTP_UPGRADE", "HTTP_TE", "HTTP_TRAILER", "HTTP_EXPECT",
+        "HTTP_KEEP_ALIVE", "HTTP_PROXY_AUTHORIZATION", "HTTP_PROXY_CONNECTION"}) {
+    SCOPED_TRACE(name);
+    const std::string line = std::string(name) + "=x";
+    const exec::ExtraEnvironment e = exec::ParseExtraEnvironment("HTTP_COOKIE=a\r\n" + line);
+    ASSERT_EQ(e.refused.size(), 1u);
+    EXPECT_EQ(e.refused[0].nLine, 2);
+    EXPECT_EQ(e.refused[0].strText, line);
+    EXPECT_EQ(e.refused[0].fault, EnvFault::FramingHeader);
+    EXPECT_EQ(e.entries, (std::vector<EnvEntry>{{"HTTP_COOKIE", "a"}, {name, "x"}}));
+    EXPECT_EQ(exec::RequestHeaders(e), (std::vector<EnvEntry>{{"Cookie", "a"}}));
+  }
+  // Names that only begin like one are headers.
+  const exec::ExtraEnvironment e = exec::ParseExtraEnvironment(
+      "HTTP_HOSTNAME=a\r\nHTTP_TEST=b\r\nHTTP_PROXY=c\r\nHTTP_CONTENT_TYPE=d");
+  EXPECT_TRUE(e.refused.empty());
+  EXPECT_EQ(exec::RequestHeaders(e), (std::vector<EnvEntry>{{"Hostname", "a"},
+                                                            {"Test", "b"},
+                                                            {"Proxy", "c"},
+                                                            {"Content-Type", "d"}}));
+}
+
+// Lines refused as headers only are listed apart, after those never used.
+TEST(ExtraEnvironment, TheMessageListsTheLinesThatAreNoHeadersApart) {
+  const std::string unused =
+      "追加の環境変数に使えない行があります。これらの行は実行にもリクエストにも使われません。\r\n"
+      "\r\n2 行目「NOEQUALS」\r\n　「名前=値」の形ではありません (= がありません)。";
+  const std::string notHeaders =
+      "次の行はリクエストヘッダーとしては送られません。実行の環境変数には使われます。\r\n"
+      "\r\n1 行目「HTTP_HOST=x」\r\n　リクエストの長さや接続を決めるヘッダー (Host、"
+      "Content-Length、Transfer-Encoding、Connection、Upgrade、TE、Trailer、Expect、Keep-Alive、"
+      "Proxy- で始まるもの) は送れません。"
+      "\r\n3 行目「HTTP_TE=y」\r\n　リクエストの長さや接続を決めるヘッダー (Host、"
+      "Content-Length、Transfer-Encoding、Connection、Upgrade、TE、Trailer、Expect、Keep-Alive、"
+      "Proxy- で始まるもの) は送れません。";
+  auto message = [](const std::string& text) {
+    return platform::Cp932ToUtf8(
+        exec::DescribeRefused(exec::ParseExtraEnvironment(text).refused));
+  };
+  EXPECT_EQ(message("HTTP_HOST=x\r\nNOEQUALS\r\nHTTP_TE=y"), unused + "\r\n\r\n" + notHeaders);
+  EXPECT_EQ(message("HTTP_HOST=x\r\n\r\nHTTP_TE=y"), notHeaders);
+}
+
+// A lead byte without its second byte is shown as \xHH, and the byte after it like any other:
+// shown as they are, they would join into one character and a CR, LF or NUL would stand in
+// the message unescaped.
+TEST(ExtraEnvironment, TheMessageShowsALeadByteWithoutItsSecondByteEscaped) {
+  struct Case {
+    std::string line, shown;
+  } cases[] = {
+      {"A=\x82\rB", "A=\\x82\\rB"},
+      {"A=\x82\nB", "A=\\x82\\nB"},
+      {std::string("A=\x82\0B", 5), "A=\\x82\\0B"},
+      {"\x82=x", "\\x82=x"},
+      {"NOEQUALS\x82", "NOEQUALS\\x82"},
+      {"\x82\xA0=x", "\x82\xA0=x"},  // a whole character as it is
+      {"\x83\x5C=x", "\x83\x5C=x"},  // its second byte a backslash
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const exec::ExtraEnvironment e = exec::ParseExtraEnvironment(c.line);
+    ASSERT_EQ(e.refused.size(), 1u);
+    const std::string message = exec::DescribeRefused(e.refused);
+    const std::string quoted = platform::Utf8ToCp932("「") + c.shown + platform::Utf8ToCp932("」");
+    EXPECT_NE(message.find(quoted), std::string::npos) << message;
+    EXPECT_EQ(message.find('\0'), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -940,4 +940,45 @@ TEST(HttpRequest, AnExtraHeaderWithoutAValueIsSentEmpty) {
   EXPECT_NE(head.find("\r\nUser-Agent:"), std::string::npos) << head;
 }
 
+// The extra lines that frame a request (its length, host, connection) never go out as
+// headers: a POST with them reaches the real server whole, and on the wire the request has
+// its own framing only, with the other extra headers.
+TEST_F(HttpRequestServer, ExtraLinesThatFrameTheRequestNeverGoOut) {
+  const std::string framing =
+      "HTTP_TRANSFER_ENCODING=chunked\r\nHTTP_CONTENT_LENGTH=99\r\nHTTP_HOST=elsewhere\r\n"
+      "HTTP_CONNECTION=close\r\nHTTP_UPGRADE=h2c\r\nHTTP_TE=trailers\r\nHTTP_TRAILER=X-Sum\r\n"
+      "HTTP_EXPECT=100-continue\r\nHTTP_KEEP_ALIVE=300\r\nHTTP_PROXY_AUTHORIZATION=Basic eDp5\r\n"
+      "HTTP_X_KEPT=1\r\n";
+  RecordingHost host;
+  Request(host, {"localhost/cgi-bin/echo.cgi", "POST", "a=1&b=2", 4, framing});
+  EXPECT_EQ(test::TempDir::Read(recordPath),
+            "METHOD=POST\nQUERY=\nTYPE=application/x-www-form-urlencoded\nLENGTH=7\n"
+            "BODY=a=1&b=2\n");
+
+  LoopbackServer raw(LoopbackServer::kAnswer);
+  WindowThread window;
+  RecordingHost rawHost;
+  rawHost.fields = {"localhost/x.cgi", "POST", "a=1&b=2", 4, framing};
+  ASSERT_TRUE(RunRequest(window, rawHost, TestLimits(raw.Port())).finished);
+  ASSERT_TRUE(raw.WaitFor(1));
+  const std::string request = raw.Requests().back();
+  const size_t end = request.find("\r\n\r\n");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(request.substr(end + 4), "a=1&b=2");
+  const std::string head = request.substr(0, end + 2);
+  auto count = [&](const std::string& name) {
+    size_t n = 0;
+    for (size_t at = head.find("\r\n"); at + 2 < head.size(); at = head.find("\r\n", at + 2))
+      if (strncasecmp(head.c_str() + at + 2, name.c_str(), name.size()) == 0) ++n;
+    return n;
+  };
+  EXPECT_NE(head.find("\r\nHost: localhost\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nContent-Length:7\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nX-Kept: 1\r\n"), std::string::npos) << head;
+  for (const char* name : {"Host:", "Content-Length:"}) EXPECT_EQ(count(name), 1u) << name;
+  for (const char* name : {"Transfer-Encoding:", "Connection:", "Upgrade:", "TE:", "Trailer:",
+                           "Expect:", "Keep-Alive:", "Proxy-Authorization:"})
+    EXPECT_EQ(count(name), 0u) << name << "\n" << head;
+}
+
 }  // namespace

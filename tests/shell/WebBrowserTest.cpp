@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 
@@ -62,13 +64,27 @@ class WebBrowserTest : public ::testing::Test {
     return spy.takeFirst().at(0).toBool();
   }
 
+  // Runs `navigate` and waits until a page has loaded; false when none did.
+  template <class F>
+  bool LoadPage(F navigate) {
+    navigate();
+    QWidget* view = m_pane.m_browser.View();
+    if (!view) return false;
+    QSignalSpy spy(view, SIGNAL(loadFinished(bool)));
+    while (spy.wait(kLoadWaitMs))
+      for (const QList<QVariant>& finished : spy)
+        if (finished.at(0).toBool()) return true;
+    return false;
+  }
+
+  void Send(const net::BrowserNavigation& nav) {
+    if (nav.bPost)
+      m_pane.m_browser.Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
+    else
+      m_pane.Navigate(nav.strUrl);
+  }
   bool Navigate(const net::BrowserNavigation& nav) {
-    return Load([&] {
-      if (nav.bPost)
-        m_pane.m_browser.Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
-      else
-        m_pane.Navigate(nav.strUrl);
-    });
+    return Load([&] { Send(nav); });
   }
 
   static std::string Record() { return test::TempDir::Read(RecordPath()); }
@@ -205,6 +221,99 @@ TEST_F(WebBrowserTest, ExtraHeadersReachTheScript) {
   EXPECT_EQ(Record().find("Morvane-Test"), std::string::npos) << Record();
   EXPECT_EQ(Record().find("HTTP_COOKIE"), std::string::npos) << Record();
   EXPECT_NE(Record().find("HTTP_USER_AGENT=Mozilla/"), std::string::npos) << Record();
+}
+
+// A second server, and scripts on both that append what each request brought to the record,
+// one line a request: "host script method cookie x-test" ("-" for a header not sent). The
+// script's server also has to302.cgi and to307.cgi, which redirect to the address in their
+// query with that status, and page.cgi, a page with an image at the address in its query.
+class WebBrowserRedirectTest : public WebBrowserTest {
+ protected:
+  void SetUp() override {
+    WebBrowserTest::SetUp();
+    const std::string seen =
+        "open(my $f, '>>', '" + RecordPath() + "') or die;\n"
+        "print $f \"$ENV{HTTP_HOST} $ENV{SCRIPT_NAME} $ENV{REQUEST_METHOD} \" . "
+        "($ENV{HTTP_COOKIE} // '-') . ' ' . ($ENV{HTTP_X_TEST} // '-') . \"\\n\";\nclose $f;\n";
+    for (const char* status : {"302", "307"})
+      s_server->WriteFile(std::string("cgi-bin/to") + status + ".cgi",
+                          seen + "print \"Status: " + status +
+                              "\\r\\nLocation: $ENV{QUERY_STRING}\\r\\n\\r\\n\";\n");
+    s_server->WriteFile("cgi-bin/page.cgi",
+                        seen + "print \"Content-Type: text/html\\r\\n\\r\\n"
+                               "<img src='$ENV{QUERY_STRING}'>\";\n");
+    const std::string page = seen + "print \"Content-Type: text/plain\\r\\n\\r\\nok\";\n";
+    s_server->WriteFile("cgi-bin/seen.cgi", page);
+    m_other.WriteFile("cgi-bin/seen.cgi", page);
+    m_pane.m_browser.SetRequestHeaders({{"Cookie", "sid=secret"}, {"X-Test", "1"}},
+                                       Script("/cgi-bin/seen.cgi"));
+  }
+  // The script's server as the browser is sent to it.
+  static std::string Script(const std::string& path) {
+    return s_server->Address("localhost") + path;
+  }
+
+  test::Lighttpd m_other;
+};
+
+// The extra headers go to the script's server only (its scheme, host and port), also where a
+// redirect leads: after a 302 or a 307 to the same server, to it under another name, and to
+// another server on another port. A redirect that leaves the server is loaded afresh as a GET.
+TEST_F(WebBrowserRedirectTest, ExtraHeadersReachOnlyTheScriptsServerAlsoAfterARedirect) {
+  const std::string same = Script("");
+  const std::string renamed = s_server->Address("127.0.0.1");
+  const std::string another = m_other.Address("localhost");
+  struct Case {
+    const char* method;
+    const char* status;
+    std::string server;  // where the redirect leads
+    const char* landed;  // what seen.cgi there records after the server's name
+  } cases[] = {
+      {"GET", "302", same, " /cgi-bin/seen.cgi GET sid=secret 1"},
+      {"GET", "302", renamed, " /cgi-bin/seen.cgi GET - -"},
+      {"GET", "302", another, " /cgi-bin/seen.cgi GET - -"},
+      {"GET", "307", same, " /cgi-bin/seen.cgi GET sid=secret 1"},
+      {"GET", "307", renamed, " /cgi-bin/seen.cgi GET - -"},
+      {"GET", "307", another, " /cgi-bin/seen.cgi GET - -"},
+      {"POST", "307", same, " /cgi-bin/seen.cgi POST sid=secret 1"},
+      {"POST", "307", another, " /cgi-bin/seen.cgi GET - -"},
+  };
+  for (const Case& c : cases) {
+    const std::string redirect = std::string("/cgi-bin/to") + c.status + ".cgi";
+    SCOPED_TRACE(std::string(c.method) + " " + redirect + " to " + c.server);
+    std::remove(RecordPath().c_str());
+    ASSERT_TRUE(LoadPage([&] {
+      Send(net::MakeBrowserNavigation(
+          Script(redirect + "?http://" + c.server + "/cgi-bin/seen.cgi"), c.method, ""));
+    }));
+    EXPECT_EQ(Record(), same + " " + redirect + " " + c.method + " sid=secret 1\n" + c.server +
+                            c.landed + "\n");
+    EXPECT_EQ(ViewUrl().port(80), QUrl("http://" + QString::fromStdString(c.server)).port(80));
+  }
+  // A page's own requests (here an image that a redirect takes to the other server) never
+  // carry them: the engine would take them along to wherever it is redirected.
+  std::remove(RecordPath().c_str());
+  ASSERT_TRUE(LoadPage([&] {
+    m_pane.Navigate(Script("/cgi-bin/page.cgi?/cgi-bin/to302.cgi?http://" + another +
+                           "/cgi-bin/seen.cgi"));
+  }));
+  EXPECT_EQ(Record(), same + " /cgi-bin/page.cgi GET sid=secret 1\n" + same +
+                          " /cgi-bin/to302.cgi GET - -\n" + another +
+                          " /cgi-bin/seen.cgi GET - -\n");
+
+  // A redirect loaded afresh takes one place in the history, as one followed does: Back leads
+  // to the page before. Also for an address with escapes, which the view hands over through a
+  // page of its own.
+  for (const char* query : {"", "?x=%2D"}) {
+    SCOPED_TRACE(query);
+    ASSERT_TRUE(LoadPage([&] { m_pane.Navigate(Echo() + "?before=1"); }));
+    ASSERT_TRUE(LoadPage([&] {
+      m_pane.Navigate(Script("/cgi-bin/to302.cgi?http://" + another + "/cgi-bin/seen.cgi" + query));
+    }));
+    EXPECT_EQ(ViewUrl().port(80), m_other.Port());
+    ASSERT_TRUE(LoadPage([&] { m_pane.GoBack(); }));
+    EXPECT_EQ(ViewUrl().query().toStdString(), "before=1");
+  }
 }
 
 }  // namespace

@@ -333,4 +333,57 @@ TEST_F(WorkspaceServerEnvironment, ExtraHttpVariablesAreTheBrowsersHeadersToo) {
   EXPECT_EQ(TempDir::Read(record), "HTTP_COOKIE=session=abc\nHTTP_USER_AGENT=Morvane-Test\n");
 }
 
+// The lines that frame a request reach a run as variables but no request as headers: the
+// browser's page still loads, with the other extra headers and its own host.
+TEST_F(WorkspaceServerEnvironment, FramingLinesReachARunButNoRequest) {
+  const std::string record = m_dir.File("framing.txt");
+  const std::string script = m_server.WriteFile(
+      "cgi-bin/framing.cgi",
+      "my $vars = join '', map { \"$_=$ENV{$_}\\n\" }\n"
+      "  grep { /^HTTP_(COOKIE|HOST|CONTENT_LENGTH|TRANSFER_ENCODING)$/ } sort keys %ENV;\n"
+      "open(my $f, '>', '" + record + "') or die; print $f $vars; close $f;\n"
+      "print \"Content-Type: text/plain\\r\\n\\r\\n$vars\";\n");
+  ASSERT_TRUE(m_wnd->OpenFile(script));
+  m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl");
+  m_wnd->SetFieldText(ids::IDC_SET_EXTRAENV,
+                      "HTTP_COOKIE=session=abc\r\nHTTP_HOST=elsewhere\r\n"
+                      "HTTP_CONTENT_LENGTH=99\r\nHTTP_TRANSFER_ENCODING=chunked\r\n");
+  EXPECT_EQ(Variables(RunText()), (std::map<std::string, std::string>{
+                                      {"HTTP_CONTENT_LENGTH", "99"},
+                                      {"HTTP_COOKIE", "session=abc"},
+                                      {"HTTP_HOST", "elsewhere"},
+                                      {"HTTP_TRANSFER_ENCODING", "chunked"}}));
+  std::remove(record.c_str());
+  m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
+  ASSERT_TRUE(Pump([&] { return !TempDir::Read(record).empty(); }, 30000));
+  EXPECT_EQ(TempDir::Read(record),
+            "HTTP_COOKIE=session=abc\nHTTP_HOST=" + m_server.Address() + "\n");
+}
+
+// An EUC-JP script gets the extra variables in EUC-JP, as it gets its stream: in a run, and as
+// the headers of the Server pane's request and of the browser's. (The panes show what it
+// writes converted from EUC-JP.)
+TEST_F(WorkspaceServerEnvironment, ExtraVariablesReachAnEucJpScriptInEucJp) {
+  const std::string record = m_dir.File("euc.txt");
+  const std::string script = m_server.WriteFile(
+      "cgi-bin/euc.cgi",
+      "# " + test::Euc("日本語のスクリプト") + "\nbinmode STDOUT;\n"
+      "my $vars = join '', map { \"$_=$ENV{$_}\\n\" } sort keys %ENV;\n"
+      "open(my $f, '>', '" + record + "') or die; binmode $f;\n"
+      "print $f \"HTTP_X_NAME=$ENV{HTTP_X_NAME}\\n\"; close $f;\n"
+      "print \"Content-Type: text/plain\\r\\n\\r\\n$vars\";\n");
+  ASSERT_TRUE(m_wnd->OpenFile(script));
+  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
+  m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl");
+  m_wnd->SetFieldText(ids::IDC_SET_EXTRAENV, Sj("MY_NAME=日本ｶﾅ\r\nHTTP_X_NAME=日本ｶﾅ"));
+  const auto run = Variables(RunText());
+  EXPECT_EQ(run.at("MY_NAME"), Sj("日本ｶﾅ"));
+  EXPECT_EQ(run.at("HTTP_X_NAME"), Sj("日本ｶﾅ"));
+  EXPECT_EQ(Variables(ServerText()).at("HTTP_X_NAME"), Sj("日本ｶﾅ"));
+  std::remove(record.c_str());
+  m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
+  ASSERT_TRUE(Pump([&] { return !TempDir::Read(record).empty(); }, 30000));
+  EXPECT_EQ(TempDir::Read(record), "HTTP_X_NAME=" + test::Euc("日本ｶﾅ") + "\n");
+}
+
 }  // namespace
