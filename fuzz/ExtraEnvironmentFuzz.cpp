@@ -8,6 +8,7 @@
 
 #include "FuzzCheck.h"
 #include "exec/ExtraEnvironment.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -64,7 +65,9 @@ void CheckParse(const std::string& text) {
   }
   FUZZ_CHECK(refused == env.refused.size());
   FUZZ_CHECK(env.entries == entries);
-  exec::DescribeRefused(env.refused);  // a refused line of any bytes can be shown
+  // A refused line of any bytes can be shown, in either code, and the message is UTF-8.
+  for (const exec::LineCode code : {exec::LineCode::Cp932, exec::LineCode::Utf8})
+    FUZZ_CHECK(platform::IsValidUtf8(exec::DescribeRefused(env.refused, code)));
 
   std::string written;
   for (const exec::EnvEntry& e : env.entries) written += e.strName + "=" + e.strValue + "\r\n";
