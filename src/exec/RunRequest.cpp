@@ -133,8 +133,21 @@ std::vector<EnvEntry> ServerVariables(const ServerRequestView& view, const std::
   // The target's path, its escapes undone, as the server maps it to a file: the script's part
   // and what follows it.
   const size_t question = view.strTarget.find('?');
-  const std::string query =
+  std::string query =
       question == std::string::npos ? std::string() : view.strTarget.substr(question + 1);
+  // What goes out: for GET the stream joins the address's own query as further pairs, as the
+  // browser sends it.
+  std::string sent = "/" + view.strTarget;
+  if (method == "GET") {
+    if (question == std::string::npos) {
+      sent += "?" + encoded;
+      query = encoded;
+    } else if (!encoded.empty()) {
+      const std::string joined = query.empty() || query.back() == '&' ? encoded : "&" + encoded;
+      sent += joined;
+      query += joined;
+    }
+  }
   const PathParts path =
       SplitAtScript(platform::PercentDecode("/" + view.strTarget.substr(0, question)), root,
                     view.strScriptPath);
@@ -146,7 +159,7 @@ std::vector<EnvEntry> ServerVariables(const ServerRequestView& view, const std::
     add("CONTENT_TYPE", kFormType);
   }
   add("REQUEST_METHOD", method);
-  add("QUERY_STRING", method == "GET" ? encoded : query);
+  add("QUERY_STRING", query);
   add("GATEWAY_INTERFACE", "CGI/1.1");
   add("SERVER_PROTOCOL", "HTTP/1.1");
   add("SERVER_SOFTWARE", "Morvane/" + res::LoadString(ids::IDS_VERSION));
@@ -159,7 +172,7 @@ std::vector<EnvEntry> ServerVariables(const ServerRequestView& view, const std::
     add("PATH_TRANSLATED", root + path.strInfo);
   }
   if (!root.empty()) add("DOCUMENT_ROOT", root);
-  if (address) add("REQUEST_URI", "/" + view.strTarget + (method == "GET" ? "?" + encoded : ""));
+  if (address) add("REQUEST_URI", sent);
   add("REMOTE_ADDR", "127.0.0.1");
   if (address) add("HTTP_HOST", host);
   // A server says the script was reached through it; php-cgi refuses to run without it.

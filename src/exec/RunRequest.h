@@ -47,7 +47,8 @@ struct ServerRequestView {
 
 // The whole environment a CGI/1.1 server gives the script for that request, in place of the
 // request's own entries: CONTENT_LENGTH and CONTENT_TYPE only with a body (POST),
-// REQUEST_METHOD, QUERY_STRING always (the stream for GET, else the address's query or empty),
+// REQUEST_METHOD, QUERY_STRING always (the address's own query or empty, for GET with the
+// stream joined as further pairs),
 // then GATEWAY_INTERFACE, SERVER_PROTOCOL, SERVER_SOFTWARE, SERVER_NAME, SERVER_PORT,
 // SCRIPT_NAME, SCRIPT_FILENAME, PATH_INFO and PATH_TRANSLATED (when the address goes on past the
 // script's name), DOCUMENT_ROOT, REQUEST_URI, REMOTE_ADDR, HTTP_HOST, REDIRECT_STATUS and PATH.

@@ -194,6 +194,24 @@ TEST(RunRequest, ServerVariables) {
   EXPECT_EQ(post[12], (exec::EnvEntry{"REQUEST_URI", "/cgi-bin/t.cgi?x=%41"}));
   view.strTarget = "cgi-bin/t.cgi";
   EXPECT_EQ(exec::ServerVariables(view, "POST", "a=1")[3], (exec::EnvEntry{"QUERY_STRING", ""}));
+  // GET: the stream joins a query the address has, as the browser sends it.
+  struct Query {
+    std::string target, encoded, query, uri;
+  } queries[] = {
+      {"t.cgi", "a=1", "a=1", "/t.cgi?a=1"},
+      {"t.cgi", "", "", "/t.cgi?"},
+      {"t.cgi?x=%41", "a=1", "x=%41&a=1", "/t.cgi?x=%41&a=1"},
+      {"t.cgi?x=1&", "a=1", "x=1&a=1", "/t.cgi?x=1&a=1"},
+      {"t.cgi?", "a=1", "a=1", "/t.cgi?a=1"},
+      {"t.cgi?x=1", "", "x=1", "/t.cgi?x=1"},
+  };
+  for (const Query& q : queries) {
+    SCOPED_TRACE(q.target + " " + q.encoded);
+    view.strTarget = q.target;
+    const V get = exec::ServerVariables(view, "GET", q.encoded);
+    EXPECT_EQ(get[1], (exec::EnvEntry{"QUERY_STRING", q.query}));
+    EXPECT_EQ(get[10], (exec::EnvEntry{"REQUEST_URI", q.uri}));
+  }
   // No address (the script lies outside the root): only what needs none.
   view = {"", "", "/srv/www", "/home/u/\xE6\x97\xA5.cgi", "/bin"};
   EXPECT_EQ(exec::ServerVariables(view, "GET", ""),

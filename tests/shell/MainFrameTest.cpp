@@ -68,9 +68,9 @@ std::string ReadStore() {
   return s.str();
 }
 
-// Lets the event loop run until `done` holds, for at most five seconds.
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
+// Lets the event loop run until `done` holds, for at most `seconds`.
+bool WaitFor(const std::function<bool()>& done, int seconds = 5) {
+  for (int i = 0; i < seconds * 100 && !done(); ++i) QTest::qWait(10);
   return done();
 }
 
@@ -1047,13 +1047,14 @@ TEST_F(MainFrameTest, PhpCgiRunsInTheRunPaneAsUnderTheServer) {
   frame->AddressBar().Edit().setText("localhost/php/t.php/extra/p x?q=5");
   QTest::keyClick(&frame->AddressBar().Edit(), Qt::Key_Return);
   EXPECT_EQ(Field(IDC_SET_URL), "localhost/php/t.php/extra/p x?q=5");
-  ASSERT_TRUE(WaitFor([&] { return Ws().ServerPane().GetWholeText() == expected; }))
+  // Processes start slowly on a busy machine.
+  ASSERT_TRUE(WaitFor([&] { return Ws().ServerPane().GetWholeText() == expected; }, 30))
       << Ws().ServerPane().GetWholeText();
 
   exec::CThreadCommand& thread = Ws().CommandThread();
   const uint64_t before = thread.CompletedRuns();
   frame->OnCommand(ID_SELECT_COMMAND);
-  ASSERT_TRUE(WaitFor([&] { return thread.CompletedRuns() > before; }));
+  ASSERT_TRUE(WaitFor([&] { return thread.CompletedRuns() > before; }, 30));
   EXPECT_EQ(Ws().CommandPane().GetWholeText(),
             "Content-type: text/html; charset=UTF-8\r\n\r\n" + expected);
 }

@@ -321,6 +321,7 @@ TEST_F(WorkspaceServerEnvironment, WithTheBoxOnARunHasTheServersEnvironmentForTh
       {"GET", "LocalHost/cgi-bin/env.cgi", "GET /cgi-bin/env.cgi?a=1&b=2" + get},
       {"POST", "LocalHost/cgi-bin/env.cgi", "POST /cgi-bin/env.cgi" + post},
       {"GET", "LocalHost/cgi-bin/env.cgi/extra/p x", "GET /cgi-bin/env.cgi/extra/p%20x?a=1&b=2" + get},
+      {"GET", "LocalHost/cgi-bin/env.cgi?x=%41", "GET /cgi-bin/env.cgi?x=%41&a=1&b=2" + get},
       {"POST", "LocalHost/cgi-bin/env.cgi/日本/x.txt?q=%41",
        "POST /cgi-bin/env.cgi/%E6%97%A5%E6%9C%AC/x.txt?q=%41" + post},
   };
