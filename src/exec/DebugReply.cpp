@@ -54,7 +54,7 @@ bool ParseLocation(std::string_view answer, DebugLocation& where) {
   // PACKAGE::SUB(FILE:LINE): with SUB empty at the top level, "__ANON__" or "CODE(0x...)" for
   // an anonymous sub; the file may itself hold ':' and '(' ("(eval 5)[t.pl:3]").
   static const std::regex kLine(
-      R"(^((?:[A-Za-z_]\w*::)*[A-Za-z_]\w*)::(\w*|CODE\(0x[0-9a-f]+\))\((.+):(\d+)\):(?:\t.*)?$)");
+      R"(^((?:[A-Za-z_]\w*::)*[A-Za-z_]\w*)::(CODE\(0x[0-9a-f]+\)|\w*)\((.+):(\d+)\):(?:\t.*)?$)");
   bool found = false;
   for (std::string_view line : Lines(answer)) {
     std::match_results<std::string_view::const_iterator> m;

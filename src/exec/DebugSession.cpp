@@ -127,8 +127,10 @@ DebugAnswer CDebugSession::Start(const DebugRequest& request) {
   for (const DebugBreakpoint& point : request.breakpoints) {
     DebugAnswer set = SetBreakpoint(point);
     if (!set.IsStopped()) return set;
-    said += set.strText;
-    anySet = anySet || set.strText.empty();
+    // Perl's function says nothing when the breakpoint is set, the reason when not.
+    const bool set_ = set.strText.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (!set_) said += set.strText;
+    anySet = anySet || set_;
   }
   if (anySet) {
     answer = Continue();
@@ -339,8 +341,9 @@ DebugAnswer CDebugSession::SetBreakpoint(const DebugBreakpoint& point) {
 
 DebugAnswer CDebugSession::ClearBreakpoint(const DebugBreakpoint& point) {
   const std::string& file = point.strFile.empty() ? m_strScript : point.strFile;
-  // "B LINE" deletes in the file shown now: the file's own line table is put in its place.
-  return Command("{ local *DB::dbline = $main::{'_<' . " + PerlQuoted(file) +
+  // "B LINE" deletes in the file shown now: the file's own line table is put in its place
+  // ("do": a line that starts with "{" is a debugger command of its own).
+  return Command("do { local *DB::dbline = $main::{'_<' . " + PerlQuoted(file) +
                  "}; DB::delete_breakpoint(" + std::to_string(point.nLine) + ") }");
 }
 
@@ -354,9 +357,10 @@ DebugAnswer CDebugSession::Stack(std::vector<DebugFrame>& frames) {
 DebugAnswer CDebugSession::PackageVariables(const std::string& package) {
   // Perl's own names (punctuation, control characters, the standard handles and tables, the
   // symbol tables of other packages and of files) are left out.
+  // dumpvar matches the pattern against "PACKAGE::NAME".
   return Command("V " + package +
-                 " !(?:^(?:ENV|INC|ARGV|ARGVOUT|SIG|STDIN|STDOUT|STDERR|stdin|stdout|stderr|"
-                 "_|a|b|0|DB|main|BEGIN|END|INIT|CHECK|UNITCHECK|__ANON__)$|^[^A-Za-z_]|^_<|::$)");
+                 " ~::(?!(?:ENV|INC|ARGV|ARGVOUT|SIG|STDIN|STDOUT|STDERR|stdin|stdout|stderr|_|a|b|"
+                 "DB|BEGIN|END|INIT|CHECK|UNITCHECK|__ANON__)$)[A-Za-z_]\\w*$");
 }
 
 }  // namespace exec

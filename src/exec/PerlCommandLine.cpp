@@ -23,6 +23,13 @@ bool IsPerlProgram(std::string_view word) {
 
 bool IsSwitch(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 
+// -e and -E give the program on the command line: there is no script file.
+bool GivesCode(const std::string& cluster) {
+  size_t i = 1;
+  while (i < cluster.size() && kFlagSwitches.find(cluster[i]) != std::string_view::npos) ++i;
+  return i < cluster.size() && (cluster[i] == 'e' || cluster[i] == 'E');
+}
+
 // A cluster of the run's own switches without -c; empty when nothing else was in it.
 std::string WithoutCheck(const std::string& cluster) {
   if (cluster == "--") return cluster;
@@ -41,7 +48,7 @@ void Collect(const std::vector<std::string>& words, std::string& flags,
     size_t i = 1;
     for (; i < word.size() && kFlagSwitches.find(word[i]) != std::string_view::npos; ++i)
       flags += word[i];
-    if (i < word.size() && word[i] == 'I') includes.push_back(word.substr(i));
+    if (i < word.size() && word[i] == 'I') includes.push_back(word.substr(i + 1));
   }
 }
 
@@ -54,7 +61,8 @@ bool CPerlCommandLine::Parse(std::string_view runCommandLine) {
   if (!platform::SplitCommandLine(runCommandLine, m_words) || m_words.empty()) return false;
   if (!IsPerlProgram(m_words[0])) return false;
   size_t i = 1;
-  while (i < m_words.size() && IsSwitch(m_words[i]) && m_words[i] != "--") ++i;
+  for (; i < m_words.size() && IsSwitch(m_words[i]) && m_words[i] != "--"; ++i)
+    if (GivesCode(m_words[i])) return false;
   if (i < m_words.size() && m_words[i] == "--") ++i;
   if (i >= m_words.size()) return false;  // -e code or nothing: no script to debug
   m_nScriptIndex = i;
