@@ -1,6 +1,7 @@
 #include "exec/DebugReply.h"
 
-#include <regex>
+#include <algorithm>
+
 
 namespace exec {
 namespace {
@@ -50,33 +51,103 @@ size_t PromptStart(std::string_view buffer) {
   return i == 0 || buffer[i - 1] == '\n' ? i : std::string_view::npos;
 }
 
+namespace {
+
+bool IsWord(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_';
+}
+
+// Digits ending at `end` (exclusive) back to the position after `colon`; -1 when none.
+int LineNumberBefore(std::string_view text, size_t end, size_t& colon) {
+  size_t i = end;
+  while (i > 0 && IsDigit(text[i - 1])) --i;
+  if (i == end || i == 0 || text[i - 1] != ':' || end - i > 9) return -1;
+  colon = i - 1;
+  return std::stoi(std::string(text.substr(i, end - i)));
+}
+
+// "PACKAGE::SUB(FILE:LINE):" at the start of `line`, then nothing or a tab and the code.
+// SUB is empty at the top level, "__ANON__" or "CODE(0x...)" for an anonymous sub; the file
+// may itself hold ':' and '(' ("(eval 5)[t.pl:3]").
+bool ReadLocationLine(std::string_view line, DebugLocation& where) {
+  size_t end = line.find("):\t");
+  if (end == std::string_view::npos) {
+    if (line.size() < 2 || line.substr(line.size() - 2) != "):") return false;
+    end = line.size() - 2;
+  }
+  size_t colon = 0;
+  const int number = LineNumberBefore(line, end, colon);
+  if (number < 0) return false;
+  // The package: words joined by "::", ending in "::".
+  size_t i = 0;
+  size_t packageEnd = std::string_view::npos;
+  while (i < line.size() && IsWord(line[i]) && !IsDigit(line[i])) {
+    while (i < line.size() && IsWord(line[i])) ++i;
+    if (line.substr(i, 2) != "::") break;
+    packageEnd = i;
+    i += 2;
+  }
+  if (packageEnd == std::string_view::npos) return false;
+  // Back to the last "::": what follows it is the sub.
+  i = packageEnd + 2;
+  size_t open = i;
+  if (line.substr(i, 7) == "CODE(0x") {
+    open = line.find(')', i);
+    if (open == std::string_view::npos) return false;
+    ++open;
+  } else {
+    while (open < line.size() && IsWord(line[open])) ++open;
+  }
+  if (open >= colon || line[open] != '(') return false;
+  where.strPackage = std::string(line.substr(0, packageEnd));
+  where.strSub = std::string(line.substr(i, open - i));
+  where.strFile = std::string(line.substr(open + 1, colon - open - 1));
+  where.nLine = number;
+  return !where.strFile.empty();
+}
+
+// "@ = CALL called from file 'FILE' line N" ('$' or '.' for other contexts).
+bool ReadCallLine(std::string_view line, DebugFrame& call) {
+  static constexpr std::string_view kFrom = " called from file '";
+  static constexpr std::string_view kLine = "' line ";
+  if (line.size() < 4 || (line[0] != '$' && line[0] != '@' && line[0] != '.') ||
+      line.substr(1, 3) != " = ")
+    return false;
+  const size_t from = line.rfind(kFrom);
+  const size_t at = line.rfind(kLine);
+  if (from == std::string_view::npos || at == std::string_view::npos || at < from + kFrom.size())
+    return false;
+  const std::string_view digits = line.substr(at + kLine.size());
+  if (digits.empty() || digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), IsDigit))
+    return false;
+  const int number = std::stoi(std::string(digits));
+  call.strSub = SubName(line.substr(4, from - 4));
+  call.strFile = std::string(line.substr(from + kFrom.size(), at - from - kFrom.size()));
+  call.nLine = number;
+  return true;
+}
+
+}  // namespace
+
 bool ParseLocation(std::string_view answer, DebugLocation& where) {
-  // PACKAGE::SUB(FILE:LINE): with SUB empty at the top level, "__ANON__" or "CODE(0x...)" for
-  // an anonymous sub; the file may itself hold ':' and '(' ("(eval 5)[t.pl:3]").
-  static const std::regex kLine(
-      R"(^((?:[A-Za-z_]\w*::)*[A-Za-z_]\w*)::(CODE\(0x[0-9a-f]+\)|\w*)\((.+):(\d+)\):(?:\t.*)?$)");
   bool found = false;
   for (std::string_view line : Lines(answer)) {
-    std::match_results<std::string_view::const_iterator> m;
-    if (!std::regex_match(line.begin(), line.end(), m, kLine)) continue;
-    where.strPackage = m[1].str();
-    where.strSub = m[2].str();
-    where.strFile = m[3].str();
-    where.nLine = std::stoi(m[4].str());
+    DebugLocation read;
+    if (!ReadLocationLine(line, read)) continue;
+    where = std::move(read);
     found = true;
   }
   return found;
 }
 
 std::vector<DebugFrame> ParseStack(std::string_view answer, const DebugLocation& where) {
-  static const std::regex kCall(R"(^[$@.] = (.*) called from file '(.*)' line (\d+)$)");
   std::vector<DebugFrame> calls;  // the sub called, and the place it was called from
   for (std::string_view line : Lines(answer)) {
-    std::match_results<std::string_view::const_iterator> m;
-    if (!std::regex_match(line.begin(), line.end(), m, kCall)) continue;
-    std::string sub = SubName(m[1].str());
-    if (sub == "DB::DB") continue;  // the debugger's own frame, at the current line
-    calls.push_back({m[2].str(), std::stoi(m[3].str()), std::move(sub)});
+    DebugFrame call;
+    if (!ReadCallLine(line, call)) continue;
+    if (call.strSub == "DB::DB") continue;  // the debugger's own frame, at the current line
+    calls.push_back(std::move(call));
   }
   std::vector<DebugFrame> frames;
   frames.push_back({where.strFile, where.nLine,
