@@ -137,6 +137,7 @@ bool CScriptEdit::Create(int id, QWidget* parent, IScriptEditHost* host) {
     setBraceMatching(QsciScintilla::SloppyBraceMatch);
     // Colouring never holds the window: what is shown first, the rest while idle.
     Call(B::SCI_SETIDLESTYLING, B::SC_IDLESTYLING_ALL);
+    UsePlainStyling();
   }
   if (!edit && !m_pStrip) {
     m_pStrip = new CPaneStrip(this);
@@ -350,6 +351,7 @@ void CScriptEdit::SetScriptSyntax(const std::string& path, const std::string& fi
     setLexer(m_pPerl);
   } else {
     setLexer(nullptr);
+    UsePlainStyling();
   }
   // A lexer brings fonts and colours of its own, and taking it away resets them.
   ApplyFont();
@@ -367,6 +369,13 @@ void CScriptEdit::SetScriptSyntaxBefore(const std::string& path, std::string_vie
   if (IsPerlScript(path, first) == (lexer() != nullptr)) return;
   SetTextBytes("", 0);
   SetScriptSyntax(path, first);
+}
+
+void CScriptEdit::UsePlainStyling() {
+  // Without a lexer QScintilla leaves the styling to its container, which never does it: idle
+  // styling then asks again and again and keeps a core busy. The null lexer marks the text
+  // styled in one default style at once.
+  Call(B::SCI_SETLEXER, B::SCLEX_NULL);
 }
 
 void CScriptEdit::ApplyLexerColours() {

@@ -120,13 +120,17 @@ QAccessibleInterface* PaneAccessible(const QString& className, QObject* object) 
 }
 
 // The one family the widget's styles take: the named face when fontconfig has it, else the
-// monospaced Japanese fallback. Window thread only.
+// monospaced Japanese fallback, or the monospaced Japanese face fontconfig has in its place (a
+// family the styles name but the system lacks would fall back to a proportional one).
+// Window thread only.
 const std::string& StyleFamily(const std::string& utf8Face) {
   static std::map<std::string, std::string> families;
   auto it = families.find(utf8Face);
   if (it == families.end()) {
     const bool has = !utf8Face.empty() && platform::HasFontFamily(utf8Face);
-    it = families.emplace(utf8Face, has ? utf8Face : std::string(kFallbackFace)).first;
+    it = families
+             .emplace(utf8Face, has ? utf8Face : platform::MatchFontFamily(kFallbackFace, "monospace"))
+             .first;
   }
   return it->second;
 }

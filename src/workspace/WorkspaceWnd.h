@@ -21,6 +21,7 @@
 #include "editor/ScriptEdit.h"
 #include "exec/ThreadCommand.h"
 #include "net/HttpRequest.h"
+#include "platform/DesktopRecent.h"
 #include "platform/UserStore.h"
 #include "platform/WindowGate.h"
 #include "res/PaneIndex.h"
@@ -217,6 +218,7 @@ class CWorkspaceWnd : public QWidget,
   std::array<PaneRecord, res::PANE_COUNT> m_paneRecords;  // in tab order
   platform::CStoreKey m_hKey;
   std::unique_ptr<CRecentFileList> m_pRecentFileList;
+  platform::CDesktopRecent m_desktopRecent;  // the desktop's list, beside the program's own
   int m_bDragging = 0;
   int m_nCommandHeight = 100;
   int m_nServerHeight = 100;

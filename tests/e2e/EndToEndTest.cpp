@@ -15,6 +15,8 @@
 #include <iterator>
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/Desktop.h"
@@ -596,6 +598,58 @@ TEST_F(EndToEnd, ABuildTreeLoadsTheWebViewPluginOnlyFromBesideItself) {
   p->Activate();
   CloseWindow(*p);
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+}
+
+// The processor time (user and system, all threads) the process has used, in seconds.
+double CpuSeconds(pid_t pid) {
+  const std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  if (paren == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(paren + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  // After the name: the state is field 3; utime and stime are fields 14 and 15.
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n == 14) utime = std::stoll(field);
+    if (n == 15) stime = std::stoll(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A window left alone uses no processor time, whatever it holds: text without Perl colouring
+// (a .txt, a .sh, a new script typed into) as well as a Perl script. The four wait side by side.
+TEST_F(EndToEnd, AnIdleWindowUsesNoProcessorTime) {
+  SeedStore();
+  auto typed = Start({});
+  ClickEditPane(*typed);
+  typed->Type("abc");
+  struct Open {
+    const char* what;
+    Program* program;
+  };
+  std::vector<std::unique_ptr<Program>> files;
+  std::vector<Open> open = {{"a new script with abc typed", typed.get()}};
+  for (const auto& [name, text] : {std::pair{"notes.txt", "one line\nand another\n"},
+                                   std::pair{"run.sh", "#!/bin/sh\necho hello\n"},
+                                   std::pair{"hello.cgi", "#!/usr/bin/perl\nprint 1;\n"}}) {
+    files.push_back(Start({m_dir.Write(name, text)}));
+    open.push_back({name, files.back().get()});
+  }
+  // What the start and the keys still set going (painting, styling what is shown) ends well
+  // within this.
+  sleep(2);
+  std::vector<double> before;
+  for (const Open& o : open) before.push_back(CpuSeconds(o.program->Pid()));
+  sleep(10);
+  for (size_t i = 0; i < open.size(); ++i) {
+    SCOPED_TRACE(open[i].what);
+    ASSERT_TRUE(open[i].program->Running()) << open[i].program->Log();
+    EXPECT_LT(CpuSeconds(open[i].program->Pid()) - before[i], 0.1);
+  }
+  // The keys reached the new script: closing it asks whether to save it.
+  typed->Activate();
+  CloseWindow(*typed);
+  EXPECT_TRUE(WaitFor([&] { return typed->Windows().size() == 2; })) << typed->Log();
 }
 
 }  // namespace
