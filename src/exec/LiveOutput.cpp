@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "exec/OutputBlocks.h"
 #include "res/Ids.h"
@@ -18,20 +19,19 @@ int64_t MillisSince(CLiveOutput::Clock::time_point from) {
 
 struct CLiveOutput::Box {
   std::mutex mutex;
-  std::string pending;
+  std::vector<OutputPiece> pending;
   bool bReplace = false;  // the next delivery takes the place of the waiting line
   bool bPosted = false;   // a delivery is queued and has not run yet
   bool bOpen = false;     // off once the run's own text is on its way
 };
 
 CLiveOutput::CLiveOutput(editor::CPaneWriter& pane)
-    : m_pane(pane), m_box(std::make_shared<Box>()), m_converter(CEucConverter::FromEuc) {}
+    : m_pane(pane), m_box(std::make_shared<Box>()) {}
 
 void CLiveOutput::Begin(bool on, int charSet, Clock::time_point from) {
   m_bOn = on;
   m_nCharSet = charSet;
-  m_converter = CEucConverter(CEucConverter::FromEuc);
-  m_strHeld.clear();
+  for (Stream& stream : m_streams) stream = Stream();
   m_nFrom = 0;
   m_at = from;
   if (!on) return;
@@ -41,16 +41,19 @@ void CLiveOutput::Begin(bool on, int charSet, Clock::time_point from) {
   m_box->bOpen = true;
 }
 
-int64_t CLiveOutput::DueIn(const std::string& kept) const {
-  if (!m_bOn || kept.size() <= m_nFrom) return -1;
+int64_t CLiveOutput::DueIn(const RunOutput& kept) const {
+  if (!m_bOn || kept.bytes.size() <= m_nFrom) return -1;
   return std::max<int64_t>(0, kIntervalMs - MillisSince(m_at));
 }
 
-void CLiveOutput::Offer(const std::string& kept) {
-  if (!m_bOn || kept.size() <= m_nFrom) return;
-  if (kept.size() - m_nFrom < kBytes && MillisSince(m_at) < kIntervalMs) return;
-  Post(Take(kept.data() + m_nFrom, kept.size() - m_nFrom));
-  m_nFrom = kept.size();
+void CLiveOutput::Offer(const RunOutput& kept) {
+  const size_t size = kept.bytes.size();
+  if (!m_bOn || size <= m_nFrom) return;
+  if (size - m_nFrom < kBytes && MillisSince(m_at) < kIntervalMs) return;
+  for (const OutputSegment& s : Segments(kept, m_nFrom))
+    Post(Take(m_streams[s.bError ? 1 : 0], kept.bytes.data() + s.nFrom, s.nTo - s.nFrom),
+         s.bError);
+  m_nFrom = size;
   m_at = Clock::now();
 }
 
@@ -60,30 +63,34 @@ void CLiveOutput::End() {
   m_box->pending.clear();
 }
 
-std::string CLiveOutput::Take(const char* bytes, size_t length) {
-  std::string text = std::move(m_strHeld);
-  m_strHeld.clear();
+std::string CLiveOutput::Take(Stream& stream, const char* bytes, size_t length) {
+  std::string text = std::move(stream.held);
+  stream.held.clear();
   if (m_nCharSet == ids::CHARSET_EUC)
-    m_converter.Convert(bytes, length, text);
+    stream.converter.Convert(bytes, length, text);
   else
     text.append(bytes, length);
   const size_t hold = HeldBack(text, m_nCharSet);
-  m_strHeld.assign(text, text.size() - hold, hold);
+  stream.held.assign(text, text.size() - hold, hold);
   text.resize(text.size() - hold);
   return text;
 }
 
-void CLiveOutput::Post(std::string text) {
+void CLiveOutput::Post(std::string text, bool error) {
   if (text.empty()) return;
   {
     std::lock_guard<std::mutex> lock(m_box->mutex);
     if (!m_box->bOpen) return;
-    m_box->pending += text;
+    std::vector<OutputPiece>& pending = m_box->pending;
+    if (!pending.empty() && pending.back().bError == error)
+      pending.back().text += text;
+    else
+      pending.push_back({std::move(text), error});
     if (m_box->bPosted) return;  // the queued delivery takes this too
     m_box->bPosted = true;
   }
   m_pane.Post([box = m_box](editor::IPaneText& pane) {
-    std::string take;
+    std::vector<OutputPiece> take;
     bool replace = false;
     {
       std::lock_guard<std::mutex> lock(box->mutex);
@@ -93,7 +100,11 @@ void CLiveOutput::Post(std::string text) {
       replace = box->bReplace;
       box->bReplace = false;
     }
-    pane.ShowLiveBytes(take.data(), static_cast<int>(take.size()), replace);
+    for (const OutputPiece& piece : take) {
+      pane.ShowLiveBytes(piece.text.data(), static_cast<int>(piece.text.size()), replace,
+                         piece.bError);
+      replace = false;
+    }
   });
 }
 

@@ -12,6 +12,7 @@
 
 #include "editor/PaneWriter.h"
 #include "exec/EucConverter.h"
+#include "exec/RunOutcome.h"
 
 namespace exec {
 
@@ -29,27 +30,32 @@ class CLiveOutput {
   void Begin(bool on, int charSet, Clock::time_point from);
   // Milliseconds until the part of `kept` not yet handed on is due for the pane; -1 when
   // nothing waits.
-  int64_t DueIn(const std::string& kept) const;
+  int64_t DueIn(const RunOutput& kept) const;
   // Hands on what is new in `kept` (the output kept so far) once enough of it has come or its
   // time has come.
-  void Offer(const std::string& kept);
+  void Offer(const RunOutput& kept);
   // From here the run's own text takes the place of whatever came as it ran.
   void End();
 
  private:
   struct Box;
 
-  // What is new, as the pane shows it: a character or a CR LF cut by its end is held back
-  // for the next piece.
-  std::string Take(const char* bytes, size_t length);
-  void Post(std::string text);
+  // Each stream's conversion, and what the end of its last piece held back for the next.
+  struct Stream {
+    CEucConverter converter{CEucConverter::FromEuc};
+    std::string held;
+  };
+
+  // What is new of one stream, as the pane shows it: a character or a CR LF cut by its end is
+  // held back for the stream's next piece.
+  std::string Take(Stream& stream, const char* bytes, size_t length);
+  void Post(std::string text, bool error);
 
   editor::CPaneWriter& m_pane;
   std::shared_ptr<Box> m_box;
   bool m_bOn = false;
   int m_nCharSet = 0;
-  CEucConverter m_converter;
-  std::string m_strHeld;
+  Stream m_streams[2];  // standard output, standard error
   size_t m_nFrom = 0;  // kept bytes already on their way to the pane
   Clock::time_point m_at;
 };

@@ -31,22 +31,28 @@ CProcessWatch::CProcessWatch(const CommandRequest& request, Events events, CLive
     : m_request(request),
       m_events(events),
       m_live(live),
-      m_fnStreamFailed(std::move(streamFailed)) {}
+      m_fnStreamFailed(std::move(streamFailed)) {
+  m_err.bError = true;
+}
 
 bool CProcessWatch::Start() {
   using Failure = RunOutcome::Failure;
   if (!platform::CreatePipe(m_inRead, m_inWrite) || !platform::SetNonBlocking(m_inWrite.Get()))
     m_outcome.failure = Failure::InputPipe;
-  else if (!platform::CreatePipe(m_outRead, m_outWrite) ||
-           !platform::SetNonBlocking(m_outRead.Get()))
+  else if (!platform::CreatePipe(m_out.fd, m_outWrite) ||
+           !platform::SetNonBlocking(m_out.fd.Get()) ||
+           !platform::CreatePipe(m_err.fd, m_errWrite) ||
+           !platform::SetNonBlocking(m_err.fd.Get()))
     m_outcome.failure = Failure::OutputPipe;
   else if (!m_process.Spawn(m_request.strCommandLine, m_request.environment,
-                            m_request.strDirectory, m_inRead.Get(), m_outWrite.Get()))
+                            m_request.strDirectory, m_inRead.Get(), m_outWrite.Get(),
+                            m_errWrite.Get()))
     m_outcome.failure = Failure::Process;
   m_started = Clock::now();
   if (m_outcome.failure != Failure::None) return false;
   m_inRead.Close();
   m_outWrite.Close();
+  m_errWrite.Close();
   return true;
 }
 
@@ -70,10 +76,11 @@ RunOutcome::End CProcessWatch::Watch(bool liveOutput) {
     const int brk = list.AddEvent(m_events.brk);
     const int exited = list.AddProcess(m_process.PidFd());
     const int in = m_inWrite.IsOpen() ? list.AddWritable(m_inWrite.Get()) : kAbsent;
-    const int out = output.bEnd ? kAbsent : list.AddReadable(m_outRead.Get());
+    const int err = m_err.bEnd ? kAbsent : list.AddReadable(m_err.fd.Get());
+    const int out = m_out.bEnd ? kAbsent : list.AddReadable(m_out.fd.Get());
     const int64_t left = LimitLeft();
     // Kept output that waits for the pane wakes the worker when its time has come.
-    const int64_t due = m_live.DueIn(output.bytes);
+    const int64_t due = m_live.DueIn(output);
     const bool liveWaiting = due >= 0;
     const int64_t wait = !liveWaiting ? left : left < 0 ? due : std::min(left, due);
     const int r = list.Wait(wait);
@@ -91,11 +98,13 @@ RunOutcome::End CProcessWatch::Watch(bool liveOutput) {
       end = End::Timeout;
       break;
     }
-    if (r == out)
-      ReadOnce(SIZE_MAX);  // one read, then the events again
+    if (r == err)
+      ReadOnce(m_err, SIZE_MAX);  // one read, then the events again
+    else if (r == out)
+      ReadOnce(m_out, SIZE_MAX);
     else if (r == in)
       WriteStream();
-    m_live.Offer(output.bytes);
+    m_live.Offer(output);
   }
   m_live.End();
   m_outcome.end = end;
@@ -124,9 +133,10 @@ RunOutcome CProcessWatch::Finish() {
       break;
     case End::Exited:
       m_inWrite.Close();
-      ReadPending();
+      ReadAllPending();
       m_outcome.nStatus = m_process.Reap();
-      m_outRead.Close();
+      m_out.fd.Close();
+      m_err.fd.Close();
       break;
     case End::Quit:
       // Ended as a break ends it; its output is of no use to a window that may be going.
@@ -139,43 +149,81 @@ RunOutcome CProcessWatch::Finish() {
       m_outcome.bTerminated = m_process.Terminate();
       if (m_outcome.bTerminated) m_process.Reap();
       // What it printed before it was ended is what a user debugging a hang needs.
-      ReadPending();
+      ReadAllPending();
       break;
   }
   return std::move(m_outcome);
 }
 
-size_t CProcessWatch::ReadOnce(size_t limit) {
-  RunOutput& output = m_outcome.output;
+size_t CProcessWatch::ReadOnce(Source& source, size_t limit) {
   char scratch[64 * 1024];
   for (;;) {
-    const ssize_t n = read(m_outRead.Get(), scratch, std::min(limit, sizeof scratch));
+    const ssize_t n = read(source.fd.Get(), scratch, std::min(limit, sizeof scratch));
     if (n > 0) {
-      output.nTotal += static_cast<uint64_t>(n);
-      const size_t keep = std::min(static_cast<size_t>(n), kOutputKeep - output.bytes.size());
-      output.bytes.append(scratch, keep);
+      m_outcome.output.nTotal += static_cast<uint64_t>(n);
+      if (source.bError)
+        KeepError(scratch, static_cast<size_t>(n));
+      else
+        KeepOutput(scratch, static_cast<size_t>(n));
       return static_cast<size_t>(n);
     }
     if (n == 0) {
-      output.bEnd = true;
+      source.bEnd = true;
     } else if (errno == EINTR) {
       continue;
     } else if (errno != EAGAIN) {
-      output.bReadFailed = true;
+      m_outcome.output.bReadFailed = true;
     }
     return 0;
   }
 }
 
-void CProcessWatch::ReadPending() {
-  RunOutput& output = m_outcome.output;
+void CProcessWatch::ReadPending(Source& source) {
   int pending = 0;
-  if (!output.bEnd && ioctl(m_outRead.Get(), FIONREAD, &pending) != 0) output.bReadFailed = true;
-  for (size_t left = pending > 0 ? static_cast<size_t>(pending) : 0; left > 0 && !output.bEnd;) {
-    const size_t took = ReadOnce(left);
+  if (!source.bEnd && ioctl(source.fd.Get(), FIONREAD, &pending) != 0)
+    m_outcome.output.bReadFailed = true;
+  for (size_t left = pending > 0 ? static_cast<size_t>(pending) : 0; left > 0 && !source.bEnd;) {
+    const size_t took = ReadOnce(source, left);
     if (took == 0) break;
     left -= took;
   }
+}
+
+void CProcessWatch::ReadAllPending() {
+  ReadPending(m_err);
+  ReadPending(m_out);
+  FlushError(m_strErrorLine.size());
+}
+
+void CProcessWatch::KeepOutput(const char* bytes, size_t length) {
+  RunOutput& output = m_outcome.output;
+  FlushError(m_strErrorLine.size());
+  output.bytes.append(bytes, std::min(length, kOutputKeep - output.bytes.size()));
+  output.strStdout.append(bytes, std::min(length, kOutputKeep - output.strStdout.size()));
+}
+
+void CProcessWatch::KeepError(const char* bytes, size_t length) {
+  RunOutput& output = m_outcome.output;
+  // The open line counts against what is kept, as if it were shown already.
+  const size_t room = kOutputKeep - output.bytes.size() - m_strErrorLine.size();
+  m_strErrorLine.append(bytes, std::min(length, room));
+  const size_t lineEnd = m_strErrorLine.rfind('\n');
+  if (output.bytes.size() + m_strErrorLine.size() == kOutputKeep)
+    FlushError(m_strErrorLine.size());  // nothing more would be kept to end it
+  else if (lineEnd != std::string::npos)
+    FlushError(lineEnd + 1);
+}
+
+void CProcessWatch::FlushError(size_t length) {
+  if (length == 0) return;
+  RunOutput& output = m_outcome.output;
+  const size_t from = output.bytes.size();
+  output.bytes.append(m_strErrorLine, 0, length);
+  m_strErrorLine.erase(0, length);
+  if (!output.errors.empty() && output.errors.back().nTo == from)
+    output.errors.back().nTo = output.bytes.size();
+  else
+    output.errors.push_back({from, output.bytes.size()});
 }
 
 }  // namespace exec

@@ -1,8 +1,16 @@
 // Watching one run's process: makes its pipes and starts it, then in one wait over quit,
-// start, break, the process's end, its input and its output writes the stream as the pipe
-// takes it, keeps the head of the output (offering it to the pane as it comes) and keeps the
-// time limit, so that neither a process that does not read nor one that writes much stalls
-// the wait. What it comes to is a RunOutcome; nothing here decides what the pane says.
+// start, break, the process's end, its input, its output and its standard error writes the
+// stream as the pipe takes it, keeps the head of both streams (offering it to the pane as it
+// comes) and keeps the time limit, so that neither a process that does not read nor one that
+// writes much on either stream stalls the wait. What it comes to is a RunOutcome; nothing here
+// decides what the pane says.
+//
+// The two streams are kept in the order they came, a line of standard error at a time: a
+// standard-error line without its line end yet waits for it (an unbuffered stream may bring
+// it a character at a time), and goes in as it is when standard output comes first, so that
+// nothing is shown after what was written later, or when the run ends. What both pipes hold
+// at one moment is taken standard error first: a script's standard output is buffered until
+// it ends or fills its buffer, its standard error is not, so the error was written first.
 #pragma once
 
 #include <chrono>
@@ -48,11 +56,24 @@ class CProcessWatch {
   RunOutcome Finish();
 
  private:
+  // The read end of one of the two output pipes.
+  struct Source {
+    platform::CUniqueFd fd;
+    bool bError = false;  // standard error
+    bool bEnd = false;    // end of file seen
+  };
+
   // One read of at most `limit` bytes; what goes beyond the kept head is dropped. Returns the
   // bytes taken from the pipe, 0 when nothing more comes now (no data, end, failure).
-  size_t ReadOnce(size_t limit);
+  size_t ReadOnce(Source& source, size_t limit);
   // Only what is in the pipe now: a process it started may still hold the write end.
-  void ReadPending();
+  void ReadPending(Source& source);
+  // Both pipes' pending bytes, then the standard-error line still open.
+  void ReadAllPending();
+  void KeepOutput(const char* bytes, size_t length);
+  void KeepError(const char* bytes, size_t length);
+  // Moves the first `length` bytes of the open standard-error line into the output.
+  void FlushError(size_t length);
   // Writes the next piece of the stream the pipe takes; closes the input at its end.
   void WriteStream();
   // Milliseconds left of the time limit, -1 without one.
@@ -62,7 +83,9 @@ class CProcessWatch {
   Events m_events;
   CLiveOutput& m_live;
   std::function<void()> m_fnStreamFailed;
-  platform::CUniqueFd m_inRead, m_inWrite, m_outRead, m_outWrite;
+  platform::CUniqueFd m_inRead, m_inWrite, m_outWrite, m_errWrite;
+  Source m_out, m_err;
+  std::string m_strErrorLine;  // standard error since its last line end, not yet shown
   platform::CProcess m_process;
   Clock::time_point m_started;
   // The limit counts from the end of the input; while the stream is still being written it

@@ -2,17 +2,28 @@
 // Made by CProcessWatch, turned into the Run pane's texts and strip by CRunPresenter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace exec {
 
-// What the process wrote: the head of it, and how much there was.
+// Bytes [nFrom, nTo) of a run's output.
+struct OutputSpan {
+  size_t nFrom = 0;
+  size_t nTo = 0;
+  bool operator==(const OutputSpan&) const = default;
+};
+
+// What the process wrote on its standard output and error: the head of both together as the
+// pane shows them, and how much there was.
 struct RunOutput {
-  std::string bytes;          // at most CProcessWatch::kOutputKeep bytes
-  uint64_t nTotal = 0;        // bytes read from the pipe, kept or dropped
-  bool bEnd = false;          // end of file seen
-  bool bReadFailed = false;   // a read failed otherwise
+  std::string bytes;                // at most CProcessWatch::kOutputKeep bytes, both streams
+  std::vector<OutputSpan> errors;   // the parts of `bytes` that are standard error, in order
+  std::string strStdout;            // the head of the standard output alone
+  uint64_t nTotal = 0;              // bytes read from both pipes, kept or dropped
+  bool bReadFailed = false;         // a read failed otherwise than at the end
 };
 
 struct RunOutcome {

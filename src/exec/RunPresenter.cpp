@@ -49,7 +49,8 @@ TextId FailureLine(RunOutcome::Failure failure) {
   return TextId::ErrProcess;
 }
 
-// The report of a run that ended by itself.
+// The report of a run that ended by itself; the CGI headers are those its standard output
+// begins with, whatever came on standard error.
 editor::StripReport ExitReport(int status, int64_t millis, const std::string& output, int charSet) {
   editor::StripReport report;
   report.kind = WIFSIGNALED(status) ? Kind::Signalled : Kind::Exited;
@@ -84,7 +85,7 @@ CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome, int cha
   }
   if (outcome.end == End::Exited)
     return ShowOutput(outcome.output, charSet, {},
-                      ExitReport(outcome.nStatus, outcome.nMillis, outcome.output.bytes, charSet));
+                      ExitReport(outcome.nStatus, outcome.nMillis, outcome.output.strStdout, charSet));
 
   // Ended by the program: the reason, then whether ending it worked.
   std::vector<std::string> lines;
@@ -105,7 +106,7 @@ CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome, int cha
 CRunPresenter::Closing CRunPresenter::ShowOutput(const RunOutput& output, int charSet,
                                                  const std::vector<std::string>& closing,
                                                  const editor::StripReport& report) const {
-  std::vector<std::string> blocks = OutputBlocks(output.bytes, charSet, kBlockSize);
+  std::vector<OutputPiece> blocks = OutputBlocks(output, charSet, kBlockSize);
 
   // The lines below the output, one append each.
   std::vector<std::string> below;
@@ -116,9 +117,12 @@ CRunPresenter::Closing CRunPresenter::ShowOutput(const RunOutput& output, int ch
   below.insert(below.end(), closing.begin(), closing.end());
   // Whatever does not reach the pane is said in a line of its own that stays visible: the
   // output is cut early enough that a line break, that line and every line below still fit.
-  const std::vector<std::string_view> views(blocks.begin(), blocks.end());
+  std::vector<std::string_view> views;
   size_t total = 0;
-  for (const std::string& block : blocks) total += block.size();
+  for (const OutputPiece& block : blocks) {
+    views.push_back(block.text);
+    total += block.text.size();
+  }
   std::vector<std::string_view> after(below.begin(), below.end());
   if (!after.empty()) after.insert(after.begin(), Text(TextId::LineBreak));
   const editor::TextCode code = editor::TextCodeOf(charSet);
@@ -132,14 +136,14 @@ CRunPresenter::Closing CRunPresenter::ShowOutput(const RunOutput& output, int ch
     after.insert(after.begin(), {Text(TextId::LineBreak), widest});
     shown = editor::FitPaneText(views, after, editor::kPaneCapacity, code);
     cutLine = res::Format(
-        format, std::to_string(output.nTotal - SourceBytes(output.bytes, charSet, shown)));
+        format, std::to_string(output.nTotal - SourceBytes(output, charSet, shown)));
   }
 
   // The next line starts a line of its own ("\r\n" already leads the read failure).
   const bool ownLine = !cutLine.empty() || (!closing.empty() && !output.bReadFailed);
   // A break or quit stops a normal end's output; an ended run's lines always follow.
   const bool breakable = closing.empty();
-  // The pane takes the output one block at a time, as it was read.
+  // The pane takes the output one block at a time, as it was read, standard error as such.
   return [brk = &m_bBreak, blocks = std::move(blocks), below = std::move(below), cutLine, shown,
           ownLine, breakable, code, report](editor::IPaneText& pane) {
     using editor::TextCode;
@@ -154,9 +158,10 @@ CRunPresenter::Closing CRunPresenter::ShowOutput(const RunOutput& output, int ch
         return;
       }
       if (i == blocks.size() || left == 0) break;
-      const size_t n = std::min(left, blocks[i].size());
-      pane.AppendTextIn(std::string_view(blocks[i]).substr(0, n), code);
-      last = blocks[i][n - 1];
+      const std::string& text = blocks[i].text;
+      const size_t n = std::min(left, text.size());
+      pane.AppendOutputIn(std::string_view(text).substr(0, n), code, blocks[i].bError);
+      last = text[n - 1];
       left -= n;
     }
     if (ownLine && last != '\n' && last != '\r')
