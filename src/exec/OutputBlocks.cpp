@@ -75,14 +75,12 @@ std::vector<OutputPiece> OutputBlocks(const RunOutput& output, int charSet, size
     while (pos < segment.nTo) {
       const size_t take =
           std::min(block - carry.held.size() - carry.converter.Held(), segment.nTo - pos);
-      std::string text;
-      if (euc) {
-        // The converter holds a cut character itself; a held CR passes through it unchanged.
-        carry.converter.Convert(carry.held.data(), carry.held.size(), text);
+      // A held CR came before a character the converter holds, so it goes in front of it.
+      std::string text = carry.held;
+      if (euc)
         carry.converter.Convert(bytes.data() + pos, take, text);
-      } else {
-        text = carry.held + bytes.substr(pos, take);
-      }
+      else
+        text.append(bytes, pos, take);
       pos += take;
       carry.held.clear();
       if (pos < segment.nTo || goesOn) {
