@@ -325,13 +325,17 @@ void CScriptEdit::UpdateMarkMargin() {
   const qreal ratio = devicePixelRatioF();
   const int pixels = std::max(1, static_cast<int>(std::lround(size * ratio)));
   QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  // QScintilla paints the image itself at its logical size: without the ratio it would come
+  // out twice as large at 2x and be cut by the margin.
+  image.setDevicePixelRatio(ratio);
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = palette().color(QPalette::Base).lightness() < 128;
-    const qreal d = pixels * 0.78;
-    const QRectF disc((pixels - d) / 2, (pixels - d) / 2, d, d);
+    const qreal extent = pixels / ratio;  // the painter counts logical pixels
+    const qreal d = extent * 0.78;
+    const QRectF disc((extent - d) / 2, (extent - d) / 2, d, d);
     p.setPen(Qt::NoPen);
     p.setBrush(dark ? QColor(0xF0, 0x5A, 0x50) : QColor(0xD0, 0x2B, 0x20));
     p.drawEllipse(disc);

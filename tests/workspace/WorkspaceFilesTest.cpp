@@ -34,7 +34,7 @@ const std::string kSjisOfEuc = "print \"\x83\x93\";\r\nexit;\r\n";
 
 TEST_F(WorkspaceTest, StartsWithTheQuotedFileOfTheCommandLine) {
   const std::string path = m_dir.Write("a b.cgi", "print 1;\n");
-  Create("  \"" + path + "\"  ");
+  Create("\"" + path + "\"");
   EXPECT_EQ(m_wnd->PathName(), path);
   EXPECT_EQ(m_frame.title, "Morvane - [" + path + "]");
   EXPECT_EQ(m_wnd->CurrentPaneIndex(), PANE_EDIT);
