@@ -6,11 +6,11 @@
 // decides what the pane says.
 //
 // The two streams are kept in the order they came, a line of standard error at a time: a
-// standard-error line without its line end yet waits for it (an unbuffered stream may bring
-// it a character at a time), and goes in as it is when standard output comes first, so that
-// nothing is shown after what was written later, or when the run ends. What both pipes hold
-// at one moment is taken standard error first: a script's standard output is buffered until
-// it ends or fills its buffer, its standard error is not, so the error was written first.
+// standard-error line waits for its line end (an unbuffered stream may bring it a character
+// at a time), but goes in unfinished as soon as standard output comes, so that nothing is
+// shown after what was written later, and at the end of the run. What both pipes hold at one
+// moment is taken standard error first: a script's standard output is buffered until it ends
+// or fills its buffer, its standard error is not, so the error was written first.
 #pragma once
 
 #include <chrono>
