@@ -23,7 +23,7 @@ class IPaneText {
   // pane can do so.
   virtual int AppendErrorBytes(const char* bytes, int length) { return AppendBytes(bytes, length); }
   // The code of the bytes the two operations above take.
-  virtual TextCode PaneCode() const { return TextCode::Cp932; }
+  virtual codec::TextCode PaneCode() const { return codec::TextCode::Cp932; }
 
   // The strip above the text (Run and Server panes): the report of the last run or answer, or
   // null while a new one is under way (the report shown is then out of date). A pane without
@@ -42,10 +42,10 @@ class IPaneText {
   }
   // `text` in `code`, converted to the pane's code where the two differ (what CP932 cannot
   // hold becomes '?').
-  int SetTextIn(std::string_view text, TextCode code);
-  int AppendTextIn(std::string_view text, TextCode code);
+  int SetTextIn(std::string_view text, codec::TextCode code);
+  int AppendTextIn(std::string_view text, codec::TextCode code);
   // A run's output or (`error`) standard error in `code`, appended as AppendTextIn does.
-  int AppendOutputIn(std::string_view text, TextCode code, bool error);
+  int AppendOutputIn(std::string_view text, codec::TextCode code, bool error);
 };
 
 }  // namespace editor

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "res/Texts.h"
 
 namespace editor {
@@ -23,7 +23,7 @@ constexpr int kBadgeInset = 3;   // between a badge and the line's top and botto
 constexpr int kMaxHeaderLines = 12;
 
 QString Show(const std::string& cp932) {
-  return QString::fromStdU16String(platform::Cp932ToUtf16(cp932));
+  return QString::fromStdU16String(codec::Cp932ToUtf16(cp932));
 }
 
 double Luminance(const QColor& c) {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "exec/OutputBlocks.h"
-#include "res/Ids.h"
 
 namespace exec {
 namespace {
@@ -28,7 +27,7 @@ struct CLiveOutput::Box {
 CLiveOutput::CLiveOutput(editor::CPaneWriter& pane)
     : m_pane(pane), m_box(std::make_shared<Box>()) {}
 
-void CLiveOutput::Begin(bool on, int charSet, Clock::time_point from) {
+void CLiveOutput::Begin(bool on, codec::CharSet charSet, Clock::time_point from) {
   m_bOn = on;
   m_nCharSet = charSet;
   for (Stream& stream : m_streams) stream = Stream();
@@ -66,7 +65,7 @@ void CLiveOutput::End() {
 std::string CLiveOutput::Take(Stream& stream, const char* bytes, size_t length) {
   std::string text = std::move(stream.held);
   stream.held.clear();
-  if (m_nCharSet == ids::CHARSET_EUC)
+  if (m_nCharSet == codec::CharSet::Euc)
     stream.converter.Convert(bytes, length, text);
   else
     text.append(bytes, length);

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "codec/EucConverter.h"
 #include "editor/PaneWriter.h"
-#include "exec/EucConverter.h"
 #include "exec/RunOutcome.h"
 
 namespace exec {
@@ -27,7 +27,7 @@ class CLiveOutput {
   explicit CLiveOutput(editor::CPaneWriter& pane);
 
   // A run's process has started at `from`; with `on` clear nothing is shown while it runs.
-  void Begin(bool on, int charSet, Clock::time_point from);
+  void Begin(bool on, codec::CharSet charSet, Clock::time_point from);
   // Milliseconds until the part of `kept` not yet handed on is due for the pane; -1 when
   // nothing waits.
   int64_t DueIn(const RunOutput& kept) const;
@@ -42,7 +42,7 @@ class CLiveOutput {
 
   // Each stream's conversion, and what the end of its last piece held back for the next.
   struct Stream {
-    CEucConverter converter{CEucConverter::FromEuc};
+    codec::CEucConverter converter{codec::CEucConverter::FromEuc};
     std::string held;
   };
 
@@ -54,7 +54,7 @@ class CLiveOutput {
   editor::CPaneWriter& m_pane;
   std::shared_ptr<Box> m_box;
   bool m_bOn = false;
-  int m_nCharSet = 0;
+  codec::CharSet m_nCharSet = codec::CharSet::Ascii;
   Stream m_streams[2];  // standard output, standard error
   size_t m_nFrom = 0;  // kept bytes already on their way to the pane
   Clock::time_point m_at;

@@ -16,15 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/EucConverter.h"
+#include "codec/LeadByte.h"
+#include "codec/PercentEncode.h"
+#include "codec/TextCodec.h"
 #include "editor/PaneFit.h"
-#include "editor/SearchText.h"
-#include "exec/EucConverter.h"
 #include "exec/ExtraEnvironment.h"
 #include "net/CurlLibrary.h"
 #include "net/TransferStop.h"
 #include "platform/ExitGuard.h"
 #include "platform/ParkedThreads.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 
@@ -39,19 +40,7 @@ const CCurlLibrary& Curl() { return CCurlLibrary::Get(); }
 // name), with the bytes a URL cannot carry percent-encoded. '%' and '?' stay, so an address
 // typed already encoded or with a query goes out as typed.
 std::string EncodeObject(const std::string& object) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(object.size());
-  for (unsigned char c : object) {
-    if (c <= 0x20 || c >= 0x7F || std::strchr("\"#<>\\^`{|}", c) != nullptr) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return codec::PercentEncode(object, codec::kPathKeep);
 }
 
 // The body as the pane shows it: every CR dropped, every line ended by CR LF, also a last
@@ -125,16 +114,16 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 }
 
 // A body cut by the bound may end inside a character: that part of it is not kept.
-void DropPartialCharacter(std::string& bytes, int code) {
-  if (code == ids::CHARSET_UTF8) {
-    bytes.resize(bytes.size() - platform::Utf8CutTail(bytes));
+void DropPartialCharacter(std::string& bytes, codec::CharSet code) {
+  if (code == codec::CharSet::Utf8) {
+    bytes.resize(bytes.size() - codec::Utf8CutTail(bytes));
     return;
   }
   size_t at = 0;
   while (at < bytes.size()) {
     const unsigned char b = static_cast<unsigned char>(bytes[at]);
     const bool lead =
-        code == ids::CHARSET_EUC ? b >= 0x81 && b <= 0xFE : editor::IsCp932LeadByte(b);
+        code == codec::CharSet::Euc ? codec::IsDoubleByteLead(b) : codec::IsCp932Lead(b);
     const size_t width = lead ? 2 : 1;
     if (at + width > bytes.size()) break;
     at += width;
@@ -144,14 +133,14 @@ void DropPartialCharacter(std::string& bytes, int code) {
 
 // How many bytes of the body as it came make the first `shown` bytes of the text the pane gets:
 // the text drops every CR, ends each line with CR LF and is converted from EUC-JP for code 2.
-size_t RawBytesShown(std::string_view raw, size_t shown, int code) {
-  exec::CEucConverter euc(exec::CEucConverter::FromEuc);
+size_t RawBytesShown(std::string_view raw, size_t shown, codec::CharSet code) {
+  codec::CEucConverter euc(codec::CEucConverter::FromEuc);
   std::string out;
   size_t text = 0, whole = 0;  // bytes of the pane's text; raw bytes of whole characters
   for (size_t at = 0; at < raw.size(); ++at) {
     out.clear();
     if (raw[at] != '\r') {
-      if (code == ids::CHARSET_EUC)
+      if (code == codec::CharSet::Euc)
         euc.Convert(raw.data() + at, 1, out);
       else
         out.assign(1, raw[at]);
@@ -168,14 +157,14 @@ size_t RawBytesShown(std::string_view raw, size_t shown, int code) {
 // When the server sent more than was kept, or more than the pane holds, the text ends with a
 // line that says how many bytes of the body are not shown, cut so that the line stays visible.
 // The text is in the pane's code: UTF-8 for a UTF-8 script, CP932 otherwise.
-void EndWithCutLine(std::string& text, const CBodyKeep& body, int code) {
+void EndWithCutLine(std::string& text, const CBodyKeep& body, codec::CharSet code) {
   const size_t capacity = editor::kPaneCapacity;
-  const editor::TextCode paneCode = editor::TextCodeOf(code);
+  const codec::TextCode paneCode = codec::TextCodeOf(code);
   if (body.nTotal == body.bytes.size() && editor::PaneChars(text, paneCode) <= capacity) return;
   auto line = [paneCode](uint64_t notShown) {
     const std::string cp932 =
         res::Format(res::Text(res::TextId::MsgBodyCut), std::to_string(notShown));
-    return paneCode == editor::TextCode::Utf8 ? platform::Cp932ToUtf8(cp932) : cp932;
+    return paneCode == codec::TextCode::Utf8 ? codec::Cp932ToUtf8(cp932) : cp932;
   };
   // Room for the longest line this answer can need, and the line break before it.
   const size_t need = editor::PaneChars(line(body.nTotal), paneCode) + 1;
@@ -318,10 +307,10 @@ void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host,
                                          address.strObject, method, message);
   editor::StripReport strip;
   strip.kind = editor::StripReport::Kind::Failed;
-  strip.strMessage = platform::Utf8ToCp932(message);  // the strip shows CP932
+  strip.strMessage = codec::Utf8ToCp932(message);  // the strip shows CP932
   strip.nMillis = millis;
   Deliver(gate, [&] {
-    host->ServerPane().SetTextIn(report.c_str(), editor::TextCode::Utf8);
+    host->ServerPane().SetTextIn(report.c_str(), codec::TextCode::Utf8);
     host->ServerPane().SetStrip(&strip);
   });
 }
@@ -329,7 +318,7 @@ void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host,
 // The strip's report of an answer: the header block as it came without the empty line that
 // ends it, converted like the body.
 editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBodyKeep& body,
-                                 int charSet, int64_t millis) {
+                                 codec::CharSet charSet, int64_t millis) {
   editor::StripReport strip;
   strip.kind = editor::StripReport::Kind::Answer;
   strip.nCode = static_cast<int>(code);
@@ -339,8 +328,8 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
   else if (block.size() >= 2 && block.compare(block.size() - 2, 2, "\n\n") == 0)
     block.pop_back();
   // The strip speaks CP932: converted like the body, a UTF-8 script's headers from UTF-8.
-  if (charSet == ids::CHARSET_EUC) block = exec::EucToSjis(block);
-  if (charSet == ids::CHARSET_UTF8) block = platform::Utf8ToCp932(block);
+  if (charSet == codec::CharSet::Euc) block = codec::EucToSjis(block);
+  if (charSet == codec::CharSet::Utf8) block = codec::Utf8ToCp932(block);
   const size_t lineEnd = block.find_first_of("\r\n");
   strip.strStatusLine = block.substr(0, lineEnd);
   strip.strHeaders = std::move(block);
@@ -355,7 +344,7 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
             CTransferStop& stop, ServerAddress& address) {
   if (read && !Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
   address = SplitServerAddress(fields.strUrl);
-  const int code = fields.nCharSet;
+  const codec::CharSet code = fields.nCharSet;
   // Handed over without waiting: the request goes out while the window thread is still busy
   // with the key that asked for it. The answer's text follows it in the same queue.
   if (!gate.IsOpen()) return 0;
@@ -364,7 +353,7 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
       // The strip's last report is out of date while this request is under way.
       host->ServerPane().SetStrip(nullptr);
       host->ServerPane().SetTextIn(res::Text(res::TextId::MsgRequestWait).c_str(),
-                                   editor::TextCode::Cp932);
+                                   codec::TextCode::Cp932);
     } catch (...) {
       // Short of memory for the waiting line: the answer or the report still follows.
     }
@@ -385,17 +374,17 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
     return 0;
   }
   // EUC-JP: the conversion drops a character the bound cut.
-  if (kept.nTotal > kept.bytes.size() && code != ids::CHARSET_EUC)
+  if (kept.nTotal > kept.bytes.size() && code != codec::CharSet::Euc)
     DropPartialCharacter(kept.bytes, code);
   CBodyLines lines;
   lines.Take(kept.bytes.data(), kept.bytes.size());
   std::string body = lines.Finish();
-  if (code == ids::CHARSET_EUC) body = exec::EucToSjis(body);
+  if (code == codec::CharSet::Euc) body = codec::EucToSjis(body);
   EndWithCutLine(body, kept, code);
   const editor::StripReport strip = AnswerReport(status, head, kept, code, millis);
   Deliver(gate, [&] {
     // As a text (a NUL in the body ends what is shown); a UTF-8 script's answer as it came.
-    host->ServerPane().SetTextIn(body.c_str(), editor::TextCodeOf(code));
+    host->ServerPane().SetTextIn(body.c_str(), codec::TextCodeOf(code));
     host->ServerPane().SetStrip(&strip);
   });
   return 1;

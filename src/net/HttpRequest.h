@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "codec/CharSet.h"
 #include "editor/IPaneText.h"
 #include "platform/WindowGate.h"
 
@@ -18,7 +19,7 @@ namespace net {
 // as request headers as well.
 struct ServerRequestFields {
   std::string strUrl, strMethod, strOption;
-  int nCharSet = 4;
+  codec::CharSet nCharSet = codec::CharSet::Ascii;
   std::string strExtraEnvironment = {};
 };
 

@@ -795,13 +795,15 @@ void CMainFrame::UpdateIndicatorPos() {
 }
 
 void CMainFrame::UpdateIndicatorCharSet() {
+  res::TextId name;
   switch (m_wndWorkspace.FileCharSet()) {
-    case CHARSET_EUC: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetEuc))); break;
-    case CHARSET_SJIS: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetSjis))); break;
-    case CHARSET_ASCII: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetAscii))); break;
-    case CHARSET_UTF8: m_wndCharSet.setText(ToQString(res::Text(res::TextId::CharsetUtf8))); break;
-    default: break;  // stays as it was
+    case codec::CharSet::Euc: name = res::TextId::CharsetEuc; break;
+    case codec::CharSet::Sjis: name = res::TextId::CharsetSjis; break;
+    case codec::CharSet::Ascii: name = res::TextId::CharsetAscii; break;
+    case codec::CharSet::Utf8: name = res::TextId::CharsetUtf8; break;
+    default: return;  // stays as it was
   }
+  m_wndCharSet.setText(ToQString(res::Text(name)));
 }
 
 void CMainFrame::UpdateIndicatorCaps() {

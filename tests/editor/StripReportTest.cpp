@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using editor::StripReport;
 using editor::StripTone;
 using Kind = StripReport::Kind;
 
-std::string U(const std::string& cp932) { return platform::Cp932ToUtf8(cp932); }
+std::string U(const std::string& cp932) { return codec::Cp932ToUtf8(cp932); }
 
 TEST(StripReport, BadgeLineAndToneOfEachKind) {
   struct Case {

@@ -35,9 +35,9 @@
 #include <utility>
 #include <vector>
 
+#include "codec/TextCodec.h"
 #include "editor/PaneStrip.h"
 #include "platform/ShellOpen.h"
-#include "platform/TextCodec.h"
 #include "platform/UserStore.h"
 #include "res/Commands.h"
 #include "res/Config.h"
@@ -960,7 +960,7 @@ TEST_F(MainFrameTest, StatesFollowTheirEventsAtOnce) {
 
   // The script's first save: Stop, Refresh and Home need a path.
   EXPECT_FALSE(enabled(ID_BROWSER_STOP));
-  test::Prompts().QueueFile(dir.File("saved.cgi"), CHARSET_SJIS);
+  test::Prompts().QueueFile(dir.File("saved.cgi"), codec::CharSet::Sjis);
   frame->OnCommand(ID_FILE_SAVE);
   ASSERT_FALSE(Ws().PathName().empty());
   for (int id : {ID_BROWSER_STOP, ID_BROWSER_REFRESH, ID_BROWSER_HOME}) EXPECT_TRUE(enabled(id));
