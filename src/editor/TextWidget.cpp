@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "codec/Hex.h"
 #include "codec/TextCodec.h"
 #include "codec/UnitCount.h"
 #include "codec/WidgetText.h"
@@ -124,6 +125,21 @@ CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent), m_index(Index
   QAccessible::installActivationObserver(this);
   ApplyEventMask();
   Call(B::SCI_SETCODEPAGE, B::SC_CP_UTF8);
+  // A byte the script's code cannot read shows as its value in a box, as the widget shows
+  // bytes that are no UTF-8.
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    const char32_t cp = codec::kByteMarkBase + b;
+    const char mark[4] = {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+                          static_cast<char>(0x80 | (cp & 0x3F)), 0};
+    const char shown[3] = {codec::HexDigit(b >> 4), codec::HexDigit(b), 0};
+    Call(B::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>(mark),
+         reinterpret_cast<intptr_t>(shown));
+  }
+  const char crMark[4] = {static_cast<char>(0xE0 | codec::kCrMark >> 12),
+                          static_cast<char>(0x80 | (codec::kCrMark >> 6 & 0x3F)),
+                          static_cast<char>(0x80 | (codec::kCrMark & 0x3F)), 0};
+  Call(B::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>(crMark),
+       reinterpret_cast<intptr_t>("CR"));
   Call(B::SCI_SETEOLMODE, B::SC_EOL_LF);
   Call(B::SCI_SETWRAPMODE, B::SC_WRAP_NONE);
   Call(B::SCI_SETPASTECONVERTENDINGS, 1);
@@ -247,6 +263,7 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
   // Not cleared: the source writes what is read from it.
   const std::unique_ptr<char[]> block(new char[kStreamBlock]);
   codec::WidgetCarry carry;
+  carry.keepCr = whole && m_bKeepCr;
   bool full = false;
   for (;;) {
     const int n = in ? in(block.get(), kStreamBlock) : 0;
