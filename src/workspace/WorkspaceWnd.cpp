@@ -116,10 +116,11 @@ bool CWorkspaceWnd::CanClose() {
 
 void CWorkspaceWnd::LoadSettings() {
   workspace::LoadSettings(m_hKey, m_strRegKey, m_settings, *this);
+  m_loadedSettings = workspace::HeldSettings(m_settings, *this);
 }
 
 bool CWorkspaceWnd::SaveSettings() {
-  return workspace::SaveSettings(m_hKey, m_strRegKey, m_settings, *this);
+  return workspace::SaveSettings(m_hKey, m_strRegKey, m_settings, *this, &m_loadedSettings);
 }
 
 void CWorkspaceWnd::NoteStoreWrite(bool written) {

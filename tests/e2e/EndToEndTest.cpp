@@ -891,3 +891,55 @@ TEST_F(EndToEnd, AnEmojiKeyGoesIntoAUtf8ScriptWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The recent list as the store holds it: "file1", "file2", ... until one is missing.
+std::vector<std::string> StoredRecent(const std::string& store) {
+  std::vector<std::string> paths;
+  for (int n = 1;; ++n) {
+    const std::string name = "\"file" + std::to_string(n) + "\"=\"";
+    const size_t at = store.find(name);
+    if (at == std::string::npos) return paths;
+    const size_t start = at + name.size();
+    paths.push_back(store.substr(start, store.find('"', start) - start));
+  }
+}
+
+// Two windows on one store, each opening its own script, the command line changed in one:
+// whichever closes last, the store keeps that change and both scripts in the recent list, the
+// closing window's first, then the store's entries in their order, up to the list's size (4).
+TEST_F(EndToEnd, TwoWindowsKeepEachOthersSettingsAndRecentFiles) {
+  const std::string a = m_dir.Write("a.cgi", "print 1;\n");
+  const std::string b = m_dir.Write("b.cgi", "print 2;\n");
+  const std::string storePath = m_config + "/morvane/registry.reg";
+  for (const bool aFirst : {true, false}) {
+    SCOPED_TRACE(aFirst ? "A closes first" : "B closes first");
+    SeedStore("\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane\\Recent]\n"
+              "\"file1\"=\"/old/one.cgi\"\n\"file2\"=\"/old/two.cgi\"\n"
+              "\"file3\"=\"/old/three.cgi\"\n");
+    auto pa = Start({a});
+    auto pb = Start({b});
+    pa->Activate();
+    ClickEditPane(*pa);
+    pa->Key("F8");  // the Settings pane's command line
+    pa->Type("zzz");
+    Program& first = aFirst ? *pa : *pb;
+    Program& second = aFirst ? *pb : *pa;
+    first.Activate();
+    CloseWindow(first);
+    ASSERT_EQ(first.WaitExit(20000), 0) << first.Log();
+    second.Activate();
+    CloseWindow(second);
+    ASSERT_EQ(second.WaitExit(20000), 0) << second.Log();
+
+    const std::string store = Read(storePath);
+    EXPECT_NE(store.find("\"Command\"=\"/usr/bin/perlzzz\""), std::string::npos) << store;
+    const std::vector<std::string> expected =
+        aFirst ? std::vector<std::string>{b, a, "/old/one.cgi", "/old/two.cgi"}
+               : std::vector<std::string>{a, b, "/old/one.cgi", "/old/two.cgi"};
+    EXPECT_EQ(StoredRecent(store), expected) << store;
+  }
+}
+
+}  // namespace
