@@ -664,6 +664,34 @@ TEST_F(EndToEnd, F6OnAScriptThatDiesShows500InTheStrip) {
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }
 
+// F5 on a perl -w script that warns before its headers: the strip still reads them (the 404
+// of their Status line shows on the client-error colour), and the Run pane draws the warning
+// in the standard-error colour, on its own line below the strip, as the screen shows it.
+TEST_F(EndToEnd, AWarningBeforeTheHeadersLeavesThemToTheStrip) {
+  constexpr uint32_t kClientError = 0xA35200;    // the strip's 4xx badge, light paper
+  constexpr uint32_t kStandardError = 0xB3261E;  // the Run pane's standard error, light paper
+  // The Run pane on its own, its strokes wide enough to hold the colour.
+  SeedStore("\"FontSizeCommand\"=dword:00000018\n\"SplitCommand\"=dword:00000000\n");
+  const std::string script = m_dir.Write(
+      "warns.cgi", "#!/usr/bin/perl -w\nmy $x;\nmy $y = 'a' . $x;\n"
+                   "print \"Status: 404 Not Found\\r\\nContent-Type: text/plain\\r\\n\\r\\n"
+                   "not here\\n\";\n");
+  auto p = Start({script});
+  p->Key("F5");
+  Patch badge, warning;
+  EXPECT_TRUE(WaitFor([&] {
+    const Picture shot = Capture(*p, m_dir.File("run.ppm"));
+    badge = Find(shot, kClientError);
+    warning = Find(shot, kStandardError);
+    return badge.count > 150 && warning.count > 50;
+  })) << badge.count << " " << warning.count;
+  EXPECT_LT(badge.bottom - badge.top, 30);
+  EXPECT_GT(warning.top, badge.bottom);
+  EXPECT_LT(warning.bottom - warning.top, 50);  // one line of the pane's text
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+}
+
 // A link at the store's place to a file that holds no settings, a copy of the password file:
 // the file is the same one, byte for byte, after the program started and closed, and the
 // program said once that it keeps the settings in memory.
