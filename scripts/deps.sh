@@ -11,7 +11,7 @@ PKGS=(
   qt6-translations-l10n fonts-noto-cjk fonts-noto-color-emoji perl libcgi-pm-perl lighttpd
   libfontconfig-dev
   cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
-  xvfb xauth openbox xdotool x11-utils imagemagick python3
+  xvfb xauth openbox xdotool xclip x11-utils imagemagick python3
   libx11-dev
   clang-14 libclang-rt-14-dev
   lintian desktop-file-utils appstream librsvg2-bin file

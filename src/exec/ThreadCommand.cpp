@@ -126,22 +126,10 @@ struct CThreadCommand::Output {
   }
 };
 
-// Output on its way to the pane while the process runs. The worker adds to it and posts one
-// delivery at a time; the delivery takes all that has come by the time it runs, so the worker
-// never waits for the window thread and deliveries never pile up.
-struct CThreadCommand::LiveBox {
-  std::mutex mutex;
-  std::string pending;
-  bool bReplace = false;  // the next delivery takes the place of the waiting line
-  bool bPosted = false;   // a delivery is queued and has not run yet
-  bool bOpen = false;     // off once the run's own text is on its way
-};
-
 CThreadCommand::CThreadCommand()
     : m_pEventQuit(std::make_unique<platform::CEvent>(true)),
       m_pEventStart(std::make_unique<platform::CEvent>(true)),
-      m_pEventBreak(std::make_unique<platform::CEvent>(true)),
-      m_live(std::make_shared<LiveBox>()) {}
+      m_pEventBreak(std::make_unique<platform::CEvent>(true)) {}
 
 CThreadCommand::~CThreadCommand() {
   if (m_thread.joinable()) {
@@ -150,7 +138,12 @@ CThreadCommand::~CThreadCommand() {
   }
 }
 
-void CThreadCommand::SetOutput(editor::CPaneWriter runPane) { m_runPane = std::move(runPane); }
+void CThreadCommand::SetOutput(editor::CPaneWriter runPane) {
+  m_runPane = std::move(runPane);
+  m_live.SetPoster([pane = m_runPane](std::function<void(editor::IPaneText&)> fn) mutable {
+    pane.Post(std::move(fn));
+  });
+}
 
 bool CThreadCommand::CreateThread() {
   if (m_thread.joinable()) return false;
@@ -384,42 +377,11 @@ bool CThreadCommand::Run(const CommandRequest& request, Closing& closing) {
   return true;
 }
 
-void CThreadCommand::LiveBegin() {
-  std::lock_guard<std::mutex> lock(m_live->mutex);
-  m_live->pending.clear();
-  m_live->bReplace = true;
-  m_live->bOpen = true;
-}
+void CThreadCommand::LiveBegin() { m_live.Begin(); }
 
-void CThreadCommand::LiveOffer(std::string text) {
-  if (text.empty()) return;
-  {
-    std::lock_guard<std::mutex> lock(m_live->mutex);
-    if (!m_live->bOpen) return;
-    m_live->pending += text;
-    if (m_live->bPosted) return;  // the queued delivery takes this too
-    m_live->bPosted = true;
-  }
-  m_runPane.Post([box = m_live](editor::IPaneText& pane) {
-    std::string take;
-    bool replace = false;
-    {
-      std::lock_guard<std::mutex> lock(box->mutex);
-      box->bPosted = false;
-      if (!box->bOpen || box->pending.empty()) return;
-      take.swap(box->pending);
-      replace = box->bReplace;
-      box->bReplace = false;
-    }
-    pane.ShowLiveBytes(take.data(), static_cast<int>(take.size()), replace);
-  });
-}
+void CThreadCommand::LiveOffer(std::string text) { m_live.Offer(std::move(text)); }
 
-void CThreadCommand::LiveEnd() {
-  std::lock_guard<std::mutex> lock(m_live->mutex);
-  m_live->bOpen = false;
-  m_live->pending.clear();
-}
+void CThreadCommand::LiveEnd() { m_live.End(); }
 
 namespace {
 

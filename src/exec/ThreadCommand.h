@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/LiveDelivery.h"
 #include "editor/PaneWriter.h"
 #include "editor/StripReport.h"
 #include "platform/Event.h"
@@ -36,8 +37,8 @@ class CThreadCommand {
   static constexpr size_t kOutputKeep = 64 * 1024 + kBlockSize;
   // Output shown while the process runs goes to the pane at most this often, or sooner once
   // this much is waiting.
-  static constexpr int kLiveIntervalMs = 200;
-  static constexpr size_t kLiveBytes = 16 * 1024;
+  static constexpr int kLiveIntervalMs = editor::CLiveDelivery::kIntervalMs;
+  static constexpr size_t kLiveBytes = editor::CLiveDelivery::kBytes;
 
   enum class State { Idle, Running, Reading, Pausing, Ended };
 
@@ -74,7 +75,6 @@ class CThreadCommand {
 
  private:
   struct Output;
-  struct LiveBox;
 
   // What a run ends with in the Run pane: its last texts and its strip, carried out on the
   // window thread in one hand-off.
@@ -104,7 +104,7 @@ class CThreadCommand {
 
   editor::CPaneWriter m_runPane;
   std::function<void()> m_fnRunShown;
-  std::shared_ptr<LiveBox> m_live;
+  editor::CLiveDelivery m_live;
   std::thread m_thread;
   std::atomic<State> m_state{State::Idle};
   std::atomic<uint64_t> m_nCompletedRuns{0};
