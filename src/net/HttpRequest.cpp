@@ -90,8 +90,28 @@ class CLiveBody {
   CLiveBody(editor::CLiveDelivery& out, int code)
       : m_out(out), m_nCode(code), m_euc(exec::CEucConverter::FromEuc) {}
 
-  void Take(const char* data, size_t size) {
-    if (m_bEnded) return;
+  // Both are called inside the client's callbacks, which nothing may be thrown through: short
+  // of memory, nothing more shows as it comes, and the text at the end still follows.
+  void Take(const char* data, size_t size) noexcept {
+    try {
+      Add(data, size);
+      Send();
+    } catch (...) {
+      m_bFailed = true;
+    }
+  }
+  // Hands on what is waiting once its time has come.
+  void Tick() noexcept {
+    try {
+      Send();
+    } catch (...) {
+      m_bFailed = true;
+    }
+  }
+
+ private:
+  void Add(const char* data, size_t size) {
+    if (m_bEnded || m_bFailed) return;
     std::string piece;
     piece.reserve(size + size / 8);
     for (size_t i = 0; i < size && !m_bEnded; ++i) {
@@ -104,11 +124,10 @@ class CLiveBody {
       m_euc.Convert(piece.data(), piece.size(), m_strWaiting);  // holds a cut character itself
     else
       m_strWaiting += piece;
-    Tick();
   }
 
-  // Hands on what is waiting once its time has come.
-  void Tick() {
+  void Send() {
+    if (m_bFailed || m_strWaiting.empty()) return;
     const size_t ready = m_strWaiting.size() - CutTail();
     if (ready == 0) return;
     const auto now = std::chrono::steady_clock::now();
@@ -120,7 +139,6 @@ class CLiveBody {
     m_at = now;
   }
 
- private:
   // The bytes of a character that has not come whole yet at the end of what is waiting.
   size_t CutTail() const {
     if (m_nCode == ids::CHARSET_EUC) return 0;
@@ -136,7 +154,8 @@ class CLiveBody {
   exec::CEucConverter m_euc;
   std::string m_strWaiting;
   std::chrono::steady_clock::time_point m_at = std::chrono::steady_clock::now();
-  bool m_bEnded = false;
+  bool m_bEnded = false;  // a NUL came: the text ends there
+  bool m_bFailed = false;
 };
 
 // The start of the body as it came, at most kBodyKeep bytes, and the count of all its bytes.
