@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
   const std::string config = tmpl;
   setenv("MORVANE_REPORT_PAINT", "1", 1);
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  setenv("XDG_DATA_HOME", config.c_str(), 1);
   if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
   const char* names[] = {"BM_Startup_Program", "BM_Startup_Reference_BareScintilla",

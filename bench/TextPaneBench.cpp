@@ -646,6 +646,7 @@ int main(int argc, char** argv) {
     g_folder = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
     if (!mkdtemp(config.data()) || !mkdtemp(g_folder.data())) return 2;
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_DATA_HOME", config.c_str(), 1);
   }
   QApplication app(argc, argv);
   platform::SetPrompts(std::make_shared<Answers>());

@@ -50,16 +50,21 @@ set(pkgdir ${CMAKE_BINARY_DIR}/package)
 configure_file(${CMAKE_SOURCE_DIR}/data/debian/copyright.in ${pkgdir}/copyright @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/data/${MORVANE_DESKTOP_ID}.metainfo.xml.in
                ${pkgdir}/${MORVANE_DESKTOP_ID}.metainfo.xml @ONLY)
+# The manual pages carry the project's version and the release date.
+foreach(page morvane.1 morvane.ja.1)
+  configure_file(${CMAKE_SOURCE_DIR}/data/man/${page}.in ${pkgdir}/man/${page} @ONLY)
+endforeach()
 set(generated "")
-foreach(pair "debian/changelog;changelog.Debian.gz" "man/morvane.1;man/morvane.1.gz"
-             "man/morvane.ja.1;man/ja/morvane.1.gz")
+foreach(pair "${CMAKE_SOURCE_DIR}/data/debian/changelog;changelog.Debian.gz"
+             "${pkgdir}/man/morvane.1;man/morvane.1.gz"
+             "${pkgdir}/man/morvane.ja.1;man/ja/morvane.1.gz")
   list(GET pair 0 source)
   list(GET pair 1 output)
   get_filename_component(folder ${pkgdir}/${output} DIRECTORY)
   add_custom_command(OUTPUT ${pkgdir}/${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/data/${source} > ${pkgdir}/${output}
-    DEPENDS ${CMAKE_SOURCE_DIR}/data/${source} VERBATIM)
+    COMMAND gzip -9nc ${source} > ${pkgdir}/${output}
+    DEPENDS ${source} VERBATIM)
   list(APPEND generated ${pkgdir}/${output})
 endforeach()
 
@@ -132,8 +137,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
 # loaded at the first request, so the links do not show it: named here (7.85 brings
 # CURLOPT_PROTOCOLS_STR).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "perl, fonts-noto-cjk, libcurl4 (>= 7.85.0)")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcgi-pm-perl, qt6-translations-l10n, lighttpd | apache2")
+# Any Japanese Gothic font serves the panes (fontconfig finds a monospaced one); Noto's is the
+# one tested. The emoji font only fills in what the panes show of UTF-8 scripts.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "perl, fonts-noto-cjk | fonts-japanese-gothic, libcurl4 (>= 7.85.0)")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libcgi-pm-perl, qt6-translations-l10n, lighttpd | apache2, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX "${MORVANE_PACKAGE_PREFIX}")
 # The package's copy of the binary loses its debug information; the build's own keeps it.

@@ -48,6 +48,43 @@ for size in 16 22 24 32 48 64 128 256; do
   [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/morvane.png" ] || fail "no ${size}px icon"
 done
 
+# The desktop entry claims the Perl and CGI types only: a desktop without a default for plain
+# text would otherwise open every text file with Morvane. AppStream names the same types.
+check_types() {  # desktop-entry metainfo
+  local types t
+  types="$(sed -n 's/^MimeType=//p' "$1" | tr ';' '\n' | grep -v '^$' | sort)"
+  echo "$types" | grep -qx 'application/x-perl' || fail "$1 does not claim application/x-perl"
+  for t in $types; do
+    case "$t" in
+      application/x-perl | text/x-perl | application/x-cgi) ;;
+      *) fail "$1 claims $t: only the Perl and CGI types are Morvane's" ;;
+    esac
+  done
+  [ "$(sed -n 's|.*<mediatype>\(.*\)</mediatype>.*|\1|p' "$2" | sort)" = "$types" ] ||
+    fail "the media types of $2 are not the desktop entry's: $types"
+}
+check_types "$root/usr/share/applications/"*.desktop "${metainfo[0]}"
+
+# One version everywhere: the package's (without the Debian revision) is what --version, the
+# manual pages and AppStream say.
+package_version="$(dpkg-deb -f "$deb" Version)"
+upstream="${package_version%-*}"
+[ "$("$build/morvane" --version)" = "Morvane $upstream" ] ||
+  fail "--version says '$("$build/morvane" --version)', the package is $upstream"
+for page in "$root"/usr/share/man/man1/morvane.1.gz "$root"/usr/share/man/ja/man1/morvane.1.gz; do
+  zcat "$page" | grep -q "^\.TH MORVANE 1 \"[0-9-]*\" \"Morvane $upstream\"" ||
+    fail "$page does not give version $upstream: $(zcat "$page" | grep '^\.TH')"
+done
+grep -q "<release version=\"$upstream\"" "${metainfo[0]}" || fail "AppStream names no release $upstream"
+
+# Any Japanese Gothic font will do; the emoji font is only recommended.
+depends="$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ *$//')"
+echo "$depends" | grep -qx 'fonts-noto-cjk | fonts-japanese-gothic' ||
+  fail "Depends allows no other Japanese Gothic font than fonts-noto-cjk: $depends"
+! echo "$depends" | grep -q 'fonts-noto-color-emoji' || fail "Depends names the emoji font"
+dpkg-deb -f "$deb" Recommends | grep -q 'fonts-noto-color-emoji' ||
+  fail "Recommends does not name fonts-noto-color-emoji"
+
 # --- Install, start, remove -------------------------------------------------------------------
 if [ "$(id -u)" -ne 0 ]; then
   echo "package install check skipped: installing a package needs root (run as root to include it)"
@@ -76,6 +113,13 @@ for attempt in $(seq 60); do
 done
 
 [ -x /usr/bin/morvane ] || fail "/usr/bin/morvane is not installed"
+desktop_id="$(basename "$root"/usr/share/applications/*.desktop)"
+check_types "/usr/share/applications/$desktop_id" "/usr/share/metainfo/${desktop_id%.desktop}.metainfo.xml"
+# What desktops fall back on where no default is set: the database the package's trigger makes.
+if [ -f /usr/share/applications/mimeinfo.cache ]; then
+  ! grep -q "^text/plain=.*$desktop_id" /usr/share/applications/mimeinfo.cache ||
+    fail "the desktop database offers Morvane for text/plain"
+fi
 version="$(env -i /usr/bin/morvane --version)" || fail "installed morvane --version failed"
 [ "$version" = "$("$build/morvane" --version)" ] || fail "installed version '$version' is not the build's"
 echo "installed: $version"

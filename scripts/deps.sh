@@ -12,7 +12,7 @@ PKGS=(
   libfontconfig-dev
   cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
   xvfb xauth openbox xdotool xclip x11-utils imagemagick python3
-  libx11-dev
+  libx11-dev libxcb1-dev
   clang-14 libclang-rt-14-dev
   lintian desktop-file-utils appstream librsvg2-bin file
 )

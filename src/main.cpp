@@ -24,7 +24,7 @@ void OnFileSizeLimit(int) {}
 
 int main(int argc, char** argv) {
   platform::ReportPhase("main");  // the program's libraries are loaded
-  // --help, --version and a missing display are answered before any window exists.
+  // --help, --version and a missing or unreachable display are answered before any window exists.
   if (const std::optional<int> status = shell::AnswerBeforeWindow(argc, argv)) return *status;
   // Beyond the file-size limit (ulimit -f) a write then fails with EFBIG and the save reports
   // it, instead of the signal ending the program with the edit. Caught rather than ignored, so

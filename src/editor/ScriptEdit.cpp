@@ -137,6 +137,7 @@ bool CScriptEdit::Create(int id, QWidget* parent, IScriptEditHost* host) {
     setBraceMatching(QsciScintilla::SloppyBraceMatch);
     // Colouring never holds the window: what is shown first, the rest while idle.
     Call(B::SCI_SETIDLESTYLING, B::SC_IDLESTYLING_ALL);
+    UsePlainStyling();
   }
   if (!edit && !m_pStrip) {
     m_pStrip = new CPaneStrip(this);
@@ -289,13 +290,17 @@ void CScriptEdit::UpdateMarkMargin() {
   const qreal ratio = devicePixelRatioF();
   const int pixels = std::max(1, static_cast<int>(std::lround(size * ratio)));
   QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  // QScintilla paints the image itself at its logical size: without the ratio it would come
+  // out twice as large at 2x and be cut by the margin.
+  image.setDevicePixelRatio(ratio);
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = palette().color(QPalette::Base).lightness() < 128;
-    const qreal d = pixels * 0.78;
-    const QRectF disc((pixels - d) / 2, (pixels - d) / 2, d, d);
+    const qreal extent = pixels / ratio;  // the painter counts logical pixels
+    const qreal d = extent * 0.78;
+    const QRectF disc((extent - d) / 2, (extent - d) / 2, d, d);
     p.setPen(Qt::NoPen);
     p.setBrush(dark ? QColor(0xF0, 0x5A, 0x50) : QColor(0xD0, 0x2B, 0x20));
     p.drawEllipse(disc);
@@ -350,6 +355,7 @@ void CScriptEdit::SetScriptSyntax(const std::string& path, const std::string& fi
     setLexer(m_pPerl);
   } else {
     setLexer(nullptr);
+    UsePlainStyling();
   }
   // A lexer brings fonts and colours of its own, and taking it away resets them.
   ApplyFont();
@@ -367,6 +373,13 @@ void CScriptEdit::SetScriptSyntaxBefore(const std::string& path, std::string_vie
   if (IsPerlScript(path, first) == (lexer() != nullptr)) return;
   SetTextBytes("", 0);
   SetScriptSyntax(path, first);
+}
+
+void CScriptEdit::UsePlainStyling() {
+  // Without a lexer QScintilla leaves the styling to its container, which never does it: idle
+  // styling then asks again and again and keeps a core busy. The null lexer marks the text
+  // styled in one default style at once.
+  Call(B::SCI_SETLEXER, B::SCLEX_NULL);
 }
 
 void CScriptEdit::ApplyLexerColours() {

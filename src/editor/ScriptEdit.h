@@ -116,6 +116,8 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void UpdateLineNumbers();
   // The margin of the error marks and their symbol, as tall as a line, in the palette's colours.
   void UpdateMarkMargin();
+  // Text without Perl colouring: styled as plain text, so idle styling ends.
+  void UsePlainStyling();
   // The Perl styles' colours, readable on the palette's paper.
   void ApplyLexerColours();
   // Applies a new default format the way both font changes do.

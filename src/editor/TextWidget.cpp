@@ -120,13 +120,17 @@ QAccessibleInterface* PaneAccessible(const QString& className, QObject* object) 
 }
 
 // The one family the widget's styles take: the named face when fontconfig has it, else the
-// monospaced Japanese fallback. Window thread only.
+// monospaced Japanese fallback, or the monospaced Japanese face fontconfig has in its place (a
+// family the styles name but the system lacks would fall back to a proportional one).
+// Window thread only.
 const std::string& StyleFamily(const std::string& utf8Face) {
   static std::map<std::string, std::string> families;
   auto it = families.find(utf8Face);
   if (it == families.end()) {
     const bool has = !utf8Face.empty() && platform::HasFontFamily(utf8Face);
-    it = families.emplace(utf8Face, has ? utf8Face : std::string(kFallbackFace)).first;
+    it = families
+             .emplace(utf8Face, has ? utf8Face : platform::MatchFontFamily(kFallbackFace, "monospace"))
+             .first;
   }
   return it->second;
 }
@@ -758,7 +762,18 @@ QByteArray CTextWidget::fromMimeData(const QMimeData* source, bool& rectangular)
 void CTextWidget::keyPressEvent(QKeyEvent* event) {
   // A printable text is inserted as it is; other keys are commands with texts of their own.
   const QString text = event->text();
-  const QByteArray utf8 = !text.isEmpty() && text.at(0).isPrint() ? text.toUtf8() : QByteArray();
+  const char32_t first = text.isEmpty() ? 0 : text.toUcs4().value(0);
+  // QScintilla takes a key's text only when its first UTF-16 unit is printable alone, which
+  // half a surrogate pair never is: a character beyond the BMP goes in as a commit would.
+  if (first > 0xFFFF && QChar::isPrint(first) &&
+      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    inputMethodEvent(&commit);
+    event->accept();
+    return;
+  }
+  const QByteArray utf8 = first && QChar::isPrint(first) ? text.toUtf8() : QByteArray();
   m_strIncoming.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
   QsciScintilla::keyPressEvent(event);
   m_strIncoming.clear();

@@ -15,7 +15,8 @@ struct BrowserNavigation {
   std::string strHeaders;                // POST only
 };
 
-// `method` is compared exactly ("POST", "GET"); `encodedForm` is the encoded stream.
+// `method` is compared exactly ("POST", "GET"); `encodedForm` is the encoded stream. A GET
+// joins it to a query the address has already with "&".
 BrowserNavigation MakeBrowserNavigation(const std::string& url, const std::string& method,
                                         const std::string& encodedForm);
 

@@ -741,14 +741,14 @@ bool CStoreKey::Create(const std::string& subKey) {
   return true;
 }
 
-void CStoreKey::Close() {
-  if (!m_bOpen) return;
+bool CStoreKey::Close() {
+  if (!m_bOpen) return true;
   m_bOpen = false;
   m_values.clear();
   m_index.clear();
   std::vector<Change> changes = std::move(m_changes);
   m_changes.clear();
-  if (changes.empty()) return;
+  if (changes.empty()) return true;
 
   auto apply = [&](Document& doc) {
     Section* sec = FindSection(doc, m_strSection);
@@ -777,25 +777,24 @@ void CStoreKey::Close() {
   Place place = StorePlace(path);
   if (place == Place::File) {
     StoreLock lock(path);
-    if (!lock.Held()) return;
+    if (!lock.Held()) return false;
     std::string file;
     Document doc;
     switch (LoadStore(path, file, doc)) {
       case Loaded::Failed:
-        return;  // unreadable: never overwrite what cannot be read
+        return false;  // unreadable: never overwrite what cannot be read
       case Loaded::Foreign:
         place = Place::Memory;
         break;
       case Loaded::Ok:
         apply(doc);
-        ReplaceFile(file, Serialize(doc));
-        return;
+        return ReplaceFile(file, Serialize(doc));
     }
   }
-  if (place == Place::Memory) {
-    std::lock_guard<std::mutex> l(Memory().mutex);
-    apply(Memory().doc);
-  }
+  if (place != Place::Memory) return false;
+  std::lock_guard<std::mutex> l(Memory().mutex);
+  apply(Memory().doc);
+  return true;
 }
 
 const CStoreKey::Value* CStoreKey::Find(const std::string& nameUtf8) const {

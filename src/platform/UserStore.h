@@ -38,8 +38,9 @@ class CStoreKey {
   // Opens "Software\\Quelbrix\\Morvane" and the like below the user's root, creating it when
   // missing. A key still open is closed first. False when the store cannot be read or written.
   bool Create(const std::string& subKey);
-  // Writes the pending changes: lock, re-read, apply, replace.
-  void Close();
+  // Writes the pending changes: lock, re-read, apply, replace. False when they did not reach
+  // the store (the file is then left as it was).
+  bool Close();
   bool IsOpen() const { return m_bOpen; }
 
   // False when missing or when the stored data needs more than bufferBytes (a text counts its

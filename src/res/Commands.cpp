@@ -4,6 +4,7 @@
 
 #include "platform/TextCodec.h"
 #include "res/Ids.h"
+#include "res/StringTable.h"
 
 namespace res {
 namespace {
@@ -91,6 +92,10 @@ const std::vector<Accelerator> kAccelerators = {
     {kVirt | FCONTROL, 'O', ID_FILE_OPEN},
     {kVirt | FCONTROL, 'S', ID_FILE_SAVE},
     {kVirt | FCONTROL, 'P', ID_FILE_PRINT},
+    // The keys of a Linux desktop.
+    {kVirt | FCONTROL, 'Q', ID_APP_EXIT},
+    {kVirt | FCONTROL, 'F', ID_EDIT_FIND},
+    {kVirt, VK_F3, ID_EDIT_REPEAT},
 };
 
 const std::vector<ToolButton> kMainToolBar = {
@@ -175,6 +180,8 @@ std::vector<CommandInfo> MakeCommands() {
       {ID_SELECT_SETTING, "ID_SELECT_SETTING", nullptr, nullptr, -1},
       {ID_EDIT_GOLINE, "ID_EDIT_GOLINE", nullptr, nullptr, -1},
       {ID_EDIT_SEARCH, "ID_EDIT_SEARCH", nullptr, nullptr, -1},
+      {ID_EDIT_FIND, "ID_EDIT_FIND", nullptr, nullptr, -1},
+      {ID_EDIT_REPEAT, "ID_EDIT_REPEAT", nullptr, nullptr, -1},
       // The search bar's buttons send their control ids.
       {IDC_SEARCH_FIRST, "IDC_SEARCH_FIRST", nullptr, nullptr, -1},
       {IDC_SEARCH_NEXT, "IDC_SEARCH_NEXT", nullptr, nullptr, -1},
@@ -243,6 +250,29 @@ bool IsCommandEnabled(int id, const CommandContext& context) {
 bool IsCommandChecked(int id, const CommandContext& context) {
   const CommandInfo* c = FindCommand(id);
   return c && c->pfnCheck && c->pfnCheck(context);
+}
+
+namespace {
+
+// "開く(&O)...\tCtrl+O" as "開く". The marks are ASCII below 0x40, never a CP932 trail byte.
+std::string PlainLabel(std::string label) {
+  label = label.substr(0, label.find('\t'));
+  if (const size_t m = label.find("(&"); m != std::string::npos && m + 3 < label.size() &&
+                                          label[m + 3] == ')')
+    label.erase(m, 4);
+  label.erase(std::remove(label.begin(), label.end(), '&'), label.end());
+  while (!label.empty() && label.back() == '.') label.pop_back();
+  return label;
+}
+
+}  // namespace
+
+std::string CommandName(int id) {
+  if (std::string tip = CommandToolTip(id); !tip.empty()) return tip;
+  for (const MenuPopup& popup : MainMenu())
+    for (const MenuItem& item : popup.items)
+      if (item.nId == id) return PlainLabel(item.strText);
+  return CommandPrompt(id);
 }
 
 bool IsCommandCheckable(int id) {

@@ -18,6 +18,7 @@ enum : unsigned {
   VK_ESCAPE = 0x1B,
   VK_INSERT = 0x2D,
   VK_DELETE = 0x2E,
+  VK_F3 = 0x72,
   VK_F4 = 0x73,
   VK_F5 = 0x74,
   VK_F6 = 0x75,
@@ -32,7 +33,7 @@ struct Accelerator {
 };
 
 // Accelerator table 128 in its stored order, then the File menu's Ctrl+N, Ctrl+O, Ctrl+S and
-// Ctrl+P.
+// Ctrl+P, then the keys a Linux desktop gives quitting and searching.
 const std::vector<Accelerator>& AcceleratorTable();
 // The command of a key with its modifiers (FSHIFT | FCONTROL | FALT), or 0.
 int FindAccelerator(unsigned key, unsigned modifiers);
@@ -91,5 +92,8 @@ bool IsCommandEnabled(int id, const CommandContext& context);
 bool IsCommandChecked(int id, const CommandContext& context);
 // Whether the command carries a check mark at all.
 bool IsCommandCheckable(int id);
+// What a screen reader calls the command (CP932): its tool tip, else its menu label without
+// the mnemonic, the key and the dots, else its status-bar prompt.
+std::string CommandName(int id);
 
 }  // namespace res

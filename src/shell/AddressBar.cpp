@@ -7,6 +7,7 @@
 
 #include "platform/QtFsText.h"
 #include "res/Ids.h"
+#include "res/Texts.h"
 #include "shell/DialogBuilder.h"
 #include "shell/UiText.h"
 #include "workspace/IFrameWindow.h"
@@ -46,6 +47,7 @@ bool CAddressBar::Create(workspace::IFrameWindow* frame, QWidget* parent, const 
   SetControlId(&m_edit, ids::IDC_CUSTOM_EDIT);
   m_edit.setFont(m_font);
   m_edit.setFrame(true);
+  m_edit.setAccessibleName(ToQString(res::Text(res::TextId::AddressBoxName)));
   m_edit.hide();
 
   m_combo.setObjectName(QString::number(ids::IDC_CUSTOM_COMBO));
@@ -54,6 +56,7 @@ bool CAddressBar::Create(workspace::IFrameWindow* frame, QWidget* parent, const 
   m_combo.setInsertPolicy(QComboBox::NoInsert);
   m_combo.setFont(m_font);
   m_combo.setMaxVisibleItems(10);
+  m_combo.setAccessibleName(ToQString(res::Text(res::TextId::FontSizeBoxName)));
   for (int n = 1; n <= 99; ++n) m_combo.addItem(QString::number(n));
   m_combo.setCurrentIndex(-1);
   m_combo.setEditText(QString());

@@ -2,9 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QScreen>
-
-#include <algorithm>
 
 #include "platform/PaintReporter.h"
 #include "res/Config.h"
@@ -38,17 +35,7 @@ bool CCgiApp::InitInstance(const std::string& commandLine) {
     return false;
   }
   platform::ReportPhase("frame");
-  // A window of a useful size: two thirds of the screen, at least 800 by 600, and large
-  // enough to show the whole Settings pane, as far as the screen has room.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    const QSize size =
-        QSize(std::max(800, area.width() * 2 / 3), std::max(600, area.height() * 2 / 3))
-            .expandedTo(m_pMainWnd->sizeHint())
-            .boundedTo(area.size());
-    m_pMainWnd->resize(size);
-    m_pMainWnd->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
-  }
+  m_pMainWnd->PlaceWindow();
   m_pMainWnd->show();
   m_pMainWnd->repaint();
   m_pMainWnd->Workspace().setFocus();

@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/TextCodec.h"
 
@@ -26,6 +27,33 @@ constexpr int kIconSize = 32;  // an icon static sizes itself to the icon
 
 QString FromUtf8(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// How near a label must be to the field it names, in dialog units.
+constexpr int kLabelGap = 4;
+constexpr int kLabelAlign = 5;
+
+// A label names the field it sits just above (left edges aligned) or just left of (on its row).
+bool LabelNames(const res::ControlTemplate& label, const res::ControlTemplate& field) {
+  const int bottom = label.y + label.cy;
+  const int right = label.x + label.cx;
+  const bool above = bottom <= field.y && field.y - bottom <= kLabelGap &&
+                     std::abs(label.x - field.x) <= kLabelAlign;
+  const bool left = right <= field.x && field.x - right <= kLabelGap &&
+                    label.y < field.y + field.cy && field.y < bottom;
+  return above || left;
+}
+
+bool Encloses(const res::ControlTemplate& box, const res::ControlTemplate& c) {
+  return box.x <= c.x && box.y <= c.y && c.x + c.cx <= box.x + box.cx &&
+         c.y + c.cy <= box.y + box.cy;
+}
+
+// A label's text as spoken: without its mnemonic marks ("&&" is one "&").
+QString Spoken(const std::string& utf8) {
+  QString t = FromUtf8(utf8);
+  t.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+  return t;
 }
 
 }  // namespace
@@ -108,7 +136,36 @@ bool CDialogBuilder::Build(const res::DialogTemplate& tmpl, QWidget* host, QPoin
       }
     }
   }
+  LinkLabels(tmpl);
   return true;
+}
+
+void CDialogBuilder::LinkLabels(const res::DialogTemplate& tmpl) {
+  const auto& controls = tmpl.controls;
+  for (size_t f = 0; f < controls.size(); ++f) {
+    const res::ControlTemplate& field = controls[f];
+    if (field.kind != res::ControlKind::Edit && field.kind != res::ControlKind::DropDownList)
+      continue;
+    // The label beside the field, else the innermost captioned group box around it.
+    const res::ControlTemplate* name = nullptr;
+    QLabel* buddy = nullptr;
+    for (size_t l = 0; l < controls.size() && !buddy; ++l) {
+      const res::ControlTemplate& c = controls[l];
+      if (c.kind == res::ControlKind::Label && !c.strText.empty() && LabelNames(c, field)) {
+        name = &c;
+        buddy = qobject_cast<QLabel*>(m_controls[l]);
+      }
+    }
+    for (const res::ControlTemplate& c : controls) {
+      if (buddy) break;
+      if (c.kind == res::ControlKind::GroupBox && !c.strText.empty() && Encloses(c, field) &&
+          (!name || Encloses(*name, c)))
+        name = &c;
+    }
+    if (!name) continue;
+    if (buddy) buddy->setBuddy(m_controls[f]);
+    m_controls[f]->setAccessibleName(Spoken(name->strText));
+  }
 }
 
 QWidget* CDialogBuilder::MakeControl(const res::ControlTemplate& c, QWidget* host) {

@@ -32,7 +32,8 @@ class CDialogBuilder {
   // `origin` plus its converted position, and links the Tab stops in template order. Kinds:
   // edit QLineEdit (multi-line QPlainTextEdit), label QLabel, group box QGroupBox (kept
   // behind its neighbours, transparent to the mouse), push button QPushButton, drop-down
-  // list QComboBox, icon QLabel with the application icon, frame QFrame. Returns false when
+  // list QComboBox, icon QLabel with the application icon, frame QFrame. A field's label is
+  // its buddy and gives it its accessible name. Returns false when
   // the host is null or the controls were built already.
   bool Build(const res::DialogTemplate& tmpl, QWidget* host, QPoint origin = {});
   // Builds template `templateId` into `dialog` as a fixed-size modal dialog with the
@@ -58,6 +59,9 @@ class CDialogBuilder {
 
  private:
   QWidget* MakeControl(const res::ControlTemplate& c, QWidget* host);
+  // Names each field for screen readers by its label (made the label's buddy) or, without
+  // one, by the group box it lies in.
+  void LinkLabels(const res::DialogTemplate& tmpl);
 
   const res::DialogTemplate* m_pTemplate = nullptr;
   QFont m_font;

@@ -10,9 +10,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -65,6 +69,7 @@ unsigned VirtualKey(int key) {
     case Qt::Key_Escape: return res::VK_ESCAPE;
     case Qt::Key_Insert: return res::VK_INSERT;
     case Qt::Key_Delete: return res::VK_DELETE;
+    case Qt::Key_F3: return res::VK_F3;
     case Qt::Key_F4: return res::VK_F4;
     case Qt::Key_F5: return res::VK_F5;
     case Qt::Key_F6: return res::VK_F6;
@@ -119,6 +124,11 @@ bool CMainFrame::LoadFrame(const std::string& commandLine) {
   SetControlId(&m_wndWorkspace, AFX_IDW_PANE_FIRST);
   m_wndWorkspace.show();
   if (!m_wndWorkspace.Create(commandLine)) return false;
+  // The text panes are named by their tabs.
+  const res::TextId names[] = {res::TextId::TabEdit, res::TextId::TabRun, res::TextId::TabServer};
+  for (int index = 0; index < static_cast<int>(std::size(names)); ++index)
+    if (editor::CScriptEdit* text = m_wndWorkspace.Row(static_cast<PaneIndex>(index)).pText)
+      text->setAccessibleName(ToQString(res::Text(names[index])));
 
   // The three bands in their order, each movable with its handle.
   m_wndAddressBand.setObjectName(QStringLiteral("AddressBand"));
@@ -243,6 +253,9 @@ bool CMainFrame::CreateToolBar(QToolBar& bar, int resourceId, bool prompts) {
     else
       unlit.emplace_back(a, &b);
     bar.addAction(a);
+    // Named for screen readers also where the button shows no tool tip.
+    if (QWidget* button = bar.widgetForAction(a))
+      button->setAccessibleName(ToQString(res::CommandName(b.nId)));
     m_toolActions.emplace(b.nId, a);
   }
   // The other bar is hidden at start: its icons come when it is first shown, so that a start
@@ -411,6 +424,8 @@ bool CMainFrame::OnFrameCommand(int id) {
     case ID_BREAK: OnBreak(); return true;
     case ID_EDIT_GOLINE: OnEditGoLine(); return true;
     case ID_EDIT_SEARCH: OnEditSearch(); return true;
+    case ID_EDIT_FIND: OnEditFind(); return true;
+    case ID_EDIT_REPEAT: OnEditRepeat(); return true;
     case IDC_SEARCH_FIRST: OnSearchFirst(false); return true;
     case IDC_SEARCH_NEXT: OnSearchFirst(true); return true;
     case IDC_REPLACE: OnReplace(); return true;
@@ -504,14 +519,82 @@ void CMainFrame::LoadBarVisibility() {
   ShowControlBar(res::BAR_BROWSER, bars.ShowBrowserBar);
 }
 
-void CMainFrame::SaveBarVisibility() {
+bool CMainFrame::SaveBarVisibility() {
   workspace::BarVisibility bars;
   bars.ShowToolBar = IsBarVisible(res::BAR_TOOL);
   bars.ShowStatusBar = IsBarVisible(res::BAR_STATUS);
   bars.ShowAddressBar = IsBarVisible(res::BAR_ADDRESS);
   bars.ShowTabBar = IsBarVisible(res::BAR_TAB);
   bars.ShowBrowserBar = IsBarVisible(res::BAR_BROWSER);
-  workspace::SaveBarVisibility(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(), bars);
+  // Written now rather than when the key goes with the window, so that a failure can be told.
+  return workspace::SaveBarVisibility(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(), bars) &&
+         m_wndWorkspace.Key().Close();
+}
+
+// ---- Window placement
+
+namespace {
+
+// The screen that shows most of `r`, else the primary one.
+QScreen* ScreenOf(const QRect& r) {
+  if (QScreen* s = QGuiApplication::screenAt(r.center())) return s;
+  return QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+void CMainFrame::PlaceWindow() {
+  workspace::WindowPlacement stored;
+  const bool known = workspace::LoadWindowPlacement(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(),
+                                                    stored);
+  QRect client(stored.Left, stored.Top, stored.Width, stored.Height);
+  const QScreen* screen = known ? ScreenOf(client) : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  if (!known) {
+    // A useful first size: two thirds of the screen, at least 800 by 600, and large enough to
+    // show the whole Settings pane, as far as the screen has room; in its middle.
+    client.setSize(
+        QSize(std::max(800, area.width() * 2 / 3), std::max(600, area.height() * 2 / 3))
+            .expandedTo(sizeHint()));
+    client.moveCenter(area.center());
+  }
+  // Until the window manager tells its frame, reckon with a title bar and thin borders.
+  const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+  const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  FitToScreen(client, QMargins(border, title + border, border, border));
+  if (known && stored.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  m_bFitPending = true;
+}
+
+void CMainFrame::FitToScreen(QRect client, QMargins frame) {
+  const QScreen* screen = ScreenOf(client);
+  if (!screen) return;
+  const QRect room = screen->availableGeometry().marginsRemoved(frame);
+  client.setSize(client.size().boundedTo(room.size()));
+  client.moveLeft(std::clamp(client.left(), room.left(), room.right() + 1 - client.width()));
+  client.moveTop(std::clamp(client.top(), room.top(), room.bottom() + 1 - client.height()));
+  if (client != geometry()) setGeometry(client);
+}
+
+void CMainFrame::SaveWindowPlacement() {
+  const bool maximized = isMaximized();
+  const QRect normal = maximized ? normalGeometry() : geometry();
+  if (normal.isEmpty()) return;
+  workspace::WindowPlacement p{normal.left(), normal.top(), normal.width(), normal.height(),
+                               maximized};
+  workspace::SaveWindowPlacement(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(), p);
+}
+
+void CMainFrame::FitToFrame() {
+  if (!m_bFitPending || !isVisible()) return;
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  if (outer == inner) return;  // not framed yet
+  m_bFitPending = false;
+  if (isMaximized() || isFullScreen()) return;
+  FitToScreen(inner, QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                              outer.right() - inner.right(), outer.bottom() - inner.bottom()));
 }
 
 // ---- User messages
@@ -612,6 +695,35 @@ void CMainFrame::OnEditSearch() {
   ShowControlBar(res::BAR_SEARCH, true);
   if (!TextBesideScript()) SelectPaneIndex(PANE_EDIT);
   m_wndSearchBar.SetSearchText(m_wndWorkspace.ContextText(), m_wndWorkspace.ContextCode());
+}
+
+void CMainFrame::OnEditFind() {
+  ShowControlBar(res::BAR_SEARCH, true);
+  QLineEdit* field = m_wndSearchBar.SearchField();
+  field->setFocus(Qt::ShortcutFocusReason);
+  field->selectAll();
+}
+
+void CMainFrame::OnEditRepeat() {
+  // Nothing to search for yet: the search bar, to type it in. Otherwise the next match, or
+  // the first while the target has no search going.
+  if (m_wndSearchBar.SearchField()->text().isEmpty()) {
+    OnEditFind();
+    return;
+  }
+  const editor::CScriptEdit* target = FindTarget();
+  OnSearchFirst(target && target->HasMatch());
+}
+
+bool CMainFrame::CloseSearchBarOnEscape(const QKeyEvent& key, const QWidget* origin) {
+  if (key.key() != Qt::Key_Escape || key.modifiers() != Qt::NoModifier ||
+      !Contains(&m_wndSearchBar, origin))
+    return false;
+  if (key.type() == QEvent::KeyPress) {
+    ShowControlBar(res::BAR_SEARCH, false);
+    m_wndWorkspace.setFocus(Qt::ShortcutFocusReason);  // its proxy: the current pane
+  }
+  return true;
 }
 
 bool CMainFrame::TextBesideScript() const {
@@ -721,6 +833,10 @@ bool CMainFrame::InSettingsPane(const QWidget* w) {
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // The window is first shown on the screen once the window manager has framed it.
+  if (type == QEvent::Expose && m_bFitPending &&
+      watched == static_cast<QObject*>(windowHandle()))
+    FitToFrame();
   if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
     QWidget* w = AsWidget(watched);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -737,6 +853,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         const QWidget* origin = Contains(w, focus) ? focus : w;
         // The Settings pane applies the table itself and lets the key reach its field.
         if (InSettingsPane(origin)) return false;
+        // Esc in the search bar closes it instead of breaking a run.
+        if (CloseSearchBarOnEscape(*key, origin)) {
+          event->accept();
+          return true;
+        }
         if (type == QEvent::ShortcutOverride) {
           event->accept();
           return true;
@@ -767,7 +888,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  SaveBarVisibility();
+  SaveWindowPlacement();  // before the bars' save closes the key
+  m_wndWorkspace.NoteStoreWrite(SaveBarVisibility());
   event->accept();
 }
 

@@ -58,7 +58,12 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   res::CommandContext GetCommandContext() const;
 
   void LoadBarVisibility();
-  void SaveBarVisibility();
+  bool SaveBarVisibility();  // false when the values did not reach the store
+  // Before the first show: the stored place and size (and maximised state), or a useful first
+  // size, fitted to the screen's available area. Fitted again once the window manager's frame
+  // is known, so that the frame too lies on the screen.
+  void PlaceWindow();
+  void SaveWindowPlacement();
   bool IsBarVisible(int bar) const;
   void ShowControlBar(int bar, bool show);
 
@@ -103,6 +108,12 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   void ConnectStateSignals();
   bool IsOwnWidget(const QWidget* w) const;
   bool InSettingsPane(const QWidget* w);
+  // The window and its frame moved and shrunk as needed to lie inside its screen's area.
+  void FitToScreen(QRect client, QMargins frame);
+  // Once the window manager has framed the window, the fit with the frame's real size.
+  void FitToFrame();
+  // The focus went back to the current pane when Esc closed the search bar from inside it.
+  bool CloseSearchBarOnEscape(const QKeyEvent& key, const QWidget* origin);
 
   // Handlers of the frame's table.
   bool OnFrameCommand(int id);
@@ -111,6 +122,8 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   void OnEditCommand(int id);
   void OnEditGoLine();
   void OnEditSearch();
+  void OnEditFind();
+  void OnEditRepeat();
   void OnSearchFirst(bool next);
   void OnReplace();
   void OnReplaceAll();
@@ -148,6 +161,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   QLabel m_wndCaps;
   bool m_bCapsLock = false;
   bool m_bCreated = false;
+  bool m_bFitPending = false;  // placed, but the window manager's frame was not known yet
   std::vector<QMetaObject::Connection> m_stateLinks;  // cut before the parts go
 };
 

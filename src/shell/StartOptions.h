@@ -1,5 +1,6 @@
 // What the command line asks for before any window exists: --help and --version answer on
-// standard output, and a missing display is reported instead of letting Qt abort.
+// standard output, and a missing or unreachable display is reported instead of letting Qt
+// abort.
 #pragma once
 
 #include <optional>

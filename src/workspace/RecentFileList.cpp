@@ -72,14 +72,14 @@ void CRecentFileList::ReadList() {
   }
 }
 
-void CRecentFileList::WriteList() {
+bool CRecentFileList::WriteList() {
   platform::CStoreKey key;
-  if (!key.Create(m_strProfileKey + "\\" + m_strSection)) return;
+  if (!key.Create(m_strProfileKey + "\\" + m_strSection)) return false;
   int n = 0;
   for (int i = 0; i < GetSize(); ++i) key.SetStringRaw(EntryName(++n), m_arrNames[i]);
   // Entries beyond the list (it may have shrunk) must not come back at the next start.
   while (++n <= kMaxSize) key.DeleteValue(EntryName(n));
-  key.Close();
+  return key.Close();
 }
 
 std::string CRecentFileList::GetDisplayName(int i, const std::string& currentDir) const {

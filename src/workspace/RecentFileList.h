@@ -31,7 +31,7 @@ class CRecentFileList {
   void Remove(int i);
 
   void ReadList();
-  void WriteList();
+  bool WriteList();  // false when the entries did not reach the store
 
   // The entry's name for the menu: the whole path when it fits in the display length (counted
   // in characters, each byte that is no UTF-8 as one), otherwise the first folder, "...", and

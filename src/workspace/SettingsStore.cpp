@@ -102,11 +102,11 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
   key.Close();
 }
 
-void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
+bool SaveSettings(platform::CStoreKey& key, const std::string& regKey,
                   const WorkspaceSettings& settings, ISettingsHolder& holder) {
   std::string cwd;
   bool haveCwd = CurrentFolder(cwd);
-  if (!key.Create(regKey)) return;
+  if (!key.Create(regKey)) return false;
 
   key.SetString("", res::Text(res::TextId::StoreNotice));
   key.SetStringRaw("Command", holder.GetFieldNative(ids::IDC_SET_COMMAND));
@@ -134,7 +134,7 @@ void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
                cgi == (settings.CgiEnvironment != 0) ? settings.CgiEnvironment : cgi ? 1 : 0);
   key.SetStringRaw("ExtraEnvironment", holder.GetFieldNative(ids::IDC_SET_EXTRAENV));
 
-  key.Close();
+  return key.Close();
 }
 
 namespace {
@@ -170,6 +170,60 @@ bool SaveBarVisibility(platform::CStoreKey& key, const std::string& regKey,
   if (!key.Create(regKey)) return false;
   for (const auto& row : kBars) key.SetDword(row.name, bars.*row.field ? kVisible : 0);
   return true;
+}
+
+namespace {
+
+constexpr const char* kPlacementName = "WindowPlacement";
+
+// The value's numbers in their order; the last is the maximised flag.
+constexpr int32_t WindowPlacement::*kPlacementParts[] = {
+    &WindowPlacement::Left, &WindowPlacement::Top, &WindowPlacement::Width,
+    &WindowPlacement::Height};
+
+bool ParseNumber(const std::string& text, size_t& at, long long& out) {
+  const size_t start = at;
+  if (at < text.size() && text[at] == '-') ++at;
+  const size_t digits = at;
+  long long v = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - digits < 9)
+    v = v * 10 + (text[at++] - '0');
+  if (at == digits || (at < text.size() && text[at] >= '0' && text[at] <= '9')) return false;
+  out = text[start] == '-' ? -v : v;
+  return true;
+}
+
+bool ParsePlacement(const std::string& text, WindowPlacement& out) {
+  WindowPlacement p;
+  size_t at = 0;
+  long long v = 0;
+  for (const auto part : kPlacementParts) {
+    if (!ParseNumber(text, at, v) || at >= text.size() || text[at++] != ',') return false;
+    p.*part = static_cast<int32_t>(v);
+  }
+  if (!ParseNumber(text, at, v) || at != text.size() || (v != 0 && v != 1)) return false;
+  p.Maximized = v == 1;
+  if (p.Width <= 0 || p.Height <= 0) return false;
+  out = p;
+  return true;
+}
+
+}  // namespace
+
+bool LoadWindowPlacement(platform::CStoreKey& key, const std::string& regKey,
+                         WindowPlacement& placement) {
+  std::string text;
+  return key.Create(regKey) && key.QueryString(kPlacementName, text, kAnyLength) &&
+         ParsePlacement(text, placement);
+}
+
+bool SaveWindowPlacement(platform::CStoreKey& key, const std::string& regKey,
+                         const WindowPlacement& placement) {
+  if (!key.Create(regKey)) return false;
+  std::string text;
+  for (const auto part : kPlacementParts) text += std::to_string(placement.*part) + ",";
+  text += placement.Maximized ? "1" : "0";
+  return key.SetString(kPlacementName, text);
 }
 
 }  // namespace workspace

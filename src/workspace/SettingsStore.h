@@ -1,6 +1,7 @@
 // Loading and saving the workspace's values and the main frame's bar visibility.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/UserStore.h"
@@ -26,8 +27,9 @@ class ISettingsHolder {  // implemented by the workspace window, window thread
 // current directory when one is stored. The key is closed at the end.
 void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
                   WorkspaceSettings& settings, ISettingsHolder& holder);
-// Writes every value, the notice first; nothing when the key cannot be opened.
-void SaveSettings(platform::CStoreKey& key, const std::string& regKey,
+// Writes every value, the notice first; nothing when the key cannot be opened. False when the
+// values did not reach the store.
+bool SaveSettings(platform::CStoreKey& key, const std::string& regKey,
                   const WorkspaceSettings& settings, ISettingsHolder& holder);
 
 // A new empty file "~mv..." in $TMPDIR or /tmp; its path, empty when none could be made.
@@ -49,5 +51,24 @@ bool LoadBarVisibility(platform::CStoreKey& key, const std::string& regKey, BarV
 // the file when it is next opened or destroyed.
 bool SaveBarVisibility(platform::CStoreKey& key, const std::string& regKey,
                        const BarVisibility& bars);
+
+// The main window's last normal place and size (its client area, in the screen's logical
+// pixels) and whether it was maximised.
+struct WindowPlacement {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool Maximized = false;
+};
+
+// Reads `WindowPlacement` ("left,top,width,height,maximised"). False, with `placement`
+// untouched, when the key cannot be opened or the value is missing, malformed or has no size.
+// The key is left open.
+bool LoadWindowPlacement(platform::CStoreKey& key, const std::string& regKey,
+                         WindowPlacement& placement);
+// Writes it; the key is left open, as for the bars.
+bool SaveWindowPlacement(platform::CStoreKey& key, const std::string& regKey,
+                         const WindowPlacement& placement);
 
 }  // namespace workspace

@@ -82,13 +82,14 @@ bool CWorkspaceWnd::SaveModified() {
 }
 
 // After a successful open or save: the derived command line, then the address, the title and
-// the recent-file list follow the current path.
+// the recent-file lists (the program's and the desktop's) follow the current path.
 void CWorkspaceWnd::AfterPathChange() {
   ChooseSyntax(m_wndEdit, m_strPathName);
   UpdateCommandLine();
   UpdateServerUrl();
   UpdateTitle();
   m_pRecentFileList->Add(m_strPathName);
+  m_desktopRecent.Add(m_strPathName);
   emit FileChanged();
 }
 

@@ -33,6 +33,11 @@ std::string CWorkspaceWnd::FieldInScriptCode(int id) {
   return m_nFileCharSet == ids::CHARSET_UTF8 ? GetFieldNative(id) : GetFieldText(id);
 }
 
+bool CWorkspaceWnd::SaveBeforeUse() {
+  // A save that failed has said so; what is on disk is no longer what the user means to try.
+  return !m_wndEdit.GetModify() || SaveFile();
+}
+
 bool CWorkspaceWnd::RunCommand() {
   const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   if (m_strPathName.empty()) {
@@ -43,7 +48,7 @@ bool CWorkspaceWnd::RunCommand() {
     m_wndCommand.SetTextIn(res::Text(res::TextId::MsgNoCommandLine), editor::TextCode::Cp932);
     return false;
   }
-  if (m_wndEdit.GetModify()) SaveFile();
+  if (!SaveBeforeUse()) return false;
   if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
 
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
@@ -115,7 +120,7 @@ bool CWorkspaceWnd::RequestServer() {
     m_wndServer.SetTextIn(res::Text(res::TextId::MsgNoUrl), editor::TextCode::Cp932);
     return false;
   }
-  if (m_wndEdit.GetModify()) SaveFile();
+  if (!SaveBeforeUse()) return false;
   // The fields are read here, on the window thread, so that the request thread need not wait
   // for it to finish with the key.
   return net::StartServerRequest(m_gate, this, m_requestLimits, ReadServerRequestFields(),
@@ -138,7 +143,7 @@ bool CWorkspaceWnd::NavigateBrowser() {
     m_wndBrowser->ShowBrowser(0);
     return false;
   }
-  if (m_wndEdit.GetModify()) SaveFile();
+  if (!SaveBeforeUse()) return false;
   m_wndBrowser->ShowBrowser(0);
   m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);

@@ -11,11 +11,31 @@
 #include "platform/Prompts.h"
 #include "platform/QtGate.h"
 #include "platform/TextCodec.h"
+#include "platform/UserStore.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "res/Texts.h"
 
 namespace workspace {
+namespace {
+
+// The file named at start exactly as the file system spells it (blanks are part of a name),
+// without a pair of enclosing quotes, made absolute against the current directory now.
+// Only white space is no name at all.
+std::string StartFileName(const std::string& commandLine) {
+  if (exec::TrimWhite(commandLine).empty()) return std::string();
+  std::string name = commandLine;
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+    name = name.substr(1, name.size() - 2);
+  if (name.empty() || name.front() == '/') return name;
+  // A current folder that has been removed holds no file and has no name: left as given.
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return name;
+  const std::string folder = cwd;
+  return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+}  // namespace
 
 CWorkspaceWnd::CWorkspaceWnd(IFrameWindow* frame, IPaneFactory* panes, QWidget* parent)
     : QWidget(parent),
@@ -39,6 +59,8 @@ CWorkspaceWnd::~CWorkspaceWnd() {
 
 bool CWorkspaceWnd::Create(const std::string& commandLine) {
   using namespace ids;
+  // Named relative to the folder the program was started in, not the one the settings restore.
+  const std::string name = StartFileName(commandLine);
   // The three text panes, hidden, with their capacities and roles.
   if (!m_wndEdit.Create(IDC_EDITER, this, this)) return false;
   if (!m_wndCommand.Create(IDC_COMMAND, this, this)) return false;
@@ -78,15 +100,6 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
   m_pRecentFileList->ReadList();
   m_strFilter = res::TextUtf8(res::TextId::FileFilter);
 
-  // The file named at start, as the file system spells it: trimmed, its enclosing quotes
-  // removed, made absolute against the current directory just restored.
-  std::string name = exec::TrimWhite(commandLine);
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-    name = name.substr(1, name.size() - 2);
-  if (!name.empty() && name.front() != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd)) name = std::string(cwd) + "/" + name;
-  }
   if (!OpenFile(name)) NewFile();
   return true;
 }
@@ -95,8 +108,8 @@ bool CWorkspaceWnd::CanClose() {
   if (!SaveModified()) return false;
   m_threadCommand.Quit();
   m_threadFile.QuitWatcher();
-  SaveSettings();
-  if (m_pRecentFileList) m_pRecentFileList->WriteList();
+  NoteStoreWrite(SaveSettings());
+  if (m_pRecentFileList) NoteStoreWrite(m_pRecentFileList->WriteList());
   return true;
 }
 
@@ -104,8 +117,16 @@ void CWorkspaceWnd::LoadSettings() {
   workspace::LoadSettings(m_hKey, m_strRegKey, m_settings, *this);
 }
 
-void CWorkspaceWnd::SaveSettings() {
-  workspace::SaveSettings(m_hKey, m_strRegKey, m_settings, *this);
+bool CWorkspaceWnd::SaveSettings() {
+  return workspace::SaveSettings(m_hKey, m_strRegKey, m_settings, *this);
+}
+
+void CWorkspaceWnd::NoteStoreWrite(bool written) {
+  // The file keeps what it held; one word is enough for all the session's changes it lost.
+  if (written || m_bStoreFailureTold) return;
+  m_bStoreFailureTold = true;
+  ShowMessage(res::TextId::CannotSaveSettings, platform::StoreFilePath(),
+              platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 
 void CWorkspaceWnd::PrintPane(PaneIndex index) {

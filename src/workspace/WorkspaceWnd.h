@@ -21,6 +21,7 @@
 #include "editor/ScriptEdit.h"
 #include "exec/ThreadCommand.h"
 #include "net/HttpRequest.h"
+#include "platform/DesktopRecent.h"
 #include "platform/UserStore.h"
 #include "platform/WindowGate.h"
 #include "res/PaneIndex.h"
@@ -58,7 +59,9 @@ class CWorkspaceWnd : public QWidget,
 
   bool CanClose();
   void LoadSettings();
-  void SaveSettings();
+  bool SaveSettings();  // false when the values did not reach the store
+  // Says once a session that the store could not be written; nothing when `written`.
+  void NoteStoreWrite(bool written);
   // Prints the Edit, Run or Server pane; nothing for the others.
   void PrintPane(PaneIndex index);
 
@@ -201,6 +204,8 @@ class CWorkspaceWnd : public QWidget,
   // ---- WorkspaceRun.cpp
   // A field in the script's code: UTF-8 for a UTF-8 script, CP932 otherwise.
   std::string FieldInScriptCode(int id);
+  // A run or request saves a modified script first; false when that save did not happen.
+  bool SaveBeforeUse();
   // A run has shown its output: the script's lines it names are marked in the Edit pane.
   void OnRunShown();
   // The lines of the script that a line or more of the Run pane's text names.
@@ -220,12 +225,14 @@ class CWorkspaceWnd : public QWidget,
   std::array<PaneRecord, res::PANE_COUNT> m_paneRecords;  // in tab order
   platform::CStoreKey m_hKey;
   std::unique_ptr<CRecentFileList> m_pRecentFileList;
+  platform::CDesktopRecent m_desktopRecent;  // the desktop's list, beside the program's own
   int m_bDragging = 0;
   int m_nCommandHeight = 100;
   int m_nServerHeight = 100;
   int m_nBrowserHeight = 100;
   std::string m_pEnvBlock;  // the last run's environment block (the thread keeps its own copy)
   int m_nFileCharSet = 3;
+  bool m_bStoreFailureTold = false;
   bool m_bCrLf = false;  // the script was read with CR LF line ends and is written with them
   WorkspaceSettings m_settings;
   std::string m_strPathName;  // the file system's bytes

@@ -70,9 +70,11 @@ struct Streams {
 
 // fork and exec, so that the child can be prepared as no spawn attribute can: it dies with
 // us, starts with default signal handling (so a test cannot hand down a signal it ignores
-// itself), takes only the given descriptors, and carries the file-size limit.
+// itself), takes only the given descriptors, and carries the file-size limit and the working
+// directory (empty: ours).
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const Streams& streams, long long fileSizeLimit = -1) {
+            const Streams& streams, long long fileSizeLimit = -1,
+            const std::string& directory = std::string()) {
   const std::string path = Resolve(args[0]);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -84,6 +86,10 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   if (null < 0) throw std::runtime_error("cannot open /dev/null");
   const int err = streams.err >= 0 ? streams.err : null;
   const int out = streams.out >= 0 ? streams.out : err;
+  // Only the soft limit: the test may lift it again while the program runs.
+  rlimit limit = {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  if (fileSizeLimit >= 0) limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -100,10 +106,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     if (dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
     if (keep >= 0 && dup2(keep, 3) < 0) _exit(127);
     close_range(keep >= 0 ? 4 : 3, ~0U, 0);
-    if (fileSizeLimit >= 0) {
-      const rlimit limit = {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
-    }
+    if (fileSizeLimit >= 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -160,7 +164,7 @@ std::string Run(const std::vector<std::string>& argv, int* exitCode) {
   return out;
 }
 
-Desktop::Desktop() {
+Desktop::Desktop(const std::string& screen) : m_screen(screen) {
   for (int attempt = 1;; ++attempt) {
     try {
       Start();
@@ -185,7 +189,7 @@ void Desktop::Start() {
   // Xvfb writes its display number to descriptor 3 once it accepts clients.
   try {
     // Only the abstract socket, which is the private network's own (see PrivateNamespaces.h).
-    m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp",
+    m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", m_screen, "-nolisten", "tcp",
                     "-nolisten", "unix"},
                    OurEnvironment(), Streams{-1, log, fds[1]});
   } catch (...) {
@@ -235,7 +239,8 @@ void Desktop::Stop() {
 }
 
 Program::Program(const std::string& binary, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env, long long fileSizeLimit) {
+                 const std::vector<std::string>& env, long long fileSizeLimit,
+                 const std::string& directory) {
   std::vector<std::string> all = {binary};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<std::string> environment = env;
@@ -245,7 +250,7 @@ Program::Program(const std::string& binary, const std::vector<std::string>& args
     environment.push_back(std::string("TMPDIR=") + tmp);
   const int log = NewLog("program", m_log);
   try {
-    m_pid = Spawn(all, environment, Streams{-1, log, -1}, fileSizeLimit);
+    m_pid = Spawn(all, environment, Streams{-1, log, -1}, fileSizeLimit, directory);
   } catch (...) {
     close(log);
     throw;
@@ -262,6 +267,13 @@ Program::~Program() {
 }
 
 std::string Program::Log() const { return Tail(m_log); }
+
+bool Program::LiftFileSizeLimit() {
+  rlimit limit = {};
+  if (m_pid <= 0 || prlimit(m_pid, RLIMIT_FSIZE, nullptr, &limit) != 0) return false;
+  limit.rlim_cur = limit.rlim_max;
+  return prlimit(m_pid, RLIMIT_FSIZE, &limit, nullptr) == 0;
+}
 
 std::vector<std::string> Program::Windows(const std::string& namePattern) {
   std::vector<std::string> ids;

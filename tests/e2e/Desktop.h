@@ -20,8 +20,9 @@ class Desktop {
  public:
   // Starts Xvfb, waits until a client can connect to it, then starts openbox and waits until
   // it manages the screen; a failed start is stopped and tried once more. Throws when the
-  // second start fails too, with everything it started stopped.
-  Desktop();
+  // second start fails too, with everything it started stopped. `screen` is Xvfb's
+  // WIDTHxHEIGHTxDEPTH.
+  explicit Desktop(const std::string& screen = "1280x900x24");
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
@@ -31,6 +32,7 @@ class Desktop {
   void Start();
   void Stop();
 
+  std::string m_screen;
   pid_t m_xvfb = -1;
   pid_t m_wm = -1;
   std::string m_display;
@@ -41,9 +43,11 @@ class Desktop {
 // suite's private TMPDIR is added when the environment names none).
 class Program {
  public:
-  // `fileSizeLimit`: the program's RLIMIT_FSIZE in bytes (ulimit -f), or -1 for none.
+  // `fileSizeLimit`: the program's soft RLIMIT_FSIZE in bytes (ulimit -S -f), or -1 for none;
+  // `directory`: its working directory, as the shell's it was started from (empty: ours).
   Program(const std::string& binary, const std::vector<std::string>& args,
-          const std::vector<std::string>& env, long long fileSizeLimit = -1);
+          const std::vector<std::string>& env, long long fileSizeLimit = -1,
+          const std::string& directory = std::string());
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -65,6 +69,8 @@ class Program {
   int WaitExit(int timeoutMs);
   bool Running();
   pid_t Pid() const { return m_pid; }
+  // Raises the program's file-size limit to its hard limit; false when that failed.
+  bool LiftFileSizeLimit();
   // What the program wrote to its standard output and error.
   std::string Log() const;
 

@@ -14,7 +14,11 @@
 #include <sstream>
 #include <iterator>
 #include <algorithm>
+#include <cstdio>
+#include <ostream>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/Desktop.h"
@@ -97,8 +101,9 @@ class EndToEnd : public ::testing::Test {
 
   std::unique_ptr<Program> Start(const std::vector<std::string>& args,
                                  long long fileSizeLimit = -1,
-                                 const std::string& binary = MORVANE_BINARY) {
-    auto p = std::make_unique<Program>(binary, args, Environment(), fileSizeLimit);
+                                 const std::string& binary = MORVANE_BINARY,
+                                 const std::string& directory = std::string()) {
+    auto p = std::make_unique<Program>(binary, args, Environment(), fileSizeLimit, directory);
     p->WaitWindow();
     p->Activate();
     return p;
@@ -121,6 +126,61 @@ class EndToEnd : public ::testing::Test {
 
 std::unique_ptr<e2e::Desktop> EndToEnd::s_desktop;
 std::string EndToEnd::s_desktopError;
+
+// A laptop's screen, 1366 by 768.
+class SmallScreen : public EndToEnd {
+ protected:
+  static void SetUpTestSuite() {
+    try {
+      s_desktop = std::make_unique<e2e::Desktop>("1366x768x24");
+    } catch (const std::exception& e) {
+      s_desktopError = e.what();
+    }
+  }
+};
+
+struct Rect {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+  return out << r.left << "," << r.top << " " << r.width << "x" << r.height;
+}
+
+int Field(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+}
+
+// The window's client area on the screen, and the same with the window manager's frame.
+Rect ClientRect(const std::string& window) {
+  const std::string info = e2e::Run({"xwininfo", "-id", window});
+  return {Field(info, "Absolute upper-left X:"), Field(info, "Absolute upper-left Y:"),
+          Field(info, "Width:"), Field(info, "Height:")};
+}
+
+Rect FrameRect(const std::string& window) {
+  Rect r = ClientRect(window);
+  // _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom
+  const std::string extents = e2e::Run({"xprop", "-id", window, "_NET_FRAME_EXTENTS"});
+  const size_t eq = extents.find('=');
+  int left = 0, right = 0, top = 0, bottom = 0;
+  if (eq != std::string::npos)
+    std::sscanf(extents.c_str() + eq + 1, "%d, %d, %d, %d", &left, &right, &top, &bottom);
+  return {r.left - left, r.top - top, r.width + left + right, r.height + top + bottom};
+}
+
+bool Inside(const Rect& r, int width, int height) {
+  return r.left >= 0 && r.top >= 0 && r.left + r.width <= width && r.top + r.height <= height &&
+         r.width > 0 && r.height > 0;
+}
+
+bool Maximised(const std::string& window) {
+  const std::string state = e2e::Run({"xprop", "-id", window, "_NET_WM_STATE"});
+  return state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+         state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+}
 
 TEST_F(EndToEnd, RunsRequestsAndShowsTheScriptWithTheStream) {
   if (m_server.Port() != 80)
@@ -440,6 +500,89 @@ TEST_F(EndToEnd, ASaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn) {
   EXPECT_EQ(names, std::vector<std::string>{"big.cgi"});
 }
 
+// How often `part` occurs in `text`.
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A relative name given at start is the file of the folder the program was started in, not
+// of the folder the last session stored, and it is the name exactly: a blank at its end is
+// part of it; only enclosing quotes are not. The edit is saved to that file too.
+TEST_F(EndToEnd, ARelativeStartNameIsTheFileOfTheStartingFolder) {
+  std::filesystem::create_directories(m_dir.File("A"));
+  std::filesystem::create_directories(m_dir.File("B"));
+  const std::string stored = m_dir.Write("A/index.cgi", "print 'A';\n");
+  const std::string here = m_dir.Write("B/index.cgi", "print 'B';\n");
+  const std::string plain = m_dir.Write("B/t.cgi", "print 't';\n");
+  const std::string blank = m_dir.Write("B/t.cgi ", "print 't blank';\n");
+  SeedStore("\"CurrentDirectory\"=\"" + m_dir.File("A") + "\"\n");
+  struct Case {
+    std::string argument, file;
+  } cases[] = {{"index.cgi", here}, {"t.cgi ", blank}, {"\"t.cgi \"", blank}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const std::string before = Read(c.file);
+    auto p = Start({c.argument}, -1, MORVANE_BINARY, m_dir.File("B"));
+    EXPECT_EQ(p->WindowName(), "Morvane - [" + c.file + "]");
+    ClickEditPane(*p);
+    p->Key("ctrl+End");
+    p->Type("#x");
+    p->Key("ctrl+s");
+    EXPECT_TRUE(WaitFor([&] { return Read(c.file) == before + "#x"; })) << Read(c.file);
+    CloseWindow(*p);
+    EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+  }
+  EXPECT_EQ(Read(stored), "print 'A';\n");
+  EXPECT_EQ(Read(plain), "print 't';\n");
+}
+
+// F5, F6 and F7 save a modified script first. When that save fails (beyond the file-size
+// limit: root passes a read-only folder), the failure is shown and nothing is run or
+// requested with what is still on disk. Once the limit is lifted, the same keys save, run and
+// show the script.
+TEST_F(EndToEnd, AfterAFailedSaveNothingIsRunOrRequested) {
+  SeedStore();
+  std::string body = RecordScript(m_record);
+  while (body.size() < 3 * 1024 * 1024) body += "# a line that makes the script large\n";
+  const std::string script = m_server.WriteFile("cgi-bin/big.cgi", body);
+  auto p = Start({script}, 2048 * 1024);  // ulimit -f 2048
+  auto boxShown = [&] {
+    for (const std::string& id : p->Windows())
+      if (e2e::Run({"xdotool", "getwindowname", id}) == "Morvane\n") return true;
+    return false;
+  };
+  ClickEditPane(*p);
+  p->Key("ctrl+End");
+  p->Type("#");
+  for (const char* key : {"F5", "F6", "F7"}) {
+    SCOPED_TRACE(key);
+    p->Key(key);
+    ASSERT_TRUE(WaitFor([&] { return boxShown() || !p->Running(); }, 60000));
+    ASSERT_TRUE(p->Running()) << p->Log();
+    p->Key("Return");  // closes the save failure box
+    ASSERT_TRUE(WaitFor([&] { return !boxShown(); }));
+  }
+  ASSERT_TRUE(p->LiftFileSizeLimit());
+  p->Key("F5");
+  EXPECT_TRUE(RecordHas("A=run")) << Read(m_record);
+  p->Key("F7");
+  EXPECT_TRUE(RecordHas("A=Mozilla")) << Read(m_record);
+  const std::string record = Read(m_record);
+  EXPECT_EQ(Count(record, "A=run"), 1u) << record;
+  EXPECT_EQ(Count(record, "A=Http"), 0u) << record;
+  EXPECT_EQ(Count(record, "A=Mozilla"), 1u) << record;
+  // The server's log comes after the answer: the browser's request is waited for.
+  auto requests = [&] { return Count(Read(m_server.AccessLog()), "/cgi-bin/big.cgi"); };
+  EXPECT_TRUE(WaitFor([&] { return requests() > 0; }));
+  EXPECT_EQ(requests(), 1u) << Read(m_server.AccessLog());
+  EXPECT_TRUE(Read(script) == body + "#") << "the script was not saved once";
+  p->Activate();
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+}
+
 // The main window as the screen shows it, taken with ImageMagick's import as a plain PPM.
 struct Picture {
   int width = 0, height = 0;
@@ -679,6 +822,162 @@ TEST_F(EndToEnd, ABuildTreeLoadsTheWebViewPluginOnlyFromBesideItself) {
   // The web view's first showing makes Qt recreate the main window, which loses the focus.
   EXPECT_TRUE(WaitFor([&] { return p->Current() != window; }));
   p->Activate();
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+}
+
+// The processor time (user and system, all threads) the process has used, in seconds.
+double CpuSeconds(pid_t pid) {
+  const std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  if (paren == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(paren + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  // After the name: the state is field 3; utime and stime are fields 14 and 15.
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n == 14) utime = std::stoll(field);
+    if (n == 15) stime = std::stoll(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A window left alone uses no processor time, whatever it holds: text without Perl colouring
+// (a .txt, a .sh, a new script typed into) as well as a Perl script. The four wait side by side.
+TEST_F(EndToEnd, AnIdleWindowUsesNoProcessorTime) {
+  SeedStore();
+  auto typed = Start({});
+  ClickEditPane(*typed);
+  typed->Type("abc");
+  struct Open {
+    const char* what;
+    Program* program;
+  };
+  std::vector<std::unique_ptr<Program>> files;
+  std::vector<Open> open = {{"a new script with abc typed", typed.get()}};
+  for (const auto& [name, text] : {std::pair{"notes.txt", "one line\nand another\n"},
+                                   std::pair{"run.sh", "#!/bin/sh\necho hello\n"},
+                                   std::pair{"hello.cgi", "#!/usr/bin/perl\nprint 1;\n"}}) {
+    files.push_back(Start({m_dir.Write(name, text)}));
+    open.push_back({name, files.back().get()});
+  }
+  // What the start and the keys still set going (painting, styling what is shown) ends well
+  // within this.
+  sleep(2);
+  std::vector<double> before;
+  for (const Open& o : open) before.push_back(CpuSeconds(o.program->Pid()));
+  sleep(10);
+  for (size_t i = 0; i < open.size(); ++i) {
+    SCOPED_TRACE(open[i].what);
+    ASSERT_TRUE(open[i].program->Running()) << open[i].program->Log();
+    EXPECT_LT(CpuSeconds(open[i].program->Pid()) - before[i], 0.1);
+  }
+  // The keys reached the new script: closing it asks whether to save it.
+  typed->Activate();
+  CloseWindow(*typed);
+  EXPECT_TRUE(WaitFor([&] { return typed->Windows().size() == 2; })) << typed->Log();
+}
+
+}  // namespace
+
+namespace {
+
+std::string StoredPlacement(const std::string& store) {
+  const std::string name = "\"WindowPlacement\"=\"";
+  const size_t at = store.find(name);
+  if (at == std::string::npos) return {};
+  const size_t start = at + name.size();
+  return store.substr(start, store.find('"', start) - start);
+}
+
+// The first window, its frame and its status bar included, lies on a 1366 by 768 screen; its
+// place, size and maximised state are kept at close and come back at the next start, fitted
+// to the screen.
+TEST_F(SmallScreen, TheWindowFitsTheScreenAndComesBackAsItWasLeft) {
+  SeedStore();
+  const std::string script = m_dir.Write("s.cgi", "print 1;\n");
+  const std::string storePath = m_config + "/morvane/registry.reg";
+  auto p = Start({script});
+  std::string window = p->Current();
+  EXPECT_TRUE(WaitFor([&] { return Inside(FrameRect(window), 1366, 768); }, 5000))
+      << FrameRect(window);
+
+  // The user moves and sizes it.
+  e2e::Run({"xdotool", "windowsize", "--sync", window, "960", "600"});
+  e2e::Run({"xdotool", "windowmove", "--sync", window, "200", "90"});
+  Rect left;
+  EXPECT_TRUE(WaitFor([&] {
+    left = ClientRect(window);
+    return left.width == 960 && left.height == 600;
+  })) << left;
+  CloseWindow(*p);
+  ASSERT_EQ(p->WaitExit(20000), 0) << p->Log();
+  const std::string stored = StoredPlacement(Read(storePath));
+  EXPECT_EQ(stored, std::to_string(left.left) + "," + std::to_string(left.top) + ",960,600,0");
+
+  p = Start({script});
+  window = p->Current();
+  Rect back;
+  EXPECT_TRUE(WaitFor([&] { return (back = ClientRect(window)) == left; }, 5000)) << back;
+  CloseWindow(*p);
+  ASSERT_EQ(p->WaitExit(20000), 0) << p->Log();
+
+  // Kept from a larger screen, partly beyond this one's edge: fitted to this one.
+  SeedStore("\"WindowPlacement\"=\"900,500,1800,1000,0\"\n");
+  p = Start({script});
+  window = p->Current();
+  EXPECT_TRUE(WaitFor([&] { return Inside(FrameRect(window), 1366, 768); }, 5000))
+      << FrameRect(window);
+  CloseWindow(*p);
+  ASSERT_EQ(p->WaitExit(20000), 0) << p->Log();
+
+  // Maximised: shown so again, and kept with its normal place.
+  SeedStore("\"WindowPlacement\"=\"100,80,960,600,1\"\n");
+  p = Start({script});
+  window = p->Current();
+  EXPECT_TRUE(WaitFor([&] { return Maximised(window); }, 5000));
+  CloseWindow(*p);
+  ASSERT_EQ(p->WaitExit(20000), 0) << p->Log();
+  const std::string again = StoredPlacement(Read(storePath));
+  EXPECT_EQ(again.substr(again.size() - 2), ",1") << again;
+  EXPECT_NE(again.find(",960,600,"), std::string::npos) << again;
+}
+
+// The keys a Linux user tries first: Ctrl+F puts the keys in the search bar, F3 finds the next
+// match, Esc there closes the bar and gives the keys back to the script, Ctrl+Q quits.
+TEST_F(EndToEnd, CtrlFF3EscAndCtrlQSearchAndQuit) {
+  SeedStore();
+  const std::string script = m_dir.Write("k.cgi", "a b a b");
+  auto p = Start({script});
+  ClickEditPane(*p);
+  p->Key("ctrl+Home");
+  p->Key("ctrl+f");
+  p->Type("b");        // into the search field, not the script
+  p->Key("F3");        // selects the first "b"
+  p->Key("F3");        // and then the second
+  p->Key("Escape");    // the bar closes; the script has the keys again, the match selected
+  p->Type("Z");        // replaces it
+  p->Key("ctrl+s");
+  EXPECT_TRUE(WaitFor([&] { return Read(script) == "a b a Z"; })) << Read(script);
+  p->Key("ctrl+q");
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+  EXPECT_EQ(Read(script), "a b a Z");
+}
+
+// A character beyond the Basic Multilingual Plane typed as one key (its keysym, as a keyboard
+// layout or a compose table gives it) goes into a UTF-8 script whole.
+TEST_F(EndToEnd, AnEmojiKeyGoesIntoAUtf8ScriptWhole) {
+  SeedStore();
+  const std::string body = "# caf\xC3\xA9\n";
+  const std::string script = m_dir.Write("e.cgi", body);
+  auto p = Start({script});
+  ClickEditPane(*p);
+  p->Key("ctrl+End");
+  p->Key("U1F600");  // xdotool maps the keysym of U+1F600 to a spare key code and presses it
+  p->Type("x");
+  p->Key("ctrl+s");
+  EXPECT_TRUE(WaitFor([&] { return Read(script) == body + "\xF0\x9F\x98\x80x"; }))
+      << Read(script);
   CloseWindow(*p);
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }

@@ -1,6 +1,9 @@
 // The built program as a real process with a cleaned environment, before any window exists:
-// --help and --version, the one-argument rule, and a missing display.
+// --help and --version, the one-argument rule, and a missing or unreachable display.
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,10 +13,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/TempDir.h"
 
 namespace {
 
@@ -145,6 +151,44 @@ TEST(StartOptions, WithoutADisplayOneLineAndStatus1) {
     EXPECT_NE(o.err.find("No display: neither DISPLAY nor WAYLAND_DISPLAY is set."),
               std::string::npos) << label << ": " << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << label << ": one line: " << o.err;
+  }
+}
+
+// A display that is named but takes no connection ends the program as a missing one does,
+// naming it, instead of Qt's abort (status 134).
+TEST(StartOptions, AnUnreachableDisplayOneLineNamingItAndStatus1) {
+  test::TempDir runtime;
+  // A compositor that has gone leaves its socket behind.
+  const std::string stale = runtime.File("wayland-stale");
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", stale.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+  const std::vector<std::string> env =
+      With(kNoDisplay, "XDG_RUNTIME_DIR=" + runtime.Path().string());
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string named;
+  } cases[] = {
+      // No X server has this number.
+      {{}, With(env, "DISPLAY=:9999"), "DISPLAY=:9999"},
+      {{"a.cgi"}, With(env, "DISPLAY=:9999"), "DISPLAY=:9999"},
+      {{"-display", ":9999"}, With(env, "DISPLAY=:0.bad"), "DISPLAY=:9999"},
+      {{}, With(With(env, "QT_QPA_PLATFORM=wayland"), "WAYLAND_DISPLAY=wayland-none"),
+       "WAYLAND_DISPLAY=wayland-none"},
+      {{}, With(With(env, "DISPLAY=:9999"), "WAYLAND_DISPLAY=wayland-stale"),
+       "DISPLAY=:9999, WAYLAND_DISPLAY=wayland-stale"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    const Outcome o = RunProgram(c.args, c.env);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "Morvane: ディスプレイに接続できません (" + c.named +
+                         ")。 Cannot connect to the display (" + c.named + ").\n");
   }
 }
 

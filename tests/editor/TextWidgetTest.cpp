@@ -5,11 +5,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/ScriptedPrompts.h"
 
@@ -165,6 +169,48 @@ TEST(TextWidget, CapacityCutsEveryWayIn) {
   commit.setCommitString(QStringLiteral("XYZ"));
   QApplication::sendEvent(&w, &commit);
   EXPECT_EQ(w.GetWholeText(), "XAS\r\nde");
+}
+
+// A character beyond the BMP arrives whole however it comes: a key's text (a surrogate pair),
+// an input method's commit, a paste; into the middle of the text and over a selection, in one
+// undo step; and a read-only pane takes none of them.
+TEST(TextWidget, CharactersBeyondTheBmpArriveWholeFromKeysInputMethodsAndPaste) {
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const std::vector<std::pair<const char*, std::function<void(CTextWidget&)>>> ways = {
+      {"key", [&](CTextWidget& w) {
+         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, emoji);
+         QApplication::sendEvent(&w, &key);
+       }},
+      {"input method", [&](CTextWidget& w) {
+         QInputMethodEvent commit;
+         commit.setCommitString(emoji);
+         QApplication::sendEvent(&w, &commit);
+       }},
+      {"paste", [&](CTextWidget& w) {
+         QGuiApplication::clipboard()->setText(emoji);
+         w.Paste();
+       }},
+  };
+  for (const auto& [name, type] : ways) {
+    SCOPED_TRACE(name);
+    CTextWidget w;
+    w.SetTextCode(editor::TextCode::Utf8);
+    w.show();
+    w.setFocus();
+    w.StreamIn(Source("ab", 4096), false);
+    w.SetSel(1, 1);
+    type(w);
+    EXPECT_EQ(w.GetWholeText(), "a\xF0\x9F\x98\x80" "b");
+    EXPECT_TRUE(w.GetModify());
+    w.SetSel(0, 1);
+    type(w);
+    EXPECT_EQ(w.GetWholeText(), "\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "b");
+    w.Undo();
+    EXPECT_EQ(w.GetWholeText(), "a\xF0\x9F\x98\x80" "b");
+    w.setReadOnly(true);
+    type(w);
+    EXPECT_EQ(w.GetWholeText(), "a\xF0\x9F\x98\x80" "b");
+  }
 }
 
 // Positions count UTF-16 units, one per line break, whatever the widget holds inside: a

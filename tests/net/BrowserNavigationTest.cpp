@@ -25,15 +25,20 @@ TEST(BrowserNavigationTest, PostOfAnEmptyStreamIsAnEmptyBody) {
 
 TEST(BrowserNavigationTest, GetPutsTheDataIntoTheQuery) {
   struct Case {
-    std::string form, url;
+    std::string address, form, url;
   } cases[] = {
-      {"a=1&b=2", kUrl + "?a=1&b=2"},
-      {"", kUrl + "?"},
-      {"%A4%A2=1", kUrl + "?%A4%A2=1"},
+      {kUrl, "a=1&b=2", kUrl + "?a=1&b=2"},
+      {kUrl, "", kUrl + "?"},
+      {kUrl, "%A4%A2=1", kUrl + "?%A4%A2=1"},
+      // An address with a query of its own keeps it; the form's pairs follow it.
+      {kUrl + "?b=2", "a=1", kUrl + "?b=2&a=1"},
+      {kUrl + "?b=2&", "a=1", kUrl + "?b=2&a=1"},
+      {kUrl + "?", "a=1", kUrl + "?a=1"},
+      {kUrl + "?b=2", "", kUrl + "?b=2"},
   };
   for (const Case& c : cases) {
-    const net::BrowserNavigation nav = net::MakeBrowserNavigation(kUrl, "GET", c.form);
-    EXPECT_TRUE(nav.bNavigate) << c.form;
+    const net::BrowserNavigation nav = net::MakeBrowserNavigation(c.address, "GET", c.form);
+    EXPECT_TRUE(nav.bNavigate) << c.address << " + " << c.form;
     EXPECT_FALSE(nav.bPost);
     EXPECT_EQ(nav.strUrl, c.url);
     EXPECT_TRUE(nav.postData.empty());

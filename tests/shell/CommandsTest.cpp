@@ -61,7 +61,8 @@ TEST(CommandsTest, AcceleratorTableInStoredOrder) {
                                     ID_BREAK, ID_SELECT_EDITER, ID_SELECT_COMMAND,
                                     ID_SELECT_SERVER, ID_SELECT_BROWSER, ID_SELECT_SETTING,
                                     ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CUT, ID_EDIT_UNDO,
-                                    ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT}));
+                                    ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT,
+                                    ID_APP_EXIT, ID_EDIT_FIND, ID_EDIT_REPEAT}));
 }
 
 TEST(CommandsTest, KeysFindTheirCommandsAndCtrlXStaysCut) {
@@ -78,6 +79,8 @@ TEST(CommandsTest, KeysFindTheirCommandsAndCtrlXStaysCut) {
       {VK_F5, 0, ID_SELECT_COMMAND},         {VK_F6, 0, ID_SELECT_SERVER},
       {VK_F7, 0, ID_SELECT_BROWSER},         {VK_F8, 0, ID_SELECT_SETTING},
       {'N', FCONTROL, ID_FILE_NEW},          {'O', FCONTROL, ID_FILE_OPEN},
+      {'Q', FCONTROL, ID_APP_EXIT},          {'F', FCONTROL, ID_EDIT_FIND},
+      {VK_F3, 0, ID_EDIT_REPEAT},            {'Q', 0, 0},
       {'S', FCONTROL, ID_FILE_SAVE},         {'P', FCONTROL, ID_FILE_PRINT},
       {'S', FCONTROL | FSHIFT, 0},           {'N', 0, 0},
       {'X', FCONTROL | FSHIFT, 0},           {VK_F5, FCONTROL, 0},

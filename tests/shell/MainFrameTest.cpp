@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QLabel>
 #include <QAction>
 #include <QIcon>
 #include <QImage>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +23,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -139,6 +146,73 @@ TEST_F(MainFrameTest, FirstStartShowsTheBarsOfTheDefaultRecord) {
   const QPoint tabs = frame->TabBar().mapTo(frame, QPoint(0, 0));
   EXPECT_GT(tabs.y(), Ws().mapTo(frame, QPoint(0, 0)).y());
   EXPECT_LT(tabs.y(), frame->StatusBar().mapTo(frame, QPoint(0, 0)).y());
+}
+
+// What a screen reader calls a widget. A combo box's accessible name on Linux is its value
+// (its label comes as a relation): for one, the name it was given.
+std::string AccessibleName(QWidget* w) {
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->accessibleName().toStdString();
+  QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+  return a ? a->text(QAccessible::Name).toStdString() : std::string("(no widget)");
+}
+
+// The text panes by their tabs, the address bar's two fields, every Settings field by its
+// label (its buddy) or the group around it, and every main toolbar button by its tool tip,
+// menu label or prompt, while the buttons' tool tips stay as they were.
+TEST_F(MainFrameTest, ScreenReadersFindANameForEveryPaneFieldAndButton) {
+  const std::pair<int, const char*> panes[] = {
+      {PANE_EDIT, "編集"}, {PANE_COMMAND, "実行"}, {PANE_SERVER, "サーバー"}};
+  for (const auto& [pane, name] : panes)
+    EXPECT_EQ(AccessibleName(Ws().Row(static_cast<res::PaneIndex>(pane)).pText), name);
+  EXPECT_EQ(AccessibleName(&frame->AddressBar().Edit()), "アドレス");
+  EXPECT_EQ(AccessibleName(&frame->AddressBar().Combo()), "文字サイズ");
+
+  struct Field {
+    int id;
+    const char* name;
+    bool byLabel;  // else by its group box, or its own text
+  };
+  const Field fields[] = {
+      {IDC_SET_COMMAND, "実行するコマンドライン　（編集するファイル名は除く）", true},
+      {IDC_SET_ROOTDIR, "WEBサーバーのルートディレクトリ", true},
+      {IDC_SET_SERVER, "サーバー名", true},
+      {IDC_SET_RUNLINE, "実行される コマンドライン", true},
+      {IDC_SET_URL, "実行される WEBサーバーのＵＲＬ", true},
+      {IDC_SET_OPTION, "オプション　（メソッドがＨＥＡＤの場合に有効）", true},
+      {IDC_SET_METHOD, "メソッド", true},
+      {IDC_SET_STREAM, "ストリーム   (メソッドがGET、POSTの場合に有効)", false},
+      {IDC_SET_CGIENV, "CGI/1.1 の環境変数をすべて渡す", false},
+      {IDC_SET_EXTRAENV, "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", false},
+  };
+  const shell::CSettingDlg& settings = frame->SettingPane();
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.name);
+    QWidget* field = settings.Control(f.id);
+    EXPECT_EQ(AccessibleName(field), f.name);
+    QLabel* buddyOf = nullptr;
+    for (QWidget* w : settings.Builder().Controls())
+      if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy() == field) buddyOf = label;
+    EXPECT_EQ(buddyOf != nullptr, f.byLabel);
+    if (buddyOf) {
+      EXPECT_EQ(buddyOf->text().toStdString(), f.name);
+    }
+  }
+
+  const std::pair<int, const char*> buttons[] = {
+      {ID_FILE_NEW, "新規作成"},        {ID_FILE_OPEN, "開く"},
+      {ID_FILE_SAVE, "上書き保存"},     {ID_EDIT_UNDO, "元に戻す"},
+      {ID_EDIT_CUT, "切り取り"},        {ID_EDIT_COPY, "ｺﾋﾟｰ"},
+      {ID_EDIT_PASTE, "貼り付け"},      {ID_FILE_PRINT, "印刷"},
+      {ID_WINDOW_SPLIT, "分割ウインドウにします。"}, {ID_RERUN, "再度、実行します。"},
+  };
+  for (const auto& [id, name] : buttons) {
+    SCOPED_TRACE(name);
+    QAction* action = frame->ToolAction(id);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(AccessibleName(frame->ToolBar().widgetForAction(action)), name);
+  }
+  for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT, ID_WINDOW_SPLIT, ID_RERUN})
+    EXPECT_TRUE(frame->ToolAction(id)->toolTip().isEmpty()) << id;
 }
 
 TEST_F(MainFrameTest, EveryEnableAndCheckRuleOnTheFrame) {
@@ -447,6 +521,67 @@ TEST_F(MainFrameTest, BarVisibilityOutlivesARestartThroughTheStoreFile) {
   Start();
   EXPECT_TRUE(frame->AddressBand().isVisible());
   EXPECT_FALSE(frame->TabBar().isVisible());
+}
+
+// While it lives, no file of this process can grow (ulimit -f 0): a write fails as on a full
+// disk, and root, whom no folder's mode stops, is stopped too.
+class NoFileGrowth {
+ public:
+  NoFileGrowth() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &m_signal);
+    getrlimit(RLIMIT_FSIZE, &m_limit);
+    const rlimit none = {0, m_limit.rlim_max};
+    m_bSet = setrlimit(RLIMIT_FSIZE, &none) == 0;
+  }
+  ~NoFileGrowth() {
+    setrlimit(RLIMIT_FSIZE, &m_limit);
+    sigaction(SIGXFSZ, &m_signal, nullptr);
+  }
+  NoFileGrowth(const NoFileGrowth&) = delete;
+  NoFileGrowth& operator=(const NoFileGrowth&) = delete;
+  bool IsSet() const { return m_bSet; }
+
+ private:
+  struct sigaction m_signal = {};
+  rlimit m_limit = {};
+  bool m_bSet = false;
+};
+
+// The settings, the recent files and the bars all fail to reach the store at the close: that
+// is said once, and the store file keeps what it held, with nothing half-written beside it.
+TEST_F(MainFrameTest, AStoreThatCannotBeWrittenIsSaidOnceAndKeepsItsFile) {
+  ASSERT_TRUE(Close());
+  Start();
+  const std::string before = ReadStore();
+  ASSERT_NE(before.find("\"ShowStatusBar\"=dword:10000000"), std::string::npos) << before;
+  test::TempDir dir;
+  SavedScript(dir);  // a recent entry
+  frame->OnCommand(ID_VIEW_STATUS_BAR);
+  frame->SettingPane().SetFieldText(IDC_SET_SERVER, "elsewhere");
+  const std::filesystem::path folder = std::filesystem::path(platform::StoreFilePath()).parent_path();
+  auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const std::vector<std::string> beside = names();
+  {
+    NoFileGrowth full;
+    ASSERT_TRUE(full.IsSet());
+    ASSERT_TRUE(Close());
+  }
+  const std::vector<test::ShownMessage> shown = Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text,
+            "設定を " + platform::StoreFilePath() + " に保存することができませんでした。");
+  EXPECT_EQ(shown[0].caption, "Morvane");
+  EXPECT_EQ(shown[0].type, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+  EXPECT_EQ(ReadStore(), before);
+  EXPECT_EQ(names(), beside);
 }
 
 TEST_F(MainFrameTest, CancellingTheSaveQuestionKeepsTheProgramAndWritesNothing) {

@@ -1,5 +1,5 @@
 // Main of the window tests: a Qt application (offscreen unless a display is asked for), the
-// scripted prompts, a private temporary folder and a private settings folder.
+// scripted prompts, a private temporary folder and private settings and data folders.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -36,9 +36,12 @@ int main(int argc, char** argv) {
   // Passable (not readable) for others: the printing tests' CUPS filters run as user lp, and
   // some tests act as another user in folders below it.
   chmod(tmp.Path().c_str(), 0711);
-  // The store of a test never touches the user's own settings.
+  // The store of a test never touches the user's own settings, nor the desktop's list of
+  // recent files.
   test::TempDir config;
   setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  test::TempDir data;
+  setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
   platform::PrepareWebEngine();
   QApplication app(argc, argv);
   platform::SetWebViewPluginPath(MORVANE_WEBVIEW_PLUGIN);

@@ -345,6 +345,47 @@ TEST_F(SettingsStoreTest, BarVisibilityReadsAnyNonZeroAndWritesTheVisibleBit) {
   EXPECT_FALSE(bars.ShowStatusBar);
 }
 
+// The window's placement is kept as one text; only a whole, sized one is taken.
+TEST_F(SettingsStoreTest, WindowPlacementTakesOnlyAWholeSizedValue) {
+  struct Case {
+    const char* stored;  // the WindowPlacement line, empty for none
+    bool taken;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"\"WindowPlacement\"=\"-8,20,960,600,1\"\n", true},
+      {"\"WindowPlacement\"=\"10,20,0,600,0\"\n", false},      // no width
+      {"\"WindowPlacement\"=\"10,20,960,600\"\n", false},      // no state
+      {"\"WindowPlacement\"=\"10,20,960,600,2\"\n", false},    // a state of neither kind
+      {"\"WindowPlacement\"=\"10,20,960,600,0,5\"\n", false},  // more than it holds
+      {"\"WindowPlacement\"=\"10,20,9999999999,600,0\"\n", false},
+      {"\"WindowPlacement\"=dword:00000001\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    WriteStore(std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n") +
+               c.stored);
+    CStoreKey key;
+    workspace::WindowPlacement p{1, 2, 3, 4, false};
+    EXPECT_EQ(workspace::LoadWindowPlacement(key, kKey, p), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(p.Left, -8);
+      EXPECT_EQ(p.Top, 20);
+      EXPECT_EQ(p.Width, 960);
+      EXPECT_EQ(p.Height, 600);
+      EXPECT_TRUE(p.Maximized);
+    } else {
+      EXPECT_EQ(p.Width, 3);  // untouched
+    }
+  }
+  {
+    CStoreKey key;
+    ASSERT_TRUE(workspace::SaveWindowPlacement(key, kKey, {-4, 30, 1000, 700, false}));
+  }
+  EXPECT_NE(StoreText().find("\"WindowPlacement\"=\"-4,30,1000,700,0\"\n"), std::string::npos)
+      << StoreText();
+}
+
 // The server's environment is off at first and its box writes back the number it was stored
 // with; the extra variables are empty at first.
 TEST_F(SettingsStoreTest, TheServersEnvironmentAndTheExtraVariables) {

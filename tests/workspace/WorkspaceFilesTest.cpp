@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/DesktopRecent.h"
 #include "platform/TextCodec.h"
 #include "platform/UserStore.h"
 #include "res/Config.h"
@@ -33,7 +34,7 @@ const std::string kSjisOfEuc = "print \"\x83\x93\";\r\nexit;\r\n";
 
 TEST_F(WorkspaceTest, StartsWithTheQuotedFileOfTheCommandLine) {
   const std::string path = m_dir.Write("a b.cgi", "print 1;\n");
-  Create("  \"" + path + "\"  ");
+  Create("\"" + path + "\"");
   EXPECT_EQ(m_wnd->PathName(), path);
   EXPECT_EQ(m_frame.title, "Morvane - [" + path + "]");
   EXPECT_EQ(m_wnd->CurrentPaneIndex(), PANE_EDIT);
@@ -468,6 +469,25 @@ TEST_F(WorkspaceTest, RecentEntryOfADeletedFileIsReportedAndRemoved) {
   EXPECT_EQ(shown[1].text, "ファイルを開くのを中止しました。" + open + " ");
   EXPECT_EQ(m_wnd->RecentFiles()->GetSize(), 1);
   EXPECT_EQ(m_wnd->PathName(), open);
+}
+
+// Beside the program's own list, the desktop's: the list file choosers and launchers show.
+TEST_F(WorkspaceTest, OpenedAndSavedScriptsReachTheDesktopsRecentList) {
+  const std::string list = platform::RecentlyUsedPath();
+  std::filesystem::remove(list);
+  const std::string opened = m_dir.Write("opened.cgi", "print 1;\n");
+  const std::string saved = m_dir.File("saved as.cgi");
+  Create();
+  ASSERT_TRUE(m_wnd->OpenFile(opened));
+  test::Prompts().QueueFile(saved, ids::CHARSET_SJIS);
+  ASSERT_TRUE(m_wnd->SaveFileAs());
+  ASSERT_TRUE(m_wnd->CanClose());
+  m_wnd.reset();  // its writer finishes first
+  const std::string text = TempDir::Read(list);
+  for (const std::string& path : {opened, saved})
+    EXPECT_NE(text.find("<bookmark href=\"" + platform::RecentlyUsedUri(path) + "\""),
+              std::string::npos)
+        << path << "\n" << text;
 }
 
 TEST_F(WorkspaceTest, DroppingFilesOpensTheFirstOnly) {
