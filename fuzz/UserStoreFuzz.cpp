@@ -5,17 +5,21 @@
 // it held with just those changes.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "FuzzCheck.h"
-// The file's model (Parse, Serialize, Document) lives in the store's unnamed namespace.
-#include "platform/UserStore.cpp"
+#include "platform/RegFormat.h"
+#include "platform/TextCodec.h"
+#include "platform/UserStore.h"
 
 namespace {
 
@@ -23,31 +27,31 @@ using platform::CStoreKey;
 using Data = std::pair<uint32_t, std::string>;  // type, bytes
 using Values = std::map<std::string, std::map<std::string, Data>>;  // folded key, folded name
 
-Values ValuesOf(const platform::Document& doc) {
+Values ValuesOf(const platform::RegDocument& doc) {
   Values v;
-  for (const platform::Section& s : doc.sections) {
-    auto& key = v[platform::Folded(s.strName)];
-    for (const platform::Entry& e : s.entries)
-      if (!e.bComment && !e.bDeleted) key[platform::Folded(e.strName)] = {e.nType, e.strData};
+  for (const platform::RegSection& s : doc.sections) {
+    auto& key = v[platform::FoldedRegName(s.strName)];
+    for (const platform::RegEntry& e : s.entries)
+      if (!e.bComment && !e.bDeleted) key[platform::FoldedRegName(e.strName)] = {e.nType, e.strData};
   }
   return v;
 }
 
 void CheckRoundTrip(const std::string& text) {
-  platform::Document doc;
-  if (!platform::Parse(text, doc)) return;  // damaged: set aside, nothing to write
+  platform::RegDocument doc;
+  if (!platform::ParseRegText(text, doc)) return;  // damaged: set aside, nothing to write
   const Values values = ValuesOf(doc);
-  const std::string written = platform::Serialize(doc);
-  platform::Document again;
-  FUZZ_CHECK(platform::Parse(written, again));
+  const std::string written = platform::FormatRegText(doc);
+  platform::RegDocument again;
+  FUZZ_CHECK(platform::ParseRegText(written, again));
   FUZZ_CHECK(ValuesOf(again) == values);
-  FUZZ_CHECK(platform::Serialize(again) == written);
+  FUZZ_CHECK(platform::FormatRegText(again) == written);
   // Every value as a changed key writes it: formatted from the data, not the line read.
-  for (platform::Section& s : doc.sections)
-    for (platform::Entry& e : s.entries)
+  for (platform::RegSection& s : doc.sections)
+    for (platform::RegEntry& e : s.entries)
       if (!e.bComment) e.strRaw.clear();
-  platform::Document fresh;
-  FUZZ_CHECK(platform::Parse(platform::Serialize(doc), fresh));
+  platform::RegDocument fresh;
+  FUZZ_CHECK(platform::ParseRegText(platform::FormatRegText(doc), fresh));
   FUZZ_CHECK(ValuesOf(fresh) == values);
 }
 
@@ -95,23 +99,28 @@ void CheckSession(const std::string& file, fuzz::Input& in) {
   const std::string path = g_folder + "/registry.reg";
   ClearFolder();
   WriteFile(path, file);
-  platform::Document doc;
-  const bool parsed = platform::Parse(file, doc);
+  platform::RegDocument doc;
+  const bool parsed = platform::ParseRegText(file, doc);
   Values expected = parsed ? ValuesOf(doc) : Values();
 
-  // A key path with a line feed is left out: a section line cannot hold one.
-  std::string keyPath = in.Text();
-  std::replace(keyPath.begin(), keyPath.end(), '\n', '_');
+  const std::string keyPath = in.Text();
   const std::string subKey = "Software\\Fuzz\\" + keyPath;
-  const std::string section = platform::Folded(platform::SectionName(subKey));
-  std::map<std::string, Data>& own = expected[section];
   CStoreKey key;
+  if (keyPath.find('\n') != std::string::npos) {
+    // A section line cannot hold a line feed: the key is refused and the file left alone.
+    FUZZ_CHECK(!key.Create(subKey));
+    FUZZ_CHECK(ReadFile(path) == file);
+    return;
+  }
+  const std::string section =
+      platform::FoldedRegName(platform::RegSectionName(platform::Cp932ToUtf8(subKey)));
+  std::map<std::string, Data>& own = expected[section];
   FUZZ_CHECK(key.Create(subKey));
   if (!parsed) FUZZ_CHECK(ClearFolder(true) == file);  // nothing the user wrote is lost
   while (!in.Empty()) {
     const uint8_t op = in.Byte();
     const std::string name = in.Text();
-    const std::string folded = platform::Folded(platform::Cp932ToUtf8(name));
+    const std::string folded = platform::FoldedRegName(platform::Cp932ToUtf8(name));
     switch (op % 4) {
       case 0: {
         const std::string value = in.Text();
@@ -145,8 +154,8 @@ void CheckSession(const std::string& file, fuzz::Input& in) {
     if (it != own.end()) FUZZ_CHECK(raw == it->second.second.substr(0, it->second.second.find('\0')));
   }
   key.Close();
-  platform::Document after;
-  FUZZ_CHECK(platform::Parse(ReadFile(path), after));
+  platform::RegDocument after;
+  FUZZ_CHECK(platform::ParseRegText(ReadFile(path), after));
   FUZZ_CHECK(ValuesOf(after) == expected);
 }
 

@@ -2,6 +2,8 @@
 // text file in REGEDIT4 form under the user's configuration folder.
 #pragma once
 
+#include "platform/RegFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,7 +38,8 @@ class CStoreKey {
   CStoreKey& operator=(const CStoreKey&) = delete;
 
   // Opens "Software\\Quelbrix\\Morvane" and the like below the user's root, creating it when
-  // missing. A key still open is closed first. False when the store cannot be read or written.
+  // missing. A key still open is closed first. False when the store cannot be read or written,
+  // and for a path with a line feed in it.
   bool Create(const std::string& subKey);
   // Writes the pending changes: lock, re-read, apply, replace. False when they did not reach
   // the store (the file is then left as it was).
@@ -58,9 +61,9 @@ class CStoreKey {
   bool DeleteValue(const std::string& name);
 
   // Registry types of the stored form.
-  static constexpr uint32_t kRegSz = 1;
-  static constexpr uint32_t kRegBinary = 3;
-  static constexpr uint32_t kRegDword = 4;
+  static constexpr uint32_t kRegSz = platform::kRegSz;
+  static constexpr uint32_t kRegBinary = platform::kRegBinary;
+  static constexpr uint32_t kRegDword = platform::kRegDword;
 
  private:
   struct Value {
@@ -76,6 +79,10 @@ class CStoreKey {
   const Value* Find(const std::string& nameUtf8) const;
   Value* Find(const std::string& nameUtf8);
   bool Put(const std::string& name, uint32_t type, std::string data);
+  // Takes the key's values from `doc`, adding the key when it is missing (true then, with
+  // `section` spelled as it went in).
+  bool Take(RegDocument& doc, std::string& section);
+  static void Apply(RegDocument& doc, const std::string& section, std::vector<Change>& changes);
 
   bool m_bOpen = false;
   std::string m_strSection;  // "HKEY_CURRENT_USER\\..." in UTF-8

@@ -24,12 +24,14 @@
 #include "e2e/Desktop.h"
 #include "e2e/PrivateNamespaces.h"
 #include "support/Lighttpd.h"
+#include "support/ProcessGone.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using e2e::Program;
 using e2e::WaitFor;
+using test::IsGone;
 using test::TempDir;
 
 std::string Read(const std::string& path) { return TempDir::Read(path); }
@@ -43,15 +45,6 @@ std::string RecordScript(const std::string& record) {
          "print $f \"M=$ENV{REQUEST_METHOD} Q=$ENV{QUERY_STRING} B=$body A=\" . "
          "($ENV{HTTP_USER_AGENT} // 'run') . \"\\n\"; close $f;\n"
          "print \"Content-Type: text/plain\\r\\n\\r\\nrecorded\\n\";\n";
-}
-
-// A process that has ended, whether or not its parent has collected it yet.
-bool IsGone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const size_t paren = line.rfind(')');
-  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
 }
 
 class EndToEnd : public ::testing::Test {

@@ -12,11 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,13 +24,16 @@
 #include "platform/TextCodec.h"
 #include "platform/WindowGate.h"
 #include "res/Texts.h"
+#include "support/ProcessGone.h"
 #include "support/TempDir.h"
+#include "support/WindowThread.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using exec::CommandRequest;
 using exec::CThreadCommand;
+using test::IsGone;
 using res::TextId;
 
 std::string T(TextId id) { return res::Text(id); }
@@ -95,23 +96,9 @@ size_t Utf16Units(const std::string& utf8) {
   return n;
 }
 
-bool IsGone(pid_t pid) {
-  // A killed process that is not ours lingers as a zombie until its new parent collects it.
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const size_t paren = line.rfind(')');
-  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
-}
-
 class ThreadCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_gate = std::make_shared<platform::CWindowGate>([this] {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_bWoken = true;
-      m_cv.notify_all();
-    });
     m_thread.SetOutput(editor::CPaneWriter(m_gate, &m_pane));
     ASSERT_TRUE(m_thread.CreateThread());
   }
@@ -124,15 +111,7 @@ class ThreadCommandTest : public ::testing::Test {
 
   // Pumps the gate until `done` holds or the limit passes; returns `done()`.
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      m_gate->RunPending();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_cv.wait_for(lock, 5ms, [this] { return m_bWoken; });
-      m_bWoken = false;
-    }
+    return m_window.PumpUntil(done, limit, 5ms);
   }
 
   CommandRequest Request(const std::string& commandLine, uint32_t waitTime = 20000) {
@@ -168,12 +147,10 @@ class ThreadCommandTest : public ::testing::Test {
   }
 
   test::TempDir m_dir;
-  std::shared_ptr<platform::CWindowGate> m_gate;
+  test::WindowThread m_window;
+  std::shared_ptr<platform::CWindowGate> m_gate = m_window.Gate();
   RecordingPane m_pane;
   CThreadCommand m_thread;
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  bool m_bWoken = false;
 };
 
 TEST_F(ThreadCommandTest, NormalEndShowsOnlyTheOutput) {

@@ -16,8 +16,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,60 +28,18 @@
 #include "support/LoopbackPort.h"
 #include "support/Iconv.h"
 #include "support/TempDir.h"
+#include "support/WindowThread.h"
+#include "support/WorkerThread.h"
 
 namespace {
 
 using test::Euc;
+using test::WindowThread;
 
 using namespace std::chrono_literals;
 
 std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
 
-
-// The test thread plays the window thread: it runs the gate's deliveries while it waits.
-class WindowThread {
- public:
-  WindowThread()
-      : m_wake(std::make_shared<Wake>()),
-        m_gate(std::make_shared<platform::CWindowGate>([w = m_wake] { w->Poke(); })) {}
-  ~WindowThread() { m_gate->Close(); }
-
-  const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
-  void Poke() { m_wake->Poke(); }
-
-  // Runs deliveries until `done` holds or `limit` has passed; true when it holds.
-  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      m_gate->RunPending();
-      if (done()) return true;
-      if (!m_wake->WaitUntil(deadline)) {
-        m_gate->RunPending();
-        return done();
-      }
-    }
-  }
-
- private:
-  struct Wake {
-    std::mutex m;
-    std::condition_variable cv;
-    bool woken = false;
-    void Poke() {
-      std::lock_guard<std::mutex> l(m);
-      woken = true;
-      cv.notify_all();
-    }
-    bool WaitUntil(std::chrono::steady_clock::time_point deadline) {
-      std::unique_lock<std::mutex> l(m);
-      const bool got = cv.wait_until(l, deadline, [&] { return woken; });
-      woken = false;
-      return got;
-    }
-  };
-  std::shared_ptr<Wake> m_wake;
-  std::shared_ptr<platform::CWindowGate> m_gate;
-};
 
 // The workspace window as the request sees it. Touched on the window thread only; a call
 // from elsewhere is recorded as a fault.
@@ -680,15 +636,12 @@ TEST_F(HttpRequestServer, AnEndlessAnswerKeepsTheMemoryBoundedUntilTheWindowGoes
   ASSERT_GT(before, 0);
 
   WindowThread window;
-  auto host = std::make_unique<RecordingHost>();
+  auto host = std::make_shared<RecordingHost>();
   host->fields = {"localhost/cgi-bin/endless.cgi", "GET", "", 4};
-  std::promise<int> result;
-  std::future<int> done = result.get_future();
   net::ServerRequestLimits limits;  // the program's own waits
   limits.nConnectPort = server.Port();
-  std::thread worker([gate = window.Gate(), h = host.get(), limits,
-                      r = std::move(result)]() mutable {
-    r.set_value(net::ServerRequestProc(gate, h, limits));
+  test::WorkerThread worker([gate = window.Gate(), host, limits] {
+    return net::ServerRequestProc(gate, host.get(), limits);
   });
   ASSERT_TRUE(window.PumpUntil([&] { return host->texts.size() == 1; }));
   // Some hundreds of MB go through.
@@ -697,20 +650,13 @@ TEST_F(HttpRequestServer, AnEndlessAnswerKeepsTheMemoryBoundedUntilTheWindowGoes
   for (int i = 0; i < 1800 && written < target; ++i) {
     window.PumpUntil([] { return false; }, 50ms);
     written = std::atoll(test::TempDir::Read(counter).c_str());
-    if (done.wait_for(0ms) == std::future_status::ready) break;
+    if (worker.WaitFor(0ms)) break;
   }
   EXPECT_GE(written, target);
-  ASSERT_NE(done.wait_for(0ms), std::future_status::ready) << host->Last().substr(0, 300);
+  ASSERT_FALSE(worker.WaitFor(0ms)) << host->Last().substr(0, 300);
   window.Gate()->Close();
-  const bool ended = done.wait_for(20s) == std::future_status::ready;
-  EXPECT_TRUE(ended);
-  if (!ended) {
-    worker.detach();  // keeps the host it may still hold
-    host.release();
-    return;
-  }
-  worker.join();
-  EXPECT_EQ(done.get(), 0);
+  ASSERT_TRUE(worker.WaitFor(20s));
+  EXPECT_EQ(worker.Result(), 0);
   EXPECT_EQ(host->texts.size(), 1u);
   const long peak = peakKiB();
   EXPECT_LT(peak, 200 * 1024) << "peak " << peak << " KiB, before " << before << " KiB";
@@ -926,30 +872,20 @@ TEST(HttpRequest, ServerThatNeverAnswersEndsInTheReport) {
 TEST(HttpRequest, ClosedGateEndsAHangingRequestUntouched) {
   LoopbackServer server(LoopbackServer::kHang);
   WindowThread window;
-  auto host = std::make_unique<RecordingHost>();
+  auto host = std::make_shared<RecordingHost>();
   host->fields = {"localhost/hang.cgi", "POST", "a=1", 4};
-  std::promise<int> result;
-  std::future<int> done = result.get_future();
   // The program's own waits: only the closed gate can end this request soon.
   net::ServerRequestLimits limits;
   limits.nConnectPort = server.Port();
-  std::thread worker([gate = window.Gate(), h = host.get(), limits,
-                      r = std::move(result)]() mutable {
-    r.set_value(net::ServerRequestProc(gate, h, limits));
+  test::WorkerThread worker([gate = window.Gate(), host, limits] {
+    return net::ServerRequestProc(gate, host.get(), limits);
   });
   ASSERT_TRUE(window.PumpUntil([&] { return host->texts.size() == 1; }));
   ASSERT_TRUE(server.WaitFor(1));
-  EXPECT_NE(done.wait_for(200ms), std::future_status::ready);
+  EXPECT_FALSE(worker.WaitFor(200ms));
   window.Gate()->Close();
-  const bool ended = done.wait_for(20s) == std::future_status::ready;
-  EXPECT_TRUE(ended);
-  if (!ended) {
-    worker.detach();  // keeps the host it may still hold
-    host.release();
-    return;
-  }
-  worker.join();
-  EXPECT_EQ(done.get(), 0);
+  ASSERT_TRUE(worker.WaitFor(20s));
+  EXPECT_EQ(worker.Result(), 0);
   EXPECT_EQ(host->texts.size(), 1u);
   EXPECT_EQ(host->reads, 1);
   EXPECT_FALSE(host->offThread);

@@ -4,30 +4,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "support/Flag.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using platform::CExitGuard;
-
-struct Flag {
-  std::mutex m;
-  std::condition_variable cv;
-  bool set = false;
-  void Set() {
-    std::lock_guard<std::mutex> l(m);
-    set = true;
-    cv.notify_all();
-  }
-  bool WaitFor(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> l(m);
-    return cv.wait_for(l, limit, [&] { return set; });
-  }
-};
+using test::Flag;
 
 // Work that only its stop ends, and that still has something to do after the stop: the end
 // returns only once every scope is left, nested ones too.

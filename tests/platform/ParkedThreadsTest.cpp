@@ -10,25 +10,13 @@
 #include <set>
 #include <thread>
 
+#include "support/Flag.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 using platform::CParkedThreads;
-
-struct Flag {
-  std::mutex m;
-  std::condition_variable cv;
-  bool set = false;
-  void Set() {
-    std::lock_guard<std::mutex> l(m);
-    set = true;
-    cv.notify_all();
-  }
-  bool WaitFor(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> l(m);
-    return cv.wait_for(l, limit, [&] { return set; });
-  }
-};
+using test::Flag;
 
 // Two requests at once each get a thread: the second is not queued behind the first, which
 // here waits for it.

@@ -335,6 +335,26 @@ TEST_F(UserStoreTest, StoreThatCannotBeReadRefusesTheKeyAndIsNotOverwritten) {
   EXPECT_FALSE(key.Create(kKey));
 }
 
+// A section line cannot hold a line feed: a key path with one is refused, so the store never
+// gets a line it cannot read again, and keeps every value.
+TEST_F(UserStoreTest, AKeyPathWithALineFeedIsRefusedAndTheStoreKeepsItsValues) {
+  {
+    CStoreKey key;
+    ASSERT_TRUE(key.Create(kKey));
+    key.SetDword("WaitTime", 2000);
+  }
+  CStoreKey bad;
+  EXPECT_FALSE(bad.Create("Software\\a\nb"));
+  EXPECT_FALSE(bad.SetString("A", "x"));
+  bad.Close();
+  CStoreKey key;
+  ASSERT_TRUE(key.Create(kKey));
+  int32_t n = 0;
+  ASSERT_TRUE(key.QueryDword("WaitTime", n));
+  EXPECT_EQ(n, 2000);
+  EXPECT_TRUE(AsideFiles().empty());
+}
+
 TEST_F(UserStoreTest, KeyExistsOnceCreatedAndChangesMergeIntoTheFileAtClose) {
   CStoreKey a;
   ASSERT_TRUE(a.Create(kKey));

@@ -10,13 +10,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <vector>
 
 #include "platform/TextCodec.h"
 #include "support/TempDir.h"
+#include "support/WindowThread.h"
 #include "workspace/SafeFileWriter.h"
 
 extern char** environ;
@@ -48,11 +48,6 @@ void SetMtime(const std::string& path, time_t seconds) {
 class FileWatcher : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_gate = std::make_shared<platform::CWindowGate>([this] {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_bWoken = true;
-      m_cv.notify_all();
-    });
     m_thread.SetWorkspace(
         m_gate,
         [this] {
@@ -65,10 +60,11 @@ class FileWatcher : public ::testing::Test {
           ++m_nErrors;
         });
     m_thread.SetObserver([this](WatchState state) {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_states.push_back(state);
-      m_bWoken = true;
-      m_cv.notify_all();
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_states.push_back(state);
+      }
+      m_window.Poke();
     });
     ASSERT_TRUE(m_thread.CreateThread());
     m_base = time(nullptr) - 1000;
@@ -87,16 +83,12 @@ class FileWatcher : public ::testing::Test {
 
   // Pumps the gate until `done` holds (checked with the state lock held); bounded.
   bool WaitUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      lock.unlock();
-      m_gate->RunPending();
-      lock.lock();
-      if (done()) return true;
-      if (!m_cv.wait_until(lock, deadline, [&] { return m_bWoken; })) return done();
-      m_bWoken = false;
-    }
+    return m_window.PumpUntil(
+        [&] {
+          std::lock_guard<std::mutex> lock(m_mutex);
+          return done();
+        },
+        std::chrono::seconds(10));
   }
   // Times the watcher entered `state`; call with the lock held (inside WaitUntil) or after.
   int Count(WatchState state) const {
@@ -150,11 +142,10 @@ class FileWatcher : public ::testing::Test {
   std::string m_script;
   std::string m_other;
   time_t m_base = 0;
-  std::shared_ptr<platform::CWindowGate> m_gate;
+  test::WindowThread m_window;
+  std::shared_ptr<platform::CWindowGate> m_gate = m_window.Gate();
   CThreadFile m_thread;
   std::mutex m_mutex;
-  std::condition_variable m_cv;
-  bool m_bWoken = false;
   std::vector<WatchState> m_states;
   std::atomic<int> m_nPrompts{0};
   std::atomic<int> m_nErrors{0};
