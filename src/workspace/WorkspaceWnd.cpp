@@ -77,6 +77,7 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
     UpdateCommandLine();
     UpdateServerUrl();
   });
+  m_dlgSetting->SetScriptUtf8Query([this] { return m_nFileCharSet == ids::CHARSET_UTF8; });
 
   m_threadCommand.SetOutput(editor::CPaneWriter(m_gate, &m_wndCommand));
   m_threadCommand.SetRunShown([this] { OnRunShown(); });
