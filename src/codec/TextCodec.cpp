@@ -445,7 +445,8 @@ void AppendUtf8AsCp932(std::string_view utf8, std::string& out, Unread unread) {
                IsContinuation(p[i + 2])) {
       cp = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
       if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) width = 3;
-      if (mark && ((cp >= kByteMarkBase + 0x80 && cp <= kByteMarkBase + 0xFF) || cp == kCrMark)) {
+      const bool byteMark = cp >= kByteMarkBase + 0x80 && cp <= kByteMarkBase + 0xFF;
+      if (mark && (byteMark || cp == kCrMark)) {
         d[o++] = static_cast<char>(cp - kByteMarkBase);  // the byte it stands for
         i += 3;
         continue;

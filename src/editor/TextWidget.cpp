@@ -126,20 +126,19 @@ CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent), m_index(Index
   ApplyEventMask();
   Call(B::SCI_SETCODEPAGE, B::SC_CP_UTF8);
   // A byte the script's code cannot read shows as its value in a box, as the widget shows
-  // bytes that are no UTF-8.
-  for (unsigned b = 0x80; b <= 0xFF; ++b) {
-    const char32_t cp = codec::kByteMarkBase + b;
-    const char mark[4] = {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
-                          static_cast<char>(0x80 | (cp & 0x3F)), 0};
-    const char shown[3] = {codec::HexDigit(b >> 4), codec::HexDigit(b), 0};
-    Call(B::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>(mark),
+  // bytes that are no UTF-8; a CR that is the text's own as "CR".
+  auto represent = [this](char32_t mark, const char* shown) {
+    const char utf8[4] = {static_cast<char>(0xE0 | mark >> 12),
+                          static_cast<char>(0x80 | (mark >> 6 & 0x3F)),
+                          static_cast<char>(0x80 | (mark & 0x3F)), 0};
+    Call(B::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>(utf8),
          reinterpret_cast<intptr_t>(shown));
+  };
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    const char shown[3] = {codec::HexDigit(b >> 4), codec::HexDigit(b), 0};
+    represent(codec::kByteMarkBase + b, shown);
   }
-  const char crMark[4] = {static_cast<char>(0xE0 | codec::kCrMark >> 12),
-                          static_cast<char>(0x80 | (codec::kCrMark >> 6 & 0x3F)),
-                          static_cast<char>(0x80 | (codec::kCrMark & 0x3F)), 0};
-  Call(B::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>(crMark),
-       reinterpret_cast<intptr_t>("CR"));
+  represent(codec::kCrMark, "CR");
   Call(B::SCI_SETEOLMODE, B::SC_EOL_LF);
   Call(B::SCI_SETWRAPMODE, B::SC_WRAP_NONE);
   Call(B::SCI_SETPASTECONVERTENDINGS, 1);

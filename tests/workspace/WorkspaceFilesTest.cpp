@@ -289,7 +289,8 @@ TEST_F(WorkspaceTest, BinaryFileOpensOnlyAfterAQuestionAndSavesBackUnchanged) {
     ASSERT_FALSE(test::Prompts().Messages().empty());
     EXPECT_EQ(test::Prompts().Messages()[0].text,
               path + " はテキストファイルではないようです。開きますか？");
-    EXPECT_EQ(test::Prompts().Messages()[0].type, platform::MB_YESNO | platform::MB_ICONEXCLAMATION);
+    EXPECT_EQ(test::Prompts().Messages()[0].type,
+              platform::MB_YESNO | platform::MB_ICONEXCLAMATION);
     EXPECT_EQ(m_wnd->PathName(), kept);
     EXPECT_EQ(EditText(*m_wnd), "print 1;\r\n");
 
