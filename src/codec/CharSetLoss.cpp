@@ -99,7 +99,7 @@ size_t CountUnheld(std::string_view utf8, CharSet charSet) {
       [] {
         auto bits = std::make_unique<std::bitset<65536>>();
         for (char32_t u = 0; u < 65536; ++u)
-          bits->set(u, u < 0x80 || EucHolds(Cp932CodeOf(u)));
+          bits->set(u, u < 0x80 || EucHolds(Cp932CodeOf(u)) || u == kCrMark);
         return bits;
       }()};
   const std::bitset<65536>& held = *tables[charSet == CharSet::Euc ? 1 : 0];

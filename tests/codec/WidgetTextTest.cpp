@@ -45,6 +45,18 @@ TEST(WidgetText, UnreadBytesBecomeMarksThatASaveKeeps) {
   EXPECT_EQ(codec::CountUnheld(shown, CharSet::Sjis), 0u);
   EXPECT_EQ(codec::CountUnheld(shown, CharSet::Ascii), 0u);
   EXPECT_EQ(codec::CountUnheld(shown, CharSet::Euc), 2u);
+  // A CR of a file with LF line ends is a mark too, held by every set.
+  codec::WidgetCarry keepCr;
+  keepCr.keepCr = true;
+  std::string crShown;
+  codec::ToWidget("a\rb\r\nc", crShown, keepCr, true);
+  EXPECT_EQ(crShown, "a\xEF\x9C\x8D" "b\xEF\x9C\x8D\nc");
+  for (const codec::TextCode code : {codec::TextCode::Cp932, codec::TextCode::Utf8}) {
+    std::string back;
+    codec::FromWidget(crShown, back, code);
+    EXPECT_EQ(back, "a\rb\r\r\nc");  // the pane's line break is CR LF
+  }
+  EXPECT_EQ(codec::CountUnheld(crShown, CharSet::Euc), 0u);
   // Other conversions keep their '?'.
   EXPECT_EQ(codec::Cp932ToUtf8("\xA0"), "?");
   std::string plain;
