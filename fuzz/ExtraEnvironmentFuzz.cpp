@@ -8,6 +8,7 @@
 
 #include "FuzzCheck.h"
 #include "exec/ExtraEnvironment.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -20,6 +21,16 @@ bool ValidName(std::string_view name) {
   for (char c : name)
     if (!IsNameChar(c)) return false;
   return true;
+}
+
+// The headers that frame a request: a line naming one is a run's variable, refused as a header.
+bool Framing(const std::string& header) {
+  std::string h;
+  for (char c : header) h += Upper(c);
+  for (const char* name : {"HOST", "CONTENT-LENGTH", "TRANSFER-ENCODING", "CONNECTION", "UPGRADE",
+                           "TE", "TRAILER", "EXPECT", "KEEP-ALIVE"})
+    if (h == name) return true;
+  return h.compare(0, 6, "PROXY-") == 0;
 }
 
 bool Blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
@@ -52,7 +63,14 @@ void CheckParse(const std::string& text) {
       FUZZ_CHECK(refused < env.refused.size());
       const exec::RefusedLine& r = env.refused[refused++];
       FUZZ_CHECK(r.nLine == static_cast<int>(i + 1) && r.strText == line);
+      FUZZ_CHECK(r.fault != exec::EnvFault::FramingHeader);
       continue;
+    }
+    if (Framing(exec::HeaderNameOf(std::string(name)))) {
+      FUZZ_CHECK(refused < env.refused.size());
+      const exec::RefusedLine& r = env.refused[refused++];
+      FUZZ_CHECK(r.nLine == static_cast<int>(i + 1) && r.strText == line &&
+                 r.fault == exec::EnvFault::FramingHeader);
     }
     bool replaced = false;
     for (exec::EnvEntry& e : entries)
@@ -64,12 +82,16 @@ void CheckParse(const std::string& text) {
   }
   FUZZ_CHECK(refused == env.refused.size());
   FUZZ_CHECK(env.entries == entries);
-  exec::DescribeRefused(env.refused);  // a refused line of any bytes can be shown
+  // A refused line of any bytes can be shown, in either code, and the message is UTF-8.
+  for (const exec::LineCode code : {exec::LineCode::Cp932, exec::LineCode::Utf8})
+    FUZZ_CHECK(platform::IsValidUtf8(exec::DescribeRefused(env.refused, code)));
 
   std::string written;
   for (const exec::EnvEntry& e : env.entries) written += e.strName + "=" + e.strValue + "\r\n";
   const exec::ExtraEnvironment again = exec::ParseExtraEnvironment(written);
-  FUZZ_CHECK(again.entries == env.entries && again.refused.empty());
+  FUZZ_CHECK(again.entries == env.entries);
+  for (const exec::RefusedLine& r : again.refused)
+    FUZZ_CHECK(r.fault == exec::EnvFault::FramingHeader);
 
   size_t headers = 0;
   for (const exec::EnvEntry& e : env.entries) {
@@ -78,7 +100,7 @@ void CheckParse(const std::string& text) {
       FUZZ_CHECK(header.empty());
       continue;
     }
-    ++headers;
+    if (!Framing(header)) ++headers;
     FUZZ_CHECK(header.size() == e.strName.size() - 5);
     for (size_t i = 0; i < header.size(); ++i) {
       const char back = header[i] == '-' ? '_' : Upper(header[i]);

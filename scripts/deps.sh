@@ -8,7 +8,8 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
   libqscintilla2-qt6-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-translations-l10n fonts-noto-cjk fonts-noto-color-emoji perl libcgi-pm-perl lighttpd
+  qt6-translations-l10n fonts-noto-cjk fonts-noto-color-emoji perl libcgi-pm-perl libpadwalker-perl
+  lighttpd php-cgi
   libfontconfig-dev
   cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
   xvfb xauth openbox xdotool x11-utils imagemagick python3

@@ -31,4 +31,11 @@ int IPaneText::AppendTextIn(std::string_view text, TextCode code) {
   return AppendBytes(text.data(), static_cast<int>(text.size()));
 }
 
+int IPaneText::AppendOutputIn(std::string_view text, TextCode code, bool error) {
+  std::string converted;
+  if (Convert(text, code, PaneCode(), converted)) text = converted;
+  const int length = static_cast<int>(text.size());
+  return error ? AppendErrorBytes(text.data(), length) : AppendBytes(text.data(), length);
+}
+
 }  // namespace editor

@@ -19,6 +19,9 @@ class IPaneText {
   virtual int SetTextBytes(const char* bytes, int length) = 0;
   // Appends at the end (caret moved to the end before and after); returns characters taken in.
   virtual int AppendBytes(const char* bytes, int length) = 0;
+  // Appends a run's standard error as AppendBytes does, drawn apart from its output where the
+  // pane can do so.
+  virtual int AppendErrorBytes(const char* bytes, int length) { return AppendBytes(bytes, length); }
   // The code of the bytes the two operations above take.
   virtual TextCode PaneCode() const { return TextCode::Cp932; }
 
@@ -27,9 +30,10 @@ class IPaneText {
   // a strip ignores it.
   virtual void SetStrip(const StripReport* report) { (void)report; }
   // A run's output as it comes, shown until the run's own text takes its place: the bytes
-  // replace the text (`replace`) or go at its end. A pane that does not show it ignores it.
-  virtual void ShowLiveBytes(const char* bytes, int length, bool replace) {
-    (void)bytes, (void)length, (void)replace;
+  // replace the text (`replace`) or go at its end, drawn as standard error with `error`. A
+  // pane that does not show it ignores it.
+  virtual void ShowLiveBytes(const char* bytes, int length, bool replace, bool error) {
+    (void)bytes, (void)length, (void)replace, (void)error;
   }
 
   int SetText(const char* text) { return SetTextBytes(text, static_cast<int>(std::strlen(text))); }
@@ -40,6 +44,8 @@ class IPaneText {
   // hold becomes '?').
   int SetTextIn(std::string_view text, TextCode code);
   int AppendTextIn(std::string_view text, TextCode code);
+  // A run's output or (`error`) standard error in `code`, appended as AppendTextIn does.
+  int AppendOutputIn(std::string_view text, TextCode code, bool error);
 };
 
 }  // namespace editor

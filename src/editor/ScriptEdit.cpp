@@ -40,6 +40,7 @@ constexpr int kIndentLineMax = 127;  // characters of the caret's line read for 
 constexpr int kNumberMargin = 0;
 constexpr int kMarkMargin = 1;  // right of the numbers, next to the text
 constexpr int kErrorMarker = 1;
+constexpr int kErrorIndicator = B::INDIC_CONTAINER;  // the Run pane's standard error
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -139,6 +140,10 @@ bool CScriptEdit::Create(int id, QWidget* parent, IScriptEditHost* host) {
     Call(B::SCI_SETIDLESTYLING, B::SC_IDLESTYLING_ALL);
     UsePlainStyling();
   }
+  if (id == ids::IDC_COMMAND) {
+    Call(B::SCI_INDICSETSTYLE, kErrorIndicator, B::INDIC_TEXTFORE);
+    ApplyErrorColour();
+  }
   if (!edit && !m_pStrip) {
     m_pStrip = new CPaneStrip(this);
     m_pStrip->SetHeaderFont(font());
@@ -178,6 +183,34 @@ int CScriptEdit::AppendBytes(const char* bytes, int length) {
   return taken;
 }
 
+int CScriptEdit::AppendErrorBytes(const char* bytes, int length) {
+  const long from = Call(B::SCI_GETLENGTH);
+  const int taken = AppendBytes(bytes, length);
+  if (m_nId == ids::IDC_COMMAND) MarkErrorText(from, Call(B::SCI_GETLENGTH));
+  return taken;
+}
+
+void CScriptEdit::MarkErrorText(long from, long to) {
+  if (to <= from) return;
+  // Text appended behind the stretch later does not take its colour.
+  Call(B::SCI_SETINDICATORCURRENT, kErrorIndicator);
+  Call(B::SCI_INDICATORFILLRANGE, static_cast<uintptr_t>(from), to - from);
+}
+
+std::vector<std::string> CScriptEdit::ErrorTexts() const {
+  std::vector<std::string> texts;
+  const std::string_view text = WidgetText();
+  const long length = static_cast<long>(text.size());
+  for (long at = 0; at < length;) {
+    const long end = Call(B::SCI_INDICATOREND, kErrorIndicator, static_cast<intptr_t>(at));
+    if (end <= at) break;  // no stretch at all
+    if (Call(B::SCI_INDICATORVALUEAT, kErrorIndicator, static_cast<intptr_t>(at)))
+      texts.emplace_back(text.substr(static_cast<size_t>(at), static_cast<size_t>(end - at)));
+    at = end;
+  }
+  return texts;
+}
+
 void CScriptEdit::SetStrip(const StripReport* report) {
   if (!m_pStrip) return;
   if (report)
@@ -186,11 +219,13 @@ void CScriptEdit::SetStrip(const StripReport* report) {
     m_pStrip->MarkStale();
 }
 
-void CScriptEdit::ShowLiveBytes(const char* bytes, int length, bool replace) {
-  if (replace)
-    SetTextBytes(bytes, length);
-  else
-    AppendBytes(bytes, length);
+void CScriptEdit::ShowLiveBytes(const char* bytes, int length, bool replace, bool error) {
+  if (!error) {
+    replace ? SetTextBytes(bytes, length) : AppendBytes(bytes, length);
+    return;
+  }
+  if (replace) SetTextBytes("", 0);
+  AppendErrorBytes(bytes, length);
 }
 
 void CScriptEdit::PlaceStrip() {
@@ -397,6 +432,17 @@ void CScriptEdit::ApplyLexerColours() {
   }
 }
 
+QColor CScriptEdit::ErrorTextColour(bool dark) {
+  return dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB3, 0x26, 0x1E);
+}
+
+void CScriptEdit::ApplyErrorColour() {
+  const QColor paper = palette().color(QPalette::Base);
+  const QColor c =
+      Readable(ErrorTextColour(paper.lightness() < 128), paper, palette().color(QPalette::Text));
+  Call(B::SCI_INDICSETFORE, kErrorIndicator, c.red() | c.green() << 8 | c.blue() << 16);
+}
+
 void CScriptEdit::recolor(int start, int end) {
   // A new lexer asks for the whole text at once, seconds for a long script; the widget
   // colours it as it is shown and while idle instead.
@@ -410,6 +456,7 @@ void CScriptEdit::changeEvent(QEvent* event) {
   if (event->type() != QEvent::PaletteChange) return;
   if (lexer()) ApplyLexerColours();
   if (m_nId == ids::IDC_EDITER) UpdateMarkMargin();
+  if (m_nId == ids::IDC_COMMAND) ApplyErrorColour();
 }
 
 int CScriptEdit::LineNumberFromText(const std::string& text) {

@@ -38,13 +38,21 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   // characters taken in; text past the capacity is cut without a message.
   int SetTextBytes(const char* bytes, int length) override;
   int AppendBytes(const char* bytes, int length) override;
+  // The Run pane draws a run's standard error in a colour of its own.
+  int AppendErrorBytes(const char* bytes, int length) override;
   TextCode PaneCode() const override { return GetTextCode(); }
   using IPaneText::AppendText;
   using IPaneText::SetText;
   // The strip above the text of the Run and Server panes (the Edit pane has none), and a run's
   // output as it comes.
   void SetStrip(const StripReport* report) override;
-  void ShowLiveBytes(const char* bytes, int length, bool replace) override;
+  void ShowLiveBytes(const char* bytes, int length, bool replace, bool error) override;
+  // The stretches of the text drawn as a run's standard error, in order, as the widget holds
+  // them (UTF-8, LF).
+  std::vector<std::string> ErrorTexts() const;
+  // The colour of standard error on light or dark paper, before it is made readable on the
+  // palette's own.
+  static QColor ErrorTextColour(bool dark);
   CPaneStrip* Strip() const { return m_pStrip; }
 
   // Font and margin. Neither font change touches the modified flag or the selection.
@@ -120,6 +128,10 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void UsePlainStyling();
   // The Perl styles' colours, readable on the palette's paper.
   void ApplyLexerColours();
+  // The standard-error colour of the Run pane, readable on the palette's paper.
+  void ApplyErrorColour();
+  // Draws the widget's bytes [from, to) as standard error.
+  void MarkErrorText(long from, long to);
   // Applies a new default format the way both font changes do.
   void ChangeFont(const std::string& faceName, int heightTwips);
   int Stream(const char* bytes, int length, bool selection);

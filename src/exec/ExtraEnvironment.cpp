@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "exec/EucConverter.h"
+#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 
@@ -95,39 +96,64 @@ ExtraEnvironment ParseExtraEnvironment(const std::string& text) {
 
 namespace {
 
-// The line as a message can show it: breaks and NUL written out, and a lead byte without its
-// second byte as \xHH (shown as it is, it would take the next byte of the message along); a
-// long line cut, never inside a character.
-std::string ShownLine(const std::string& text) {
+// The width of the character at `at` in `code`; 0 when the bytes there begin none (a lead
+// byte without its second byte, bytes that are no UTF-8).
+size_t CharWidth(const std::string& text, size_t at, LineCode code) {
+  if (code == LineCode::Utf8) {
+    char32_t cp = 0;
+    return platform::Utf8CharAt(text, at, cp);
+  }
+  const unsigned char b = static_cast<unsigned char>(text[at]);
+  if (!IsLeadByte(b)) return 1;
+  return at + 1 < text.size() && IsTrailByte(static_cast<unsigned char>(text[at + 1])) ? 2 : 0;
+}
+
+// One character of the line in UTF-8; empty when its code has no such character.
+std::string CharAsUtf8(std::string_view bytes, LineCode code) {
+  if (code == LineCode::Utf8) return std::string(bytes);
+  const std::string utf8 = platform::Cp932ToUtf8(bytes);
+  return utf8.find('?') != std::string::npos && bytes.find('?') == std::string_view::npos
+             ? std::string()
+             : utf8;
+}
+
+// The line as a message can show it, in UTF-8: breaks and NUL written out, and a byte that
+// is no character of its code as \xHH (shown as it is, a lead byte would take the next byte of
+// the message along); a long line cut, never inside a character.
+std::string ShownLine(const std::string& text, LineCode code) {
   constexpr size_t kShownBytes = 60;
   static const char kHex[] = "0123456789ABCDEF";
   std::string shown;
+  size_t shownBytes = 0;  // in the line's own code, escapes as written
   size_t at = 0;
-  for (; at < text.size() && shown.size() < kShownBytes; ++at) {
+  while (at < text.size() && shownBytes < kShownBytes) {
     const unsigned char b = static_cast<unsigned char>(text[at]);
-    if (IsLeadByte(b) && at + 1 < text.size() &&
-        IsTrailByte(static_cast<unsigned char>(text[at + 1]))) {
-      shown.append(text, at++, 2);
-    } else if (IsLeadByte(b)) {
-      shown += "\\x";
-      shown += kHex[b >> 4];
-      shown += kHex[b & 15];
-    } else if (b == '\r') {
-      shown += "\\r";
+    const size_t width = CharWidth(text, at, code);
+    const std::string utf8 =
+        width == 0 ? std::string() : CharAsUtf8(std::string_view(text).substr(at, width), code);
+    std::string piece;
+    if (b == '\r') {
+      piece = "\\r";
     } else if (b == '\n') {
-      shown += "\\n";
+      piece = "\\n";
     } else if (b == '\0') {
-      shown += "\\0";
+      piece = "\\0";
+    } else if (!utf8.empty()) {
+      piece = utf8;
     } else {
-      shown += static_cast<char>(b);
+      piece = {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
     }
+    shown += piece;
+    shownBytes += utf8.empty() || piece != utf8 ? piece.size() : width;
+    at += utf8.empty() ? 1 : width;
   }
   if (at < text.size()) shown += "...";
   return shown;
 }
 
 // The refused lines of one kind (refused as headers only, or not) as the message lists them.
-std::string ListedLines(const std::vector<RefusedLine>& refused, bool headersOnly) {
+std::string ListedLines(const std::vector<RefusedLine>& refused, bool headersOnly,
+                        LineCode code) {
   constexpr size_t kShownLines = 10;
   std::string lines;
   size_t listed = 0;
@@ -137,22 +163,23 @@ std::string ListedLines(const std::vector<RefusedLine>& refused, bool headersOnl
     res::TextId why = res::TextId::ExtraEnvNoEquals;
     for (const auto& w : kWhy)
       if (w.fault == r.fault) why = w.why;
-    lines += res::Format(res::Text(res::TextId::ExtraEnvLine), std::to_string(r.nLine),
-                         ShownLine(r.strText), res::Text(why), "");
+    lines += res::Format(res::TextUtf8(res::TextId::ExtraEnvLine), std::to_string(r.nLine),
+                         ShownLine(r.strText, code), res::TextUtf8(why), "");
   }
   return lines;
 }
 
 }  // namespace
 
-std::string DescribeRefused(const std::vector<RefusedLine>& refused) {
-  const std::string unused = ListedLines(refused, false);
-  const std::string notHeaders = ListedLines(refused, true);
+std::string DescribeRefused(const std::vector<RefusedLine>& refused, LineCode code) {
+  const std::string unused = ListedLines(refused, false, code);
+  const std::string notHeaders = ListedLines(refused, true, code);
   std::string message;
-  if (!unused.empty()) message = res::Format(res::Text(res::TextId::ExtraEnvRefused), unused);
+  if (!unused.empty())
+    message = res::Format(res::TextUtf8(res::TextId::ExtraEnvRefused), unused);
   if (!notHeaders.empty()) {
     if (!message.empty()) message += "\r\n\r\n";
-    message += res::Format(res::Text(res::TextId::ExtraEnvNotHeaders), notHeaders);
+    message += res::Format(res::TextUtf8(res::TextId::ExtraEnvNotHeaders), notHeaders);
   }
   return message;
 }

@@ -42,9 +42,13 @@ ExtraEnvironment ParseExtraEnvironment(const std::string& text);
 // capitalised (HTTP_ACCEPT_LANGUAGE gives Accept-Language). Empty for any other name.
 std::string HeaderNameOf(const std::string& name);
 
-// The message that names the refused lines, each with its number and why (CP932): the lines
-// never used, then those that are no request headers.
-std::string DescribeRefused(const std::vector<RefusedLine>& refused);
+// The code of the field's text, as a run reads it: CP932, or UTF-8 for a UTF-8 script.
+enum class LineCode { Cp932, Utf8 };
+
+// The message that names the refused lines, each with its number, its text and why, in UTF-8
+// for a message box: the lines never used, then those that are no request headers. The lines
+// are in `code`.
+std::string DescribeRefused(const std::vector<RefusedLine>& refused, LineCode code);
 
 // The good HTTP_* entries as request headers (name, value), in order; none that frames a
 // request.

@@ -24,8 +24,12 @@ std::string ComposeCommandLine(const std::string& path, const std::string& comma
 // 2, percent-encoded, each CR LF becoming "&".
 std::string EncodeStream(std::string stream, int charSet);
 
-// The process environment: CONTENT_LENGTH (POST only), CONTENT_TYPE, REQUEST_METHOD,
-// QUERY_STRING (GET only), each NAME=value and a NUL, then one more NUL.
+// The request's own entries: CONTENT_LENGTH (POST only), CONTENT_TYPE, REQUEST_METHOD,
+// QUERY_STRING (GET only).
+std::vector<EnvEntry> RequestVariables(const std::string& method, const std::string& encoded);
+// The process environment from `entries`: each NAME=value and a NUL, then one more NUL.
+std::string EnvironmentBlock(const std::vector<EnvEntry>& entries);
+// The block of the request's own entries.
 std::string BuildEnvironmentBlock(const std::string& method, const std::string& encoded);
 // The same block with `more` added: an entry named like one the block has takes its place, the
 // others follow in their order.
@@ -41,11 +45,16 @@ struct ServerRequestView {
   std::string strSearchPath;  // the program's own PATH; empty: none is passed
 };
 
-// The CGI/1.1 meta-variables a web server adds for that request (GATEWAY_INTERFACE,
-// SERVER_PROTOCOL, SERVER_SOFTWARE, SERVER_NAME, SERVER_PORT, SCRIPT_NAME, SCRIPT_FILENAME,
-// DOCUMENT_ROOT, REQUEST_URI, REMOTE_ADDR, HTTP_HOST), then PATH. Paths and names are the
-// file system's bytes (UTF-8) as the server gives them; without a host (no address) those
-// that follow from the address are left out and SCRIPT_FILENAME is the script's path.
+// The whole environment a CGI/1.1 server gives the script for that request, in place of the
+// request's own entries: CONTENT_LENGTH and CONTENT_TYPE only with a body (POST),
+// REQUEST_METHOD, QUERY_STRING always (the address's own query or empty, for GET with the
+// stream joined as further pairs),
+// then GATEWAY_INTERFACE, SERVER_PROTOCOL, SERVER_SOFTWARE, SERVER_NAME, SERVER_PORT,
+// SCRIPT_NAME, SCRIPT_FILENAME, PATH_INFO and PATH_TRANSLATED (when the address goes on past the
+// script's name), DOCUMENT_ROOT, REQUEST_URI, REMOTE_ADDR, HTTP_HOST, REDIRECT_STATUS and PATH.
+// Paths and names are the file system's bytes (UTF-8) as the server gives them; without a host
+// (no address) those that follow from the address are left out and SCRIPT_FILENAME is the
+// script's path.
 std::vector<EnvEntry> ServerVariables(const ServerRequestView& view, const std::string& method,
                                       const std::string& encoded);
 

@@ -1,6 +1,7 @@
 // The command thread: runs one script process at a time with the CGI environment, feeds it
 // the stream, waits for its end within the time limit and shows its output in the Run pane.
 // Woken by three manual-reset events (quit, start, break); lives as long as the program.
+// Watching a process is CProcessWatch's, what the pane then says CRunPresenter's.
 #pragma once
 
 #include <atomic>
@@ -13,7 +14,8 @@
 #include <vector>
 
 #include "editor/PaneWriter.h"
-#include "editor/StripReport.h"
+#include "exec/LiveOutput.h"
+#include "exec/RunPresenter.h"
 #include "platform/Event.h"
 
 namespace exec {
@@ -29,16 +31,6 @@ struct CommandRequest {
 
 class CThreadCommand {
  public:
-  // Output is shown in blocks of this size.
-  static constexpr size_t kBlockSize = 4096;
-  // Output kept from one run: the Run pane shows at most 32767 characters of at most two
-  // bytes each; the rest is read and dropped so that the process never stalls on a full pipe.
-  static constexpr size_t kOutputKeep = 64 * 1024 + kBlockSize;
-  // Output shown while the process runs goes to the pane at most this often, or sooner once
-  // this much is waiting.
-  static constexpr int kLiveIntervalMs = 200;
-  static constexpr size_t kLiveBytes = 16 * 1024;
-
   enum class State { Idle, Running, Reading, Pausing, Ended };
 
   CThreadCommand();
@@ -73,25 +65,14 @@ class CThreadCommand {
   uint64_t CompletedRuns() const { return m_nCompletedRuns.load(); }
 
  private:
-  struct Output;
-  struct LiveBox;
-
   // What a run ends with in the Run pane: its last texts and its strip, carried out on the
   // window thread in one hand-off.
-  using Closing = std::function<void(editor::IPaneText&)>;
+  using Closing = CRunPresenter::Closing;
 
   void RunLoop();
   // One run up to its pause, its last texts left in `closing`; false when quit was asked while
   // the process ran (it is ended, and nothing more is shown).
   bool Run(const CommandRequest& request, Closing& closing);
-  // The output in the Run pane in place of the waiting line, then `closing` (the lines of a run
-  // that was ended), saying so when not all of the output fits; then the strip's `report`.
-  Closing ShowOutput(const Output& output, int charSet, const std::vector<std::string>& closing,
-                     const editor::StripReport& report);
-  // Output as it comes: handed to the window thread without waiting for it.
-  void LiveBegin();
-  void LiveOffer(std::string text);
-  void LiveEnd();
 
   std::unique_ptr<platform::CEvent> m_pEventQuit;
   std::unique_ptr<platform::CEvent> m_pEventStart;
@@ -104,7 +85,7 @@ class CThreadCommand {
 
   editor::CPaneWriter m_runPane;
   std::function<void()> m_fnRunShown;
-  std::shared_ptr<LiveBox> m_live;
+  CLiveOutput m_live{m_runPane};
   std::thread m_thread;
   std::atomic<State> m_state{State::Idle};
   std::atomic<uint64_t> m_nCompletedRuns{0};

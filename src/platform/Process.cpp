@@ -76,7 +76,7 @@ CProcess::~CProcess() {
 }
 
 bool CProcess::Spawn(const std::string& commandLine, const std::string& environmentBlock,
-                     const std::string& directory, int stdinFd, int stdoutFd) {
+                     const std::string& directory, int stdinFd, int stdoutFd, int stderrFd) {
   std::vector<std::string> words;
   if (!SplitCommandLine(commandLine, words) || words.empty()) {
     errno = EINVAL;
@@ -104,7 +104,8 @@ bool CProcess::Spawn(const std::string& commandLine, const std::string& environm
   SpawnAttributes sa;
   int rc = posix_spawn_file_actions_adddup2(&sa.m_actions, stdinFd, 0);
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&sa.m_actions, stdoutFd, 1);
-  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&sa.m_actions, stdoutFd, 2);
+  if (rc == 0)
+    rc = posix_spawn_file_actions_adddup2(&sa.m_actions, stderrFd < 0 ? stdoutFd : stderrFd, 2);
   if (rc == 0 && !directory.empty())
     rc = posix_spawn_file_actions_addchdir_np(&sa.m_actions, directory.c_str());
   if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&sa.m_actions, 3);

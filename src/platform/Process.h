@@ -22,10 +22,11 @@ class CProcess {
   // Starts `commandLine` (the file system's bytes, split into words as a POSIX shell would,
   // nothing expanded) with the environment `environmentBlock` (NAME=value NUL ... NUL, passed
   // as it is) and the current directory `directory` (bytes; empty: ours). The standard input
-  // is `stdinFd`, the standard output and error both `stdoutFd`. A program name without '/'
-  // is looked up on our PATH. False with errno set when the process could not be started.
+  // is `stdinFd`, the standard output `stdoutFd`, the standard error `stderrFd` (-1: the
+  // standard output's). A program name without '/' is looked up on our PATH. False with errno
+  // set when the process could not be started.
   bool Spawn(const std::string& commandLine, const std::string& environmentBlock,
-             const std::string& directory, int stdinFd, int stdoutFd);
+             const std::string& directory, int stdinFd, int stdoutFd, int stderrFd = -1);
 
   bool IsStarted() const { return m_pid > 0; }
   pid_t Pid() const { return m_pid; }

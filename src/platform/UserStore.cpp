@@ -49,6 +49,7 @@ std::string ProfileKey(const std::string& maker) {
 CStoreKey::~CStoreKey() { Close(); }
 
 bool CStoreKey::Create(const std::string& subKey) {
+  if (m_bMerging) return false;
   Close();
   std::string section = RegSectionName(Cp932ToUtf8(subKey));
   if (section.empty()) return false;
@@ -97,12 +98,15 @@ bool CStoreKey::Take(RegDocument& doc, std::string& section) {
 
 bool CStoreKey::Close() {
   if (!m_bOpen) return true;
+  if (m_bMerging) return false;
   m_bOpen = false;
   m_values.clear();
   m_index.clear();
   std::vector<Change> changes = std::move(m_changes);
   m_changes.clear();
-  if (changes.empty()) return true;
+  Merge merge = std::move(m_merge);
+  m_merge = nullptr;
+  if (changes.empty() && !merge) return true;
 
   CStoreFile file;
   RegDocument doc;
@@ -110,15 +114,37 @@ bool CStoreKey::Close() {
     case CStoreFile::Opened::Failed:
       return false;  // unreadable: never overwrite what cannot be read
     case CStoreFile::Opened::File:
-      Apply(doc, m_strSection, changes);
+      Write(doc, changes, merge);
       return file.Replace(doc);
     case CStoreFile::Opened::Memory: {
       std::lock_guard<std::mutex> l(Memory().mutex);
-      Apply(Memory().doc, m_strSection, changes);
+      Write(Memory().doc, changes, merge);
       return true;
     }
   }
   return false;
+}
+
+void CStoreKey::MergeOnClose(Merge merge) {
+  if (m_bOpen) m_merge = std::move(merge);
+}
+
+void CStoreKey::Write(RegDocument& doc, std::vector<Change>& changes, const Merge& merge) {
+  Apply(doc, m_strSection, changes);
+  if (!merge) return;
+  // The key as the store holds it now, lock held: what the merge sets goes into this replace.
+  std::string section = m_strSection;
+  Take(doc, section);
+  m_bOpen = true;
+  m_bMerging = true;
+  merge(*this);
+  m_bMerging = false;
+  m_bOpen = false;
+  std::vector<Change> merged = std::move(m_changes);
+  m_changes.clear();
+  m_values.clear();
+  m_index.clear();
+  Apply(doc, m_strSection, merged);
 }
 
 void CStoreKey::Apply(RegDocument& doc, const std::string& section,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +47,13 @@ class CStoreKey {
   bool Close();
   bool IsOpen() const { return m_bOpen; }
 
+  // Runs once in the next Close, under the store's lock, after this key's changes are applied:
+  // the key then answers queries as the store holds it at that moment, and what `merge` sets
+  // or deletes is written in the same replace. So a value can be joined with what another
+  // instance wrote meanwhile. `merge` may only query, set and delete.
+  using Merge = std::function<void(CStoreKey&)>;
+  void MergeOnClose(Merge merge);
+
   // False when missing or when the stored data needs more than bufferBytes (a text counts its
   // terminating NUL). A value of another type yields its stored bytes, never more. `exact`,
   // when given, tells whether CP932 holds the text exactly as the file has it.
@@ -83,12 +91,15 @@ class CStoreKey {
   // `section` spelled as it went in).
   bool Take(RegDocument& doc, std::string& section);
   static void Apply(RegDocument& doc, const std::string& section, std::vector<Change>& changes);
+  void Write(RegDocument& doc, std::vector<Change>& changes, const Merge& merge);
 
   bool m_bOpen = false;
   std::string m_strSection;  // "HKEY_CURRENT_USER\\..." in UTF-8
   std::vector<Value> m_values;
   std::unordered_map<std::string, size_t> m_index;  // folded name -> m_values
   std::vector<Change> m_changes;
+  Merge m_merge;
+  bool m_bMerging = false;  // inside m_merge: the key may not be opened or closed
 };
 
 }  // namespace platform

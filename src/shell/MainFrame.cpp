@@ -509,6 +509,7 @@ void CMainFrame::ShowControlBar(int bar, bool show) {
 void CMainFrame::LoadBarVisibility() {
   workspace::BarVisibility bars;
   if (!workspace::LoadBarVisibility(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(), bars)) return;
+  m_loadedBars = bars;
   ShowControlBar(res::BAR_TOOL, bars.ShowToolBar);
   ShowControlBar(res::BAR_STATUS, bars.ShowStatusBar);
   ShowControlBar(res::BAR_ADDRESS, bars.ShowAddressBar);
@@ -524,7 +525,8 @@ bool CMainFrame::SaveBarVisibility() {
   bars.ShowTabBar = IsBarVisible(res::BAR_TAB);
   bars.ShowBrowserBar = IsBarVisible(res::BAR_BROWSER);
   // Written now rather than when the key goes with the window, so that a failure can be told.
-  return workspace::SaveBarVisibility(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(), bars) &&
+  return workspace::SaveBarVisibility(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(), bars,
+                                      &m_loadedBars) &&
          m_wndWorkspace.Key().Close();
 }
 

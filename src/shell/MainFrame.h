@@ -161,6 +161,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   QLabel m_wndCaps;
   bool m_bCapsLock = false;
   bool m_bCreated = false;
+  workspace::BarVisibility m_loadedBars;  // as read at start: a save writes the changes
   bool m_bFitPending = false;  // placed, but the window manager's frame was not known yet
   std::vector<QMetaObject::Connection> m_stateLinks;  // cut before the parts go
 };

@@ -155,6 +155,10 @@ QWidget* CSettingDlg::FirstField() {
   return order.empty() ? static_cast<QWidget*>(this) : order.front();
 }
 
+void CSettingDlg::SetScriptUtf8Query(std::function<bool()> isUtf8) {
+  m_scriptIsUtf8 = std::move(isUtf8);
+}
+
 void CSettingDlg::SetAcceleratorHook(std::function<void(QKeyEvent*)> hook) {
   m_acceleratorHook = std::move(hook);
 }
@@ -191,11 +195,13 @@ void CSettingDlg::resizeEvent(QResizeEvent* event) {
 }
 
 bool CSettingDlg::CheckExtraEnvironment() {
-  const exec::ExtraEnvironment extra =
-      exec::ParseExtraEnvironment(GetFieldText(ids::IDC_SET_EXTRAENV));
+  const bool utf8 = m_scriptIsUtf8 && m_scriptIsUtf8();
+  const exec::ExtraEnvironment extra = exec::ParseExtraEnvironment(
+      utf8 ? GetFieldNative(ids::IDC_SET_EXTRAENV) : GetFieldText(ids::IDC_SET_EXTRAENV));
   if (extra.refused.empty()) return true;
-  platform::Prompts().MessageBox(exec::DescribeRefused(extra.refused),
-                                 res::LoadString(ids::IDS_TITLE), platform::MB_ICONEXCLAMATION);
+  platform::Prompts().MessageBox(
+      exec::DescribeRefused(extra.refused, utf8 ? exec::LineCode::Utf8 : exec::LineCode::Cp932),
+      res::LoadStringUtf8(ids::IDS_TITLE), platform::MB_ICONEXCLAMATION);
   return false;
 }
 

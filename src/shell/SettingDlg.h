@@ -43,12 +43,13 @@ class CSettingDlg : public QWidget, public workspace::ISettingPane {
   // Called after every change of the command line, document root or host name (typed or
   // set): the workspace composes the executed command line and the address again.
   void SetRecomposeCallback(std::function<void()> recompose) override;
+  void SetScriptUtf8Query(std::function<bool()> isUtf8) override;
   // Called with every key press in the pane or its fields before the field handles it; the
   // key then reaches the field as usual.
   void SetAcceleratorHook(std::function<void(QKeyEvent*)> hook);
 
   // Names every line of the extra environment (1035) that is refused, with why, in a message
-  // box; true when there is none.
+  // box, the lines read in the script's code; true when there is none.
   bool CheckExtraEnvironment();
 
   QWidget* Control(int id) const { return m_builder.Control(id); }
@@ -81,6 +82,7 @@ class CSettingDlg : public QWidget, public workspace::ISettingPane {
   QScrollArea* m_pScroll = nullptr;  // a child: holds the client area with the controls
   int m_nEdge = 0;                   // width of the client edge
   std::function<void()> m_recompose;
+  std::function<bool()> m_scriptIsUtf8;
   std::function<void(QKeyEvent*)> m_acceleratorHook;
 };
 

@@ -23,6 +23,9 @@ class ISettingPane {
   virtual void SetFieldNative(int id, const std::string& text) = 0;
   // Called after every change of the command line, document root or host name.
   virtual void SetRecomposeCallback(std::function<void()> recompose) = 0;
+  // Asked whether the script's text is UTF-8: the pane then reads the extra environment as
+  // native text, as a run does, rather than as CP932.
+  virtual void SetScriptUtf8Query(std::function<bool()> isUtf8) = 0;
   // The first field in the pane's tab order, or the pane when it has none.
   virtual QWidget* FirstField() = 0;
 };

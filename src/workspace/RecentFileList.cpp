@@ -25,6 +25,10 @@ size_t Chars(std::string_view s) {
   return n;
 }
 
+bool Contains(const std::vector<std::string>& list, const std::string& path) {
+  return std::find(list.begin(), list.end(), path) != list.end();
+}
+
 }  // namespace
 
 CRecentFileList::CRecentFileList(int nStart, const std::string& section,
@@ -49,15 +53,19 @@ std::string CRecentFileList::EntryName(int n) const {
 
 void CRecentFileList::Add(const std::string& path) {
   if (path.empty()) return;
-  auto it = std::find(m_arrNames.begin(), m_arrNames.end(), path);
-  if (it != m_arrNames.end()) Remove(static_cast<int>(it - m_arrNames.begin()));
+  std::erase(m_arrNames, path);
   m_arrNames.insert(m_arrNames.begin(), path);
   if (m_arrNames.size() > static_cast<size_t>(m_nSize)) m_arrNames.resize(m_nSize);
+  std::erase(m_arrRemoved, path);
+  if (!Contains(m_arrAdded, path)) m_arrAdded.push_back(path);
 }
 
 void CRecentFileList::Remove(int i) {
   if (i < 0 || i >= GetSize()) return;
+  const std::string path = m_arrNames[static_cast<size_t>(i)];
   m_arrNames.erase(m_arrNames.begin() + i);
+  std::erase(m_arrAdded, path);
+  if (!Contains(m_arrRemoved, path)) m_arrRemoved.push_back(path);
 }
 
 void CRecentFileList::ReadList() {
@@ -75,11 +83,24 @@ void CRecentFileList::ReadList() {
 bool CRecentFileList::WriteList() {
   platform::CStoreKey key;
   if (!key.Create(m_strProfileKey + "\\" + m_strSection)) return false;
+  key.MergeOnClose([this](platform::CStoreKey& k) { Merge(k); });
+  return key.Close();
+}
+
+void CRecentFileList::Merge(platform::CStoreKey& key) const {
+  std::vector<std::string> merged;
+  for (const std::string& path : m_arrNames)
+    if (Contains(m_arrAdded, path)) merged.push_back(path);
+  for (int n = 1; n <= kMaxSize; ++n) {
+    std::string path;
+    if (!key.QueryStringRaw(EntryName(n), path) || path.empty()) continue;
+    if (!Contains(m_arrRemoved, path) && !Contains(merged, path)) merged.push_back(path);
+  }
+  if (merged.size() > static_cast<size_t>(m_nSize)) merged.resize(m_nSize);
   int n = 0;
-  for (int i = 0; i < GetSize(); ++i) key.SetStringRaw(EntryName(++n), m_arrNames[i]);
+  for (const std::string& path : merged) key.SetStringRaw(EntryName(++n), path);
   // Entries beyond the list (it may have shrunk) must not come back at the next start.
   while (++n <= kMaxSize) key.DeleteValue(EntryName(n));
-  return key.Close();
 }
 
 std::string CRecentFileList::GetDisplayName(int i, const std::string& currentDir) const {

@@ -31,7 +31,11 @@ class CRecentFileList {
   void Remove(int i);
 
   void ReadList();
-  bool WriteList();  // false when the entries did not reach the store
+  // Joins the list with the store's as it is then, under its lock: the entries this list added
+  // first, in its order, then the store's in theirs, without those this list removed and
+  // without repeats, up to the capacity. So another window's files stay. False when the
+  // entries did not reach the store.
+  bool WriteList();
 
   // The entry's name for the menu: the whole path when it fits in the display length (counted
   // in characters, each byte that is no UTF-8 as one), otherwise the first folder, "...", and
@@ -51,6 +55,7 @@ class CRecentFileList {
 
  private:
   std::string EntryName(int n) const;
+  void Merge(platform::CStoreKey& key) const;
 
   int m_nStart;
   std::string m_strSection;
@@ -59,6 +64,9 @@ class CRecentFileList {
   int m_nMaxDisplayLength;
   std::string m_strProfileKey;
   std::vector<std::string> m_arrNames;
+  // What this session did: its additions go first at the write, its removals stay removed.
+  std::vector<std::string> m_arrAdded;
+  std::vector<std::string> m_arrRemoved;
 };
 
 }  // namespace workspace

@@ -102,38 +102,110 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
   key.Close();
 }
 
-bool SaveSettings(platform::CStoreKey& key, const std::string& regKey,
-                  const WorkspaceSettings& settings, ISettingsHolder& holder) {
+namespace {
+
+enum class Kind { Native, Cp932, Number };
+
+struct ValueRow {
+  const char* name;
+  Kind kind;
+  std::string WorkspaceSettings::*text;
+  int32_t WorkspaceSettings::*number;
+};
+
+using S = WorkspaceSettings;
+
+// The workspace's values in the order in which they are written.
+constexpr ValueRow kValues[] = {
+    {"Command", Kind::Native, &S::Command, nullptr},
+    {"RootDir", Kind::Native, &S::RootDir, nullptr},
+    {"Server", Kind::Native, &S::Server, nullptr},
+    {"DefaultExt", Kind::Native, &S::DefaultExt, nullptr},
+    {"FontSizeEditer", Kind::Number, nullptr, &S::FontSizeEditer},
+    {"FontSizeCommand", Kind::Number, nullptr, &S::FontSizeCommand},
+    {"FontSizeServer", Kind::Number, nullptr, &S::FontSizeServer},
+    {"WaitTime", Kind::Number, nullptr, &S::WaitTime},
+    {"TempPath", Kind::Native, &S::TempPath, nullptr},
+    {"CurrentDirectory", Kind::Native, &S::CurrentDirectory, nullptr},
+    {"RecentFiles", Kind::Number, nullptr, &S::RecentFiles},
+    {"LeftMargin", Kind::Number, nullptr, &S::LeftMargin},
+    {"SplitCommand", Kind::Number, nullptr, &S::SplitCommand},
+    {"SplitServer", Kind::Number, nullptr, &S::SplitServer},
+    {"SplitBrowser", Kind::Number, nullptr, &S::SplitBrowser},
+    {"FontName", Kind::Cp932, &S::FontName, nullptr},
+    {"DbClickEditGoLine", Kind::Number, nullptr, &S::DbClickEditGoLine},
+    {"Stream", Kind::Native, &S::Stream, nullptr},
+    {"CgiEnvironment", Kind::Number, nullptr, &S::CgiEnvironment},
+    {"ExtraEnvironment", Kind::Native, &S::ExtraEnvironment, nullptr},
+};
+
+void WriteValue(platform::CStoreKey& key, const ValueRow& row, const WorkspaceSettings& s) {
+  switch (row.kind) {
+    case Kind::Native: key.SetStringRaw(row.name, s.*row.text); break;
+    case Kind::Cp932: key.SetString(row.name, s.*row.text); break;
+    case Kind::Number: key.SetDword(row.name, s.*row.number); break;
+  }
+}
+
+bool SameValue(const ValueRow& row, const WorkspaceSettings& a, const WorkspaceSettings& b) {
+  return row.text ? a.*row.text == b.*row.text : a.*row.number == b.*row.number;
+}
+
+bool Stored(const platform::CStoreKey& key, const char* name) {
+  std::string any;
+  return key.QueryStringRaw(name, any);
+}
+
+WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holder,
+                       bool& haveCwd) {
+  WorkspaceSettings s = settings;
+  s.Command = holder.GetFieldNative(ids::IDC_SET_COMMAND);
+  s.RootDir = holder.GetFieldNative(ids::IDC_SET_ROOTDIR);
+  s.Server = holder.GetFieldNative(ids::IDC_SET_SERVER);
+  s.FontSizeEditer = holder.GetPointSize(res::PANE_EDIT);
+  s.FontSizeCommand = holder.GetPointSize(res::PANE_COMMAND);
+  s.FontSizeServer = holder.GetPointSize(res::PANE_SERVER);
   std::string cwd;
-  bool haveCwd = CurrentFolder(cwd);
+  haveCwd = CurrentFolder(cwd);
+  if (haveCwd) s.CurrentDirectory = cwd;
+  s.Stream = holder.GetFieldNative(ids::IDC_SET_STREAM);
+  // The stored number stays as read while the box says the same.
+  const bool cgi = holder.GetFieldNative(ids::IDC_SET_CGIENV) == "1";
+  if (cgi != (settings.CgiEnvironment != 0)) s.CgiEnvironment = cgi ? 1 : 0;
+  s.ExtraEnvironment = holder.GetFieldNative(ids::IDC_SET_EXTRAENV);
+  return s;
+}
+
+}  // namespace
+
+WorkspaceSettings HeldSettings(const WorkspaceSettings& settings, ISettingsHolder& holder) {
+  bool haveCwd = false;
+  return Held(settings, holder, haveCwd);
+}
+
+bool SaveSettings(platform::CStoreKey& key, const std::string& regKey,
+                  const WorkspaceSettings& settings, ISettingsHolder& holder,
+                  const WorkspaceSettings* loaded) {
+  bool haveCwd = false;
+  const WorkspaceSettings now = Held(settings, holder, haveCwd);
   if (!key.Create(regKey)) return false;
 
   key.SetString("", res::Text(res::TextId::StoreNotice));
-  key.SetStringRaw("Command", holder.GetFieldNative(ids::IDC_SET_COMMAND));
-  key.SetStringRaw("RootDir", holder.GetFieldNative(ids::IDC_SET_ROOTDIR));
-  key.SetStringRaw("Server", holder.GetFieldNative(ids::IDC_SET_SERVER));
-  key.SetStringRaw("DefaultExt", settings.DefaultExt);
-  key.SetDword("FontSizeEditer", holder.GetPointSize(res::PANE_EDIT));
-  key.SetDword("FontSizeCommand", holder.GetPointSize(res::PANE_COMMAND));
-  key.SetDword("FontSizeServer", holder.GetPointSize(res::PANE_SERVER));
-  key.SetDword("WaitTime", settings.WaitTime);
-  key.SetStringRaw("TempPath", settings.TempPath);
-  // A folder that no longer exists has no name to keep: the stored one stays.
-  if (haveCwd) key.SetStringRaw("CurrentDirectory", cwd);
-  key.SetDword("RecentFiles", settings.RecentFiles);
-  key.SetDword("LeftMargin", settings.LeftMargin);
-  key.SetDword("SplitCommand", settings.SplitCommand);
-  key.SetDword("SplitServer", settings.SplitServer);
-  key.SetDword("SplitBrowser", settings.SplitBrowser);
-  key.SetString("FontName", settings.FontName);
-  key.SetDword("DbClickEditGoLine", settings.DbClickEditGoLine);
-  key.SetStringRaw("Stream", holder.GetFieldNative(ids::IDC_SET_STREAM));
-  // The stored number stays as read while the box says the same.
-  const bool cgi = holder.GetFieldNative(ids::IDC_SET_CGIENV) == "1";
-  key.SetDword("CgiEnvironment",
-               cgi == (settings.CgiEnvironment != 0) ? settings.CgiEnvironment : cgi ? 1 : 0);
-  key.SetStringRaw("ExtraEnvironment", holder.GetFieldNative(ids::IDC_SET_EXTRAENV));
-
+  std::vector<const ValueRow*> asLoaded;
+  for (const auto& row : kValues) {
+    // A folder that no longer exists has no name to keep: the stored one stays.
+    if (row.text == &S::CurrentDirectory && !haveCwd) continue;
+    if (loaded && SameValue(row, now, *loaded))
+      asLoaded.push_back(&row);
+    else
+      WriteValue(key, row, now);
+  }
+  // Another window may have changed what this one left alone: that change stays.
+  if (!asLoaded.empty())
+    key.MergeOnClose([asLoaded, now](platform::CStoreKey& k) {
+      for (const ValueRow* row : asLoaded)
+        if (!Stored(k, row->name)) WriteValue(k, *row, now);
+    });
   return key.Close();
 }
 
@@ -166,9 +238,20 @@ bool LoadBarVisibility(platform::CStoreKey& key, const std::string& regKey, BarV
 }
 
 bool SaveBarVisibility(platform::CStoreKey& key, const std::string& regKey,
-                       const BarVisibility& bars) {
+                       const BarVisibility& bars, const BarVisibility* loaded) {
   if (!key.Create(regKey)) return false;
-  for (const auto& row : kBars) key.SetDword(row.name, bars.*row.field ? kVisible : 0);
+  std::vector<const BarRow*> asLoaded;
+  for (const auto& row : kBars) {
+    if (loaded && loaded->*row.field == bars.*row.field)
+      asLoaded.push_back(&row);
+    else
+      key.SetDword(row.name, bars.*row.field ? kVisible : 0);
+  }
+  if (!asLoaded.empty())
+    key.MergeOnClose([asLoaded, bars](platform::CStoreKey& k) {
+      for (const BarRow* row : asLoaded)
+        if (!Stored(k, row->name)) k.SetDword(row->name, bars.*row->field ? kVisible : 0);
+    });
   return true;
 }
 

@@ -27,10 +27,17 @@ class ISettingsHolder {  // implemented by the workspace window, window thread
 // current directory when one is stored. The key is closed at the end.
 void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
                   WorkspaceSettings& settings, ISettingsHolder& holder);
-// Writes every value, the notice first; nothing when the key cannot be opened. False when the
-// values did not reach the store.
+// The record with what the holders hold now and the current directory filled in: the values
+// as a save would write them. Taken right after the load, it tells a save what this instance
+// has changed since.
+WorkspaceSettings HeldSettings(const WorkspaceSettings& settings, ISettingsHolder& holder);
+// Writes the values, the notice first; nothing when the key cannot be opened. With `loaded`
+// (HeldSettings after the load) a value still as loaded is written only where the store has
+// none by then, so that another instance's change to it stays. False when the values did not
+// reach the store.
 bool SaveSettings(platform::CStoreKey& key, const std::string& regKey,
-                  const WorkspaceSettings& settings, ISettingsHolder& holder);
+                  const WorkspaceSettings& settings, ISettingsHolder& holder,
+                  const WorkspaceSettings* loaded = nullptr);
 
 // A new empty file "~mv..." in $TMPDIR or /tmp; its path, empty when none could be made.
 std::string MakeTempPath();
@@ -47,10 +54,11 @@ struct BarVisibility {
 // Reads the five values (non-zero shows; a missing one takes its default). False, with `bars`
 // untouched, when the key cannot be opened. The key is left open.
 bool LoadBarVisibility(platform::CStoreKey& key, const std::string& regKey, BarVisibility& bars);
-// Writes 268435456 for a shown bar, 0 for a hidden one. The key is left open; its values reach
-// the file when it is next opened or destroyed.
+// Writes 268435456 for a shown bar, 0 for a hidden one; with `loaded`, a bar still as loaded
+// only where the store has no value for it. The key is left open; its values reach the file
+// when it is next opened or destroyed.
 bool SaveBarVisibility(platform::CStoreKey& key, const std::string& regKey,
-                       const BarVisibility& bars);
+                       const BarVisibility& bars, const BarVisibility* loaded = nullptr);
 
 // The main window's last normal place and size (its client area, in the screen's logical
 // pixels) and whether it was maximised.

@@ -54,10 +54,10 @@ bool CWorkspaceWnd::RunCommand() {
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
   const std::string encoded =
       exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
-  // With the box on, what a server would add for the Server pane's request; then the extra
-  // variables (checked again here: a bad line never reaches a process), in the script's code
-  // as the stream is.
-  std::vector<exec::EnvEntry> more;
+  // With the box on, the whole environment a server gives for the address's request in place
+  // of the request's own entries; then the extra variables (checked again here: a bad line
+  // never reaches a process), in the script's code as the stream is.
+  std::vector<exec::EnvEntry> entries = exec::RequestVariables(method, encoded);
   if (GetFieldNative(ids::IDC_SET_CGIENV) == "1") {
     const net::ServerAddress address = net::SplitServerAddress(GetFieldNative(ids::IDC_SET_URL));
     exec::ServerRequestView view;
@@ -66,13 +66,13 @@ bool CWorkspaceWnd::RunCommand() {
     view.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
     view.strScriptPath = m_strPathName;
     if (const char* path = std::getenv("PATH")) view.strSearchPath = path;
-    more = exec::ServerVariables(view, method, encoded);
+    entries = exec::ServerVariables(view, method, encoded);
   }
   exec::MergeEntries(
-      more, exec::InScriptCode(
-                exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries,
-                m_nFileCharSet));
-  m_pEnvBlock = exec::BuildEnvironmentBlock(method, encoded, more);
+      entries, exec::InScriptCode(
+                   exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries,
+                   m_nFileCharSet));
+  m_pEnvBlock = exec::EnvironmentBlock(entries);
 
   exec::CommandRequest request;
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);

@@ -77,6 +77,7 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
     UpdateCommandLine();
     UpdateServerUrl();
   });
+  m_dlgSetting->SetScriptUtf8Query([this] { return m_nFileCharSet == ids::CHARSET_UTF8; });
 
   m_threadCommand.SetOutput(editor::CPaneWriter(m_gate, &m_wndCommand));
   m_threadCommand.SetRunShown([this] { OnRunShown(); });
@@ -115,10 +116,11 @@ bool CWorkspaceWnd::CanClose() {
 
 void CWorkspaceWnd::LoadSettings() {
   workspace::LoadSettings(m_hKey, m_strRegKey, m_settings, *this);
+  m_loadedSettings = workspace::HeldSettings(m_settings, *this);
 }
 
 bool CWorkspaceWnd::SaveSettings() {
-  return workspace::SaveSettings(m_hKey, m_strRegKey, m_settings, *this);
+  return workspace::SaveSettings(m_hKey, m_strRegKey, m_settings, *this, &m_loadedSettings);
 }
 
 void CWorkspaceWnd::NoteStoreWrite(bool written) {

@@ -232,6 +232,7 @@ class CWorkspaceWnd : public QWidget,
   bool m_bStoreFailureTold = false;
   bool m_bCrLf = false;  // the script was read with CR LF line ends and is written with them
   WorkspaceSettings m_settings;
+  WorkspaceSettings m_loadedSettings;  // as held right after the load: a save writes the changes
   std::string m_strPathName;  // the file system's bytes
   std::string m_strFilter;
   std::string m_strRegKey;

@@ -665,6 +665,34 @@ TEST_F(EndToEnd, F6OnAScriptThatDiesShows500InTheStrip) {
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }
 
+// F5 on a perl -w script that warns before its headers: the strip still reads them (the 404
+// of their Status line shows on the client-error colour), and the Run pane draws the warning
+// in the standard-error colour, on its own line below the strip, as the screen shows it.
+TEST_F(EndToEnd, AWarningBeforeTheHeadersLeavesThemToTheStrip) {
+  constexpr uint32_t kClientError = 0xA35200;    // the strip's 4xx badge, light paper
+  constexpr uint32_t kStandardError = 0xB3261E;  // the Run pane's standard error, light paper
+  // The Run pane on its own, its strokes wide enough to hold the colour.
+  SeedStore("\"FontSizeCommand\"=dword:00000018\n\"SplitCommand\"=dword:00000000\n");
+  const std::string script = m_dir.Write(
+      "warns.cgi", "#!/usr/bin/perl -w\nmy $x;\nmy $y = 'a' . $x;\n"
+                   "print \"Status: 404 Not Found\\r\\nContent-Type: text/plain\\r\\n\\r\\n"
+                   "not here\\n\";\n");
+  auto p = Start({script});
+  p->Key("F5");
+  Patch badge, warning;
+  EXPECT_TRUE(WaitFor([&] {
+    const Picture shot = Capture(*p, m_dir.File("run.ppm"));
+    badge = Find(shot, kClientError);
+    warning = Find(shot, kStandardError);
+    return badge.count > 150 && warning.count > 50;
+  })) << badge.count << " " << warning.count;
+  EXPECT_LT(badge.bottom - badge.top, 30);
+  EXPECT_GT(warning.top, badge.bottom);
+  EXPECT_LT(warning.bottom - warning.top, 50);  // one line of the pane's text
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+}
+
 // A link at the store's place to a file that holds no settings, a copy of the password file:
 // the file is the same one, byte for byte, after the program started and closed, and the
 // program said once that it keeps the settings in memory.
@@ -891,6 +919,58 @@ TEST_F(EndToEnd, AnEmojiKeyGoesIntoAUtf8ScriptWhole) {
       << Read(script);
   CloseWindow(*p);
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+}
+
+}  // namespace
+
+namespace {
+
+// The recent list as the store holds it: "file1", "file2", ... until one is missing.
+std::vector<std::string> StoredRecent(const std::string& store) {
+  std::vector<std::string> paths;
+  for (int n = 1;; ++n) {
+    const std::string name = "\"file" + std::to_string(n) + "\"=\"";
+    const size_t at = store.find(name);
+    if (at == std::string::npos) return paths;
+    const size_t start = at + name.size();
+    paths.push_back(store.substr(start, store.find('"', start) - start));
+  }
+}
+
+// Two windows on one store, each opening its own script, the command line changed in one:
+// whichever closes last, the store keeps that change and both scripts in the recent list, the
+// closing window's first, then the store's entries in their order, up to the list's size (4).
+TEST_F(EndToEnd, TwoWindowsKeepEachOthersSettingsAndRecentFiles) {
+  const std::string a = m_dir.Write("a.cgi", "print 1;\n");
+  const std::string b = m_dir.Write("b.cgi", "print 2;\n");
+  const std::string storePath = m_config + "/morvane/registry.reg";
+  for (const bool aFirst : {true, false}) {
+    SCOPED_TRACE(aFirst ? "A closes first" : "B closes first");
+    SeedStore("\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane\\Recent]\n"
+              "\"file1\"=\"/old/one.cgi\"\n\"file2\"=\"/old/two.cgi\"\n"
+              "\"file3\"=\"/old/three.cgi\"\n");
+    auto pa = Start({a});
+    auto pb = Start({b});
+    pa->Activate();
+    ClickEditPane(*pa);
+    pa->Key("F8");  // the Settings pane's command line
+    pa->Type("zzz");
+    Program& first = aFirst ? *pa : *pb;
+    Program& second = aFirst ? *pb : *pa;
+    first.Activate();
+    CloseWindow(first);
+    ASSERT_EQ(first.WaitExit(20000), 0) << first.Log();
+    second.Activate();
+    CloseWindow(second);
+    ASSERT_EQ(second.WaitExit(20000), 0) << second.Log();
+
+    const std::string store = Read(storePath);
+    EXPECT_NE(store.find("\"Command\"=\"/usr/bin/perlzzz\""), std::string::npos) << store;
+    const std::vector<std::string> expected =
+        aFirst ? std::vector<std::string>{b, a, "/old/one.cgi", "/old/two.cgi"}
+               : std::vector<std::string>{a, b, "/old/one.cgi", "/old/two.cgi"};
+    EXPECT_EQ(StoredRecent(store), expected) << store;
+  }
 }
 
 }  // namespace

@@ -128,11 +128,11 @@ TEST_F(StripTest, AClickOrEnterOrSpaceUnfoldsTheHeadersAsTheyCame) {
 }
 
 TEST_F(StripTest, OutputAsItComesReplacesThenAppends) {
-  pane.ShowLiveBytes("Msg", 3, true);
+  pane.ShowLiveBytes("Msg", 3, true, false);
   EXPECT_EQ(pane.GetWholeText(), "Msg");
-  pane.ShowLiveBytes("\x82\xA0\r\n", 4, false);
+  pane.ShowLiveBytes("\x82\xA0\r\n", 4, false, false);
   EXPECT_EQ(pane.GetWholeText(), "Msg\x82\xA0\r\n");
-  pane.ShowLiveBytes("x", 1, true);
+  pane.ShowLiveBytes("x", 1, true, false);
   EXPECT_EQ(pane.GetWholeText(), "x");
 }
 

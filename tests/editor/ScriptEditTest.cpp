@@ -589,6 +589,62 @@ TEST_F(Panes, ErrorMarksStandOutInTheEditPanesMarginOnLightAndDarkPaper) {
   EXPECT_TRUE(run.ErrorLines().empty());
 }
 
+// --- Standard error in the Run pane ----------------------------------------------------------
+
+// Pixels of `line` (0-based) of the pane's text area near `colour`, as the pane paints it.
+int PixelsNear(CScriptEdit& pane, int line, const QColor& colour) {
+  using B = QsciScintillaBase;
+  const QImage shot = pane.viewport()->grab().toImage();
+  const long pos = pane.SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const int top = static_cast<int>(pane.SendScintilla(B::SCI_POINTYFROMPOSITION, 0UL, pos));
+  const int height = static_cast<int>(pane.SendScintilla(B::SCI_TEXTHEIGHT, 0UL));
+  int n = 0;
+  for (int y = top; y < std::min(top + height, shot.height()); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      n += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                   std::abs(c.blue() - colour.blue()) < 40;
+    }
+  return n;
+}
+
+TEST_F(Panes, TheRunPaneDrawsStandardErrorInAColourOfItsOwn) {
+  ShowOnly(run);
+  run.SetText("out\r\n");
+  run.AppendErrorBytes("warn \x82\xA0 at x line 2.\r\n", 22);
+  run.AppendBytes("body", 4);  // joins the stretch of standard error, without its colour
+  EXPECT_EQ(run.GetWholeText(), "out\r\nwarn \x82\xA0 at x line 2.\r\nbody");
+  EXPECT_EQ(run.ErrorTexts(), std::vector<std::string>{"warn あ at x line 2.\n"});
+  using B = QsciScintillaBase;
+  for (const auto& [base, text] : {std::pair{QColor(Qt::white), QColor(Qt::black)},
+                                   std::pair{QColor(0x1E, 0x1E, 0x1E), QColor(0xE8, 0xE8, 0xE8)}}) {
+    SCOPED_TRACE(base.name().toStdString());
+    QPalette p = run.palette();
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::Text, text);
+    run.setPalette(p);
+    const QColor fore = FromBgr(run.SendScintilla(B::SCI_INDICGETFORE, 8UL));
+    EXPECT_EQ(fore, CScriptEdit::ErrorTextColour(base.lightness() < 128));
+    const double lf = Luminance(fore), lb = Luminance(base);
+    EXPECT_GE((std::max(lf, lb) + 0.05) / (std::min(lf, lb) + 0.05), 4.5);
+    EXPECT_GT(PixelsNear(run, 1, fore), 20);   // the warning
+    EXPECT_EQ(PixelsNear(run, 0, fore), 0);    // the output around it
+    EXPECT_EQ(PixelsNear(run, 2, fore), 0);
+  }
+  // As the output comes, and gone with the text it was on.
+  run.ShowLiveBytes("w\r\n", 3, true, true);
+  run.ShowLiveBytes("x", 1, false, false);
+  run.ShowLiveBytes("e", 1, false, true);
+  EXPECT_EQ(run.GetWholeText(), "w\r\nxe");
+  EXPECT_EQ(run.ErrorTexts(), (std::vector<std::string>{"w\n", "e"}));
+  run.SetText("plain");
+  EXPECT_TRUE(run.ErrorTexts().empty());
+  // The Server pane has no standard error of its own to tell apart.
+  server.AppendErrorBytes("e", 1);
+  EXPECT_EQ(server.GetWholeText(), "e");
+  EXPECT_TRUE(server.ErrorTexts().empty());
+}
+
 // --- Typing in a long text --------------------------------------------------------------------
 
 // What must keep working now that QScintilla hears of no insertion or deletion while no

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -153,7 +154,7 @@ TEST(RunRequest, AddedEntriesFollowOrTakeThePlaceOfTheirName) {
             "QUERY_STRING=b=2\0PATH=/bin\0X=\0\0"s);
 }
 
-// What a server adds: the names in this order, the values from the address, the root and the
+// What a server gives: the names in this order, the values from the address, the root and the
 // method. Whatever lighttpd itself gives is compared in the workspace's request tests.
 TEST(RunRequest, ServerVariables) {
   using V = std::vector<exec::EnvEntry>;
@@ -162,10 +163,13 @@ TEST(RunRequest, ServerVariables) {
   view.strHost = "LocalHost:8080";
   view.strTarget = "my%20dir/%E6%97%A5.cgi";
   view.strRootDir = " /srv/www// ";
-  view.strScriptPath = "/srv/www/my dir/x.cgi";
+  view.strScriptPath = "/srv/www/my dir/\xE6\x97\xA5.cgi";
   view.strSearchPath = "/usr/bin:/bin";
+  // GET: no body, so no length and type; the stream is the query.
   EXPECT_EQ(exec::ServerVariables(view, "GET", "a=1&b=2"),
-            (V{{"GATEWAY_INTERFACE", "CGI/1.1"},
+            (V{{"REQUEST_METHOD", "GET"},
+               {"QUERY_STRING", "a=1&b=2"},
+               {"GATEWAY_INTERFACE", "CGI/1.1"},
                {"SERVER_PROTOCOL", "HTTP/1.1"},
                {"SERVER_SOFTWARE", version},
                {"SERVER_NAME", "localhost"},
@@ -176,25 +180,81 @@ TEST(RunRequest, ServerVariables) {
                {"REQUEST_URI", "/my%20dir/%E6%97%A5.cgi?a=1&b=2"},
                {"REMOTE_ADDR", "127.0.0.1"},
                {"HTTP_HOST", "localhost:8080"},
+               {"REDIRECT_STATUS", "200"},
                {"PATH", "/usr/bin:/bin"}}));
-  // POST: no query in the address; a query typed into the address stays in it.
+  // POST: the body's length and type; the query is the address's own, empty when it has none.
   view = {"127.0.0.1", "cgi-bin/t.cgi?x=%41", "/srv/www", "/srv/www/cgi-bin/t.cgi", ""};
   V post = exec::ServerVariables(view, "POST", "a=1");
-  ASSERT_EQ(post.size(), 11u);  // no PATH of ours to pass
-  EXPECT_EQ(post[3], (exec::EnvEntry{"SERVER_NAME", "127.0.0.1"}));
-  EXPECT_EQ(post[5], (exec::EnvEntry{"SCRIPT_NAME", "/cgi-bin/t.cgi"}));
-  EXPECT_EQ(post[8], (exec::EnvEntry{"REQUEST_URI", "/cgi-bin/t.cgi?x=%41"}));
+  ASSERT_EQ(post.size(), 16u);  // no PATH of ours to pass
+  EXPECT_EQ(post[0], (exec::EnvEntry{"CONTENT_LENGTH", "3"}));
+  EXPECT_EQ(post[1], (exec::EnvEntry{"CONTENT_TYPE", "application/x-www-form-urlencoded"}));
+  EXPECT_EQ(post[3], (exec::EnvEntry{"QUERY_STRING", "x=%41"}));
+  EXPECT_EQ(post[7], (exec::EnvEntry{"SERVER_NAME", "127.0.0.1"}));
+  EXPECT_EQ(post[9], (exec::EnvEntry{"SCRIPT_NAME", "/cgi-bin/t.cgi"}));
+  EXPECT_EQ(post[12], (exec::EnvEntry{"REQUEST_URI", "/cgi-bin/t.cgi?x=%41"}));
+  view.strTarget = "cgi-bin/t.cgi";
+  EXPECT_EQ(exec::ServerVariables(view, "POST", "a=1")[3], (exec::EnvEntry{"QUERY_STRING", ""}));
+  // GET: the stream joins a query the address has, as the browser sends it.
+  struct Query {
+    std::string target, encoded, query, uri;
+  } queries[] = {
+      {"t.cgi", "a=1", "a=1", "/t.cgi?a=1"},
+      {"t.cgi", "", "", "/t.cgi?"},
+      {"t.cgi?x=%41", "a=1", "x=%41&a=1", "/t.cgi?x=%41&a=1"},
+      {"t.cgi?x=1&", "a=1", "x=1&a=1", "/t.cgi?x=1&a=1"},
+      {"t.cgi?", "a=1", "a=1", "/t.cgi?a=1"},
+      {"t.cgi?x=1", "", "x=1", "/t.cgi?x=1"},
+  };
+  for (const Query& q : queries) {
+    SCOPED_TRACE(q.target + " " + q.encoded);
+    view.strTarget = q.target;
+    const V get = exec::ServerVariables(view, "GET", q.encoded);
+    EXPECT_EQ(get[1], (exec::EnvEntry{"QUERY_STRING", q.query}));
+    EXPECT_EQ(get[10], (exec::EnvEntry{"REQUEST_URI", q.uri}));
+  }
   // No address (the script lies outside the root): only what needs none.
   view = {"", "", "/srv/www", "/home/u/\xE6\x97\xA5.cgi", "/bin"};
   EXPECT_EQ(exec::ServerVariables(view, "GET", ""),
-            (V{{"GATEWAY_INTERFACE", "CGI/1.1"},
+            (V{{"REQUEST_METHOD", "GET"},
+               {"QUERY_STRING", ""},
+               {"GATEWAY_INTERFACE", "CGI/1.1"},
                {"SERVER_PROTOCOL", "HTTP/1.1"},
                {"SERVER_SOFTWARE", version},
                {"SERVER_PORT", "80"},
                {"SCRIPT_FILENAME", "/home/u/\xE6\x97\xA5.cgi"},
                {"DOCUMENT_ROOT", "/srv/www"},
                {"REMOTE_ADDR", "127.0.0.1"},
+               {"REDIRECT_STATUS", "200"},
                {"PATH", "/bin"}}));
+}
+
+// An address that goes on past the script's name: the script's part is its name, the rest its
+// path info, decoded, and that path below the root translated; a path that names another
+// file, or only begins like the script's name, is the script's name whole.
+TEST(RunRequest, ThePathAfterTheScriptsNameIsItsPathInfo) {
+  struct Case {
+    std::string target, scriptName, pathInfo;
+  } cases[] = {
+      {"cgi-bin/t.cgi", "/cgi-bin/t.cgi", ""},
+      {"cgi-bin/t.cgi/extra/p%20x", "/cgi-bin/t.cgi", "/extra/p x"},
+      {"cgi-bin/t.cgi/%E6%97%A5?q=1", "/cgi-bin/t.cgi", "/\xE6\x97\xA5"},
+      {"cgi-bin/t.cgi/", "/cgi-bin/t.cgi", "/"},
+      {"cgi-bin/t.cgix/a", "/cgi-bin/t.cgix/a", ""},
+      {"cgi-bin/other.cgi/a", "/cgi-bin/other.cgi/a", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const exec::ServerRequestView view{"localhost", c.target, "/srv/www/", "/srv/www/cgi-bin/t.cgi", ""};
+    std::map<std::string, std::string> vars;
+    for (const exec::EnvEntry& e : exec::ServerVariables(view, "GET", "")) vars[e.strName] = e.strValue;
+    EXPECT_EQ(vars["SCRIPT_NAME"], c.scriptName);
+    EXPECT_EQ(vars["SCRIPT_FILENAME"], "/srv/www" + c.scriptName);
+    EXPECT_EQ(vars.count("PATH_INFO"), c.pathInfo.empty() ? 0u : 1u);
+    EXPECT_EQ(vars.count("PATH_TRANSLATED"), c.pathInfo.empty() ? 0u : 1u);
+    if (c.pathInfo.empty()) continue;
+    EXPECT_EQ(vars["PATH_INFO"], c.pathInfo);
+    EXPECT_EQ(vars["PATH_TRANSLATED"], "/srv/www" + c.pathInfo);
+  }
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ class RecordingPane : public editor::IPaneText {
   struct Op {
     bool bSet;
     std::string bytes;
+    bool bError = false;  // appended as standard error
     bool operator==(const Op&) const = default;
   };
   int SetTextBytes(const char* bytes, int length) override {
@@ -57,16 +58,21 @@ class RecordingPane : public editor::IPaneText {
     text.append(bytes, static_cast<size_t>(length));
     return Record({false, std::string(bytes, static_cast<size_t>(length))});
   }
+  int AppendErrorBytes(const char* bytes, int length) override {
+    text.append(bytes, static_cast<size_t>(length));
+    return Record({false, std::string(bytes, static_cast<size_t>(length)), true});
+  }
   editor::TextCode PaneCode() const override { return code; }
   editor::TextCode code = editor::TextCode::Cp932;
   void SetStrip(const editor::StripReport* report) override {
     strips.push_back(report ? *report : editor::StripReport{});
     stale.push_back(report == nullptr);
   }
-  void ShowLiveBytes(const char* bytes, int length, bool replace) override {
+  void ShowLiveBytes(const char* bytes, int length, bool replace, bool error) override {
     if (replace) live.clear();
     live.append(bytes, static_cast<size_t>(length));
     deliveries.emplace_back(bytes, static_cast<size_t>(length));
+    liveErrors.push_back(error);
     if (replace) ++liveReplaces;
   }
   std::string text;
@@ -76,6 +82,7 @@ class RecordingPane : public editor::IPaneText {
   std::vector<bool> stale;  // SetStrip(nullptr)
   std::string live;         // what came as the process ran
   std::vector<std::string> deliveries;
+  std::vector<bool> liveErrors;  // each delivery's: standard error
   int liveReplaces = 0;
 
  private:
@@ -178,6 +185,9 @@ TEST_F(ThreadCommandTest, OutputBlocksAndCharacterCodes) {
        std::string(4095, 'a') + "\xB1" "c", {4095, 2}},
       {"JIS X 0212 across the block end", "perl -e 'print \"a\" x 4094, \"\\x8F\\xB0\\xA1d\"'", 2,
        std::string(4094, 'a') + "?d", {4094, 2}},
+      {"CR then an EUC character across the block end",
+       "perl -e 'print \"a\" x 4094, \"\\r\\xA4\\xA2\"'", 2,
+       std::string(4094, 'a') + "\r\x82\xA0", {4094, 3}},
       {"CR LF across the block end", "perl -e 'print \"a\" x 4095, \"\\r\\nb\"'", 4,
        std::string(4095, 'a') + "\r\nb", {4095, 3}},
       {"Shift-JIS character across the block end", "perl -e 'print \"a\" x 4095, \"\\x82\\xA0b\"'",
@@ -669,3 +679,81 @@ TEST_F(ThreadCommandTest, StripReportsHowTheRunEnded) {
 }
 
 }  // namespace
+
+// Standard error comes through a pipe of its own: the pane shows both streams in the order
+// they came, a standard-error line at a time and drawn as such, each stream converted on its
+// own; the strip reads the CGI headers from standard output alone.
+TEST_F(ThreadCommandTest, StandardErrorIsShownApartInTheOrderItCame) {
+  const std::string pause = "select undef, undef, undef, 0.2; ";
+  struct Case {
+    const char* name;
+    std::string command;
+    int charSet;
+    std::vector<RecordingPane::Op> appends;  // after the waiting line has gone
+  } cases[] = {
+      {"a warning before the headers",
+       "perl -we 'warn \"careful\\n\"; print \"Content-Type: text/plain\\r\\n\\r\\nbody\"'", 4,
+       {{false, "careful\n", true}, Add("Content-Type: text/plain\r\n\r\nbody")}},
+      {"a line that comes a character at a time is one piece",
+       "perl -e '$| = 1; for (split //, \"slow\\n\") { print STDERR $_; "
+       "select undef, undef, undef, 0.05 }'",
+       4, {{false, "slow\n", true}}},
+      {"output that comes first goes before the rest of the line",
+       "perl -e '$| = 1; print STDERR \"part\"; " + pause + "print \"out\\n\"; " + pause +
+           "print STDERR \"ial\\n\"'",
+       4, {{false, "part", true}, Add("out\n"), {false, "ial\n", true}}},
+      {"a last line without its line end", "/bin/sh -c 'printf oops >&2'", 4,
+       {{false, "oops", true}}},
+      {"each stream converted on its own",
+       "perl -e '$| = 1; print \"\\xA4\"; " + pause + "print STDERR \"\\xA4\\xA4w\\n\"; " + pause +
+           "print \"\\xA2\"'",
+       2, {{false, "\x82\xA2w\n", true}, Add("\x82\xA0")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_pane.ops.clear();
+    m_pane.strips.clear();
+    CommandRequest r = Request(c.command);
+    r.nScriptCharSet = c.charSet;
+    Run(r);
+    std::vector<RecordingPane::Op> expected{Set(T(TextId::MsgRunWait)), Set("")};
+    expected.insert(expected.end(), c.appends.begin(), c.appends.end());
+    EXPECT_EQ(m_pane.ops, expected);
+  }
+  // The first case's strip: the headers of standard output, the warning left out.
+  Run(Request(cases[0].command));
+  ASSERT_FALSE(m_pane.strips.empty());
+  EXPECT_EQ(m_pane.strips.back().strHeaders, "Content-Type: text/plain\r\n");
+}
+
+// As the process runs too: a standard-error line comes whole, marked as such.
+TEST_F(ThreadCommandTest, StandardErrorAsItComesIsMarked) {
+  const uint64_t before = m_thread.CompletedRuns();
+  StartRun(Request("perl -e '$| = 1; for (split //, \"slow\\n\") { print STDERR $_; "
+                   "select undef, undef, undef, 0.05 } open my $f, \">\", \"shown\"; "
+                   "sleep 1 until -e \"go\"'",
+                   0xFFFFFFFF));
+  ASSERT_TRUE(PumpUntil([&] { return m_pane.live == "slow\n"; }));
+  EXPECT_EQ(m_pane.deliveries, std::vector<std::string>{"slow\n"});
+  EXPECT_EQ(m_pane.liveErrors, std::vector<bool>{true});
+  std::ofstream(m_dir.File("go")).close();
+  ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() > before; }));
+}
+
+// Both streams share the pane's bounds: the head of the two together, and a count of what
+// was not shown of either. A process that floods both pipes is never stalled by either.
+TEST_F(ThreadCommandTest, BothStreamsShareTheBounds) {
+  Run(Request("perl -e 'print STDERR \"e\" x 20000, \"\\n\"; print \"o\" x 20000'"));
+  const std::string output = std::string(20000, 'e') + "\n" + std::string(20000, 'o');
+  const size_t lineChars = platform::Cp932ToUtf16(CutLine(output.size())).size() - 1;
+  const size_t shown = editor::kPaneCapacity - lineChars - 1;
+  EXPECT_TRUE(m_pane.text == output.substr(0, shown) + "\r\n" + CutLine(output.size() - shown))
+      << m_pane.text.substr(m_pane.text.size() - 100);
+
+  Run(Request("perl -e 'for (1..100) { print STDERR \"e\" x 9999, \"\\n\"; print \"o\" x 9999, "
+              "\"\\n\" }'"));
+  EXPECT_EQ(m_pane.text.find(T(TextId::MsgTimeout)), std::string::npos);
+  const std::string tail = CutLine(2000000 - (editor::kPaneCapacity - 1 -
+                                              (platform::Cp932ToUtf16(CutLine(2000000)).size() - 1)));
+  EXPECT_EQ(m_pane.ops.back(), Add(tail));
+}

@@ -433,6 +433,84 @@ TEST_F(UserStoreTest, TwoProcessesSavingAtOnceKeepTheFileWholeWithBothValues) {
   EXPECT_EQ(s, "kept");
 }
 
+// A merge at close sees the store as it is then, this key's own changes applied, and what it
+// sets goes into the same write; it may not open or close the key.
+TEST_F(UserStoreTest, AMergeAtCloseJoinsWhatAnotherKeyWroteMeanwhile) {
+  CStoreKey a;
+  ASSERT_TRUE(a.Create(kKey));
+  a.SetString("Own", "a");
+  {
+    CStoreKey b;
+    ASSERT_TRUE(b.Create(kKey));
+    b.SetString("List", "b");
+  }
+  bool reopened = true;
+  a.MergeOnClose([&](CStoreKey& k) {
+    std::string own, list;
+    EXPECT_TRUE(k.QueryString("Own", own, 256));
+    EXPECT_TRUE(k.QueryString("List", list, 256));
+    k.SetString("List", list + own);
+    k.DeleteValue("Own");
+    reopened = k.Create(kKey) || k.Close();
+  });
+  EXPECT_TRUE(a.Close());
+  EXPECT_FALSE(reopened);
+
+  CStoreKey c;
+  ASSERT_TRUE(c.Create(kKey));
+  std::string s;
+  ASSERT_TRUE(c.QueryString("List", s, 256));
+  EXPECT_EQ(s, "ba");
+  EXPECT_FALSE(c.QueryString("Own", s, 256));
+  // A merge alone, with nothing set before it, is written too; a closed key takes none.
+  c.MergeOnClose([](CStoreKey& k) { k.SetDword("Merged", 1); });
+  c.Close();
+  c.MergeOnClose([](CStoreKey& k) { k.SetDword("Late", 1); });
+  ASSERT_TRUE(c.Create(kKey));
+  c.Close();
+  ASSERT_TRUE(c.Create(kKey));
+  int32_t n = 0;
+  EXPECT_TRUE(c.QueryDword("Merged", n));
+  EXPECT_FALSE(c.QueryDword("Late", n));
+}
+
+// Two processes each add one to a count in a merge, many times: none of the additions is lost,
+// so each merge ran on the store as the other had left it, under the lock.
+TEST_F(UserStoreTest, MergesOfTwoProcessesAtOnceLoseNothing) {
+  const int rounds = 200;
+  std::vector<pid_t> kids;
+  for (int kid = 0; kid < 2; ++kid) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      alarm(120);  // never outlive a stuck test
+      for (int i = 0; i < rounds; ++i) {
+        CStoreKey key;
+        if (!key.Create(kKey)) _exit(2);
+        key.MergeOnClose([](CStoreKey& k) {
+          int32_t count = 0;
+          k.QueryDword("Count", count);
+          k.SetDword("Count", count + 1);
+        });
+        if (!key.Close()) _exit(3);
+      }
+      _exit(0);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  CStoreKey key;
+  ASSERT_TRUE(key.Create(kKey));
+  int32_t n = 0;
+  ASSERT_TRUE(key.QueryDword("Count", n));
+  EXPECT_EQ(n, 2 * rounds);
+}
+
 // A hand-written store of 100,000 values: every value is found, a name given twice (in
 // another case) keeps the later line in the place of the first, and a close rewrites the file
 // with each name once, the untouched lines exactly as they were.

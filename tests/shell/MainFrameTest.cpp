@@ -47,6 +47,7 @@
 #include "shell/MainFrame.h"
 #include "shell/SettingDlg.h"
 #include "shell/UiText.h"
+#include "support/Lighttpd.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
@@ -67,9 +68,9 @@ std::string ReadStore() {
   return s.str();
 }
 
-// Lets the event loop run until `done` holds, for at most five seconds.
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
+// Lets the event loop run until `done` holds, for at most `seconds`.
+bool WaitFor(const std::function<bool()>& done, int seconds = 5) {
+  for (int i = 0; i < seconds * 100 && !done(); ++i) QTest::qWait(10);
   return done();
 }
 
@@ -1013,6 +1014,49 @@ TEST_F(MainFrameTest, CopyInTheStripsHeadersTakesTheirSelection) {
   server.selectAll();
   Key(Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), server.selectedText());
+}
+
+// php-cgi runs a script in the Run pane with the server's whole environment on and nothing
+// added by hand, and prints what it prints under lighttpd for the same address. The address
+// goes on past the script's name, typed into the address bar with the Server pane current: the
+// derived address never does.
+TEST_F(MainFrameTest, PhpCgiRunsInTheRunPaneAsUnderTheServer) {
+  test::Lighttpd server;
+  const std::string script = server.WriteFile(
+      "php/t.php",
+      "#!/usr/bin/php-cgi\n<?php\n"
+      "echo 'a=', $_POST['a'] ?? '-', ' b=', $_POST['b'] ?? '-', ' q=', $_GET['q'] ?? '-',\n"
+      "  ' info=', $_SERVER['PATH_INFO'] ?? '-', ' self=', $_SERVER['PHP_SELF'], \"\\n\";\n");
+  net::ServerRequestLimits limits;
+  limits.nConnectPort = server.Port();
+  Ws().SetServerRequestLimits(limits);
+  frame->SettingPane().SetFieldText(IDC_SET_ROOTDIR, server.DocRoot());
+  frame->SettingPane().SetFieldText(IDC_SET_SERVER, "localhost");
+  frame->SettingPane().SetFieldText(IDC_SET_COMMAND, "/usr/bin/php-cgi");
+  frame->SettingPane().SetFieldText(IDC_SET_METHOD, "POST");
+  frame->SettingPane().SetFieldText(IDC_SET_STREAM, "a=1\r\nb=2");
+  frame->SettingPane().SetFieldText(IDC_SET_OPTION, "a=1&b=2");  // the Server pane's body
+  frame->SettingPane().SetFieldText(IDC_SET_CGIENV, "1");
+  ASSERT_TRUE(Ws().OpenFile(script));
+  ASSERT_EQ(Field(IDC_SET_URL), "localhost/php/t.php");
+
+  const std::string expected =
+      "a=1 b=2 q=5 info=/extra/p x self=/php/t.php/extra/p x\r\n";
+  frame->OnCommand(ID_SELECT_SERVER);
+  frame->AddressBar().Edit().setFocus();
+  frame->AddressBar().Edit().setText("localhost/php/t.php/extra/p x?q=5");
+  QTest::keyClick(&frame->AddressBar().Edit(), Qt::Key_Return);
+  EXPECT_EQ(Field(IDC_SET_URL), "localhost/php/t.php/extra/p x?q=5");
+  // Processes start slowly on a busy machine.
+  ASSERT_TRUE(WaitFor([&] { return Ws().ServerPane().GetWholeText() == expected; }, 30))
+      << Ws().ServerPane().GetWholeText();
+
+  exec::CThreadCommand& thread = Ws().CommandThread();
+  const uint64_t before = thread.CompletedRuns();
+  frame->OnCommand(ID_SELECT_COMMAND);
+  ASSERT_TRUE(WaitFor([&] { return thread.CompletedRuns() > before; }, 30));
+  EXPECT_EQ(Ws().CommandPane().GetWholeText(),
+            "Content-type: text/html; charset=UTF-8\r\n\r\n" + expected);
 }
 
 }  // namespace

@@ -332,7 +332,7 @@ TEST_F(SettingDlgTest, LeavingTheExtraVariablesNamesTheBadLines) {
   EXPECT_TRUE(leave("A=1\r\n\r\nHTTP_COOKIE=x").empty());
   const auto shown = leave("A=1\r\nNO EQUALS\r\nHTTP_=x");
   ASSERT_EQ(shown.size(), 1u);
-  const std::string text = platform::Cp932ToUtf8(shown[0].text);
+  const std::string& text = shown[0].text;
   EXPECT_NE(text.find("2 行目「NO EQUALS」"), std::string::npos) << text;
   EXPECT_NE(text.find("3 行目「HTTP_=x」"), std::string::npos) << text;
   EXPECT_EQ(text.find("1 行目"), std::string::npos) << text;

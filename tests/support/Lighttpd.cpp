@@ -78,7 +78,8 @@ Lighttpd::Lighttpd() {
       << "server.upload-dirs = (\"" << m_dir.Path().string() << "\")\n"
       << "index-file.names = (\"index.html\")\n"
       << "mimetype.assign = (\".html\" => \"text/html\", \".txt\" => \"text/plain\")\n"
-      << "cgi.assign = (\".cgi\" => \"/usr/bin/perl\", \".pl\" => \"/usr/bin/perl\")\n"
+      << "cgi.assign = (\".cgi\" => \"/usr/bin/perl\", \".pl\" => \"/usr/bin/perl\",\n"
+      << "              \".php\" => \"/usr/bin/php-cgi\")\n"
       // A script's answer goes to the client as fast as the client reads it, never buffered
       // whole in temporary files (an answer without end would fill the disk).
       << "server.stream-response-body = 2\n"
@@ -164,6 +165,36 @@ std::string Lighttpd::WriteFile(const std::string& relPath, const std::string& b
   }
   chmod(p.c_str(), 0755);
   return p.string();
+}
+
+std::string Lighttpd::Fetch(const std::string& request) const {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) throw std::runtime_error("no socket for a request to lighttpd");
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(m_port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    throw std::runtime_error("lighttpd refuses a connection");
+  }
+  for (size_t sent = 0; sent < request.size();) {
+    const ssize_t n = write(s, request.data() + sent, request.size() - sent);
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  // The answer ends when the server closes the connection (the request asks it to).
+  std::string answer;
+  for (int i = 0; i < 1000; ++i) {  // 10 s
+    pollfd p = {s, POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(s, buf, sizeof buf);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  close(s);
+  return answer;
 }
 
 std::string Lighttpd::EchoScript(const std::string& recordPath) {

@@ -1,4 +1,5 @@
-// A real web server for the tests: lighttpd with mod_cgi on 127.0.0.1, with its own
+// A real web server for the tests: lighttpd with mod_cgi on 127.0.0.1 (.cgi and .pl by perl,
+// .php by php-cgi), with its own
 // configuration, document root and logs in a temporary folder. It listens on port 80 when this
 // process may have it, otherwise on a free port (a user who is not root, the port taken): the
 // Server pane's requests then reach it through their connect port (net::ServerRequestLimits),
@@ -28,6 +29,10 @@ class Lighttpd {
   std::string Address(const std::string& host = "127.0.0.1") const;
   // Writes a file below the document root (folders made as needed); scripts get mode 0755.
   std::string WriteFile(const std::string& relPath, const std::string& bytes) const;
+  // Sends `request` to the server exactly as given (a client's own request, byte for byte) and
+  // returns the whole answer, headers included; waits at most 10 s. Throws std::runtime_error
+  // when the server cannot be reached.
+  std::string Fetch(const std::string& request) const;
   // A Perl CGI that records what it received (method, query, content type and length, body)
   // into `recordPath` and echoes it as text/plain.
   static std::string EchoScript(const std::string& recordPath);

@@ -111,6 +111,40 @@ TEST_F(RecentFileListTest, EntriesPersistAsFileValuesInTheRecentSubkey) {
   EXPECT_EQ(Entries(small), (std::vector<std::string>{japanese}));
 }
 
+// Two windows on one store: the one that writes last puts its own files first, then the
+// store's in their order, up to its capacity; what either removed stays removed.
+TEST_F(RecentFileListTest, AWriteJoinsTheStoresListAsAnotherWindowLeftIt) {
+  {
+    CRecentFileList seed = Make(4);
+    for (const char* path : {"/s3", "/s2", "/s1"}) seed.Add(path);
+    ASSERT_TRUE(seed.WriteList());
+  }
+  CRecentFileList a = Make(4);
+  CRecentFileList b = Make(4);
+  a.ReadList();
+  b.ReadList();
+  a.Add("/a");
+  a.Remove(2);  // "/s2"
+  b.Add("/b1");
+  b.Add("/b2");
+  ASSERT_TRUE(a.WriteList());
+  ASSERT_TRUE(b.WriteList());
+  CRecentFileList c = Make(4);
+  c.ReadList();
+  EXPECT_EQ(Entries(c), (std::vector<std::string>{"/b2", "/b1", "/a", "/s1"}));
+
+  CRecentFileList d = Make(4);
+  d.ReadList();
+  c.Remove(2);  // "/a", which d still shows
+  d.Add("/d");
+  d.Add("/b1");  // opened again: first
+  ASSERT_TRUE(d.WriteList());
+  ASSERT_TRUE(c.WriteList());
+  CRecentFileList back = Make(4);
+  back.ReadList();
+  EXPECT_EQ(Entries(back), (std::vector<std::string>{"/b1", "/d", "/b2"}));
+}
+
 TEST_F(RecentFileListTest, ReadListSkipsGapsAndTakesLongPaths) {
   const std::string longPath = "/" + std::string(400, 'd') + "/x.pl";
   {

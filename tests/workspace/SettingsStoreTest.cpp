@@ -413,4 +413,60 @@ TEST_F(SettingsStoreTest, TheServersEnvironmentAndTheExtraVariables) {
   }
 }
 
+
+// Two windows on one store: each close writes what that window changed since its load, and
+// fills in what the store lacks; what only the other changed stays, whichever closes last.
+TEST_F(SettingsStoreTest, TwoWindowsWriteOnlyWhatEachChanged) {
+  WriteStore("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n"
+             "\"Command\"=\"/usr/bin/perl\"\n\"ShowTabBar\"=dword:10000000\n");
+  struct Window {
+    CStoreKey key;
+    WorkspaceSettings settings;
+    WorkspaceSettings loaded;
+    Panes panes;
+    BarVisibility bars;
+    BarVisibility loadedBars;
+  } a, b;
+  for (Window* w : {&a, &b}) {
+    workspace::LoadSettings(w->key, kKey, w->settings, w->panes);
+    w->loaded = workspace::HeldSettings(w->settings, w->panes);
+    ASSERT_TRUE(workspace::LoadBarVisibility(w->key, kKey, w->bars));
+    w->loadedBars = w->bars;
+    w->key.Close();
+  }
+  a.panes.fields[ids::IDC_SET_COMMAND] = "/usr/bin/perl -w";
+  a.settings.SplitServer = 1;
+  a.bars.ShowStatusBar = false;
+  b.panes.sizes[res::PANE_EDIT] = 20;
+  b.settings.DefaultExt = "cgi";
+  b.bars.ShowTabBar = false;
+  for (Window* w : {&a, &b}) {
+    ASSERT_TRUE(workspace::SaveSettings(w->key, kKey, w->settings, w->panes, &w->loaded));
+    ASSERT_TRUE(workspace::SaveBarVisibility(w->key, kKey, w->bars, &w->loadedBars));
+    ASSERT_TRUE(w->key.Close());
+  }
+
+  CStoreKey key;
+  ASSERT_TRUE(key.Create(kKey));
+  std::string text;
+  int32_t n = 0;
+  EXPECT_TRUE(key.QueryString("Command", text, SIZE_MAX) && text == "/usr/bin/perl -w") << text;
+  EXPECT_TRUE(key.QueryString("DefaultExt", text, SIZE_MAX) && text == "cgi") << text;
+  // The first close's new temporary file is the one kept.
+  EXPECT_TRUE(key.QueryString("TempPath", text, SIZE_MAX) && text == a.settings.TempPath)
+      << text;
+  EXPECT_TRUE(key.QueryDword("SplitServer", n) && n == 1) << n;
+  EXPECT_TRUE(key.QueryDword("FontSizeEditer", n) && n == 20) << n;
+  EXPECT_TRUE(key.QueryDword("WaitTime", n) && n == 2000) << n;
+  EXPECT_TRUE(key.QueryDword("ShowStatusBar", n) && n == 0) << n;
+  EXPECT_TRUE(key.QueryDword("ShowTabBar", n) && n == 0) << n;
+  EXPECT_TRUE(key.QueryDword("ShowToolBar", n) && n == 268435456) << n;
+  for (const char* name : {"", "RootDir", "Server", "CurrentDirectory", "FontName", "Stream",
+                           "FontSizeCommand", "FontSizeServer", "RecentFiles", "LeftMargin",
+                           "SplitCommand", "SplitBrowser", "DbClickEditGoLine",
+                           "CgiEnvironment", "ExtraEnvironment", "ShowAddressBar",
+                           "ShowBrowserBar"})
+    EXPECT_TRUE(key.QueryStringRaw(name, text)) << name;
+}
+
 }  // namespace

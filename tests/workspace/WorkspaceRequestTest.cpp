@@ -287,6 +287,63 @@ TEST_F(WorkspaceServerEnvironment, OnARunGetsWhatTheServerGivesTheSameScript) {
                        {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
                        {"QUERY_STRING", "a=1&b=2"},
                        {"REQUEST_METHOD", "GET"}}));
+  m_wnd->SetFieldText(ids::IDC_SET_METHOD, "POST");
+  EXPECT_EQ(Variables(RunText()), (std::map<std::string, std::string>{
+                                      {"CONTENT_LENGTH", "7"},
+                                      {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
+                                      {"REQUEST_METHOD", "POST"}}));
+}
+
+// The box on, side by side with lighttpd's own environment for the same script and the same
+// request as a browser sends it: GET, POST, and an address that goes on past the script's name
+// (which the derived address never does: the user types it into the address bar with the
+// Server or Browser pane current, which writes it into the URL field, as here). What is the
+// server's or the client's own is left out: the port and software, the client's port and
+// headers, the scheme and the server's address; and the CONTENT_LENGTH of 0 that lighttpd
+// gives a request without a body, where CGI/1.1 has none.
+TEST_F(WorkspaceServerEnvironment, WithTheBoxOnARunHasTheServersEnvironmentForTheAddress) {
+  const std::string script = m_server.WriteFile("cgi-bin/env.cgi", kEnvScript);
+  ASSERT_TRUE(m_wnd->OpenFile(script));
+  m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl");
+  m_wnd->SetFieldText(ids::IDC_SET_SERVER, "LocalHost");
+  m_wnd->SetFieldText(ids::IDC_SET_STREAM, "a=1\r\nb=2");
+  m_wnd->SetFieldText(ids::IDC_SET_CGIENV, "1");
+  ASSERT_EQ(m_wnd->GetFieldNative(ids::IDC_SET_URL), "LocalHost/cgi-bin/env.cgi");
+  const std::string get = " HTTP/1.1\r\nHost: LocalHost\r\nConnection: close\r\n\r\n";
+  const std::string post =
+      " HTTP/1.1\r\nHost: LocalHost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Content-Length: 7\r\nConnection: close\r\n\r\na=1&b=2";
+  struct Case {
+    const char* method;
+    std::string address;  // the URL field
+    std::string request;  // the same request from a browser
+  } cases[] = {
+      {"GET", "LocalHost/cgi-bin/env.cgi", "GET /cgi-bin/env.cgi?a=1&b=2" + get},
+      {"POST", "LocalHost/cgi-bin/env.cgi", "POST /cgi-bin/env.cgi" + post},
+      {"GET", "LocalHost/cgi-bin/env.cgi/extra/p x", "GET /cgi-bin/env.cgi/extra/p%20x?a=1&b=2" + get},
+      {"GET", "LocalHost/cgi-bin/env.cgi?x=%41", "GET /cgi-bin/env.cgi?x=%41&a=1&b=2" + get},
+      {"POST", "LocalHost/cgi-bin/env.cgi/日本/x.txt?q=%41",
+       "POST /cgi-bin/env.cgi/%E6%97%A5%E6%9C%AC/x.txt?q=%41" + post},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    m_wnd->SetFieldText(ids::IDC_SET_METHOD, c.method);
+    m_wnd->SetFieldNative(ids::IDC_SET_URL, c.address);
+    auto run = Variables(RunText());
+    const std::string answer = m_server.Fetch(c.request);
+    ASSERT_NE(answer.find("\r\n\r\n"), std::string::npos) << answer;
+    auto served = Variables(answer.substr(answer.find("\r\n\r\n") + 4));
+    ASSERT_EQ(served.count("GATEWAY_INTERFACE"), 1u) << answer;
+    for (const char* own : {"SERVER_PORT", "SERVER_SOFTWARE", "REMOTE_PORT", "REQUEST_SCHEME",
+                            "SERVER_ADDR", "HTTP_CONTENT_LENGTH", "HTTP_CONNECTION"})
+      served.erase(own);
+    if (std::string(c.method) == "GET") {
+      EXPECT_EQ(served["CONTENT_LENGTH"], "0");
+      served.erase("CONTENT_LENGTH");
+    }
+    for (const char* own : {"SERVER_PORT", "SERVER_SOFTWARE", "PATH"}) run.erase(own);
+    EXPECT_EQ(run, served);
+  }
 }
 
 // The extra variables reach every run, one named like a variable of the block taking its

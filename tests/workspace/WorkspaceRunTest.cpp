@@ -11,6 +11,8 @@
 #include "editor/PaneStrip.h"
 #include "exec/ThreadCommand.h"
 #include "platform/TextCodec.h"
+#include "shell/SettingDlg.h"
+#include "support/Iconv.h"
 #include "workspace/WorkspaceFixture.h"
 
 namespace {
@@ -428,6 +430,53 @@ TEST_F(WorkspaceRun, OutputShowsWhileTheScriptSleepsAndTheStripAtItsEnd) {
   EXPECT_EQ(strip->Report().kind, editor::StripReport::Kind::Exited);
   EXPECT_EQ(strip->Report().nCode, 3);
   EXPECT_TRUE(strip->isVisible());
+}
+
+// Leaving the extra variables with refused lines names them in Japanese whatever the script's
+// code: the message's own texts as written, each line as the script's code holds it (what a
+// run of that script gets), each with why, the line without '=' included.
+TEST_F(WorkspaceRun, TheRefusedLinesMessageReadsInJapaneseForEveryScriptsCode) {
+  struct Case {
+    const char* name;
+    std::string script;
+    int code;
+    const char* beyondCp932;  // how the line with a character CP932 lacks is shown
+  } cases[] = {
+      {"ascii.cgi", "print 1;\n", ids::CHARSET_ASCII, "X?=1"},
+      {"utf8.cgi", "# 日本語のスクリプト\n", ids::CHARSET_UTF8, "X😀=1"},
+      {"sjis.cgi", Sj("# 日本語のスクリプト\n"), ids::CHARSET_SJIS, "X?=1"},
+      {"euc.cgi", test::Euc("# 日本語のスクリプト\n"), ids::CHARSET_EUC, "X?=1"},
+  };
+  const std::string badName = "\r\n　名前に使えるのは英字、数字、_ だけで、数字では始められません。";
+  auto* pane = dynamic_cast<shell::CSettingDlg*>(&m_wnd->SettingPane());
+  ASSERT_NE(pane, nullptr);
+  QWidget* field = pane->Control(ids::IDC_SET_EXTRAENV);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write(c.name, c.script)));
+    ASSERT_EQ(m_wnd->FileCharSet(), c.code);
+    m_wnd->SetFieldNative(ids::IDC_SET_EXTRAENV,
+                          "A=1\r\nNO EQUALS\r\n1BAD=x\r\n名前=値\r\nX😀=1\r\nHTTP_HOST=h");
+    m_wnd->SelectPane(m_wnd->Pane(PANE_SETTING));
+    QApplication::setActiveWindow(m_wnd.get());
+    field->setFocus(Qt::OtherFocusReason);
+    test::Prompts().Clear();
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(Pump([] { return !test::Prompts().Messages().empty(); }));
+    const std::vector<test::ShownMessage> shown = test::Prompts().Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              "追加の環境変数に使えない行があります。これらの行は実行にもリクエストにも使われません。\r\n"
+              "\r\n2 行目「NO EQUALS」\r\n　「名前=値」の形ではありません (= がありません)。"
+              "\r\n3 行目「1BAD=x」" + badName +
+              "\r\n4 行目「名前=値」" + badName +
+              "\r\n5 行目「" + c.beyondCp932 + "」" + badName +
+              "\r\n\r\n次の行はリクエストヘッダーとしては送られません。実行の環境変数には使われます。\r\n"
+              "\r\n6 行目「HTTP_HOST=h」\r\n　リクエストの長さや接続を決めるヘッダー (Host、"
+              "Content-Length、Transfer-Encoding、Connection、Upgrade、TE、Trailer、Expect、"
+              "Keep-Alive、Proxy- で始まるもの) は送れません。");
+    EXPECT_EQ(shown[0].caption, "Morvane");
+  }
 }
 
 }  // namespace
