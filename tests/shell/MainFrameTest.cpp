@@ -1042,7 +1042,12 @@ TEST_F(MainFrameTest, PhpCgiRunsInTheRunPaneAsUnderTheServer) {
 
   const std::string expected =
       "a=1 b=2 q=5 info=/extra/p x self=/php/t.php/extra/p x\r\n";
+  // Showing the Server pane asks for the derived address. Parallel requests leave the pane with
+  // whichever ends last, so that one is waited for before the typed address is asked.
   frame->OnCommand(ID_SELECT_SERVER);
+  ASSERT_TRUE(WaitFor([&] {
+    return Ws().ServerPane().GetWholeText() == "a=1 b=2 q=- info=- self=/php/t.php\r\n";
+  }, 30)) << Ws().ServerPane().GetWholeText();
   frame->AddressBar().Edit().setFocus();
   frame->AddressBar().Edit().setText("localhost/php/t.php/extra/p x?q=5");
   QTest::keyClick(&frame->AddressBar().Edit(), Qt::Key_Return);
