@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "exec/CharCode.h"
-#include "exec/EucConverter.h"
-#include "platform/TextCodec.h"
+#include "codec/CharCode.h"
+#include "codec/EucConverter.h"
+#include "codec/TextCodec.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr size_t kSize = 50u << 20;
 // A Perl CGI script with Japanese comments and messages, repeated to 50 MB (Shift_JIS).
 const std::string& SjisText() {
   static const std::string text = [] {
-    const std::string lines = platform::Utf8ToCp932(
+    const std::string lines = codec::Utf8ToCp932(
         "#!/usr/bin/perl\r\n"
         "# フォームの内容を受け取って確認画面を表示する\r\n"
         "use strict;\r\nuse warnings;\r\nuse CGI;\r\n"
@@ -49,7 +49,7 @@ const std::string& SjisText() {
 const std::string& EucText() {
   static const std::string text = [] {
     std::string t = SjisText();
-    exec::SjisToEucBuffer(t.data(), static_cast<int>(t.size()));
+    codec::SjisToEucBuffer(t.data(), static_cast<int>(t.size()));
     return t;
   }();
   return text;
@@ -61,7 +61,7 @@ unsigned char NaiveEucToSjis(char* bytes, int count) {
   for (int i = 0; i < count; ++i) {
     if (p[i] < 0x81 || p[i] == 0xFF) continue;
     if (i + 1 == count) return p[i];
-    exec::EucToSjisPair(p[i], p[i + 1]);
+    codec::EucToSjisPair(p[i], p[i + 1]);
     ++i;
   }
   return 0;
@@ -81,10 +81,10 @@ void RunInPlace(benchmark::State& state, const std::string& source, Fn fn) {
 }
 
 void BM_EucToSjisBuffer(benchmark::State& state) {
-  RunInPlace(state, EucText(), exec::EucToSjisBuffer);
+  RunInPlace(state, EucText(), codec::EucToSjisBuffer);
 }
 void BM_SjisToEucBuffer(benchmark::State& state) {
-  RunInPlace(state, SjisText(), exec::SjisToEucBuffer);
+  RunInPlace(state, SjisText(), codec::SjisToEucBuffer);
 }
 void BM_NaiveEucToSjis(benchmark::State& state) { RunInPlace(state, EucText(), NaiveEucToSjis); }
 
@@ -121,12 +121,12 @@ void BM_IconvEucToSjis(benchmark::State& state) {
 
 // The streaming converter in blocks of 4096 bytes, as the block writer and the Run pane use it.
 void RunStream(benchmark::State& state, const std::string& source,
-               exec::CEucConverter::Direction direction) {
+               codec::CEucConverter::Direction direction) {
   std::string out;
   out.reserve(2 * source.size() + 16);
   for (auto _ : state) {
     out.clear();
-    exec::CEucConverter converter(direction);
+    codec::CEucConverter converter(direction);
     for (size_t pos = 0; pos < source.size(); pos += 4096)
       converter.Convert(source.data() + pos, std::min<size_t>(4096, source.size() - pos), out);
     converter.Finish(out);
@@ -137,14 +137,14 @@ void RunStream(benchmark::State& state, const std::string& source,
 }
 
 void BM_EucConverterFromEuc(benchmark::State& state) {
-  RunStream(state, EucText(), exec::CEucConverter::FromEuc);
+  RunStream(state, EucText(), codec::CEucConverter::FromEuc);
 }
 void BM_EucConverterToEuc(benchmark::State& state) {
-  RunStream(state, SjisText(), exec::CEucConverter::ToEuc);
+  RunStream(state, SjisText(), codec::CEucConverter::ToEuc);
 }
 void BM_EucToSjisInPlace(benchmark::State& state) {
   RunInPlace(state, EucText(), [](char* bytes, int count) {
-    return exec::EucToSjisInPlace(bytes, static_cast<size_t>(count));
+    return codec::EucToSjisInPlace(bytes, static_cast<size_t>(count));
   });
 }
 

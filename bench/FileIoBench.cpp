@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/TextCodec.h"
 #include "BenchIconv.h"
+#include "codec/TextCodec.h"
 #include "workspace/BlockReader.h"
 #include "workspace/BlockWriter.h"
 #include "workspace/SafeFileWriter.h"
@@ -33,7 +33,7 @@ struct Data {
   Data() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
     dir = mkdtemp(tmpl.data());
-    std::string line = platform::Utf8ToCp932("print \"漢字とかなのまじった行です\"; # comment 123\r\n");
+    std::string line = codec::Utf8ToCp932("print \"漢字とかなのまじった行です\"; # comment 123\r\n");
     while (sjisCrlf.size() < kSize) sjisCrlf += line;
     std::string lf = sjisCrlf;
     lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
@@ -55,7 +55,7 @@ void BM_ReadBlockReaderEuc(benchmark::State& state) {
   D();  // the test file is made before the clock runs
   std::string text;
   for (auto _ : state) {
-    workspace::CBlockReader reader(2);
+    workspace::CBlockReader reader(codec::CharSet::Euc);
     reader.Open(D().eucPath);
     text.clear();
     char block[kBlock];
@@ -84,7 +84,7 @@ void BM_WriteBlockWriterSafeEuc(benchmark::State& state) {
   for (auto _ : state) {
     workspace::CSafeFileWriter file;
     file.Open(path);
-    workspace::CBlockWriter writer(2, file.Sink());
+    workspace::CBlockWriter writer(codec::CharSet::Euc, file.Sink());
     for (size_t pos = 0; pos < text.size();) {
       int n = static_cast<int>(std::min<size_t>(kBlock, text.size() - pos));
       pos += static_cast<size_t>(writer.Write(text.data() + pos, n));

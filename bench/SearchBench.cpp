@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "SjisScript.h"
+#include "codec/TextCodec.h"
 #include "editor/ScriptEdit.h"
 #include "editor/SearchText.h"
-#include "SjisScript.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 
 namespace {
@@ -120,7 +120,7 @@ BENCHMARK(BM_FindAll_Reference_WidgetSearch)->Unit(benchmark::kMillisecond);
 // Replacing all over the widget's bytes: the rules (never inside a character) against a plain
 // replace loop and a plain count of the same text.
 void BM_ReplaceAll_Ours(benchmark::State& state) {
-  static const std::string text = platform::Cp932ToUtf8(TenMegabytes());
+  static const std::string text = codec::Cp932ToUtf8(TenMegabytes());
   int n = 0;
   for (auto _ : state) {
     std::string out = editor::ReplaceAllUtf8(text, "param", "PARAMETER", &n);

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace bench {
 
 // About `bytes` bytes of it.
 inline std::string SjisScript(size_t bytes) {
-  const std::string block = platform::Utf8ToCp932(
+  const std::string block = codec::Utf8ToCp932(
       "my $value = $q->param('name');  # 入力された名前を受け取る\r\n"
       "print \"<p>こんにちは、$value さん</p>\\n\";\r\n"
       "foreach my $key (sort keys %ENV) { print \"$key=$ENV{$key}\\n\"; }\r\n"

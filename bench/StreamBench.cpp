@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "codec/TextCodec.h"
+#include "codec/WidgetText.h"
 #include "editor/ScriptEdit.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 
 namespace {
 
 const std::string& FiftyMegabytes() {
   static const std::string text = [] {
-    const std::string block = platform::Utf8ToCp932(
+    const std::string block = codec::Utf8ToCp932(
         "my $value = $q->param('name');  # 入力された名前を受け取る\r\n"
         "print \"<p>こんにちは、$value さん</p>\\n\";\r\n"
         "\tforeach my $key (sort keys %ENV) { print \"$key=$ENV{$key}\\n\"; }\r\n");
@@ -42,7 +43,7 @@ BENCHMARK(BM_StreamIn_EditPane)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Reference_SetPlainText(benchmark::State& state) {
   const std::string& bytes = FiftyMegabytes();
-  const QString text = QString::fromStdU16String(platform::Cp932ToUtf16(bytes));
+  const QString text = QString::fromStdU16String(codec::Cp932ToUtf16(bytes));
   QPlainTextEdit edit;
   edit.setLineWrapMode(QPlainTextEdit::NoWrap);
   for (auto _ : state) edit.setPlainText(text);
@@ -54,7 +55,7 @@ BENCHMARK(BM_Reference_SetPlainText)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_Reference_ConversionOnly(benchmark::State& state) {
   const std::string& bytes = FiftyMegabytes();
   for (auto _ : state) {
-    std::string text = editor::CTextWidget::ToWidget(bytes);
+    std::string text = codec::ToWidget(bytes);
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

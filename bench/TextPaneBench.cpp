@@ -42,9 +42,9 @@
 #include <string>
 
 #include "BenchIconv.h"
-#include "platform/Prompts.h"
 #include "SjisScript.h"
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
+#include "platform/Prompts.h"
 #include "res/Ids.h"
 #include "shell/CgiApp.h"
 #include "shell/MainFrame.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "exec/EucConverter.h"
+#include "codec/EucConverter.h"
 #include "workspace/BlockReader.h"
 
 namespace {
@@ -34,7 +34,7 @@ class MemoryFile {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const int code = data[0] & 1 ? 2 : 3;
+  const codec::CharSet code = data[0] & 1 ? codec::CharSet::Euc : codec::CharSet::Sjis;
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   const MemoryFile file(bytes);
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n == 0) break;
     read.append(buffer.get(), static_cast<size_t>(n));
   }
-  FUZZ_CHECK(read == (code == 2 ? exec::EucToSjis(bytes) : bytes));
+  FUZZ_CHECK(read == (code == codec::CharSet::Euc ? codec::EucToSjis(bytes) : bytes));
   FUZZ_CHECK(reader.Read(nullptr, 0) == 0 && reader.ErrorCode() == 0);
   return 0;
 }

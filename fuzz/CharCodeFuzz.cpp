@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "exec/CharCode.h"
+#include "codec/CharCode.h"
 #include "platform/FsText.h"
 
 namespace {
@@ -47,20 +47,22 @@ void CheckBuffer(const std::string& text) {
 void CheckString(const std::string& text) {
   const std::string prefix = text.substr(0, text.find('\0'));
   std::string expected = prefix;
-  const unsigned char left = PlainBuffer<exec::EucToSjisPair>(expected);
+  const unsigned char left = PlainBuffer<codec::EucToSjisPair>(expected);
   auto p = Copy(prefix, true);
-  FUZZ_CHECK(exec::EucToSjisString(p.get()) == left);
+  FUZZ_CHECK(codec::EucToSjisString(p.get()) == left);
   FUZZ_CHECK(std::string_view(p.get(), prefix.size()) == expected);
 }
 
 void CheckDetect(const std::string& text) {
   auto counted = Copy(text, false);
-  const int set = exec::DetectCharSet(counted.get(), text.size());
-  FUZZ_CHECK(set == 2 || set == 3 || set == 4);
+  const codec::CharSet set = codec::DetectCharSet(counted.get(), text.size());
+  FUZZ_CHECK(set == codec::CharSet::Euc || set == codec::CharSet::Sjis ||
+             set == codec::CharSet::Ascii);
   auto terminated = Copy(text, true);
-  FUZZ_CHECK(exec::DetectCharSet(terminated.get()) == set);
+  FUZZ_CHECK(codec::DetectCharSet(terminated.get()) == set);
   // A decided set stays decided whatever follows.
-  if (set != 4) FUZZ_CHECK(exec::DetectCharSet((text + "\x81\x40").c_str(), text.size() + 2) == set);
+  if (set != codec::CharSet::Ascii)
+    FUZZ_CHECK(codec::DetectCharSet((text + "\x81\x40").c_str(), text.size() + 2) == set);
 }
 
 void CheckPairs(const std::string& text) {
@@ -70,15 +72,15 @@ void CheckPairs(const std::string& text) {
     const unsigned char lead = static_cast<unsigned char>(b1 % 62 < 31 ? 0x81 + b1 % 31 : 0xE0 + b1 % 16);
     const unsigned char trail = static_cast<unsigned char>(0x40 + b2 % 188 + (b2 % 188 >= 0x3F));
     unsigned char s1 = lead, s2 = trail;
-    exec::SjisToEucPair(s1, s2);
+    codec::SjisToEucPair(s1, s2);
     FUZZ_CHECK(s1 >= 0xA1 && s1 <= 0xFE && s2 >= 0xA1 && s2 <= 0xFE);
-    exec::EucToSjisPair(s1, s2);
+    codec::EucToSjisPair(s1, s2);
     FUZZ_CHECK(s1 == lead && s2 == trail);
   }
 }
 
 void CheckUrlEncode(const std::string& text) {
-  const std::string encoded = exec::UrlEncode(text);
+  const std::string encoded = codec::UrlEncode(text);
   for (size_t i = 0; i < encoded.size(); ++i) {
     const char c = encoded[i];
     const bool kept = (c >= 0x30 && c <= 0x3F) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -97,16 +99,16 @@ void CheckUrlEncode(const std::string& text) {
   const std::string prefix = text.substr(0, text.find('\0'));
   auto source = Copy(prefix, true);
   auto destination = std::make_unique<char[]>(3 * prefix.size() + 1);
-  exec::UrlEncode(source.get(), destination.get());
-  FUZZ_CHECK(destination.get() == exec::UrlEncode(prefix));
+  codec::UrlEncode(source.get(), destination.get());
+  FUZZ_CHECK(destination.get() == codec::UrlEncode(prefix));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  CheckBuffer<exec::EucToSjisBuffer, exec::EucToSjisPair>(text);
-  CheckBuffer<exec::SjisToEucBuffer, exec::SjisToEucPair>(text);
+  CheckBuffer<codec::EucToSjisBuffer, codec::EucToSjisPair>(text);
+  CheckBuffer<codec::SjisToEucBuffer, codec::SjisToEucPair>(text);
   CheckString(text);
   CheckDetect(text);
   CheckPairs(text);

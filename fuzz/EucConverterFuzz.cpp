@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "exec/CharCode.h"
-#include "exec/EucConverter.h"
+#include "codec/CharCode.h"
+#include "codec/EucConverter.h"
 
 namespace {
 
-using exec::CEucConverter;
+using codec::CEucConverter;
 
 bool IsEuc(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
 bool IsKana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
@@ -39,7 +39,7 @@ std::string PlainFromEuc(std::string_view s) {
         continue;
       }
       unsigned char c1 = b, c2 = at(i + 1);
-      exec::EucToSjisPair(c1, c2);
+      codec::EucToSjisPair(c1, c2);
       out += static_cast<char>(c1);
       out += static_cast<char>(c2);
       i += 2;
@@ -95,7 +95,7 @@ std::string PlainToEuc(std::string_view s) {
         continue;
       }
       unsigned char s1 = b, s2 = at(i + 1);
-      exec::SjisToEucPair(s1, s2);
+      codec::SjisToEucPair(s1, s2);
       out += static_cast<char>(s1);
       out += static_cast<char>(s2);
       i += 2;
@@ -151,7 +151,7 @@ std::string Regular(std::string_view s, bool euc) {
       const unsigned cell = (i + 1 < s.size() ? static_cast<unsigned char>(s[++i]) : 0) % 94;
       unsigned char c1 = static_cast<unsigned char>(0xA1 + row);
       unsigned char c2 = static_cast<unsigned char>(0xA1 + cell);
-      if (!euc) exec::EucToSjisPair(c1, c2);
+      if (!euc) codec::EucToSjisPair(c1, c2);
       out += static_cast<char>(c1);
       out += static_cast<char>(c2);
     }
@@ -169,11 +169,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(InBlocks(direction, text, data[0]) == whole);
   if (direction == CEucConverter::FromEuc) {
     FUZZ_CHECK(whole == PlainFromEuc(text));
-    FUZZ_CHECK(exec::EucToSjis(text) == whole);
+    FUZZ_CHECK(codec::EucToSjis(text) == whole);
     FUZZ_CHECK(whole.size() <= text.size());
   } else {
     FUZZ_CHECK(whole == PlainToEuc(text));
-    FUZZ_CHECK(exec::SjisToEuc(text) == whole);
+    FUZZ_CHECK(codec::SjisToEuc(text) == whole);
   }
   const std::string sjis = Regular(text, false);
   const std::string euc = Regular(text, true);

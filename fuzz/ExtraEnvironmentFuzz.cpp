@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "codec/TextCodec.h"
 #include "exec/ExtraEnvironment.h"
-#include "platform/TextCodec.h"
 
 namespace {
 
@@ -83,8 +83,8 @@ void CheckParse(const std::string& text) {
   FUZZ_CHECK(refused == env.refused.size());
   FUZZ_CHECK(env.entries == entries);
   // A refused line of any bytes can be shown, in either code, and the message is UTF-8.
-  for (const exec::LineCode code : {exec::LineCode::Cp932, exec::LineCode::Utf8})
-    FUZZ_CHECK(platform::IsValidUtf8(exec::DescribeRefused(env.refused, code)));
+  for (const codec::TextCode code : {codec::TextCode::Cp932, codec::TextCode::Utf8})
+    FUZZ_CHECK(codec::IsValidUtf8(exec::DescribeRefused(env.refused, code)));
 
   std::string written;
   for (const exec::EnvEntry& e : env.entries) written += e.strName + "=" + e.strValue + "\r\n";

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "codec/TextCodec.h"
 #include "platform/FsText.h"
-#include "platform/TextCodec.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void CheckBytes(std::string_view bytes) {
       escaped = true;
     }
   }
-  FUZZ_CHECK(escaped == !platform::IsValidUtf8(bytes));
+  FUZZ_CHECK(escaped == !codec::IsValidUtf8(bytes));
 }
 
 void CheckUnits(std::u16string_view text) {
@@ -41,7 +41,7 @@ void CheckUnits(std::u16string_view text) {
     else if (text[i] >= 0xD800 && text[i] <= 0xDFFF)
       lone = true;
   }
-  if (!lone) FUZZ_CHECK(platform::IsValidUtf8(bytes) && platform::FsToUtf16(bytes) == text);
+  if (!lone) FUZZ_CHECK(codec::IsValidUtf8(bytes) && platform::FsToUtf16(bytes) == text);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "FuzzCheck.h"
+#include "codec/TextCodec.h"
 #include "platform/RegFormat.h"
-#include "platform/TextCodec.h"
 #include "platform/UserStore.h"
 
 namespace {
@@ -113,14 +113,14 @@ void CheckSession(const std::string& file, fuzz::Input& in) {
     return;
   }
   const std::string section =
-      platform::FoldedRegName(platform::RegSectionName(platform::Cp932ToUtf8(subKey)));
+      platform::FoldedRegName(platform::RegSectionName(codec::Cp932ToUtf8(subKey)));
   std::map<std::string, Data>& own = expected[section];
   FUZZ_CHECK(key.Create(subKey));
   if (!parsed) FUZZ_CHECK(ClearFolder(true) == file);  // nothing the user wrote is lost
   while (!in.Empty()) {
     const uint8_t op = in.Byte();
     const std::string name = in.Text();
-    const std::string folded = platform::FoldedRegName(platform::Cp932ToUtf8(name));
+    const std::string folded = platform::FoldedRegName(codec::Cp932ToUtf8(name));
     switch (op % 4) {
       case 0: {
         const std::string value = in.Text();
@@ -131,7 +131,7 @@ void CheckSession(const std::string& file, fuzz::Input& in) {
       case 1: {
         const std::string value = in.Text();
         FUZZ_CHECK(key.SetString(name, value));
-        own[folded] = {CStoreKey::kRegSz, platform::Cp932ToUtf8(value) + '\0'};
+        own[folded] = {CStoreKey::kRegSz, codec::Cp932ToUtf8(value) + '\0'};
         break;
       }
       case 2: {

@@ -2,36 +2,36 @@
 
 #include <string>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace editor {
 namespace {
 
 // `text` from `from` to `to`; empty (and `text` used as it is) when they are the same.
-bool Convert(std::string_view text, TextCode from, TextCode to, std::string& out) {
+bool Convert(std::string_view text, codec::TextCode from, codec::TextCode to, std::string& out) {
   if (from == to) return false;
-  if (from == TextCode::Cp932)
-    platform::AppendCp932AsUtf8(text, out);
+  if (from == codec::TextCode::Cp932)
+    codec::AppendCp932AsUtf8(text, out);
   else
-    platform::AppendUtf8AsCp932(text, out);
+    codec::AppendUtf8AsCp932(text, out);
   return true;
 }
 
 }  // namespace
 
-int IPaneText::SetTextIn(std::string_view text, TextCode code) {
+int IPaneText::SetTextIn(std::string_view text, codec::TextCode code) {
   std::string converted;
   if (Convert(text, code, PaneCode(), converted)) text = converted;
   return SetTextBytes(text.data(), static_cast<int>(text.size()));
 }
 
-int IPaneText::AppendTextIn(std::string_view text, TextCode code) {
+int IPaneText::AppendTextIn(std::string_view text, codec::TextCode code) {
   std::string converted;
   if (Convert(text, code, PaneCode(), converted)) text = converted;
   return AppendBytes(text.data(), static_cast<int>(text.size()));
 }
 
-int IPaneText::AppendOutputIn(std::string_view text, TextCode code, bool error) {
+int IPaneText::AppendOutputIn(std::string_view text, codec::TextCode code, bool error) {
   std::string converted;
   if (Convert(text, code, PaneCode(), converted)) text = converted;
   const int length = static_cast<int>(text.size());

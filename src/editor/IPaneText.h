@@ -23,15 +23,15 @@ class IPaneText {
   // pane can do so.
   virtual int AppendErrorBytes(const char* bytes, int length) { return AppendBytes(bytes, length); }
   // The code of the bytes the two operations above take.
-  virtual TextCode PaneCode() const { return TextCode::Cp932; }
+  virtual codec::TextCode PaneCode() const { return codec::TextCode::Cp932; }
 
   // The strip above the text (Run and Server panes): the report of the last run or answer, or
   // null while a new one is under way (the report shown is then out of date). A pane without
   // a strip ignores it.
   virtual void SetStrip(const StripReport* report) { (void)report; }
-  // A run's output as it comes, shown until the run's own text takes its place: the bytes
-  // replace the text (`replace`) or go at its end, drawn as standard error with `error`. A
-  // pane that does not show it ignores it.
+  // Text as it comes (a run's output, a server's answer), shown until the last text takes its
+  // place: the bytes replace the text (`replace`) or go at its end, drawn as standard error
+  // with `error`. A pane that does not show it ignores it.
   virtual void ShowLiveBytes(const char* bytes, int length, bool replace, bool error) {
     (void)bytes, (void)length, (void)replace, (void)error;
   }
@@ -42,10 +42,10 @@ class IPaneText {
   }
   // `text` in `code`, converted to the pane's code where the two differ (what CP932 cannot
   // hold becomes '?').
-  int SetTextIn(std::string_view text, TextCode code);
-  int AppendTextIn(std::string_view text, TextCode code);
+  int SetTextIn(std::string_view text, codec::TextCode code);
+  int AppendTextIn(std::string_view text, codec::TextCode code);
   // A run's output or (`error`) standard error in `code`, appended as AppendTextIn does.
-  int AppendOutputIn(std::string_view text, TextCode code, bool error);
+  int AppendOutputIn(std::string_view text, codec::TextCode code, bool error);
 };
 
 }  // namespace editor

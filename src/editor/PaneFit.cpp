@@ -3,33 +3,32 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/TextCodec.h"
+#include "codec/LeadByte.h"
+#include "codec/TextCodec.h"
 
 namespace editor {
 namespace {
 
-bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // Bytes of the character at `i` and the characters the pane counts for it: a CP932 lead byte
 // counts with the next one only where the conversion makes one character of the two; a UTF-8
 // character beyond U+FFFF counts two; a CR LF is one line break.
-size_t CharBytes(std::string_view text, size_t i, TextCode code, size_t& units) {
+size_t CharBytes(std::string_view text, size_t i, codec::TextCode code, size_t& units) {
   units = 1;
   const unsigned char b = static_cast<unsigned char>(text[i]);
   if (b == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
   if (b < 0x80) return 1;
-  if (code == TextCode::Utf8) {
+  if (code == codec::TextCode::Utf8) {
     char32_t cp = 0;
-    const size_t width = platform::Utf8CharAt(text, i, cp);
+    const size_t width = codec::Utf8CharAt(text, i, cp);
     if (width == 4) units = 2;
     return width == 0 ? 1 : width;
   }
-  if (i + 1 >= text.size() || !IsLead(b)) return 1;
-  return platform::Cp932ToUtf16(text.substr(i, 2)).size() == 1 ? 2 : 1;
+  if (i + 1 >= text.size() || !codec::IsCp932Lead(b)) return 1;
+  return codec::Cp932ToUtf16(text.substr(i, 2)).size() == 1 ? 2 : 1;
 }
 
 // Walks `text` up to `room` characters; returns the bytes taken and sets `chars`.
-size_t Walk(std::string_view text, size_t room, TextCode code, size_t& chars) {
+size_t Walk(std::string_view text, size_t room, codec::TextCode code, size_t& chars) {
   size_t i = 0;
   chars = 0;
   while (i < text.size()) {
@@ -44,14 +43,14 @@ size_t Walk(std::string_view text, size_t room, TextCode code, size_t& chars) {
 
 }  // namespace
 
-size_t PaneChars(std::string_view text, TextCode code) {
+size_t PaneChars(std::string_view text, codec::TextCode code) {
   size_t chars = 0;
   Walk(text, SIZE_MAX, code, chars);
   return chars;
 }
 
 size_t FitPaneText(const std::vector<std::string_view>& blocks,
-                   const std::vector<std::string_view>& after, size_t capacity, TextCode code) {
+                   const std::vector<std::string_view>& after, size_t capacity, codec::TextCode code) {
   size_t room = capacity;
   for (std::string_view line : after) room -= std::min(room, PaneChars(line));
   size_t bytes = 0;
@@ -65,13 +64,13 @@ size_t FitPaneText(const std::vector<std::string_view>& blocks,
   return bytes;
 }
 
-size_t PaneFitLength(std::string_view text, size_t chars, TextCode code) {
+size_t PaneFitLength(std::string_view text, size_t chars, codec::TextCode code) {
   size_t taken = 0;
   return Walk(text, chars, code, taken);
 }
 
 std::string FitWithLastLine(std::string_view text, std::string_view lastLine, size_t capacity,
-                            TextCode code) {
+                            codec::TextCode code) {
   const size_t need = PaneChars(lastLine, code) + 1;  // and a line break that may be added
   std::string out(
       text.substr(0, PaneFitLength(text, capacity > need ? capacity - need : 0, code)));

@@ -17,11 +17,11 @@ namespace editor {
 inline constexpr size_t kPaneCapacity = 32767;
 
 // Characters that `text`, taken in by one call, makes in a pane.
-size_t PaneChars(std::string_view text, TextCode code = TextCode::Cp932);
+size_t PaneChars(std::string_view text, codec::TextCode code = codec::TextCode::Cp932);
 
 // Bytes of the longest start of `text` that makes at most `chars` characters; it never ends
 // inside a character or between the CR and the LF of a line break.
-size_t PaneFitLength(std::string_view text, size_t chars, TextCode code = TextCode::Cp932);
+size_t PaneFitLength(std::string_view text, size_t chars, codec::TextCode code = codec::TextCode::Cp932);
 
 // How many bytes from the front of `blocks` (appended one call each, in this order, in `code`)
 // a pane of `capacity` characters shows so that `after` (the program's own lines, CP932,
@@ -29,12 +29,12 @@ size_t PaneFitLength(std::string_view text, size_t chars, TextCode code = TextCo
 // CR LF. All of their bytes when everything fits.
 size_t FitPaneText(const std::vector<std::string_view>& blocks,
                    const std::vector<std::string_view>& after, size_t capacity = kPaneCapacity,
-                   TextCode code = TextCode::Cp932);
+                   codec::TextCode code = codec::TextCode::Cp932);
 
 // `text`, cut where needed so that it and `lastLine` fit together into a pane of `capacity`
 // characters, then a line break where it has none at its end, then `lastLine`, which so
 // always stays visible. Both in `code`.
 std::string FitWithLastLine(std::string_view text, std::string_view lastLine,
-                            size_t capacity = kPaneCapacity, TextCode code = TextCode::Cp932);
+                            size_t capacity = kPaneCapacity, codec::TextCode code = codec::TextCode::Cp932);
 
 }  // namespace editor

@@ -1,6 +1,7 @@
 #include "editor/PaneStrip.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "res/Texts.h"
 
 namespace editor {
@@ -23,7 +24,7 @@ constexpr int kBadgeInset = 3;   // between a badge and the line's top and botto
 constexpr int kMaxHeaderLines = 12;
 
 QString Show(const std::string& cp932) {
-  return QString::fromStdU16String(platform::Cp932ToUtf16(cp932));
+  return QString::fromStdU16String(codec::Cp932ToUtf16(cp932));
 }
 
 double Luminance(const QColor& c) {
@@ -160,6 +161,10 @@ QString CPaneStrip::LineText() const {
 }
 
 bool CPaneStrip::CopyIfFocused(const QWidget* focus) {
+  if (focus && focus == this && m_bHasReport) {
+    QApplication::clipboard()->setText(LineText());
+    return true;
+  }
   if (!focus || !m_pHeaders || focus != m_pHeaders) return false;
   m_pHeaders->copy();
   return true;

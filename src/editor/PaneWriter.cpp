@@ -2,7 +2,7 @@
 
 namespace editor {
 
-bool CPaneWriter::Deliver(std::string_view text, TextCode code, bool append) {
+bool CPaneWriter::Deliver(std::string_view text, codec::TextCode code, bool append) {
   if (!m_gate || !m_pane) return false;
   return m_gate->Invoke([&] {
     if (append)
@@ -12,14 +12,14 @@ bool CPaneWriter::Deliver(std::string_view text, TextCode code, bool append) {
   });
 }
 
-bool CPaneWriter::SetText(const std::string& text) { return Deliver(text, TextCode::Cp932, false); }
+bool CPaneWriter::SetText(const std::string& text) { return Deliver(text, codec::TextCode::Cp932, false); }
 
 bool CPaneWriter::SetTextBytes(const char* bytes, size_t length) {
   return Deliver({bytes, length}, m_code, false);
 }
 
 bool CPaneWriter::AppendText(const std::string& text) {
-  return Deliver(text, TextCode::Cp932, true);
+  return Deliver(text, codec::TextCode::Cp932, true);
 }
 
 bool CPaneWriter::AppendBytes(const char* bytes, size_t length) {

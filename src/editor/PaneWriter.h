@@ -19,7 +19,7 @@ class CPaneWriter {
 
   // The code of the bytes that SetTextBytes and AppendBytes write (a run's output: UTF-8 for a
   // UTF-8 script). The pane gets them converted should its own code differ by then.
-  void SetCode(TextCode code) { m_code = code; }
+  void SetCode(codec::TextCode code) { m_code = code; }
 
   // Each returns false when the window is gone and nothing was written. SetText and AppendText
   // take the program's own texts (CP932); the pane gets them in its code.
@@ -38,11 +38,11 @@ class CPaneWriter {
   const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
 
  private:
-  bool Deliver(std::string_view text, TextCode code, bool append);
+  bool Deliver(std::string_view text, codec::TextCode code, bool append);
 
   std::shared_ptr<platform::CWindowGate> m_gate;
   IPaneText* m_pane = nullptr;  // touched only on the window thread, while the gate is open
-  TextCode m_code = TextCode::Cp932;
+  codec::TextCode m_code = codec::TextCode::Cp932;
 };
 
 }  // namespace editor

@@ -1,8 +1,8 @@
-// Positions in the text widget's UTF-8 text as the panes count them: UTF-16 units, a byte that
-// belongs to no character one. The text is seen as chunks of about kChunkBytes, each with its
-// count of units; an edit only marks the chunk it touches, which is counted again when a
-// position beyond its start is next asked for. A chunk starts on a byte that continues no
-// character, so that it counts the same whatever comes before it: no character crosses into it.
+// Positions in the text widget's UTF-8 text as the panes count them (codec/UnitCount.h). The
+// text is seen as chunks of about kChunkBytes, each with its count of units; an edit only marks
+// the chunk it touches, which is counted again when a position beyond its start is next asked
+// for. A chunk starts on a byte that continues no character, so that it counts the same
+// whatever comes before it: no character crosses into it.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +11,6 @@
 #include <vector>
 
 namespace editor {
-
-// The units of `utf8` as above: many bytes at a time where the text is valid UTF-8, character
-// by character where it is not.
-size_t CountUnits(std::string_view utf8);
 
 class CPositionIndex {
  public:

@@ -21,12 +21,12 @@
 #include <climits>
 #include <cmath>
 
+#include "codec/LeadByte.h"
+#include "codec/TextCodec.h"
 #include "editor/LineNumber.h"
 #include "editor/PaneStrip.h"
-#include "editor/SearchText.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "res/Texts.h"
@@ -271,7 +271,7 @@ void CScriptEdit::SetFaceName(const std::string& faceName) {
   // A cut through a double-byte character would leave half of it.
   size_t i = 0;
   while (i < face.size()) {
-    const size_t width = IsCp932LeadByte(static_cast<unsigned char>(face[i])) ? 2 : 1;
+    const size_t width = codec::IsCp932Lead(static_cast<unsigned char>(face[i])) ? 2 : 1;
     if (i + width > face.size()) break;
     i += width;
   }

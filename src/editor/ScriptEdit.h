@@ -40,7 +40,7 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   int AppendBytes(const char* bytes, int length) override;
   // The Run pane draws a run's standard error in a colour of its own.
   int AppendErrorBytes(const char* bytes, int length) override;
-  TextCode PaneCode() const override { return GetTextCode(); }
+  codec::TextCode PaneCode() const override { return GetTextCode(); }
   using IPaneText::AppendText;
   using IPaneText::SetText;
   // The strip above the text of the Run and Server panes (the Edit pane has none), and a run's

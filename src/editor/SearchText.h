@@ -17,11 +17,6 @@ char16_t FoldCase(char16_t c);
 // Returns the byte offset of the match or -1; an empty pattern matches nothing.
 int FindNoCase(std::string_view text, std::string_view pattern, int from, int to);
 
-// True for a byte that starts a double-byte CP932 character.
-inline bool IsCp932LeadByte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // Replaces every occurrence of `search` in the UTF-8 `text` by `replacement`: left to right,
 // letter case counting, an occurrence never starting inside a character, the scan going on
 // behind each occurrence (no overlap, the replacement is never searched again). An empty

@@ -5,19 +5,9 @@
 
 #include <functional>
 
-#include "res/Ids.h"
+#include "codec/CharSet.h"
 
 namespace editor {
-
-// The byte text a pane speaks with the program: CP932, the program's own text, or UTF-8, the
-// text of a UTF-8 script, which reaches the widget as it is.
-enum class TextCode { Cp932, Utf8 };
-
-// The panes' code for a script of character-set code `charSet`: UTF-8 for a UTF-8 script,
-// CP932 for every other (EUC-JP is converted at the boundary).
-constexpr TextCode TextCodeOf(int charSet) {
-  return charSet == ids::CHARSET_UTF8 ? TextCode::Utf8 : TextCode::Cp932;
-}
 
 // Stream in: fill `buffer` with at most `capacity` bytes; return the count, 0 to end, or -1 on
 // a read error (the transfer stops and the pane reports failure).

@@ -19,9 +19,11 @@
 #include <memory>
 #include <vector>
 
+#include "codec/TextCodec.h"
+#include "codec/UnitCount.h"
+#include "codec/WidgetText.h"
 #include "editor/SearchText.h"
 #include "platform/DialogUnits.h"
-#include "platform/TextCodec.h"
 
 namespace editor {
 namespace {
@@ -47,7 +49,7 @@ size_t CharAt(std::string_view utf8, size_t i, size_t& units) {
     return 1;
   }
   char32_t cp = 0;
-  const size_t width = platform::Utf8CharAt(utf8, i, cp);
+  const size_t width = codec::Utf8CharAt(utf8, i, cp);
   units = width == 4 ? 2 : 1;
   return width == 0 ? 1 : width;
 }
@@ -66,32 +68,6 @@ size_t FitBytes(std::string_view utf8, size_t room) {
   }
   return i;
 }
-
-// UTF-8 text with any line ends into the widget's LF: every CR LF and lone CR becomes LF.
-void AppendWithLf(std::string_view text, std::string& out, bool& afterCr, bool last) {
-  size_t i = 0;
-  if (afterCr) {
-    if (text.empty() && !last) return;
-    afterCr = false;
-    if (!text.empty() && text[0] == '\n') i = 1;
-  }
-  while (i < text.size()) {
-    const void* cr = std::memchr(text.data() + i, '\r', text.size() - i);
-    const size_t end =
-        cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) : text.size();
-    out.append(text.data() + i, end - i);
-    if (!cr) break;
-    out += '\n';
-    i = end + 1;
-    if (i == text.size()) {
-      afterCr = !last;
-    } else if (text[i] == '\n') {
-      ++i;
-    }
-  }
-}
-
-bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 long Bgr(const QColor& c) { return c.blue() << 16 | c.green() << 8 | c.red(); }
 
@@ -194,92 +170,10 @@ long CTextWidget::Call(unsigned int message, uintptr_t wParam, intptr_t lParam) 
 
 void CTextWidget::LimitText(int chars) { m_nLimit = chars < 0 ? 0 : chars; }
 
-void CTextWidget::SetTextCode(TextCode code) {
+void CTextWidget::SetTextCode(codec::TextCode code) {
   m_code = code;
   m_strFindSource.clear();  // the pattern's widget form follows the code
   m_strFindPattern.clear();
-}
-
-void CTextWidget::ToWidget(std::string_view text, std::string& out, Carry& carry, bool last,
-                           TextCode code) {
-  if (code == TextCode::Utf8) {
-    // Passed as it is; only a character that the piece's end cuts waits for the next piece,
-    // so that every piece holds whole characters.
-    std::string joined;
-    if (!carry.tail.empty()) {
-      joined = carry.tail + std::string(text);
-      text = joined;
-    }
-    const size_t keep = last ? 0 : platform::Utf8CutTail(text);
-    std::string tail(text.substr(text.size() - keep));
-    AppendWithLf(text.substr(0, text.size() - keep), out, carry.afterCr, last);
-    carry.tail.swap(tail);
-    return;
-  }
-  const std::string_view cp932 = text;
-  size_t i = 0;
-  if (carry.hasLead) {
-    if (cp932.empty() && !last) return;
-    carry.hasLead = false;
-    if (!cp932.empty() && IsTrailByte(static_cast<unsigned char>(cp932[0]))) {
-      const char pair[2] = {carry.lead, cp932[0]};
-      // A pair CP932 lacks gives '?' for the lead; its second byte then counts on its own.
-      if (platform::AppendCp932AsUtf8({pair, 2}, out, false) == 2) i = 1;
-    } else {
-      out += '?';
-    }
-  } else if (carry.afterCr) {
-    if (cp932.empty() && !last) return;
-    carry.afterCr = false;
-    if (!cp932.empty() && cp932[0] == '\n') i = 1;
-  }
-  // CR and LF are never part of a double-byte character: the text splits at them safely.
-  while (i < cp932.size()) {
-    const void* cr = std::memchr(cp932.data() + i, '\r', cp932.size() - i);
-    const size_t end =
-        cr ? static_cast<size_t>(static_cast<const char*>(cr) - cp932.data()) : cp932.size();
-    if (end > i) {
-      const std::string_view piece = cp932.substr(i, end - i);
-      const bool open = !cr && !last;
-      if (platform::AppendCp932AsUtf8(piece, out, !open) < piece.size()) {
-        carry.hasLead = true;
-        carry.lead = piece.back();
-      }
-    }
-    if (!cr) break;
-    out += '\n';
-    i = end + 1;
-    if (i == cp932.size()) {
-      carry.afterCr = !last;
-    } else if (cp932[i] == '\n') {
-      ++i;
-    }
-  }
-}
-
-std::string CTextWidget::ToWidget(std::string_view text, TextCode code) {
-  std::string out;
-  Carry carry;
-  ToWidget(text, out, carry, true, code);
-  return out;
-}
-
-void CTextWidget::FromWidget(std::string_view utf8, std::string& out, TextCode code) {
-  size_t i = 0;
-  for (;;) {
-    const void* lf = std::memchr(utf8.data() + i, '\n', utf8.size() - i);
-    const size_t end =
-        lf ? static_cast<size_t>(static_cast<const char*>(lf) - utf8.data()) : utf8.size();
-    if (end > i) {
-      if (code == TextCode::Utf8)
-        out.append(utf8.data() + i, end - i);
-      else
-        platform::AppendUtf8AsCp932(utf8.substr(i, end - i), out);
-    }
-    if (!lf) break;
-    out += "\r\n";
-    i = end + 1;
-  }
 }
 
 CPositionIndex::Reader CTextWidget::IndexReader() {
@@ -352,7 +246,7 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
   std::vector<std::string> pieces(1);
   // Not cleared: the source writes what is read from it.
   const std::unique_ptr<char[]> block(new char[kStreamBlock]);
-  Carry carry;
+  codec::WidgetCarry carry;
   bool full = false;
   for (;;) {
     const int n = in ? in(block.get(), kStreamBlock) : 0;
@@ -370,7 +264,7 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
     if (piece.capacity() < need)
       piece.reserve(std::max(need, std::min(2 * piece.capacity(), kChunk + 3 * kStreamBlock + 16)));
     const size_t before = piece.size();
-    ToWidget({block.get(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry, n == 0,
+    codec::ToWidget({block.get(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry, n == 0,
              m_code);
     std::string_view added(piece.data() + before, piece.size() - before);
     if (!counted && chars + added.size() > room) {
@@ -378,17 +272,17 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
       if (!roomExact) room = static_cast<size_t>(Room());
       roomExact = true;
       chars = 0;
-      for (size_t i = 0; i + 1 < pieces.size(); ++i) chars += CountUnits(pieces[i]);
-      chars += CountUnits(std::string_view(piece).substr(0, before));
+      for (size_t i = 0; i + 1 < pieces.size(); ++i) chars += codec::CountUnits(pieces[i]);
+      chars += codec::CountUnits(std::string_view(piece).substr(0, before));
       counted = true;
     }
     if (counted) {
-      size_t units = CountUnits(added);
+      size_t units = codec::CountUnits(added);
       if (chars + units > room) {
         // Full: what goes past the capacity is dropped, the rest is read all the same.
         piece.resize(before + FitBytes(added, room - chars));
         added = std::string_view(piece).substr(before);
-        units = CountUnits(added);
+        units = codec::CountUnits(added);
         full = true;
       }
       chars += units;
@@ -403,7 +297,7 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
     if (whole) {
       chars = loaded.Units();
     } else {
-      for (const std::string& p : pieces) chars += CountUnits(p);
+      for (const std::string& p : pieces) chars += codec::CountUnits(p);
     }
   }
   if (whole) {
@@ -446,7 +340,7 @@ std::string_view CTextWidget::WidgetText() const {
           static_cast<size_t>(length)};
 }
 
-int64_t CTextWidget::StreamOut(const StreamOutCallback& out, TextCode code) const {
+int64_t CTextWidget::StreamOut(const StreamOutCallback& out, codec::TextCode code) const {
   const long length = Call(B::SCI_GETLENGTH);
   const char* text = reinterpret_cast<const char*>(Call(B::SCI_GETCHARACTERPOINTER));
   // Pieces of half a block, cut before a character, give at most a block (LF gives CR LF).
@@ -458,7 +352,7 @@ int64_t CTextWidget::StreamOut(const StreamOutCallback& out, TextCode code) cons
     while (end < length && end > pos && IsContinuation(text[end])) --end;
     if (end == pos) end = std::min(length, pos + piece);
     block.clear();
-    FromWidget({text + pos, static_cast<size_t>(end - pos)}, block, code);
+    codec::FromWidget({text + pos, static_cast<size_t>(end - pos)}, block, code);
     for (size_t off = 0; off < block.size();) {
       const int offered = static_cast<int>(block.size() - off);
       const int taken = out ? out(block.data() + off, offered) : -1;
@@ -491,12 +385,12 @@ std::string CTextWidget::GetSelText() const {
   std::string out;
   if (end <= start) return out;
   const char* p = reinterpret_cast<const char*>(Call(B::SCI_GETRANGEPOINTER, start, end - start));
-  FromWidget({p, static_cast<size_t>(end - start)}, out, m_code);
+  codec::FromWidget({p, static_cast<size_t>(end - start)}, out, m_code);
   return out;
 }
 
 void CTextWidget::ReplaceSel(const std::string& text) {
-  std::string w = ToWidget(text, m_code);
+  std::string w = codec::ToWidget(text, m_code);
   if (w.size() > SureRoom()) w.resize(FitBytes(w, static_cast<size_t>(Room())));
   ReplaceRange(Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND), &w, 1);
 }
@@ -506,8 +400,8 @@ void CTextWidget::ReplaceEvery(const std::string& search, const std::string& rep
   std::string result;
   {
     const char* text = reinterpret_cast<const char*>(Call(B::SCI_GETCHARACTERPOINTER));
-    result = ReplaceAllUtf8({text, static_cast<size_t>(length)}, ToWidget(search, m_code),
-                            ToWidget(replacement, m_code));
+    result = ReplaceAllUtf8({text, static_cast<size_t>(length)}, codec::ToWidget(search, m_code),
+                            codec::ToWidget(replacement, m_code));
   }
   result.resize(FitBytes(result, static_cast<size_t>(m_nLimit)));
   ReplaceRange(0, length, &result, 1);
@@ -519,7 +413,7 @@ std::string CTextWidget::GetWholeText() const {
   const char* text = reinterpret_cast<const char*>(Call(B::SCI_GETCHARACTERPOINTER));
   std::string out;
   out.reserve(static_cast<size_t>(length + Call(B::SCI_GETLINECOUNT)));  // CP932 is no longer
-  FromWidget({text, static_cast<size_t>(length)}, out, m_code);
+  codec::FromWidget({text, static_cast<size_t>(length)}, out, m_code);
   return out;
 }
 
@@ -533,7 +427,7 @@ void CTextWidget::ApplyFont() {
   // The widget's font keeps the whole list of faces; the styles take one family each.
   QFont f;
   QStringList families;
-  const QString face = QString::fromStdU16String(platform::Cp932ToUtf16(m_strFaceName));
+  const QString face = QString::fromStdU16String(codec::Cp932ToUtf16(m_strFaceName));
   if (!face.isEmpty()) families << face;
   families << QString::fromLatin1(kFallbackFace) << QStringLiteral("monospace");
   f.setFamilies(families);
@@ -608,7 +502,7 @@ std::string CTextWidget::GetLine(int line, int maxChars) const {
   if (end <= start) return out;
   const char* p = reinterpret_cast<const char*>(Call(B::SCI_GETRANGEPOINTER, start, end - start));
   const std::string_view text(p, static_cast<size_t>(end - start));
-  FromWidget(text.substr(0, FitBytes(text, static_cast<size_t>(maxChars))), out, m_code);
+  codec::FromWidget(text.substr(0, FitBytes(text, static_cast<size_t>(maxChars))), out, m_code);
   return out;
 }
 
@@ -631,7 +525,7 @@ bool CTextWidget::FindText(int min, int max, const std::string& text, int& found
                            int& foundEnd) const {
   // "Find next" asks again and again with the same text: convert it once.
   if (text != m_strFindSource) {
-    m_strFindPattern = ToWidget(text, m_code);
+    m_strFindPattern = codec::ToWidget(text, m_code);
     m_strFindSource = text;
   }
   foundStart = foundEnd = -1;
@@ -790,7 +684,7 @@ void CTextWidget::inputMethodEvent(QInputMethodEvent* event) {
     fits = FitBytes(view, static_cast<size_t>(Room() + m_nPreeditUnits));
   const QByteArray preedit = event->preeditString().toUtf8();
   m_nPreeditUnits =
-      static_cast<int>(CountUnits({preedit.constData(), static_cast<size_t>(preedit.size())}));
+      static_cast<int>(codec::CountUnits({preedit.constData(), static_cast<size_t>(preedit.size())}));
   m_bInputMethod = true;
   if (fits < view.size()) {
     QInputMethodEvent cut(event->preeditString(), event->attributes());

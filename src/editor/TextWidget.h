@@ -3,7 +3,7 @@
 // per line break; the widget's byte positions never leave this class. Text going in or out is
 // in the pane's code with CR LF line ends: CP932, or the UTF-8 of a UTF-8 script, which passes
 // as it is (bytes that are no UTF-8 included, as the widget keeps them). The conversion to and
-// from the widget's UTF-8 with LF happens in ToWidget and FromWidget and nowhere else.
+// from the widget's UTF-8 with LF is codec/WidgetText.h's.
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
@@ -34,8 +34,8 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
 
   // The code of the byte text this widget takes and gives. Changing it leaves the content, its
   // selection and its undo history alone: the widget holds Unicode either way.
-  void SetTextCode(TextCode code);
-  TextCode GetTextCode() const { return m_code; }
+  void SetTextCode(codec::TextCode code);
+  codec::TextCode GetTextCode() const { return m_code; }
 
   // Capacity in widget characters. Text that would go past it is cut there, without a message,
   // whichever way it comes (streaming, replacing, typing, pasting, input methods).
@@ -51,7 +51,7 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
   // taken all of it. Returns the number of bytes taken, or -1 when `out` reported an error or
   // stopped taking.
   int64_t StreamOut(const StreamOutCallback& out) const { return StreamOut(out, m_code); }
-  int64_t StreamOut(const StreamOutCallback& out, TextCode code) const;
+  int64_t StreamOut(const StreamOutCallback& out, codec::TextCode code) const;
   // The whole text as the widget holds it, in UTF-8 with LF.
   std::string_view WidgetText() const;
 
@@ -118,21 +118,6 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
   // What an input method asks about the text around the caret, from the caret's line only.
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
-  // The program's text and the widget's. ToWidget converts text in `code` (any line ends) to
-  // UTF-8 with LF, appending to `out`; a text may come in pieces, with `carry` holding what a
-  // piece's end leaves open and `last` set for the final one. FromWidget converts back, with
-  // CR LF.
-  struct Carry {
-    bool afterCr = false;  // the last piece ended with CR: an LF that follows belongs to it
-    bool hasLead = false;  // the last piece ended with this CP932 lead byte
-    char lead = 0;
-    std::string tail;      // the UTF-8 character the last piece's end cut
-  };
-  static void ToWidget(std::string_view text, std::string& out, Carry& carry, bool last,
-                       TextCode code = TextCode::Cp932);
-  static std::string ToWidget(std::string_view text, TextCode code = TextCode::Cp932);
-  static void FromWidget(std::string_view utf8, std::string& out, TextCode code = TextCode::Cp932);
-
  signals:
   void ModifyChanged(bool modified);
 
@@ -181,7 +166,7 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
   void accessibilityActiveChanged(bool active) override;
   void ApplyEventMask();
 
-  TextCode m_code = TextCode::Cp932;
+  codec::TextCode m_code = codec::TextCode::Cp932;
   int m_nLimit = kDefaultLimit;
   // Positions in characters for the widget's bytes, kept up to date through the notices that
   // come before each change.

@@ -4,9 +4,10 @@
 
 #include <string_view>
 
-#include "exec/EucConverter.h"
-#include "platform/TextCodec.h"
-#include "res/Ids.h"
+#include "codec/EucConverter.h"
+#include "codec/Hex.h"
+#include "codec/LeadByte.h"
+#include "codec/TextCodec.h"
 #include "res/Texts.h"
 
 namespace exec {
@@ -41,9 +42,6 @@ bool IsFramingHeader(const std::string& header) {
   return header.size() >= kProxyPrefix.size() &&
          strncasecmp(header.c_str(), kProxyPrefix.data(), kProxyPrefix.size()) == 0;
 }
-
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
@@ -98,20 +96,21 @@ namespace {
 
 // The width of the character at `at` in `code`; 0 when the bytes there begin none (a lead
 // byte without its second byte, bytes that are no UTF-8).
-size_t CharWidth(const std::string& text, size_t at, LineCode code) {
-  if (code == LineCode::Utf8) {
+size_t CharWidth(const std::string& text, size_t at, codec::TextCode code) {
+  if (code == codec::TextCode::Utf8) {
     char32_t cp = 0;
-    return platform::Utf8CharAt(text, at, cp);
+    return codec::Utf8CharAt(text, at, cp);
   }
   const unsigned char b = static_cast<unsigned char>(text[at]);
-  if (!IsLeadByte(b)) return 1;
-  return at + 1 < text.size() && IsTrailByte(static_cast<unsigned char>(text[at + 1])) ? 2 : 0;
+  if (!codec::IsCp932Lead(b)) return 1;
+  if (at + 1 >= text.size()) return 0;
+  return codec::IsCp932Trail(static_cast<unsigned char>(text[at + 1])) ? 2 : 0;
 }
 
 // One character of the line in UTF-8; empty when its code has no such character.
-std::string CharAsUtf8(std::string_view bytes, LineCode code) {
-  if (code == LineCode::Utf8) return std::string(bytes);
-  const std::string utf8 = platform::Cp932ToUtf8(bytes);
+std::string CharAsUtf8(std::string_view bytes, codec::TextCode code) {
+  if (code == codec::TextCode::Utf8) return std::string(bytes);
+  const std::string utf8 = codec::Cp932ToUtf8(bytes);
   return utf8.find('?') != std::string::npos && bytes.find('?') == std::string_view::npos
              ? std::string()
              : utf8;
@@ -120,9 +119,8 @@ std::string CharAsUtf8(std::string_view bytes, LineCode code) {
 // The line as a message can show it, in UTF-8: breaks and NUL written out, and a byte that
 // is no character of its code as \xHH (shown as it is, a lead byte would take the next byte of
 // the message along); a long line cut, never inside a character.
-std::string ShownLine(const std::string& text, LineCode code) {
+std::string ShownLine(const std::string& text, codec::TextCode code) {
   constexpr size_t kShownBytes = 60;
-  static const char kHex[] = "0123456789ABCDEF";
   std::string shown;
   size_t shownBytes = 0;  // in the line's own code, escapes as written
   size_t at = 0;
@@ -141,7 +139,7 @@ std::string ShownLine(const std::string& text, LineCode code) {
     } else if (!utf8.empty()) {
       piece = utf8;
     } else {
-      piece = {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+      piece = {'\\', 'x', codec::HexDigit(b >> 4), codec::HexDigit(b)};
     }
     shown += piece;
     shownBytes += utf8.empty() || piece != utf8 ? piece.size() : width;
@@ -153,7 +151,7 @@ std::string ShownLine(const std::string& text, LineCode code) {
 
 // The refused lines of one kind (refused as headers only, or not) as the message lists them.
 std::string ListedLines(const std::vector<RefusedLine>& refused, bool headersOnly,
-                        LineCode code) {
+                        codec::TextCode code) {
   constexpr size_t kShownLines = 10;
   std::string lines;
   size_t listed = 0;
@@ -171,7 +169,7 @@ std::string ListedLines(const std::vector<RefusedLine>& refused, bool headersOnl
 
 }  // namespace
 
-std::string DescribeRefused(const std::vector<RefusedLine>& refused, LineCode code) {
+std::string DescribeRefused(const std::vector<RefusedLine>& refused, codec::TextCode code) {
   const std::string unused = ListedLines(refused, false, code);
   const std::string notHeaders = ListedLines(refused, true, code);
   std::string message;
@@ -213,9 +211,9 @@ std::vector<EnvEntry> RequestHeaders(const ExtraEnvironment& extra) {
   return headers;
 }
 
-std::vector<EnvEntry> InScriptCode(std::vector<EnvEntry> entries, int charSet) {
-  if (charSet == ids::CHARSET_EUC)
-    for (EnvEntry& e : entries) e.strValue = SjisToEuc(e.strValue);
+std::vector<EnvEntry> InScriptCode(std::vector<EnvEntry> entries, codec::CharSet charSet) {
+  if (charSet == codec::CharSet::Euc)
+    for (EnvEntry& e : entries) e.strValue = codec::SjisToEuc(e.strValue);
   return entries;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/CharSet.h"
+
 namespace exec {
 
 struct EnvEntry {
@@ -42,21 +44,18 @@ ExtraEnvironment ParseExtraEnvironment(const std::string& text);
 // capitalised (HTTP_ACCEPT_LANGUAGE gives Accept-Language). Empty for any other name.
 std::string HeaderNameOf(const std::string& name);
 
-// The code of the field's text, as a run reads it: CP932, or UTF-8 for a UTF-8 script.
-enum class LineCode { Cp932, Utf8 };
-
 // The message that names the refused lines, each with its number, its text and why, in UTF-8
 // for a message box: the lines never used, then those that are no request headers. The lines
 // are in `code`.
-std::string DescribeRefused(const std::vector<RefusedLine>& refused, LineCode code);
+std::string DescribeRefused(const std::vector<RefusedLine>& refused, codec::TextCode code);
 
 // The good HTTP_* entries as request headers (name, value), in order; none that frames a
 // request.
 std::vector<EnvEntry> RequestHeaders(const ExtraEnvironment& extra);
 
-// `entries` in the script's code, as its stream is: the values converted to EUC-JP for code 2
-// (the names are ASCII), unchanged for any other code.
-std::vector<EnvEntry> InScriptCode(std::vector<EnvEntry> entries, int charSet);
+// `entries` in the script's code, as its stream is: the values converted to EUC-JP for an
+// EUC-JP script (the names are ASCII), unchanged for any other.
+std::vector<EnvEntry> InScriptCode(std::vector<EnvEntry> entries, codec::CharSet charSet);
 
 // `entries` added to `into`: an entry named like one already there takes its place, the others
 // go at the end in their order.

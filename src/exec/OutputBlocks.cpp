@@ -2,28 +2,26 @@
 
 #include <algorithm>
 
-#include "exec/EucConverter.h"
-#include "platform/TextCodec.h"
-#include "res/Ids.h"
+#include "codec/EucConverter.h"
+#include "codec/LeadByte.h"
+#include "codec/TextCodec.h"
 
 namespace exec {
 namespace {
 
-bool IsLeadByte(char c) {
-  const unsigned char b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // True when the last byte of CP932 `text` starts a double-byte character.
 bool EndsInLeadByte(const std::string& text) {
   size_t i = 0;
-  while (i + 1 < text.size()) i += IsLeadByte(text[i]) ? 2 : 1;
-  return i + 1 == text.size() && IsLeadByte(text[i]);
+  const auto lead = [&text](size_t at) {
+    return codec::IsCp932Lead(static_cast<unsigned char>(text[at]));
+  };
+  while (i + 1 < text.size()) i += lead(i) ? 2 : 1;
+  return i + 1 == text.size() && lead(i);
 }
 
 // What one stream carries from one of its blocks to the next.
 struct StreamCarry {
-  CEucConverter converter{CEucConverter::FromEuc};  // holds a cut EUC-JP character itself
+  codec::CEucConverter converter{codec::CEucConverter::FromEuc};  // holds a cut EUC-JP character itself
   std::string held;  // a CR, a lead byte of code 3 or 4, a cut UTF-8 character
 };
 
@@ -54,15 +52,15 @@ std::vector<OutputSegment> Segments(const RunOutput& output, size_t from) {
   return segments;
 }
 
-size_t HeldBack(const std::string& text, int charSet) {
+size_t HeldBack(const std::string& text, codec::CharSet charSet) {
   if (text.empty()) return 0;
   if (text.back() == '\r') return 1;
-  if (charSet == ids::CHARSET_UTF8) return platform::Utf8CutTail(text);
-  return charSet != ids::CHARSET_EUC && EndsInLeadByte(text) ? 1 : 0;
+  if (charSet == codec::CharSet::Utf8) return codec::Utf8CutTail(text);
+  return charSet != codec::CharSet::Euc && EndsInLeadByte(text) ? 1 : 0;
 }
 
-std::vector<OutputPiece> OutputBlocks(const RunOutput& output, int charSet, size_t block) {
-  const bool euc = charSet == ids::CHARSET_EUC;
+std::vector<OutputPiece> OutputBlocks(const RunOutput& output, codec::CharSet charSet, size_t block) {
+  const bool euc = charSet == codec::CharSet::Euc;
   const std::string& bytes = output.bytes;
   const std::vector<OutputSegment> segments = Segments(output);
   StreamCarry carries[2];
@@ -94,14 +92,14 @@ std::vector<OutputPiece> OutputBlocks(const RunOutput& output, int charSet, size
   return blocks;
 }
 
-uint64_t SourceBytes(const RunOutput& output, int charSet, size_t shown) {
-  if (charSet != ids::CHARSET_EUC) return shown;
-  CEucConverter converters[2] = {CEucConverter(CEucConverter::FromEuc),
-                                 CEucConverter(CEucConverter::FromEuc)};
+uint64_t SourceBytes(const RunOutput& output, codec::CharSet charSet, size_t shown) {
+  if (charSet != codec::CharSet::Euc) return shown;
+  codec::CEucConverter converters[2] = {codec::CEucConverter(codec::CEucConverter::FromEuc),
+                                 codec::CEucConverter(codec::CEucConverter::FromEuc)};
   std::string out;
   size_t used = 0;
   for (const OutputSegment& segment : Segments(output)) {
-    CEucConverter& euc = converters[segment.bError ? 1 : 0];
+    codec::CEucConverter& euc = converters[segment.bError ? 1 : 0];
     for (size_t i = segment.nFrom; i < segment.nTo && out.size() < shown; ++i, ++used)
       euc.Convert(output.bytes.data() + i, 1, out);
     if (out.size() >= shown) break;

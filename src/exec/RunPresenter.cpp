@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "codec/EucConverter.h"
 #include "editor/PaneFit.h"
 #include "exec/CgiHeaders.h"
-#include "exec/EucConverter.h"
 #include "exec/OutputBlocks.h"
-#include "res/Ids.h"
 #include "res/Texts.h"
 
 namespace exec {
@@ -51,7 +50,7 @@ TextId FailureLine(RunOutcome::Failure failure) {
 
 // The report of a run that ended by itself; the CGI headers are those its standard output
 // begins with, whatever came on standard error.
-editor::StripReport ExitReport(int status, int64_t millis, const std::string& output, int charSet) {
+editor::StripReport ExitReport(int status, int64_t millis, const std::string& output, codec::CharSet charSet) {
   editor::StripReport report;
   report.kind = WIFSIGNALED(status) ? Kind::Signalled : Kind::Exited;
   report.nCode = WIFSIGNALED(status)  ? WTERMSIG(status)
@@ -61,7 +60,7 @@ editor::StripReport ExitReport(int status, int64_t millis, const std::string& ou
   const CgiHeaders headers = ParseCgiHeaders(output);
   if (headers.bFound) {
     report.strHeaders =
-        charSet == ids::CHARSET_EUC ? EucToSjis(headers.strBlock) : headers.strBlock;
+        charSet == codec::CharSet::Euc ? codec::EucToSjis(headers.strBlock) : headers.strBlock;
     report.nCgiStatus = headers.nStatus;
   }
   return report;
@@ -70,14 +69,14 @@ editor::StripReport ExitReport(int status, int64_t millis, const std::string& ou
 // Appends each line in CP932, then the strip.
 CRunPresenter::Closing LinesAndStrip(std::vector<std::string> lines, editor::StripReport report) {
   return [lines = std::move(lines), report](editor::IPaneText& pane) {
-    for (const std::string& line : lines) pane.AppendTextIn(line, editor::TextCode::Cp932);
+    for (const std::string& line : lines) pane.AppendTextIn(line, codec::TextCode::Cp932);
     pane.SetStrip(&report);
   };
 }
 
 }  // namespace
 
-CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome, int charSet) const {
+CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome, codec::CharSet charSet) const {
   if (outcome.end == End::NotStarted) {
     editor::StripReport report;
     report.kind = Kind::NotStarted;
@@ -103,7 +102,7 @@ CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome, int cha
   return ShowOutput(outcome.output, charSet, lines, report);
 }
 
-CRunPresenter::Closing CRunPresenter::ShowOutput(const RunOutput& output, int charSet,
+CRunPresenter::Closing CRunPresenter::ShowOutput(const RunOutput& output, codec::CharSet charSet,
                                                  const std::vector<std::string>& closing,
                                                  const editor::StripReport& report) const {
   std::vector<OutputPiece> blocks = OutputBlocks(output, charSet, kBlockSize);
@@ -125,7 +124,7 @@ CRunPresenter::Closing CRunPresenter::ShowOutput(const RunOutput& output, int ch
   }
   std::vector<std::string_view> after(below.begin(), below.end());
   if (!after.empty()) after.insert(after.begin(), Text(TextId::LineBreak));
-  const editor::TextCode code = editor::TextCodeOf(charSet);
+  const codec::TextCode code = codec::TextCodeOf(charSet);
   size_t shown = editor::FitPaneText(views, after, editor::kPaneCapacity, code);
   std::string cutLine;
   if (shown < total || output.nTotal > output.bytes.size()) {
@@ -146,14 +145,13 @@ CRunPresenter::Closing CRunPresenter::ShowOutput(const RunOutput& output, int ch
   // The pane takes the output one block at a time, as it was read, standard error as such.
   return [brk = &m_bBreak, blocks = std::move(blocks), below = std::move(below), cutLine, shown,
           ownLine, breakable, code, report](editor::IPaneText& pane) {
-    using editor::TextCode;
     pane.SetTextIn(std::string_view("", 0), code);  // the waiting line goes
     size_t left = shown;
     char last = '\n';
     for (size_t i = 0;; ++i) {
       if (breakable && *brk) {
-        pane.AppendTextIn("\r\n", TextCode::Cp932);
-        pane.AppendTextIn(Text(TextId::MsgReadBreak), TextCode::Cp932);
+        pane.AppendTextIn("\r\n", codec::TextCode::Cp932);
+        pane.AppendTextIn(Text(TextId::MsgReadBreak), codec::TextCode::Cp932);
         pane.SetStrip(&report);
         return;
       }
@@ -165,9 +163,9 @@ CRunPresenter::Closing CRunPresenter::ShowOutput(const RunOutput& output, int ch
       left -= n;
     }
     if (ownLine && last != '\n' && last != '\r')
-      pane.AppendTextIn(Text(TextId::LineBreak), TextCode::Cp932);
-    if (!cutLine.empty()) pane.AppendTextIn(cutLine, TextCode::Cp932);
-    for (const std::string& line : below) pane.AppendTextIn(line, TextCode::Cp932);
+      pane.AppendTextIn(Text(TextId::LineBreak), codec::TextCode::Cp932);
+    if (!cutLine.empty()) pane.AppendTextIn(cutLine, codec::TextCode::Cp932);
+    for (const std::string& line : below) pane.AppendTextIn(line, codec::TextCode::Cp932);
     pane.SetStrip(&report);
   };
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/CharSet.h"
 #include "editor/IPaneText.h"
 #include "editor/StripReport.h"
 #include "exec/RunOutcome.h"
@@ -25,12 +26,12 @@ class CRunPresenter {
   // run that ended by itself while the pane takes it in.
   explicit CRunPresenter(const std::atomic<bool>& breakFlag) : m_bBreak(breakFlag) {}
 
-  Closing Present(const RunOutcome& outcome, int charSet) const;
+  Closing Present(const RunOutcome& outcome, codec::CharSet charSet) const;
 
  private:
   // The output in the Run pane in place of the waiting line, then `closing` (the lines of a
   // run that was ended), saying so when not all of the output fits; then the strip's `report`.
-  Closing ShowOutput(const RunOutput& output, int charSet,
+  Closing ShowOutput(const RunOutput& output, codec::CharSet charSet,
                      const std::vector<std::string>& closing,
                      const editor::StripReport& report) const;
 

@@ -2,8 +2,8 @@
 
 #include <strings.h>
 
-#include "exec/CharCode.h"
-#include "exec/EucConverter.h"
+#include "codec/CharCode.h"
+#include "codec/EucConverter.h"
 #include "platform/FsText.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
@@ -65,9 +65,9 @@ std::string ComposeCommandLine(const std::string& path, const std::string& comma
   return TrimWhite(command) + " " + QuotePath(path);
 }
 
-std::string EncodeStream(std::string stream, int charSet) {
-  if (charSet == ids::CHARSET_EUC) stream = SjisToEuc(stream);
-  const std::string encoded = UrlEncode(std::string_view(stream));
+std::string EncodeStream(std::string stream, codec::CharSet charSet) {
+  if (charSet == codec::CharSet::Euc) stream = codec::SjisToEuc(stream);
+  const std::string encoded = codec::UrlEncode(std::string_view(stream));
   static constexpr std::string_view kLineBreak = "%0D%0A";
   std::string out;
   out.reserve(encoded.size());

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/CharSet.h"
 #include "exec/ExtraEnvironment.h"
 
 namespace exec {
@@ -20,9 +21,9 @@ std::string TrimWhite(std::string_view text);
 // as one word. Empty when the path or the command is empty.
 std::string ComposeCommandLine(const std::string& path, const std::string& command);
 
-// The stream (CP932, or UTF-8 for a UTF-8 script) as form data: converted to EUC-JP for code
-// 2, percent-encoded, each CR LF becoming "&".
-std::string EncodeStream(std::string stream, int charSet);
+// The stream (CP932, or UTF-8 for a UTF-8 script) as form data: converted to EUC-JP for an
+// EUC-JP script, percent-encoded, each CR LF becoming "&".
+std::string EncodeStream(std::string stream, codec::CharSet charSet);
 
 // The request's own entries: CONTENT_LENGTH (POST only), CONTENT_TYPE, REQUEST_METHOD,
 // QUERY_STRING (GET only).

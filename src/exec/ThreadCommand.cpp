@@ -100,7 +100,7 @@ void CThreadCommand::RunLoop() {
 bool CThreadCommand::Run(const CommandRequest& request, Closing& closing) {
   CProcessWatch watch(request, {*m_pEventQuit, *m_pEventStart, *m_pEventBreak}, m_live, [this] {
     m_runPane.Post([](editor::IPaneText& pane) {
-      pane.AppendTextIn(Text(TextId::ErrStream), editor::TextCode::Cp932);
+      pane.AppendTextIn(Text(TextId::ErrStream), codec::TextCode::Cp932);
     });
   });
   // The process is started before the waiting line is shown, so that it does not wait for the
@@ -109,7 +109,7 @@ bool CThreadCommand::Run(const CommandRequest& request, Closing& closing) {
   // Handed over without waiting for the window thread, which may still be busy with the key
   // that started the run: the worker goes on to watch the process meanwhile.
   m_runPane.Post([](editor::IPaneText& pane) {
-    pane.SetTextIn(Text(TextId::MsgRunWait), editor::TextCode::Cp932);
+    pane.SetTextIn(Text(TextId::MsgRunWait), codec::TextCode::Cp932);
     // The strip's last report is out of date from here on.
     pane.SetStrip(nullptr);
   });

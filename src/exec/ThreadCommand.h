@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec/CharSet.h"
 #include "editor/PaneWriter.h"
 #include "exec/LiveOutput.h"
 #include "exec/RunPresenter.h"
@@ -24,7 +25,7 @@ namespace exec {
 struct CommandRequest {
   std::string strCommandLine, strStream, strDirectory;
   std::string environment;  // the block of BuildEnvironmentBlock
-  int nScriptCharSet = 4;
+  codec::CharSet nScriptCharSet = codec::CharSet::Ascii;
   uint32_t dwWaitTime = 2000;  // 0xFFFFFFFF: no limit
   uint32_t dwPause = 1000;
 };

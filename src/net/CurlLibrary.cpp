@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "platform/LoaderLock.h"
+#include "codec/LoaderLock.h"
 
 namespace net {
 namespace {
@@ -47,7 +47,7 @@ CCurlLibrary::CCurlLibrary(const char* file)
   // Never closed: handles and curl's own threads may outlive any one request.
   void* handle = nullptr;
   {
-    std::lock_guard<std::mutex> lock(platform::LoaderMutex());
+    std::lock_guard<std::mutex> lock(codec::LoaderMutex());
     handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
   }
   if (!handle) {

@@ -16,15 +16,17 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/EucConverter.h"
+#include "codec/LeadByte.h"
+#include "codec/PercentEncode.h"
+#include "codec/TextCodec.h"
+#include "editor/LiveDelivery.h"
 #include "editor/PaneFit.h"
-#include "editor/SearchText.h"
-#include "exec/EucConverter.h"
 #include "exec/ExtraEnvironment.h"
 #include "net/CurlLibrary.h"
 #include "net/TransferStop.h"
 #include "platform/ExitGuard.h"
 #include "platform/ParkedThreads.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 
@@ -39,19 +41,7 @@ const CCurlLibrary& Curl() { return CCurlLibrary::Get(); }
 // name), with the bytes a URL cannot carry percent-encoded. '%' and '?' stay, so an address
 // typed already encoded or with a query goes out as typed.
 std::string EncodeObject(const std::string& object) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(object.size());
-  for (unsigned char c : object) {
-    if (c <= 0x20 || c >= 0x7F || std::strchr("\"#<>\\^`{|}", c) != nullptr) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return codec::PercentEncode(object, codec::kPathKeep);
 }
 
 // The body as the pane shows it: every CR dropped, every line ended by CR LF, also a last
@@ -81,10 +71,81 @@ class CBodyLines {
   bool m_bOpenLine = false;
 };
 
+// The kept body as it comes, made into the pane's text the way the whole of it is at the end
+// (every CR dropped, LF as CR LF, converted from EUC-JP for code 2, nothing from a NUL on),
+// and handed on in pieces of whole characters, as often as the Run pane's output.
+class CLiveBody {
+ public:
+  CLiveBody(editor::CLiveDelivery& out, codec::CharSet code)
+      : m_out(out), m_nCode(code), m_euc(codec::CEucConverter::FromEuc) {}
+
+  // Both are called inside the client's callbacks, which nothing may be thrown through: short
+  // of memory, nothing more shows as it comes, and the text at the end still follows.
+  void Take(const char* data, size_t size) noexcept {
+    try {
+      Add(data, size);
+      Send();
+    } catch (...) {
+      m_bFailed = true;
+    }
+  }
+  // Hands on what is waiting once its time has come.
+  void Tick() noexcept {
+    try {
+      Send();
+    } catch (...) {
+      m_bFailed = true;
+    }
+  }
+
+ private:
+  void Add(const char* data, size_t size) {
+    if (m_bEnded || m_bFailed) return;
+    std::string piece;
+    piece.reserve(size + size / 8);
+    for (size_t i = 0; i < size && !m_bEnded; ++i) {
+      const char c = data[i];
+      if (c == '\0') m_bEnded = true;
+      else if (c == '\n') piece += "\r\n";
+      else if (c != '\r') piece += c;
+    }
+    if (m_nCode == codec::CharSet::Euc)
+      m_euc.Convert(piece.data(), piece.size(), m_strWaiting);  // holds a cut character itself
+    else
+      m_strWaiting += piece;
+  }
+
+  void Send() {
+    if (m_bFailed || m_strWaiting.empty()) return;
+    const size_t ready = m_strWaiting.size() - CutTail();
+    if (ready == 0 || !m_out.IsDue(ready)) return;
+    m_out.Offer(m_strWaiting.substr(0, ready));
+    m_strWaiting.erase(0, ready);
+  }
+
+  // The bytes of a character that has not come whole yet at the end of what is waiting.
+  size_t CutTail() const {
+    if (m_nCode == codec::CharSet::Euc) return 0;
+    if (m_nCode == codec::CharSet::Utf8) return codec::Utf8CutTail(m_strWaiting);
+    size_t at = 0;
+    while (at < m_strWaiting.size())
+      at += codec::IsCp932Lead(static_cast<unsigned char>(m_strWaiting[at])) ? 2 : 1;
+    return at - m_strWaiting.size();
+  }
+
+  editor::CLiveDelivery& m_out;
+  codec::CharSet m_nCode;
+  codec::CEucConverter m_euc;
+  std::string m_strWaiting;
+  bool m_bEnded = false;  // a NUL came: the text ends there
+  bool m_bFailed = false;
+};
+
 // The start of the body as it came, at most kBodyKeep bytes, and the count of all its bytes.
 struct CBodyKeep {
   std::string bytes;
   uint64_t nTotal = 0;
+  CLiveBody* live = nullptr;  // what is kept also goes to the pane as it comes
 };
 
 // The header block of the last response as it came, status line first (a response before it,
@@ -120,21 +181,23 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   body->nTotal += n;
   // Reserved in full before the transfer: appending never allocates here.
-  body->bytes.append(data, std::min(n, kBodyKeep - body->bytes.size()));
+  const size_t keep = std::min(n, kBodyKeep - body->bytes.size());
+  body->bytes.append(data, keep);
+  if (body->live) body->live->Take(data, keep);
   return n;
 }
 
 // A body cut by the bound may end inside a character: that part of it is not kept.
-void DropPartialCharacter(std::string& bytes, int code) {
-  if (code == ids::CHARSET_UTF8) {
-    bytes.resize(bytes.size() - platform::Utf8CutTail(bytes));
+void DropPartialCharacter(std::string& bytes, codec::CharSet code) {
+  if (code == codec::CharSet::Utf8) {
+    bytes.resize(bytes.size() - codec::Utf8CutTail(bytes));
     return;
   }
   size_t at = 0;
   while (at < bytes.size()) {
     const unsigned char b = static_cast<unsigned char>(bytes[at]);
     const bool lead =
-        code == ids::CHARSET_EUC ? b >= 0x81 && b <= 0xFE : editor::IsCp932LeadByte(b);
+        code == codec::CharSet::Euc ? codec::IsDoubleByteLead(b) : codec::IsCp932Lead(b);
     const size_t width = lead ? 2 : 1;
     if (at + width > bytes.size()) break;
     at += width;
@@ -144,14 +207,14 @@ void DropPartialCharacter(std::string& bytes, int code) {
 
 // How many bytes of the body as it came make the first `shown` bytes of the text the pane gets:
 // the text drops every CR, ends each line with CR LF and is converted from EUC-JP for code 2.
-size_t RawBytesShown(std::string_view raw, size_t shown, int code) {
-  exec::CEucConverter euc(exec::CEucConverter::FromEuc);
+size_t RawBytesShown(std::string_view raw, size_t shown, codec::CharSet code) {
+  codec::CEucConverter euc(codec::CEucConverter::FromEuc);
   std::string out;
   size_t text = 0, whole = 0;  // bytes of the pane's text; raw bytes of whole characters
   for (size_t at = 0; at < raw.size(); ++at) {
     out.clear();
     if (raw[at] != '\r') {
-      if (code == ids::CHARSET_EUC)
+      if (code == codec::CharSet::Euc)
         euc.Convert(raw.data() + at, 1, out);
       else
         out.assign(1, raw[at]);
@@ -168,14 +231,14 @@ size_t RawBytesShown(std::string_view raw, size_t shown, int code) {
 // When the server sent more than was kept, or more than the pane holds, the text ends with a
 // line that says how many bytes of the body are not shown, cut so that the line stays visible.
 // The text is in the pane's code: UTF-8 for a UTF-8 script, CP932 otherwise.
-void EndWithCutLine(std::string& text, const CBodyKeep& body, int code) {
+void EndWithCutLine(std::string& text, const CBodyKeep& body, codec::CharSet code) {
   const size_t capacity = editor::kPaneCapacity;
-  const editor::TextCode paneCode = editor::TextCodeOf(code);
+  const codec::TextCode paneCode = codec::TextCodeOf(code);
   if (body.nTotal == body.bytes.size() && editor::PaneChars(text, paneCode) <= capacity) return;
   auto line = [paneCode](uint64_t notShown) {
     const std::string cp932 =
         res::Format(res::Text(res::TextId::MsgBodyCut), std::to_string(notShown));
-    return paneCode == editor::TextCode::Utf8 ? platform::Cp932ToUtf8(cp932) : cp932;
+    return paneCode == codec::TextCode::Utf8 ? codec::Cp932ToUtf8(cp932) : cp932;
   };
   // Room for the longest line this answer can need, and the line break before it.
   const size_t need = editor::PaneChars(line(body.nTotal), paneCode) + 1;
@@ -186,9 +249,19 @@ void EndWithCutLine(std::string& text, const CBodyKeep& body, int code) {
                                  capacity, paneCode);
 }
 
-// Gives up the transfer once the window is gone: nobody is left to see its result.
+struct CProgress {
+  platform::CWindowGate* gate;
+  const CServerRequests::Ticket* ticket;
+  CLiveBody* live;
+};
+
+// Gives up the transfer once the window is gone (nobody is left to see its result) or the user
+// stopped it; and lets what waits for the pane go when its time has come.
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<platform::CWindowGate*>(user)->IsOpen() ? 0 : 1;
+  const auto* progress = static_cast<const CProgress*>(user);
+  if (!progress->gate->IsOpen() || progress->ticket->bCancelled) return 1;
+  if (progress->live) progress->live->Tick();
+  return 0;
 }
 
 struct CurlDeleter {
@@ -199,7 +272,7 @@ struct CurlDeleter {
 // Sends the request and collects the start of the body. False with the client's message on
 // failure.
 bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
-              const ServerRequestLimits& limits, platform::CWindowGate* gate, CTransferStop& stop,
+              const ServerRequestLimits& limits, CProgress& progress, CTransferStop& stop,
               CBodyKeep& body, CHeaderKeep& head, long& code, std::string& message) {
   if (!Curl().Loaded()) {
     message = res::Format(res::TextUtf8(res::TextId::ErrCurl), Curl().Error());
@@ -281,9 +354,10 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   Curl().easy_setopt(h, CURLOPT_HEADERDATA, &head);
   Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  Curl().easy_setopt(h, CURLOPT_XFERINFODATA, gate);
+  Curl().easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
 
   const CURLcode rc = Curl().easy_perform(h);
+  Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);  // also of an answer cut short
   if (rc != CURLE_OK) {
     message = error[0] ? error : Curl().easy_strerror(rc);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
@@ -291,7 +365,6 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
     if (message.size() > kMaxMessage) message.resize(kMaxMessage);
     return false;
   }
-  Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   return true;
 }
 
@@ -318,10 +391,10 @@ void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host,
                                          address.strObject, method, message);
   editor::StripReport strip;
   strip.kind = editor::StripReport::Kind::Failed;
-  strip.strMessage = platform::Utf8ToCp932(message);  // the strip shows CP932
+  strip.strMessage = codec::Utf8ToCp932(message);  // the strip shows CP932
   strip.nMillis = millis;
   Deliver(gate, [&] {
-    host->ServerPane().SetTextIn(report.c_str(), editor::TextCode::Utf8);
+    host->ServerPane().SetTextIn(report.c_str(), codec::TextCode::Utf8);
     host->ServerPane().SetStrip(&strip);
   });
 }
@@ -329,7 +402,7 @@ void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host,
 // The strip's report of an answer: the header block as it came without the empty line that
 // ends it, converted like the body.
 editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBodyKeep& body,
-                                 int charSet, int64_t millis) {
+                                 codec::CharSet charSet, int64_t millis) {
   editor::StripReport strip;
   strip.kind = editor::StripReport::Kind::Answer;
   strip.nCode = static_cast<int>(code);
@@ -339,8 +412,8 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
   else if (block.size() >= 2 && block.compare(block.size() - 2, 2, "\n\n") == 0)
     block.pop_back();
   // The strip speaks CP932: converted like the body, a UTF-8 script's headers from UTF-8.
-  if (charSet == ids::CHARSET_EUC) block = exec::EucToSjis(block);
-  if (charSet == ids::CHARSET_UTF8) block = platform::Utf8ToCp932(block);
+  if (charSet == codec::CharSet::Euc) block = codec::EucToSjis(block);
+  if (charSet == codec::CharSet::Utf8) block = codec::Utf8ToCp932(block);
   const size_t lineEnd = block.find_first_of("\r\n");
   strip.strStatusLine = block.substr(0, lineEnd);
   strip.strHeaders = std::move(block);
@@ -352,10 +425,10 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
 // `read`: the fields are still to be read on the window thread.
 int Request(platform::CWindowGate& gate, IServerRequestHost* host,
             const ServerRequestLimits& limits, ServerRequestFields& fields, bool read,
-            CTransferStop& stop, ServerAddress& address) {
+            CServerRequests::Ticket& ticket, ServerAddress& address) {
   if (read && !Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
   address = SplitServerAddress(fields.strUrl);
-  const int code = fields.nCharSet;
+  const codec::CharSet code = fields.nCharSet;
   // Handed over without waiting: the request goes out while the window thread is still busy
   // with the key that asked for it. The answer's text follows it in the same queue.
   if (!gate.IsOpen()) return 0;
@@ -364,41 +437,61 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
       // The strip's last report is out of date while this request is under way.
       host->ServerPane().SetStrip(nullptr);
       host->ServerPane().SetTextIn(res::Text(res::TextId::MsgRequestWait).c_str(),
-                                   editor::TextCode::Cp932);
+                                   codec::TextCode::Cp932);
     } catch (...) {
       // Short of memory for the waiting line: the answer or the report still follows.
     }
   });
 
+  // The body as it comes, behind the waiting line in the same queue, never waited for.
+  editor::CLiveDelivery liveOut;
+  liveOut.SetPoster([&gate, host](std::function<void(editor::IPaneText&)> fn) {
+    gate.Post([host, fn = std::move(fn)] {
+      try {
+        fn(host->ServerPane());
+      } catch (...) {
+        // A piece that could not be shown: the whole text still follows at the end.
+      }
+    });
+  });
+  CLiveBody live(liveOut, code);
+  liveOut.Begin();
   CBodyKeep kept;
+  kept.live = &live;
   CHeaderKeep head;
   long status = 0;
   std::string message;
+  CProgress progress{&gate, &ticket, &live};
   const auto started = std::chrono::steady_clock::now();
   const bool answered =
-      Transfer(address, fields, limits, &gate, stop, kept, head, status, message);
+      Transfer(address, fields, limits, progress, ticket.stop, kept, head, status, message);
+  ticket.bDone = true;
+  liveOut.End();  // the text below takes the place of what came as it came
   const int64_t millis = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - started)
                              .count();
-  if (!answered) {
+  // A transfer the user stopped shows what came up to then, as an answer would.
+  const bool cancelled = !answered && ticket.bCancelled;
+  if (!answered && !cancelled) {
     ShowReport(gate, host, address, fields.strMethod, message, millis);
     return 0;
   }
   // EUC-JP: the conversion drops a character the bound cut.
-  if (kept.nTotal > kept.bytes.size() && code != ids::CHARSET_EUC)
+  if (kept.nTotal > kept.bytes.size() && code != codec::CharSet::Euc)
     DropPartialCharacter(kept.bytes, code);
   CBodyLines lines;
   lines.Take(kept.bytes.data(), kept.bytes.size());
   std::string body = lines.Finish();
-  if (code == ids::CHARSET_EUC) body = exec::EucToSjis(body);
+  if (code == codec::CharSet::Euc) body = codec::EucToSjis(body);
   EndWithCutLine(body, kept, code);
-  const editor::StripReport strip = AnswerReport(status, head, kept, code, millis);
+  editor::StripReport strip = AnswerReport(status, head, kept, code, millis);
+  if (cancelled) strip.kind = editor::StripReport::Kind::Cancelled;
   Deliver(gate, [&] {
     // As a text (a NUL in the body ends what is shown); a UTF-8 script's answer as it came.
-    host->ServerPane().SetTextIn(body.c_str(), editor::TextCodeOf(code));
+    host->ServerPane().SetTextIn(body.c_str(), codec::TextCodeOf(code));
     host->ServerPane().SetStrip(&strip);
   });
-  return 1;
+  return cancelled ? 0 : 1;
 }
 
 }  // namespace
@@ -425,9 +518,16 @@ int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerReques
 namespace {
 
 int Proc(const std::shared_ptr<platform::CWindowGate>& gate, IServerRequestHost* host,
-         const ServerRequestLimits& limits, const ServerRequestFields* given) {
+         const ServerRequestLimits& limits, const ServerRequestFields* given,
+         std::shared_ptr<CServerRequests::Ticket> ticket) {
+  if (!ticket) ticket = std::make_shared<CServerRequests::Ticket>();
+  // However this ends, the request is no longer under way.
+  struct Done {
+    CServerRequests::Ticket& t;
+    ~Done() { t.bDone = true; }
+  } done{*ticket};
   if (!gate || !host) return 0;
-  CTransferStop stop;
+  CTransferStop& stop = ticket->stop;
   // The process's end stops the request at once rather than wait for the server: the window is
   // gone by then (the end runs on its thread), and the transfer's sockets are shut.
   platform::CExitGuard::CScope guarded(platform::CExitGuard::Shared(), [g = gate.get(), &stop] {
@@ -440,7 +540,7 @@ int Proc(const std::shared_ptr<platform::CWindowGate>& gate, IServerRequestHost*
   std::string message;
   try {
     if (given) fields = *given;
-    return Request(*gate, host, limits, fields, !given, stop, address);
+    return Request(*gate, host, limits, fields, !given, *ticket, address);
   } catch (const std::bad_alloc&) {
     message = Curl().easy_strerror(CURLE_OUT_OF_MEMORY);
   } catch (const std::exception& e) {
@@ -461,12 +561,13 @@ int Proc(const std::shared_ptr<platform::CWindowGate>& gate, IServerRequestHost*
 
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
                       const ServerRequestLimits& limits) {
-  return Proc(gate, host, limits, nullptr);
+  return Proc(gate, host, limits, nullptr, nullptr);
 }
 
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
-                      const ServerRequestLimits& limits, const ServerRequestFields& fields) {
-  return Proc(gate, host, limits, &fields);
+                      const ServerRequestLimits& limits, const ServerRequestFields& fields,
+                      std::shared_ptr<CServerRequests::Ticket> ticket) {
+  return Proc(gate, host, limits, &fields, std::move(ticket));
 }
 
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host) {
@@ -480,14 +581,17 @@ bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequ
 }
 
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
-                        const ServerRequestLimits& limits, ServerRequestFields fields) {
+                        const ServerRequestLimits& limits, ServerRequestFields fields,
+                        std::shared_ptr<CServerRequests::Ticket> ticket) {
   // A thread of an earlier request that waits for the next one is woken for it: a new thread
   // can take milliseconds to be scheduled on a busy machine.
+  const std::shared_ptr<CServerRequests::Ticket> own = ticket;
   if (!platform::CParkedThreads::Shared().Run(
-          [gate = std::move(gate), host, limits, fields = std::move(fields)] {
-            ServerRequestProc(gate, host, limits, fields);
-          }))
+          [gate = std::move(gate), host, limits, fields = std::move(fields),
+           ticket = std::move(ticket)] { ServerRequestProc(gate, host, limits, fields, ticket); })) {
+    if (own) own->bDone = true;  // never under way
     return false;
+  }
   // That thread goes to the server first, while this (the window) thread still has the key to
   // finish and the pane to paint.
   sched_yield();

@@ -20,6 +20,7 @@
 #include <ctime>
 #include <set>
 
+#include "codec/PercentEncode.h"
 #include "platform/FsText.h"
 #include "platform/QtFsText.h"
 
@@ -441,22 +442,7 @@ std::string RecentlyUsedPath() {
 }
 
 std::string RecentlyUsedUri(const std::string& path) {
-  static const std::string_view kKept = "-._~!$&'()*+,/:=@";
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (const char c : path) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    const bool kept = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                      kKept.find(c) != std::string_view::npos;
-    if (kept) {
-      uri += c;
-    } else {
-      uri += '%';
-      uri += kHex[b >> 4];
-      uri += kHex[b & 15];
-    }
-  }
-  return uri;
+  return "file://" + codec::PercentEncode(path, codec::kFileUriKeep);
 }
 
 RecentFile RecentFileOf(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "platform/FsText.h"
 
-#include "platform/TextCodec.h"
+#include "codec/Hex.h"
+#include "codec/TextCodec.h"
 
 namespace platform {
 namespace {
@@ -25,13 +26,6 @@ void AppendUtf8(char32_t cp, std::string& out) {
   }
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::u16string FsToUtf16(std::string_view bytes) {
@@ -39,7 +33,7 @@ std::u16string FsToUtf16(std::string_view bytes) {
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
     char32_t cp = 0;
-    const size_t width = Utf8CharAt(bytes, i, cp);
+    const size_t width = codec::Utf8CharAt(bytes, i, cp);
     if (width == 0) {
       out += static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[i]));
       ++i;
@@ -81,8 +75,8 @@ std::string PercentDecode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    const int hi = text[i] == '%' && i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
-    const int lo = hi >= 0 ? HexValue(text[i + 2]) : -1;
+    const int hi = text[i] == '%' && i + 2 < text.size() ? codec::HexValue(text[i + 1]) : -1;
+    const int lo = hi >= 0 ? codec::HexValue(text[i + 2]) : -1;
     if (lo >= 0) {
       out += static_cast<char>(hi * 16 + lo);
       i += 2;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "codec/CharSet.h"
+
 namespace platform {
 
 // Message box styles and answers, with the values the program's tables use.
@@ -26,7 +28,7 @@ struct FileDialogRequest {
   std::string strDefaultExt;  // without the dot; empty for none
   std::string strFilter;      // "Name (*.x)|*.x|...||"
   std::string strInitialDir;  // folder to start in (the current directory)
-  int nCharSet = 4;           // preset code; the chosen code on return
+  codec::CharSet nCharSet = codec::CharSet::Ascii;  // preset; the chosen set on return
   std::string strPath;        // the chosen full path on return, exactly as the file system has it
 };
 

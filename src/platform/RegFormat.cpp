@@ -1,6 +1,7 @@
 #include "platform/RegFormat.h"
 
-#include "platform/TextCodec.h"
+#include "codec/Hex.h"
+#include "codec/TextCodec.h"
 
 #include <cstdio>
 #include <utility>
@@ -27,19 +28,12 @@ std::string_view Trim(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // One to eight hex digits.
 bool ParseHexNumber(std::string_view digits, uint32_t& value) {
   if (digits.empty() || digits.size() > 8) return false;
   value = 0;
   for (char c : digits) {
-    const int d = HexDigit(c);
+    const int d = codec::HexValue(c);
     if (d < 0) return false;
     value = value * 16 + static_cast<uint32_t>(d);
   }
@@ -66,8 +60,8 @@ bool ParseQuoted(std::string_view s, size_t& pos, std::string& out) {
       case 'n': out += '\n'; ++pos; break;
       case 't': out += '\t'; ++pos; break;
       case 'x': {
-        int hi = pos + 1 < s.size() ? HexDigit(s[pos + 1]) : -1;
-        int lo = pos + 2 < s.size() ? HexDigit(s[pos + 2]) : -1;
+        int hi = pos + 1 < s.size() ? codec::HexValue(s[pos + 1]) : -1;
+        int lo = pos + 2 < s.size() ? codec::HexValue(s[pos + 2]) : -1;
         if (hi < 0 || lo < 0) {
           out += '\\';  // not an escape: kept as written
           break;
@@ -88,18 +82,17 @@ bool ParseQuoted(std::string_view s, size_t& pos, std::string& out) {
 // A text in quotes: UTF-8 as it is, every byte that belongs to no UTF-8 character as \xHH,
 // so that a value comes back with exactly its bytes.
 std::string Quote(const std::string& text) {
-  static const char* kHex = "0123456789abcdef";
   std::string out = "\"";
   for (size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c >= 0x80) {
       char32_t cp = 0;
-      const size_t width = Utf8CharAt(text, i, cp);
+      const size_t width = codec::Utf8CharAt(text, i, cp);
       if (width == 0) {
         out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
+        out += codec::HexDigit(c >> 4, true);
+        out += codec::HexDigit(c, true);
       } else {
         out.append(text, i, width);
         i += width - 1;
@@ -115,8 +108,8 @@ std::string Quote(const std::string& text) {
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
+          out += codec::HexDigit(c >> 4, true);
+          out += codec::HexDigit(c, true);
         } else {
           out += ch;
         }
@@ -151,8 +144,9 @@ bool ParseHex(const std::string& rhs, uint32_t& type, std::string& data) {
       if (i == rhs.size()) break;  // "hex:" with no bytes, or a trailing comma
       return false;
     }
-    if (digits.size() != 2 || HexDigit(digits[0]) < 0 || HexDigit(digits[1]) < 0) return false;
-    data += static_cast<char>(HexDigit(digits[0]) * 16 + HexDigit(digits[1]));
+    if (digits.size() != 2 || codec::HexValue(digits[0]) < 0 || codec::HexValue(digits[1]) < 0)
+      return false;
+    data += static_cast<char>(codec::HexValue(digits[0]) * 16 + codec::HexValue(digits[1]));
     digits.clear();
   }
   return true;

@@ -1,7 +1,7 @@
 #include "platform/UserStore.h"
 
+#include "codec/TextCodec.h"
 #include "platform/StoreFile.h"
-#include "platform/TextCodec.h"
 
 #include <unistd.h>
 
@@ -39,7 +39,7 @@ std::string ProgramName() {
   }
   size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return Utf8ToCp932(name);
+  return codec::Utf8ToCp932(name);
 }
 
 std::string ProfileKey(const std::string& maker) {
@@ -51,7 +51,7 @@ CStoreKey::~CStoreKey() { Close(); }
 bool CStoreKey::Create(const std::string& subKey) {
   if (m_bMerging) return false;
   Close();
-  std::string section = RegSectionName(Cp932ToUtf8(subKey));
+  std::string section = RegSectionName(codec::Cp932ToUtf8(subKey));
   if (section.empty()) return false;
   CStoreFile file;
   RegDocument doc;
@@ -184,13 +184,13 @@ CStoreKey::Value* CStoreKey::Find(const std::string& nameUtf8) {
 bool CStoreKey::QueryString(const std::string& name, std::string& value, size_t bufferBytes,
                             bool* exact) const {
   if (!m_bOpen) return false;
-  const Value* v = Find(Cp932ToUtf8(name));
+  const Value* v = Find(codec::Cp932ToUtf8(name));
   if (!v) return false;
   std::string text = v->strData.substr(0, v->strData.find('\0'));
   bool held = true;
   if (v->nType == kRegSz) {
     std::string cp932;
-    held = Utf8ToCp932Exact(text, cp932);
+    held = codec::Utf8ToCp932Exact(text, cp932);
     text.swap(cp932);
   }
   if (v->nType == kRegSz ? text.size() + 1 > bufferBytes : v->strData.size() > bufferBytes)
@@ -202,7 +202,7 @@ bool CStoreKey::QueryString(const std::string& name, std::string& value, size_t 
 
 bool CStoreKey::QueryStringRaw(const std::string& name, std::string& value) const {
   if (!m_bOpen) return false;
-  const Value* v = Find(Cp932ToUtf8(name));
+  const Value* v = Find(codec::Cp932ToUtf8(name));
   if (!v) return false;
   value = v->strData.substr(0, v->strData.find('\0'));
   return true;
@@ -210,7 +210,7 @@ bool CStoreKey::QueryStringRaw(const std::string& name, std::string& value) cons
 
 bool CStoreKey::QueryDword(const std::string& name, int32_t& value) const {
   if (!m_bOpen) return false;
-  const Value* v = Find(Cp932ToUtf8(name));
+  const Value* v = Find(codec::Cp932ToUtf8(name));
   if (!v || v->strData.size() > 4) return false;
   uint32_t u = 0;
   for (size_t i = v->strData.size(); i-- > 0;)
@@ -221,7 +221,7 @@ bool CStoreKey::QueryDword(const std::string& name, int32_t& value) const {
 
 bool CStoreKey::Put(const std::string& name, uint32_t type, std::string data) {
   if (!m_bOpen) return false;
-  std::string utf8 = Cp932ToUtf8(name);
+  std::string utf8 = codec::Cp932ToUtf8(name);
   Change c;
   c.value = Value{utf8, type, data};
   c.bDelete = false;
@@ -237,7 +237,7 @@ bool CStoreKey::Put(const std::string& name, uint32_t type, std::string data) {
 }
 
 bool CStoreKey::SetString(const std::string& name, const std::string& value) {
-  std::string data = Cp932ToUtf8(value);
+  std::string data = codec::Cp932ToUtf8(value);
   data += '\0';
   return Put(name, kRegSz, std::move(data));
 }
@@ -257,7 +257,7 @@ bool CStoreKey::SetDword(const std::string& name, int32_t value) {
 
 bool CStoreKey::DeleteValue(const std::string& name) {
   if (!m_bOpen) return false;
-  std::string utf8 = Cp932ToUtf8(name);
+  std::string utf8 = codec::Cp932ToUtf8(name);
   auto it = m_index.find(FoldedRegName(utf8));
   if (it != m_index.end()) {
     // The last value takes the place of the deleted one; the order of values is not kept.

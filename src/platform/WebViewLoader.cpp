@@ -8,9 +8,9 @@
 
 #include <mutex>
 
+#include "codec/LoaderLock.h"
 #include "platform/IWebView.h"
 #include "platform/IWebViewPlugin.h"
-#include "platform/LoaderLock.h"
 #include "platform/WebEngineSetup.h"
 
 namespace platform {
@@ -56,7 +56,7 @@ IWebViewPlugin* LoadPlugin(std::string& error) {
     // Never unloaded: the engine's threads and helper processes outlive any one view.
     auto* loader = new QPluginLoader(file, qApp);
     {
-      std::lock_guard<std::mutex> lock(LoaderMutex());
+      std::lock_guard<std::mutex> lock(codec::LoaderMutex());
       loader->load();
     }
     if (auto* plugin = qobject_cast<IWebViewPlugin*>(loader->instance())) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
 
@@ -214,9 +214,9 @@ const std::vector<MenuPopup>& MainMenu() {
   static const std::vector<MenuPopup> menu = [] {
     std::vector<MenuPopup> m;
     for (const PopupSource& p : MenuSource()) {
-      MenuPopup popup{platform::Utf8ToCp932(p.utf8Title), {}};
+      MenuPopup popup{codec::Utf8ToCp932(p.utf8Title), {}};
       for (const ItemSource& i : p.items)
-        popup.items.push_back({i.nId, platform::Utf8ToCp932(i.utf8)});
+        popup.items.push_back({i.nId, codec::Utf8ToCp932(i.utf8)});
       m.push_back(std::move(popup));
     }
     return m;

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "res/Ids.h"
 
 namespace res {
@@ -32,7 +32,7 @@ constexpr Entry kEntries[] = {
 const std::string& ContextMenuText(int id) {
   static const auto table = [] {
     std::map<int, std::string> t;
-    for (const Entry& e : kEntries) t[e.id] = platform::Utf8ToCp932(e.utf8);
+    for (const Entry& e : kEntries) t[e.id] = codec::Utf8ToCp932(e.utf8);
     return t;
   }();
   static const std::string empty;

@@ -1,6 +1,8 @@
 // Command, control, message and resource numbers of the program.
 #pragma once
 
+#include "codec/CharSet.h"
+
 namespace ids {
 
 // Resources
@@ -116,12 +118,16 @@ constexpr unsigned WM_ADDRESS_FONTSIZE = 32870;
 constexpr unsigned WM_TAB_SELCHANGE = 32871;
 constexpr unsigned WM_PANE_SELECTED = 32872;
 
-// Character-set codes
+// Character-set codes, as the file dialog's list carries them (codec::CharSet inside)
 constexpr int CHARSET_EUC = 2;
 constexpr int CHARSET_SJIS = 3;
 constexpr int CHARSET_ASCII = 4;
 // UTF-8: the code-page number systems give it, which cannot meet 2, 3 or 4 and reads as UTF-8
 // to anyone who knows code pages.
 constexpr int CHARSET_UTF8 = 65001;
+static_assert(CHARSET_EUC == static_cast<int>(codec::CharSet::Euc) &&
+              CHARSET_SJIS == static_cast<int>(codec::CharSet::Sjis) &&
+              CHARSET_ASCII == static_cast<int>(codec::CharSet::Ascii) &&
+              CHARSET_UTF8 == static_cast<int>(codec::CharSet::Utf8));
 
 }  // namespace ids

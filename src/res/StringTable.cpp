@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace res {
 namespace {
@@ -37,7 +37,7 @@ constexpr Entry kStrings[] = {
 const std::map<int, std::string>& Table() {
   static const auto table = [] {
     std::map<int, std::string> t;
-    for (const Entry& e : kStrings) t[e.id] = platform::Utf8ToCp932(e.utf8);
+    for (const Entry& e : kStrings) t[e.id] = codec::Utf8ToCp932(e.utf8);
     return t;
   }();
   return table;

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace res {
 namespace {
@@ -18,7 +18,7 @@ static_assert(std::size(kSources) == static_cast<size_t>(TextId::Count));
 const std::array<std::string, static_cast<size_t>(TextId::Count)>& Table() {
   static const auto table = [] {
     std::array<std::string, static_cast<size_t>(TextId::Count)> t;
-    for (size_t i = 0; i < t.size(); ++i) t[i] = platform::Utf8ToCp932(kSources[i]);
+    for (size_t i = 0; i < t.size(); ++i) t[i] = codec::Utf8ToCp932(kSources[i]);
     return t;
   }();
   return table;

@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "codec/TextCodec.h"
 #include "platform/DrawEdge.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 #include "shell/DialogBuilder.h"
@@ -78,7 +78,7 @@ void CBrowserPane::OnCommandStateChange(int command, bool enable) {
 
 void CBrowserPane::OnViewUnavailable() {
   SetWindowText(res::Format(res::Text(res::TextId::ErrWebView),
-                            platform::Utf8ToCp932(m_browser.ViewError())));
+                            codec::Utf8ToCp932(m_browser.ViewError())));
   ShowBrowser(SW_HIDE);
 }
 

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace shell {
 namespace {
@@ -59,12 +59,12 @@ QString Spoken(const std::string& utf8) {
 }  // namespace
 
 QString FromCp932(const std::string& cp932) {
-  const std::u16string u = platform::Cp932ToUtf16(cp932);
+  const std::u16string u = codec::Cp932ToUtf16(cp932);
   return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
 }
 
 std::string ToCp932(const QString& text) {
-  return platform::Utf16ToCp932(std::u16string_view(
+  return codec::Utf16ToCp932(std::u16string_view(
       reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
 }
 

@@ -107,11 +107,12 @@ bool CQtPrompts::FileDialog(FileDialogRequest& request) {
   editor::CCustomFileDlg dialog(request.bOpen, request.strDefaultExt, {},
                                 editor::OFN_HIDEREADONLY | editor::OFN_OVERWRITEPROMPT,
                                 request.strFilter, ActiveWindow());
-  dialog.SetCharSet(request.nCharSet);
+  // The dialog's list carries the sets as their numbers.
+  dialog.SetCharSet(static_cast<int>(request.nCharSet));
   if (!request.strInitialDir.empty()) dialog.setDirectory(FsToQString(request.strInitialDir));
   if (dialog.DoModal() != IDOK) return false;
   request.strPath = dialog.GetPathName();
-  request.nCharSet = dialog.GetCharSet();
+  request.nCharSet = static_cast<codec::CharSet>(dialog.GetCharSet());
   return !request.strPath.empty();
 }
 

@@ -58,24 +58,24 @@ void CSearchBar::SetSearchText(const std::string& text) {
 
 namespace {
 
-std::string InCode(const QLineEdit* field, editor::TextCode code) {
+std::string InCode(const QLineEdit* field, codec::TextCode code) {
   if (!field) return {};
-  return code == editor::TextCode::Utf8 ? field->text().toStdString() : FromQString(field->text());
+  return code == codec::TextCode::Utf8 ? field->text().toStdString() : FromQString(field->text());
 }
 
 }  // namespace
 
-std::string CSearchBar::SearchText(editor::TextCode code) const {
+std::string CSearchBar::SearchText(codec::TextCode code) const {
   return InCode(SearchField(), code);
 }
 
-std::string CSearchBar::ReplaceText(editor::TextCode code) const {
+std::string CSearchBar::ReplaceText(codec::TextCode code) const {
   return InCode(ReplaceField(), code);
 }
 
-void CSearchBar::SetSearchText(const std::string& text, editor::TextCode code) {
+void CSearchBar::SetSearchText(const std::string& text, codec::TextCode code) {
   if (!SearchField()) return;
-  SearchField()->setText(code == editor::TextCode::Utf8 ? QString::fromStdString(text)
+  SearchField()->setText(code == codec::TextCode::Utf8 ? QString::fromStdString(text)
                                                         : ToQString(text));
 }
 

@@ -28,9 +28,9 @@ class CSearchBar : public QDockWidget {
   std::string SearchText() const;
   std::string ReplaceText() const;
   void SetSearchText(const std::string& text);
-  std::string SearchText(editor::TextCode code) const;
-  std::string ReplaceText(editor::TextCode code) const;
-  void SetSearchText(const std::string& text, editor::TextCode code);
+  std::string SearchText(codec::TextCode code) const;
+  std::string ReplaceText(codec::TextCode code) const;
+  void SetSearchText(const std::string& text, codec::TextCode code);
 
   QLineEdit* SearchField() const;   // 1026
   QLineEdit* ReplaceField() const;  // 32773

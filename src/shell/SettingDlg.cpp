@@ -200,7 +200,7 @@ bool CSettingDlg::CheckExtraEnvironment() {
       utf8 ? GetFieldNative(ids::IDC_SET_EXTRAENV) : GetFieldText(ids::IDC_SET_EXTRAENV));
   if (extra.refused.empty()) return true;
   platform::Prompts().MessageBox(
-      exec::DescribeRefused(extra.refused, utf8 ? exec::LineCode::Utf8 : exec::LineCode::Cp932),
+      exec::DescribeRefused(extra.refused, utf8 ? codec::TextCode::Utf8 : codec::TextCode::Cp932),
       res::LoadStringUtf8(ids::IDS_TITLE), platform::MB_ICONEXCLAMATION);
   return false;
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "codec/TextCodec.h"
 #include "platform/DisplayCheck.h"
-#include "platform/TextCodec.h"
 #include "res/Config.h"
 #include "res/Texts.h"
 
@@ -20,7 +20,7 @@ bool PutUtf8(std::FILE* stream, const std::string& utf8) {
 }
 
 bool Put(std::FILE* stream, const std::string& cp932) {
-  return PutUtf8(stream, platform::Cp932ToUtf8(cp932));
+  return PutUtf8(stream, codec::Cp932ToUtf8(cp932));
 }
 
 }  // namespace

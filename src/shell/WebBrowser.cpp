@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QRegularExpression>
 
-#include "platform/TextCodec.h"
+#include "codec/PercentEncode.h"
+#include "codec/TextCodec.h"
 #include "platform/WebViewLoader.h"
 #include "res/Config.h"
 
@@ -22,11 +23,9 @@ QString WithScheme(const std::string& url) {
   std::string text;
   for (size_t i = 0; i < url.size();) {
     char32_t cp = 0;
-    const size_t width = platform::Utf8CharAt(url, i, cp);
+    const size_t width = codec::Utf8CharAt(url, i, cp);
     if (width == 0) {
-      static const char kHex[] = "0123456789ABCDEF";
-      const unsigned char b = static_cast<unsigned char>(url[i++]);
-      text += {'%', kHex[b >> 4], kHex[b & 15]};
+      codec::AppendPercentEncoded(std::string_view(url).substr(i++, 1), codec::kKeepNone, text);
     } else {
       text.append(url, i, width);
       i += width;
@@ -40,19 +39,9 @@ QString WithScheme(const std::string& url) {
 // The query as typed: every escape kept, only what a URL cannot carry (blanks, controls,
 // characters beyond ASCII as UTF-8) escaped.
 QByteArray EncodeQueryAsTyped(const QString& query) {
-  static const char kHex[] = "0123456789ABCDEF";
-  QByteArray out;
-  for (char ch : query.toUtf8()) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>') {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  const QByteArray utf8 = query.toUtf8();
+  return QByteArray::fromStdString(codec::PercentEncode(
+      std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), codec::kQueryKeep));
 }
 
 }  // namespace

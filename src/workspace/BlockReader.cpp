@@ -103,7 +103,7 @@ bool CBlockReader::Open(const std::string& path) {
   Close();
   m_fd = OpenForReading(path);
   m_nError = m_fd < 0 ? errno : 0;
-  m_converter = exec::CEucConverter(exec::CEucConverter::FromEuc);
+  m_converter = codec::CEucConverter(codec::CEucConverter::FromEuc);
   m_pending.clear();
   m_bEof = false;
   return m_fd >= 0;
@@ -130,7 +130,7 @@ int CBlockReader::Read(char* buffer, int capacity) {
     return -1;
   }
   if (capacity <= 0) return 0;
-  if (m_nCode != 2) return ReadFull(buffer, capacity);
+  if (m_nCode != codec::CharSet::Euc) return ReadFull(buffer, capacity);
 
   // The byte count changes with the conversion, so the converted bytes wait in m_pending; the
   // pane's buffer serves as the space the file is read into.

@@ -3,8 +3,9 @@
 
 #include <string>
 
+#include "codec/CharSet.h"
+#include "codec/EucConverter.h"
 #include "editor/TextStream.h"
-#include "exec/EucConverter.h"
 
 namespace workspace {
 
@@ -20,11 +21,11 @@ ReadResult ReadWholeFile(const std::string& path, std::string& bytes);
 bool HasCrLfLineEnds(const std::string& bytes);
 
 // The block reader of a stream-in: the pane pulls blocks with Callback() (or Read) until it
-// gets 0. With code 2 (EUC-JP) each block is converted to Shift-JIS; a character that the
-// block's end cuts is completed from the next one.
+// gets 0. With EUC-JP each block is converted to Shift-JIS; a character that the block's end
+// cuts is completed from the next one.
 class CBlockReader {
  public:
-  explicit CBlockReader(int code) : m_nCode(code) {}
+  explicit CBlockReader(codec::CharSet code) : m_nCode(code) {}
   ~CBlockReader();
   CBlockReader(const CBlockReader&) = delete;
   CBlockReader& operator=(const CBlockReader&) = delete;
@@ -48,8 +49,8 @@ class CBlockReader {
   int ReadFull(char* buffer, int count);
 
   int m_fd = -1;
-  int m_nCode;
-  exec::CEucConverter m_converter{exec::CEucConverter::FromEuc};
+  codec::CharSet m_nCode;
+  codec::CEucConverter m_converter{codec::CEucConverter::FromEuc};
   std::string m_pending;  // converted bytes not handed over yet
   bool m_bEof = false;
   int m_nError = 0;

@@ -14,13 +14,13 @@ bool CBlockWriter::Emit(const char* bytes, int count) {
 int CBlockWriter::Write(const char* bytes, int count) {
   if (m_bFailed) return -1;
   if (count <= 0) return 0;
-  if (m_nCode != 2 && m_bCrLf) return Emit(bytes, count) ? count : -1;
+  if (m_nCode != codec::CharSet::Euc && m_bCrLf) return Emit(bytes, count) ? count : -1;
 
   // A character cut by the end of the offer is held back by the converter (it counts against
   // the scratch size) and completed by the next offer.
   const int take = std::min(count, kScratchSize - static_cast<int>(m_converter.Held()));
   m_scratch.clear();
-  if (m_nCode == 2)
+  if (m_nCode == codec::CharSet::Euc)
     m_converter.Convert(bytes, static_cast<size_t>(take), m_scratch);
   else
     m_scratch.assign(bytes, static_cast<size_t>(take));

@@ -4,8 +4,9 @@
 #include <functional>
 #include <string>
 
+#include "codec/CharSet.h"
+#include "codec/EucConverter.h"
 #include "editor/TextStream.h"
-#include "exec/EucConverter.h"
 
 namespace workspace {
 
@@ -13,14 +14,14 @@ namespace workspace {
 using ByteSink = std::function<int(const char* bytes, int count)>;
 
 // The block writer of a stream-out: the pane offers blocks through Callback() (or Write).
-// Code 2 converts each block to EUC-JP and leaves out every CR. Other codes pass the bytes
+// EUC-JP converts each block to EUC-JP and leaves out every CR. Other sets pass the bytes
 // unchanged, or, when `crLf` is false, leave out every CR so that the pane's CR LF become LF.
 // After the pane's last block, Finish() writes a lead byte still held back.
 class CBlockWriter {
  public:
   static constexpr int kScratchSize = 4096;
 
-  CBlockWriter(int code, ByteSink sink, bool crLf = true)
+  CBlockWriter(codec::CharSet code, ByteSink sink, bool crLf = true)
       : m_nCode(code), m_bCrLf(crLf), m_sink(std::move(sink)) {}
   CBlockWriter(const CBlockWriter&) = delete;
   CBlockWriter& operator=(const CBlockWriter&) = delete;
@@ -37,10 +38,10 @@ class CBlockWriter {
  private:
   bool Emit(const char* bytes, int count);
 
-  int m_nCode;
+  codec::CharSet m_nCode;
   bool m_bCrLf;
   ByteSink m_sink;
-  exec::CEucConverter m_converter{exec::CEucConverter::ToEuc};
+  codec::CEucConverter m_converter{codec::CEucConverter::ToEuc};
   bool m_bFailed = false;
   std::string m_scratch;  // the bytes of one call as they go to the sink
 };

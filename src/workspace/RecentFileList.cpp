@@ -1,6 +1,6 @@
 #include "workspace/RecentFileList.h"
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "res/Ids.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ size_t Chars(std::string_view s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size(); ++n) {
     char32_t cp = 0;
-    const size_t width = platform::Utf8CharAt(s, i, cp);
+    const size_t width = codec::Utf8CharAt(s, i, cp);
     i += width == 0 ? 1 : width;
   }
   return n;

@@ -3,7 +3,7 @@
 #include <QCursor>
 #include <QMenu>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "res/ContextMenu.h"
 #include "workspace/ContextMenuBuilder.h"
 #include "workspace/WorkspaceWnd.h"
@@ -15,7 +15,7 @@ void CWorkspaceWnd::ShowContextMenu() {
   QWidget* focus = QApplication::focusWidget();
   ContextFocus kind = ContextFocus::Other;
   std::string selected;
-  editor::TextCode code = editor::TextCode::Cp932;
+  codec::TextCode code = codec::TextCode::Cp932;
   for (const PaneRecord& row : m_paneRecords) {
     if (!row.pText || focus != row.pText) continue;
     kind = row.contextFocus;
@@ -32,7 +32,7 @@ void CWorkspaceWnd::ShowContextMenu() {
       continue;
     }
     QAction* action = menu.addAction(
-        QString::fromStdU16String(platform::Cp932ToUtf16(res::ContextMenuText(id))));
+        QString::fromStdU16String(codec::Cp932ToUtf16(res::ContextMenuText(id))));
     action->setData(id);
   }
   QAction* chosen = menu.exec(where);

@@ -4,12 +4,12 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "exec/CharCode.h"
-#include "exec/CharSetLoss.h"
-#include "exec/EucConverter.h"
+#include "codec/CharCode.h"
+#include "codec/CharSetLoss.h"
+#include "codec/EucConverter.h"
+#include "codec/TextCodec.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
 #include "res/Texts.h"
@@ -33,7 +33,7 @@ std::string ExtensionOf(const std::string& path) {
 }
 
 // Reads a file through the block reader into `bytes`, as the Edit pane would pull it.
-ReadResult ReadWithBlockReader(const std::string& path, int code, std::string& bytes) {
+ReadResult ReadWithBlockReader(const std::string& path, codec::CharSet code, std::string& bytes) {
   CBlockReader reader(code);
   if (!reader.Open(path)) return ReadResult::CannotOpen;
   std::string text;
@@ -94,7 +94,7 @@ void CWorkspaceWnd::AfterPathChange() {
 }
 
 void CWorkspaceWnd::SetPaneCodes() {
-  const editor::TextCode code = editor::TextCodeOf(m_nFileCharSet);
+  const codec::TextCode code = codec::TextCodeOf(m_nFileCharSet);
   for (editor::CScriptEdit* pane : {&m_wndEdit, &m_wndCommand, &m_wndServer})
     pane->SetTextCode(code);
 }
@@ -103,7 +103,7 @@ bool CWorkspaceWnd::NewFile() {
   if (!SaveModified()) return false;
   m_threadFile.StopWatch();
   m_strPathName.clear();
-  m_nFileCharSet = ids::CHARSET_SJIS;
+  m_nFileCharSet = codec::CharSet::Sjis;
   SetPaneCodes();
   m_bCrLf = false;
   SelectPane(&m_wndEdit);
@@ -120,7 +120,7 @@ bool CWorkspaceWnd::NewFile() {
 bool CWorkspaceWnd::OpenFile(const std::string& path) {
   if (path.empty()) return false;
   if (!SaveModified()) return false;
-  if (!ReadScript(path, ids::CHARSET_ASCII)) return false;
+  if (!ReadScript(path, codec::CharSet::Ascii)) return false;
   m_threadFile.StartWatch(path);
   m_strPathName = path;
   m_wndEdit.SetModify(false);
@@ -133,7 +133,7 @@ bool CWorkspaceWnd::OpenFileWithDialog() {
   platform::FileDialogRequest request;
   request.bOpen = true;
   request.strFilter = m_strFilter;
-  request.nCharSet = ids::CHARSET_ASCII;
+  request.nCharSet = codec::CharSet::Ascii;
   if (!SaveModified()) return false;
   if (!platform::Prompts().FileDialog(request)) return false;
   if (!ReadScript(request.strPath, request.nCharSet)) return false;
@@ -146,12 +146,12 @@ bool CWorkspaceWnd::OpenFileWithDialog() {
   return true;
 }
 
-bool CWorkspaceWnd::ConfirmLoss(const std::string& path, int code, size_t& lost) {
-  lost = exec::CountUnheld(m_wndEdit.WidgetText(), code);
+bool CWorkspaceWnd::ConfirmLoss(const std::string& path, codec::CharSet code, size_t& lost) {
+  lost = codec::CountUnheld(m_wndEdit.WidgetText(), code);
   if (lost == 0) return true;
   res::TextId name = res::TextId::CharsetAscii;
-  if (code == ids::CHARSET_EUC) name = res::TextId::CharsetEuc;
-  if (code == ids::CHARSET_SJIS) name = res::TextId::CharsetSjis;
+  if (code == codec::CharSet::Euc) name = res::TextId::CharsetEuc;
+  if (code == codec::CharSet::Sjis) name = res::TextId::CharsetSjis;
   const std::string& set = res::TextUtf8(name);
   const std::string count = std::to_string(lost);
   // A script that has never been saved is named as the save question names it.
@@ -199,7 +199,7 @@ bool CWorkspaceWnd::SaveFileAs() {
 
 bool CWorkspaceWnd::ReloadFile() {
   if (m_strPathName.empty()) return false;
-  if (!ReadScript(m_strPathName, ids::CHARSET_ASCII)) return false;
+  if (!ReadScript(m_strPathName, codec::CharSet::Ascii)) return false;
   m_threadFile.StartWatch(m_strPathName);
   m_wndEdit.SetModify(false);
   ChooseSyntax(m_wndEdit, m_strPathName);
@@ -208,10 +208,10 @@ bool CWorkspaceWnd::ReloadFile() {
   return true;
 }
 
-bool CWorkspaceWnd::ReadScript(const std::string& path, int code) {
+bool CWorkspaceWnd::ReadScript(const std::string& path, codec::CharSet code) {
   // The whole file is read before the pane is touched, so a failed read changes nothing.
   std::string bytes;
-  const ReadResult result = code == ids::CHARSET_ASCII ? ReadWholeFile(path, bytes)
+  const ReadResult result = code == codec::CharSet::Ascii ? ReadWholeFile(path, bytes)
                                                        : ReadWithBlockReader(path, code, bytes);
   if (result == ReadResult::NoMemory) {
     ShowMessage(res::TextId::NoBuffer, path, MB_OK | MB_ICONEXCLAMATION);
@@ -221,13 +221,13 @@ bool CWorkspaceWnd::ReadScript(const std::string& path, int code) {
     ShowMessage(res::TextId::CannotOpen, path, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  int detected = code;
-  if (code == ids::CHARSET_ASCII && !bytes.empty()) {
+  codec::CharSet detected = code;
+  if (code == codec::CharSet::Ascii && !bytes.empty()) {
     // Valid UTF-8 beyond ASCII is UTF-8; everything else is told apart as it always was.
-    detected = platform::IsUtf8Text(bytes) ? ids::CHARSET_UTF8
-                                           : exec::DetectCharSet(bytes.data(), bytes.size());
-    if (detected == ids::CHARSET_EUC)
-      bytes.resize(exec::EucToSjisInPlace(bytes.data(), bytes.size()));
+    detected = codec::IsUtf8Text(bytes) ? codec::CharSet::Utf8
+                                           : codec::DetectCharSet(bytes.data(), bytes.size());
+    if (detected == codec::CharSet::Euc)
+      bytes.resize(codec::EucToSjisInPlace(bytes.data(), bytes.size()));
   }
   m_nFileCharSet = detected;
   SetPaneCodes();  // before the text goes in: it is in this code
@@ -238,11 +238,11 @@ bool CWorkspaceWnd::ReadScript(const std::string& path, int code) {
   return true;
 }
 
-bool CWorkspaceWnd::WriteScript(const std::string& path, int code) {
-  return WriteScript(path, code, exec::CountUnheld(m_wndEdit.WidgetText(), code) > 0);
+bool CWorkspaceWnd::WriteScript(const std::string& path, codec::CharSet code) {
+  return WriteScript(path, code, codec::CountUnheld(m_wndEdit.WidgetText(), code) > 0);
 }
 
-bool CWorkspaceWnd::WriteScript(const std::string& path, int code, bool lossy) {
+bool CWorkspaceWnd::WriteScript(const std::string& path, codec::CharSet code, bool lossy) {
   CSafeFileWriter file;
   if (!file.Open(path)) {
     platform::Prompts().MessageBox(SaveFailureText(path, file.Refused()),
@@ -254,10 +254,10 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, int code, bool lossy) {
       code, [&file](const char* bytes, int count) { return file.Write(bytes, count); }, m_bCrLf);
   // The pane offers whole characters; for EUC-JP each one it cannot hold becomes '?' first, as
   // the save question said (a text without such characters needs no look).
-  const bool mask = code == ids::CHARSET_EUC && lossy;
+  const bool mask = code == codec::CharSet::Euc && lossy;
   std::string masked;
   auto toEuc = [&writer, &masked](const char* bytes, int count) {
-    masked = exec::MaskForEuc({bytes, static_cast<size_t>(count)});
+    masked = codec::MaskForEuc({bytes, static_cast<size_t>(count)});
     for (size_t off = 0; off < masked.size();) {
       const int taken = writer.Write(masked.data() + off, static_cast<int>(masked.size() - off));
       if (taken < 0) return -1;
@@ -268,7 +268,7 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, int code, bool lossy) {
   const editor::StreamOutCallback out =
       mask ? editor::StreamOutCallback(toEuc) : writer.Callback();
   const bool streamed =
-      m_wndEdit.StreamOut(out, editor::TextCodeOf(code)) >= 0 && writer.Finish();
+      m_wndEdit.StreamOut(out, codec::TextCodeOf(code)) >= 0 && writer.Finish();
   if (!streamed || !file.Commit()) {
     file.Abort();
     ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);

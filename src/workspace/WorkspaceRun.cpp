@@ -1,14 +1,15 @@
 // Runs, server requests and browser navigation of the current script; go to line.
 #include <cstdlib>
 
+#include "codec/CharCode.h"
+#include "codec/EucConverter.h"
+#include "codec/TextCodec.h"
+#include "codec/WidgetText.h"
 #include "editor/LineNumber.h"
-#include "exec/CharCode.h"
-#include "exec/EucConverter.h"
 #include "exec/ExtraEnvironment.h"
 #include "exec/RunRequest.h"
 #include "net/BrowserNavigation.h"
 #include "net/ScriptUrl.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 #include "workspace/WorkspaceWnd.h"
@@ -30,7 +31,7 @@ void CWorkspaceWnd::UpdateServerUrl() {
 std::string CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
 
 std::string CWorkspaceWnd::FieldInScriptCode(int id) {
-  return m_nFileCharSet == ids::CHARSET_UTF8 ? GetFieldNative(id) : GetFieldText(id);
+  return m_nFileCharSet == codec::CharSet::Utf8 ? GetFieldNative(id) : GetFieldText(id);
 }
 
 bool CWorkspaceWnd::SaveBeforeUse() {
@@ -41,11 +42,11 @@ bool CWorkspaceWnd::SaveBeforeUse() {
 bool CWorkspaceWnd::RunCommand() {
   const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   if (m_strPathName.empty()) {
-    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgSaveFirst), editor::TextCode::Cp932);
+    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
     return false;
   }
   if (commandLine.empty()) {
-    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgNoCommandLine), editor::TextCode::Cp932);
+    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgNoCommandLine), codec::TextCode::Cp932);
     return false;
   }
   if (!SaveBeforeUse()) return false;
@@ -95,10 +96,10 @@ std::vector<int> CWorkspaceWnd::ScriptLinesNamedIn(const std::string& runText) c
   // the pane's code. A blank follows the name, as in " line N": a character the name's end
   // leaves open is closed by it as it is there.
   std::string named = m_strPathName + ' ';
-  if (m_nFileCharSet == ids::CHARSET_EUC) named = exec::EucToSjis(named);
-  const editor::TextCode code = m_wndCommand.GetTextCode();
+  if (m_nFileCharSet == codec::CharSet::Euc) named = codec::EucToSjis(named);
+  const codec::TextCode code = m_wndCommand.GetTextCode();
   std::string shown;
-  editor::CTextWidget::FromWidget(editor::CTextWidget::ToWidget(named, code), shown, code);
+  codec::FromWidget(codec::ToWidget(named, code), shown, code);
   if (!shown.empty() && shown.back() == ' ') shown.pop_back();
   return editor::ScriptLinesNamed(runText, shown);
 }
@@ -113,17 +114,18 @@ void CWorkspaceWnd::OnRunShown() {
 bool CWorkspaceWnd::RequestServer() {
   const std::string url = GetFieldNative(ids::IDC_SET_URL);
   if (m_strPathName.empty()) {
-    m_wndServer.SetTextIn(res::Text(res::TextId::MsgSaveFirst), editor::TextCode::Cp932);
+    m_wndServer.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
     return false;
   }
   if (url.empty()) {
-    m_wndServer.SetTextIn(res::Text(res::TextId::MsgNoUrl), editor::TextCode::Cp932);
+    m_wndServer.SetTextIn(res::Text(res::TextId::MsgNoUrl), codec::TextCode::Cp932);
     return false;
   }
   if (!SaveBeforeUse()) return false;
   // The fields are read here, on the window thread, so that the request thread need not wait
   // for it to finish with the key.
-  return net::StartServerRequest(m_gate, this, m_requestLimits, ReadServerRequestFields());
+  return net::StartServerRequest(m_gate, this, m_requestLimits, ReadServerRequestFields(),
+                                 m_serverRequests.Begin());
 }
 
 net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
@@ -160,7 +162,7 @@ bool CWorkspaceWnd::NavigateBrowser() {
   m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
   // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names
   // no set would show as Latin-1.
-  m_wndBrowser->SetPageEncoding(m_nFileCharSet == ids::CHARSET_UTF8 ? "UTF-8" : "");
+  m_wndBrowser->SetPageEncoding(m_nFileCharSet == codec::CharSet::Utf8 ? "UTF-8" : "");
   if (nav.bPost)
     m_wndBrowser->Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
   else if (nav.bNavigate)

@@ -7,10 +7,10 @@
 
 #include <climits>
 
+#include "codec/TextCodec.h"
 #include "exec/RunRequest.h"
 #include "platform/Prompts.h"
 #include "platform/QtGate.h"
-#include "platform/TextCodec.h"
 #include "platform/UserStore.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
@@ -77,7 +77,7 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
     UpdateCommandLine();
     UpdateServerUrl();
   });
-  m_dlgSetting->SetScriptUtf8Query([this] { return m_nFileCharSet == ids::CHARSET_UTF8; });
+  m_dlgSetting->SetScriptUtf8Query([this] { return m_nFileCharSet == codec::CharSet::Utf8; });
 
   m_threadCommand.SetOutput(editor::CPaneWriter(m_gate, &m_wndCommand));
   m_threadCommand.SetRunShown([this] { OnRunShown(); });

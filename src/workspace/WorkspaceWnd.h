@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "codec/CharSet.h"
 #include "editor/ScriptEdit.h"
 #include "exec/ThreadCommand.h"
 #include "net/HttpRequest.h"
@@ -91,8 +92,8 @@ class CWorkspaceWnd : public QWidget,
   bool SaveFileAs();
   bool SaveModified();
   bool ReloadFile();
-  bool ReadScript(const std::string& path, int code);
-  bool WriteScript(const std::string& path, int code);
+  bool ReadScript(const std::string& path, codec::CharSet code);
+  bool WriteScript(const std::string& path, codec::CharSet code);
   void UpdateTitle();
   void OpenRecentFile(int index);        // ID_FILE_MRU_FILE1 + index
   void PromptReload();
@@ -105,6 +106,8 @@ class CWorkspaceWnd : public QWidget,
   bool RequestServer();
   // The Server pane's requests go with these limits (tests name their own server's port).
   void SetServerRequestLimits(const net::ServerRequestLimits& limits) { m_requestLimits = limits; }
+  // The Server pane's requests under way (Esc stops them).
+  net::CServerRequests& ServerRequests() { return m_serverRequests; }
   bool NavigateBrowser();
   void GoToLine(int line);
 
@@ -123,12 +126,12 @@ class CWorkspaceWnd : public QWidget,
   CRecentFileList* RecentFiles() { return m_pRecentFileList.get(); }
   WorkspaceSettings& Settings() { return m_settings; }
   const std::string& PathName() const { return m_strPathName; }
-  int FileCharSet() const { return m_nFileCharSet; }
+  codec::CharSet FileCharSet() const { return m_nFileCharSet; }
   const std::string& RegKey() const { return m_strRegKey; }
   platform::CStoreKey& Key() { return m_hKey; }
   // The text the pane context menu took from its pane, in that pane's code.
   const std::string& ContextText() const { return m_strContextText; }
-  editor::TextCode ContextCode() const { return m_contextCode; }
+  codec::TextCode ContextCode() const { return m_contextCode; }
   int ContextLine() const { return m_nContextLine; }
   const std::shared_ptr<platform::CWindowGate>& Gate() const { return m_gate; }
 
@@ -193,9 +196,9 @@ class CWorkspaceWnd : public QWidget,
   void AfterPathChange();
   // Before a save of the text in `code` to `path`: true when nothing would be lost, or when the
   // user agrees that what `code` cannot hold becomes '?'; `lost` counts those characters.
-  bool ConfirmLoss(const std::string& path, int code, size_t& lost);
+  bool ConfirmLoss(const std::string& path, codec::CharSet code, size_t& lost);
   // WriteScript, told whether the text holds characters `code` cannot hold.
-  bool WriteScript(const std::string& path, int code, bool lossy);
+  bool WriteScript(const std::string& path, codec::CharSet code, bool lossy);
   // The Edit, Run and Server panes speak the script's code: UTF-8 for a UTF-8 script.
   void SetPaneCodes();
 
@@ -213,6 +216,7 @@ class CWorkspaceWnd : public QWidget,
   IPaneFactory* m_pPaneFactory;
   std::shared_ptr<platform::CWindowGate> m_gate;
   net::ServerRequestLimits m_requestLimits;
+  net::CServerRequests m_serverRequests;
 
   editor::CScriptEdit m_wndEdit;
   editor::CScriptEdit m_wndCommand;
@@ -228,7 +232,7 @@ class CWorkspaceWnd : public QWidget,
   int m_nServerHeight = 100;
   int m_nBrowserHeight = 100;
   std::string m_pEnvBlock;  // the last run's environment block (the thread keeps its own copy)
-  int m_nFileCharSet = 3;
+  codec::CharSet m_nFileCharSet = codec::CharSet::Sjis;
   bool m_bStoreFailureTold = false;
   bool m_bCrLf = false;  // the script was read with CR LF line ends and is written with them
   WorkspaceSettings m_settings;
@@ -237,7 +241,7 @@ class CWorkspaceWnd : public QWidget,
   std::string m_strFilter;
   std::string m_strRegKey;
   std::string m_strContextText;
-  editor::TextCode m_contextCode = editor::TextCode::Cp932;
+  codec::TextCode m_contextCode = codec::TextCode::Cp932;
   int m_nContextLine = 0;
   QWidget* m_pCurrentPane = nullptr;
   exec::CThreadCommand m_threadCommand;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ std::vector<Case> Cases(const std::string& path) {
            " line 3, <STDIN> line 1.\n",
        {3}},
       {"a die with Japanese text",
-       platform::Utf8ToCp932("エラーです at ") + p + " line 4.\n", {4}},
+       codec::Utf8ToCp932("エラーです at ") + p + " line 4.\n", {4}},
       {"in parentheses, and a stack trace",
        "\t(in cleanup) gone at " + p + " line 5.\ndeep at " + p + " line 2.\n"
        "\tmain::f() called at " + p + " line 3\n(see at " + p + " line 6)\n",
@@ -82,9 +82,9 @@ TEST(ScriptLinesNamed, PerlMessagesNameTheScriptsLines) {
        {std::string("/var/www/html/cgi-bin/test.cgi"),
         // Names may hold blanks, " at ", " line 5" and Japanese (CP932) bytes.
         std::string("/home/u/my at site/x line 5.cgi"),
-        platform::Utf8ToCp932("/home/u/掲示板/表示.cgi")}) {
+        codec::Utf8ToCp932("/home/u/掲示板/表示.cgi")}) {
     for (const Case& c : Cases(path)) {
-      SCOPED_TRACE(c.name + (" / " + platform::Cp932ToUtf8(path)));
+      SCOPED_TRACE(c.name + (" / " + codec::Cp932ToUtf8(path)));
       EXPECT_EQ(ScriptLinesNamed(c.output, path), c.lines) << c.output;
     }
   }

@@ -58,21 +58,21 @@ TEST(PaneFit, CountsAsAUtf8PaneTakesTextIn) {
   };
   editor::CScriptEdit pane;
   ASSERT_TRUE(pane.Create(ids::IDC_COMMAND, nullptr, nullptr));
-  pane.SetTextCode(editor::TextCode::Utf8);
+  pane.SetTextCode(codec::TextCode::Utf8);
   for (const Blocks& blocks : cases) {
     pane.SetTextBytes("", 0);
     size_t chars = 0;
     for (const std::string& b : blocks) {
       pane.AppendBytes(b.data(), static_cast<int>(b.size()));
-      chars += editor::PaneChars(b, editor::TextCode::Utf8);
+      chars += editor::PaneChars(b, codec::TextCode::Utf8);
     }
     EXPECT_EQ(chars, static_cast<size_t>(pane.GetTextLength())) << blocks[0];
   }
   // A cut never splits a character, nor counts half of one beyond U+FFFF.
-  EXPECT_EQ(editor::PaneFitLength("a\xF0\x9F\x98\x80" "b", 2, editor::TextCode::Utf8), 1u);
-  EXPECT_EQ(editor::PaneFitLength("a\xF0\x9F\x98\x80" "b", 3, editor::TextCode::Utf8), 5u);
-  EXPECT_EQ(editor::PaneFitLength("\xC3\xA9\xC3\xA9", 1, editor::TextCode::Utf8), 2u);
-  EXPECT_EQ(editor::FitPaneText({"ab\xC3\xA9"}, {"\r\n"}, 3, editor::TextCode::Utf8), 2u);
+  EXPECT_EQ(editor::PaneFitLength("a\xF0\x9F\x98\x80" "b", 2, codec::TextCode::Utf8), 1u);
+  EXPECT_EQ(editor::PaneFitLength("a\xF0\x9F\x98\x80" "b", 3, codec::TextCode::Utf8), 5u);
+  EXPECT_EQ(editor::PaneFitLength("\xC3\xA9\xC3\xA9", 1, codec::TextCode::Utf8), 2u);
+  EXPECT_EQ(editor::FitPaneText({"ab\xC3\xA9"}, {"\r\n"}, 3, codec::TextCode::Utf8), 2u);
 }
 
 TEST(PaneFit, CutsEarlyEnoughForWhatFollowsAndNeverInsideACharacter) {

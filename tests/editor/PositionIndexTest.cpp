@@ -9,100 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/TextCodec.h"
+#include "support/MixedUtf8.h"
 
 namespace {
 
-using editor::CountUnits;
 using editor::CPositionIndex;
-
-// The characters of a text as the widget shows them: a valid character, or a byte of its own.
-struct Char {
-  size_t start;
-  size_t width;
-  size_t units;
-};
-
-std::vector<Char> Decode(const std::string& text) {
-  std::vector<Char> chars;
-  for (size_t i = 0; i < text.size();) {
-    char32_t cp = 0;
-    const size_t width = platform::Utf8CharAt(text, i, cp);
-    chars.push_back({i, width == 0 ? 1 : width, width == 4 ? 2u : 1u});
-    i += chars.back().width;
-  }
-  return chars;
-}
-
-// The units of the characters that end by `end`.
-size_t UnitsOf(std::string_view text, size_t end = SIZE_MAX) {
-  size_t units = 0;
-  for (size_t i = 0; i < text.size();) {
-    char32_t cp = 0;
-    const size_t width = std::max<size_t>(platform::Utf8CharAt(text, i, cp), 1);
-    if (i + width > end) break;
-    units += width == 4 ? 2 : 1;
-    i += width;
-  }
-  return units;
-}
-
-// Pieces that make valid and broken UTF-8 next to each other: ASCII, two-, three- and four-byte
-// characters, cut characters, stray continuation bytes, bytes UTF-8 never uses, overlong forms,
-// a surrogate, a code point past U+10FFFF, line breaks.
-const char* const kPieces[] = {
-    "a", "print $x;\n", "\n", "\xC3\xA9", "\xE3\x81\x82", "\xE6\xBC\xA2\xE5\xAD\x97",
-    "\xF0\x9F\x98\x80", "\xF0\xA0\x80\x8B", "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBF", "\xE3\x81",
-    "\xF0\x9F\x98", "\xC3", "\x80", "\xBF\xBF", "\xC0\xAF", "\xC1\xBF", "\xF5\x80\x80\x80",
-    "\xFF", "\xE0\x80\xAF", "\xE0\xA0\x80", "\xED\xA0\x80", "\xED\x9F\xBF", "\xF0\x8F\xBF\xBF",
-    "\xF4\x90\x80\x80", "0123456789abcdef0123456789abcdef",
-};
-
-std::string RandomText(std::mt19937& rng, size_t pieces, bool valid) {
-  std::string s;
-  std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
-  for (size_t i = 0; i < pieces; ++i) {
-    const char* piece = kPieces[valid ? pick(rng) % 10 : pick(rng)];
-    if (valid && (piece[0] == '\xE3' && piece[2] == '\0')) continue;  // the cut one
-    s += piece;
-  }
-  return s;
-}
-
-TEST(PositionIndex, CountsUnitsAsTheCharactersShowThem) {
-  struct Case {
-    std::string text;
-    size_t units;
-  };
-  // Long enough for the fast path too: each case is also counted after 64 bytes of ASCII,
-  // and with ASCII after it.
-  const Case cases[] = {
-      {"", 0},
-      {"abc\n", 4},
-      {"\xE3\x81\x82\xE3\x81\x84", 2},
-      {"\xF0\x9F\x98\x80", 2},           // beyond the BMP: a pair
-      {"a\x80\xC3" "b", 4},               // stray bytes count one each
-      {"\xE3\x81", 2},                    // a cut character is its bytes
-      {"\xC0\xAF\xE0\x80\xAF", 5},        // overlong forms
-      {"\xED\xA0\x80\xED\x9F\xBF", 4},    // a surrogate is three bytes; U+D7FF one character
-      {"\xF4\x90\x80\x80\xF4\x8F\xBF\xBF", 6},
-      {"\xF5\x80\xFF", 3},
-      {"\xEF\xBF\xBF", 1},
-  };
-  const std::string ascii(64, 'x');
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(CountUnits(c.text), c.units);
-    EXPECT_EQ(CountUnits(ascii + c.text + ascii), c.units + 128);
-    EXPECT_EQ(CountUnits(ascii + c.text), c.units + 64);  // the text's end cuts nothing more
-  }
-  // Against the decoding character by character, at every length and alignment.
-  std::mt19937 rng(7);
-  for (int round = 0; round < 3000; ++round) {
-    const std::string text = RandomText(rng, 1 + round % 97, round % 3 == 0);
-    ASSERT_EQ(CountUnits(text), UnitsOf(text)) << round;
-  }
-}
+using test::Char;
+using test::Decode;
+using test::RandomText;
+using test::UnitsOf;
 
 // The index beside a plain string it follows, checked against a full decoding of the string.
 class Follower {

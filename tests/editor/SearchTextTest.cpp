@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using editor::FindNoCase;
 using editor::ReplaceAllUtf8;
 
 // Text as the widget holds it: through the program's code page into UTF-8.
-std::string W(const char* utf8) { return platform::Cp932ToUtf8(platform::Utf8ToCp932(utf8)); }
+std::string W(const char* utf8) { return codec::Cp932ToUtf8(codec::Utf8ToCp932(utf8)); }
 
 // The UTF-8 offset of character `chars` of `text` (a count in UTF-16 units; every character
 // here is in the BMP).
@@ -60,7 +60,7 @@ TEST(SearchText, FindNoCaseTable) {
     const std::string text = W(c.text);
     const int from = Offset(text, c.from);
     const int chars =
-        static_cast<int>(platform::Cp932ToUtf16(platform::Utf8ToCp932(c.text)).size());
+        static_cast<int>(codec::Cp932ToUtf16(codec::Utf8ToCp932(c.text)).size());
     const int to = c.to < 0 || c.to > chars ? c.to : Offset(text, c.to);
     const int expected = c.expected < 0 ? -1 : Offset(text, c.expected);
     EXPECT_EQ(FindNoCase(text, W(c.pattern), from, to), expected)

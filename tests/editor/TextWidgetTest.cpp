@@ -66,7 +66,7 @@ TEST(TextWidget, StreamsInAndOutWithCrLfAndShiftJis) {
 // also when a character is split between two pulls; bytes that are no UTF-8 stay too.
 TEST(TextWidget, Utf8TextPassesThroughWhole) {
   CTextWidget w;
-  w.SetTextCode(editor::TextCode::Utf8);
+  w.SetTextCode(codec::TextCode::Utf8);
   // ASCII, kana, kanji, é, Hangul, 𠀋 (U+2000B), an emoji and a combining mark.
   const std::string script = "#!/usr/bin/perl\r\nprint \"かな漢字 é 한글 𠀋 😀 e\xCC\x81\";\r\n";
   for (int block : {1, 2, 3, 4096}) {
@@ -92,7 +92,7 @@ TEST(TextWidget, Utf8TextPassesThroughWhole) {
   EXPECT_EQ(s, 4);
   EXPECT_EQ(e, 7);
   // The same text read as CP932 would be another text: the code decides.
-  w.SetTextCode(editor::TextCode::Cp932);
+  w.SetTextCode(codec::TextCode::Cp932);
   EXPECT_EQ(w.GetWholeText(), "a??b?c\r\nd?");
 }
 
@@ -102,17 +102,17 @@ TEST(TextWidget, ChangingTheCodeKeepsTheTextAndItsUndo) {
   w.StreamIn(Source(Sj("あ"), 4096), false);
   w.SetSel(-1, -1);
   w.ReplaceSel(Sj("い"));
-  w.SetTextCode(editor::TextCode::Utf8);
+  w.SetTextCode(codec::TextCode::Utf8);
   EXPECT_EQ(w.GetWholeText(), "あい");
   w.SetSel(-1, -1);
   w.ReplaceSel("é");
   EXPECT_EQ(w.GetWholeText(), "あいé");
   EXPECT_EQ(StreamAll(w), "あいé");
   std::string cp932;
-  w.StreamOut([&](const char* b, int n) { cp932.append(b, n); return n; }, editor::TextCode::Cp932);
+  w.StreamOut([&](const char* b, int n) { cp932.append(b, n); return n; }, codec::TextCode::Cp932);
   EXPECT_EQ(cp932, Sj("あい") + "?");
   w.Undo();
-  w.SetTextCode(editor::TextCode::Cp932);
+  w.SetTextCode(codec::TextCode::Cp932);
   EXPECT_EQ(w.GetWholeText(), Sj("あい"));
   w.Undo();
   EXPECT_EQ(w.GetWholeText(), Sj("あ"));
@@ -194,7 +194,7 @@ TEST(TextWidget, CharactersBeyondTheBmpArriveWholeFromKeysInputMethodsAndPaste) 
   for (const auto& [name, type] : ways) {
     SCOPED_TRACE(name);
     CTextWidget w;
-    w.SetTextCode(editor::TextCode::Utf8);
+    w.SetTextCode(codec::TextCode::Utf8);
     w.show();
     w.setFocus();
     w.StreamIn(Source("ab", 4096), false);

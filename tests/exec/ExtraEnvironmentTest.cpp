@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 #include <string>
 #include <vector>
@@ -78,7 +78,7 @@ TEST(ExtraEnvironment, TheMessageNamesEachRefusedLineAndWhy) {
                            std::string("LONG") + std::string(70, 'x') + "\r\n" +
                            std::string(59, 'y') + "\x82\xA0z";
   const std::string message = exec::DescribeRefused(exec::ParseExtraEnvironment(text).refused,
-                                                    exec::LineCode::Cp932);
+                                                    codec::TextCode::Cp932);
   EXPECT_EQ(message,
             "追加の環境変数に使えない行があります。これらの行は実行にもリクエストにも使われません。\r\n"
             "\r\n2 行目「NOEQUALS」\r\n　「名前=値」の形ではありません (= がありません)。"
@@ -133,7 +133,7 @@ TEST(ExtraEnvironment, TheMessageListsTheLinesThatAreNoHeadersApart) {
       "Proxy- で始まるもの) は送れません。";
   auto message = [](const std::string& text) {
     return exec::DescribeRefused(exec::ParseExtraEnvironment(text).refused,
-                                 exec::LineCode::Cp932);
+                                 codec::TextCode::Cp932);
   };
   EXPECT_EQ(message("HTTP_HOST=x\r\nNOEQUALS\r\nHTTP_TE=y"), unused + "\r\n\r\n" + notHeaders);
   EXPECT_EQ(message("HTTP_HOST=x\r\n\r\nHTTP_TE=y"), notHeaders);
@@ -143,32 +143,32 @@ TEST(ExtraEnvironment, TheMessageListsTheLinesThatAreNoHeadersApart) {
 // any other: shown as they are, they would join into one character and a CR, LF or NUL would
 // stand in the message unescaped. Every character of the line is shown as itself, in UTF-8.
 TEST(ExtraEnvironment, TheMessageShowsTheLineInItsCodeAndABadByteEscaped) {
-  using exec::LineCode;
+  using codec::TextCode;
   struct Case {
-    LineCode code;
+    TextCode code;
     std::string line, shown;
   } cases[] = {
-      {LineCode::Cp932, "A=\x82\rB", "A=\\x82\\rB"},
-      {LineCode::Cp932, "A=\x82\nB", "A=\\x82\\nB"},
-      {LineCode::Cp932, std::string("A=\x82\0B", 5), "A=\\x82\\0B"},
-      {LineCode::Cp932, "\x82=x", "\\x82=x"},
-      {LineCode::Cp932, "NOEQUALS\x82", "NOEQUALS\\x82"},
-      {LineCode::Cp932, "\x82\xA0=x", "あ=x"},      // a whole character as it is
-      {LineCode::Cp932, "\x83\x5C=x", "ソ=x"},      // its second byte a backslash
-      {LineCode::Cp932, "\xB1\xDD=x", "ｱﾝ=x"},      // half-width katakana, one byte each
-      {LineCode::Cp932, "\xA0\xFD=x", "\\xA0\\xFD=x"},  // bytes CP932 does not use
-      {LineCode::Utf8, "日本=x", "日本=x"},
-      {LineCode::Utf8, "X\xF0\x9F\x98\x80=1", "X\xF0\x9F\x98\x80=1"},  // beyond CP932
-      {LineCode::Utf8, "A=\xE6\x97\rB", "A=\\xE6\\x97\\rB"},  // a cut character
-      {LineCode::Utf8, "\x82\xA0=x", "\\x82\\xA0=x"},  // CP932 bytes are no UTF-8
-      {LineCode::Utf8, std::string(58, 'y') + "日本", std::string(58, 'y') + "日..."},
+      {TextCode::Cp932, "A=\x82\rB", "A=\\x82\\rB"},
+      {TextCode::Cp932, "A=\x82\nB", "A=\\x82\\nB"},
+      {TextCode::Cp932, std::string("A=\x82\0B", 5), "A=\\x82\\0B"},
+      {TextCode::Cp932, "\x82=x", "\\x82=x"},
+      {TextCode::Cp932, "NOEQUALS\x82", "NOEQUALS\\x82"},
+      {TextCode::Cp932, "\x82\xA0=x", "あ=x"},      // a whole character as it is
+      {TextCode::Cp932, "\x83\x5C=x", "ソ=x"},      // its second byte a backslash
+      {TextCode::Cp932, "\xB1\xDD=x", "ｱﾝ=x"},      // half-width katakana, one byte each
+      {TextCode::Cp932, "\xA0\xFD=x", "\\xA0\\xFD=x"},  // bytes CP932 does not use
+      {TextCode::Utf8, "日本=x", "日本=x"},
+      {TextCode::Utf8, "X\xF0\x9F\x98\x80=1", "X\xF0\x9F\x98\x80=1"},  // beyond CP932
+      {TextCode::Utf8, "A=\xE6\x97\rB", "A=\\xE6\\x97\\rB"},  // a cut character
+      {TextCode::Utf8, "\x82\xA0=x", "\\x82\\xA0=x"},  // CP932 bytes are no UTF-8
+      {TextCode::Utf8, std::string(58, 'y') + "日本", std::string(58, 'y') + "日..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     const exec::ExtraEnvironment e = exec::ParseExtraEnvironment(c.line);
     ASSERT_EQ(e.refused.size(), 1u);
     const std::string message = exec::DescribeRefused(e.refused, c.code);
-    EXPECT_TRUE(platform::IsValidUtf8(message)) << message;
+    EXPECT_TRUE(codec::IsValidUtf8(message)) << message;
     EXPECT_NE(message.find("「" + c.shown + "」"), std::string::npos) << message;
     EXPECT_EQ(message.find('\0'), std::string::npos);
   }

@@ -19,10 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "codec/TextCodec.h"
 #include "editor/PaneFit.h"
 #include "exec/RunRequest.h"
-#include "platform/TextCodec.h"
 #include "platform/WindowGate.h"
+#include "res/Ids.h"
 #include "res/Texts.h"
 #include "support/ProcessGone.h"
 #include "support/TempDir.h"
@@ -62,8 +63,8 @@ class RecordingPane : public editor::IPaneText {
     text.append(bytes, static_cast<size_t>(length));
     return Record({false, std::string(bytes, static_cast<size_t>(length)), true});
   }
-  editor::TextCode PaneCode() const override { return code; }
-  editor::TextCode code = editor::TextCode::Cp932;
+  codec::TextCode PaneCode() const override { return code; }
+  codec::TextCode code = codec::TextCode::Cp932;
   void SetStrip(const editor::StripReport* report) override {
     strips.push_back(report ? *report : editor::StripReport{});
     stale.push_back(report == nullptr);
@@ -208,9 +209,9 @@ TEST_F(ThreadCommandTest, OutputBlocksAndCharacterCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_pane.ops.clear();
-    m_pane.code = editor::TextCodeOf(c.charSet);
+    m_pane.code = codec::TextCodeOf(static_cast<codec::CharSet>(c.charSet));
     CommandRequest r = Request(c.command);
-    r.nScriptCharSet = c.charSet;
+    r.nScriptCharSet = static_cast<codec::CharSet>(c.charSet);
     Run(r);
     EXPECT_EQ(m_pane.text, c.text);
     ASSERT_GE(m_pane.ops.size(), 2u);
@@ -223,27 +224,27 @@ TEST_F(ThreadCommandTest, OutputBlocksAndCharacterCodes) {
 // A UTF-8 script's run: the program's lines reach the pane in UTF-8, the output as it came; had
 // the pane's code changed meanwhile (another script opened), the output would be converted.
 TEST_F(ThreadCommandTest, Utf8RunsSpeakUtf8) {
-  m_pane.code = editor::TextCode::Utf8;
+  m_pane.code = codec::TextCode::Utf8;
   CommandRequest r = Request("printf '\\346\\274\\242 \\360\\237\\230\\200'");  // 漢 😀
-  r.nScriptCharSet = ids::CHARSET_UTF8;
+  r.nScriptCharSet = codec::CharSet::Utf8;
   Run(r);
-  const std::string wait = platform::Cp932ToUtf8(T(TextId::MsgRunWait));
+  const std::string wait = codec::Cp932ToUtf8(T(TextId::MsgRunWait));
   EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(wait), Set(""), Add("漢 😀")}));
-  m_pane.code = editor::TextCode::Cp932;
+  m_pane.code = codec::TextCode::Cp932;
   m_pane.ops.clear();
   Run(r);
-  EXPECT_EQ(m_pane.ops.back(), Add(platform::Utf8ToCp932("漢 ") + "?"));
+  EXPECT_EQ(m_pane.ops.back(), Add(codec::Utf8ToCp932("漢 ") + "?"));
 
   // Beyond the pane: cut before a whole character (two units each here), the count in UTF-8.
-  m_pane.code = editor::TextCode::Utf8;
+  m_pane.code = codec::TextCode::Utf8;
   m_pane.ops.clear();
   r.strCommandLine = "perl -e 'print \"\\xF0\\x9F\\x98\\x80\" x 20000'";
   Run(r);
-  const std::string line = platform::Cp932ToUtf8(CutLine(80000));
+  const std::string line = codec::Cp932ToUtf8(CutLine(80000));
   const size_t units = editor::kPaneCapacity - (Utf16Units(line) - 1) - 1;
   const size_t shownBytes = units / 2 * 4;
   const std::string expected = std::string(m_pane.text.substr(0, shownBytes)) + "\r\n" +
-                               platform::Cp932ToUtf8(CutLine(80000 - shownBytes));
+                               codec::Cp932ToUtf8(CutLine(80000 - shownBytes));
   EXPECT_TRUE(m_pane.text == expected) << m_pane.text.substr(shownBytes - 8);
   for (size_t i = 0; i < shownBytes; i += 4) ASSERT_EQ(m_pane.text.compare(i, 4, "😀"), 0) << i;
 }
@@ -391,13 +392,13 @@ TEST_F(ThreadCommandTest, OutputBeyondThePaneEndsWithTheCountNotShown) {
     SCOPED_TRACE(c.name);
     m_pane.ops.clear();
     CommandRequest r = Request(c.command);
-    r.nScriptCharSet = c.charSet;
+    r.nScriptCharSet = static_cast<codec::CharSet>(c.charSet);
     Run(r);
     ASSERT_GE(m_pane.ops.size(), 3u);
     // The pane counts each append on its own; none of these splits a line break.
     size_t chars = 0;
     for (size_t i = 1; i < m_pane.ops.size(); ++i)
-      chars += platform::Cp932ToUtf16(m_pane.ops[i].bytes).size();
+      chars += codec::Cp932ToUtf16(m_pane.ops[i].bytes).size();
     const size_t cr = std::count(m_pane.text.begin(), m_pane.text.end(), '\r');
     EXPECT_LE(chars - cr, editor::kPaneCapacity);
     if (!c.cut) {
@@ -406,7 +407,7 @@ TEST_F(ThreadCommandTest, OutputBeyondThePaneEndsWithTheCountNotShown) {
     }
     // Cut as late as a line break and the line allow, room kept for a count with as many
     // digits as the whole output's.
-    const size_t lineChars = platform::Cp932ToUtf16(CutLine(c.outputBytes)).size() - 1;
+    const size_t lineChars = codec::Cp932ToUtf16(CutLine(c.outputBytes)).size() - 1;
     const size_t shownChars = editor::kPaneCapacity - lineChars - 1;
     const size_t shown = c.charSet == 4 ? shownChars : 2 * shownChars;
     const std::string expected = c.output.substr(0, shown) + (c.output[shown - 1] == '\n' ? "" : "\r\n") +
@@ -442,7 +443,7 @@ TEST_F(ThreadCommandTest, OutputBeforeATimeOutBreakOrRestartIsKept) {
     const bool timeout = c.reason == TextId::MsgTimeout;
     CommandRequest r = Request("/bin/sh -c 'printf \"" + c.printed + "\"; echo $$ > pid; exec sleep 30'",
                                timeout ? 1000 : 0xFFFFFFFF);
-    r.nScriptCharSet = c.charSet;
+    r.nScriptCharSet = static_cast<codec::CharSet>(c.charSet);
     StartRun(r);
     const pid_t pid = WaitForPid("pid");
     ASSERT_GT(pid, 0);
@@ -474,7 +475,7 @@ TEST_F(ThreadCommandTest, LargeOutputThenATimeOut) {
     for (int i = 0; i < 2000; ++i) s += std::string(999, 'y') + "\n";
     return s;
   }();
-  auto chars = [](const std::string& line) { return platform::Cp932ToUtf16(line).size() - 1; };
+  auto chars = [](const std::string& line) { return codec::Cp932ToUtf16(line).size() - 1; };
   const size_t shown = editor::kPaneCapacity - 1 - chars(CutLine(output.size())) -
                        chars(T(TextId::MsgTimeout)) - chars(T(TextId::ErrTerminated));
   const std::string expected = output.substr(0, shown) +
@@ -595,7 +596,7 @@ TEST_F(ThreadCommandTest, OutputAsItComesNeverCutsACharacterOrALineBreak) {
     SCOPED_TRACE(c.name);
     m_pane.deliveries.clear();
     CommandRequest r = Request(c.command);
-    r.nScriptCharSet = c.charSet;
+    r.nScriptCharSet = static_cast<codec::CharSet>(c.charSet);
     Run(r);
     EXPECT_EQ(m_pane.text, c.text);
     EXPECT_GE(m_pane.deliveries.size(), 2u);
@@ -714,7 +715,7 @@ TEST_F(ThreadCommandTest, StandardErrorIsShownApartInTheOrderItCame) {
     m_pane.ops.clear();
     m_pane.strips.clear();
     CommandRequest r = Request(c.command);
-    r.nScriptCharSet = c.charSet;
+    r.nScriptCharSet = static_cast<codec::CharSet>(c.charSet);
     Run(r);
     std::vector<RecordingPane::Op> expected{Set(T(TextId::MsgRunWait)), Set("")};
     expected.insert(expected.end(), c.appends.begin(), c.appends.end());
@@ -745,7 +746,7 @@ TEST_F(ThreadCommandTest, StandardErrorAsItComesIsMarked) {
 TEST_F(ThreadCommandTest, BothStreamsShareTheBounds) {
   Run(Request("perl -e 'print STDERR \"e\" x 20000, \"\\n\"; print \"o\" x 20000'"));
   const std::string output = std::string(20000, 'e') + "\n" + std::string(20000, 'o');
-  const size_t lineChars = platform::Cp932ToUtf16(CutLine(output.size())).size() - 1;
+  const size_t lineChars = codec::Cp932ToUtf16(CutLine(output.size())).size() - 1;
   const size_t shown = editor::kPaneCapacity - lineChars - 1;
   EXPECT_TRUE(m_pane.text == output.substr(0, shown) + "\r\n" + CutLine(output.size() - shown))
       << m_pane.text.substr(m_pane.text.size() - 100);
@@ -754,6 +755,6 @@ TEST_F(ThreadCommandTest, BothStreamsShareTheBounds) {
               "\"\\n\" }'"));
   EXPECT_EQ(m_pane.text.find(T(TextId::MsgTimeout)), std::string::npos);
   const std::string tail = CutLine(2000000 - (editor::kPaneCapacity - 1 -
-                                              (platform::Cp932ToUtf16(CutLine(2000000)).size() - 1)));
+                                              (codec::Cp932ToUtf16(CutLine(2000000)).size() - 1)));
   EXPECT_EQ(m_pane.ops.back(), Add(tail));
 }

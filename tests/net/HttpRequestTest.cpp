@@ -21,11 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
+#include "res/Ids.h"
 #include "res/Texts.h"
+#include "support/Iconv.h"
 #include "support/Lighttpd.h"
 #include "support/LoopbackPort.h"
-#include "support/Iconv.h"
 #include "support/TempDir.h"
 #include "support/WindowThread.h"
 #include "support/WorkerThread.h"
@@ -37,7 +38,7 @@ using test::WindowThread;
 
 using namespace std::chrono_literals;
 
-std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Sj(const char* utf8) { return codec::Utf8ToCp932(utf8); }
 
 
 // The workspace window as the request sees it. Touched on the window thread only; a call
@@ -75,12 +76,23 @@ class RecordingHost : public net::IServerRequestHost, public editor::IPaneText {
     stale.push_back(report == nullptr);
     textsAtStrip.push_back(texts.size());
   }
+  void ShowLiveBytes(const char* bytes, int length, bool replace, bool error) override {
+    (void)error;  // an answer has no standard error
+    Check();
+    live.emplace_back(std::string(bytes, static_cast<size_t>(length)), replace);
+  }
+  std::string LiveText() const {
+    std::string all;
+    for (const auto& piece : live) all += piece.first;
+    return all;
+  }
+  std::vector<std::pair<std::string, bool>> live;  // the body as it came: pieces, replace
   std::vector<editor::StripReport> strips;
   std::vector<bool> stale;
   std::vector<size_t> textsAtStrip;  // how many texts the pane had been given by then
   std::string Last() const { return texts.empty() ? "" : texts.back(); }
-  editor::TextCode PaneCode() const override { return code; }
-  editor::TextCode code = editor::TextCode::Cp932;
+  codec::TextCode PaneCode() const override { return code; }
+  codec::TextCode code = codec::TextCode::Cp932;
 
  private:
   void Check() {
@@ -266,7 +278,7 @@ TEST(HttpRequest, SendsExactlyTheGivenRequest) {
     SCOPED_TRACE(c.url + " " + c.method);
     WindowThread window;
     RecordingHost host;
-    host.fields = {c.url, c.method, c.option, 4};
+    host.fields = {c.url, c.method, c.option, codec::CharSet::Ascii};
     const Outcome o = RunRequest(window, host, TestLimits(server.Port()));
     ASSERT_TRUE(o.finished);
     EXPECT_EQ(o.result, 1);
@@ -331,7 +343,7 @@ class HttpRequestServer : public ::testing::Test {
     ASSERT_EQ(host.texts.size(), 2u);
     const std::string& wait = res::Text(res::TextId::MsgRequestWait);
     EXPECT_EQ(host.texts[0],
-              host.code == editor::TextCode::Utf8 ? platform::Cp932ToUtf8(wait) : wait);
+              host.code == codec::TextCode::Utf8 ? codec::Cp932ToUtf8(wait) : wait);
   }
 };
 
@@ -355,7 +367,7 @@ TEST_F(HttpRequestServer, GetAndPostReachTheScript) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url + " " + c.method);
     RecordingHost host;
-    Request(host, {c.url, c.method, c.option, 3});
+    Request(host, {c.url, c.method, c.option, codec::CharSet::Sjis});
     EXPECT_EQ(host.Last(), c.expected);
   }
 }
@@ -365,11 +377,11 @@ TEST_F(HttpRequestServer, ShowsTheBodyWhateverTheStatus) {
                    "#!/usr/bin/perl\nprint \"Status: 404 Not Found\\r\\n"
                    "Content-Type: text/plain\\r\\n\\r\\nno such page\\nsecond line\";\n");
   RecordingHost host;
-  Request(host, {"localhost/cgi-bin/missing.cgi", "GET", "", 4});
+  Request(host, {"localhost/cgi-bin/missing.cgi", "GET", "", codec::CharSet::Ascii});
   EXPECT_EQ(host.Last(), "no such page\r\nsecond line\r\n");
 
   RecordingHost plain;
-  Request(plain, {"localhost/nothing/here.txt", "GET", "", 4});
+  Request(plain, {"localhost/nothing/here.txt", "GET", "", codec::CharSet::Ascii});
   EXPECT_NE(plain.Last().find("404"), std::string::npos) << plain.Last();
 }
 
@@ -390,7 +402,7 @@ TEST_F(HttpRequestServer, ReadsTheBodyLineByLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     RecordingHost host;
-    Request(host, {"localhost/" + c.file, "GET", "", 4});
+    Request(host, {"localhost/" + c.file, "GET", "", codec::CharSet::Ascii});
     EXPECT_EQ(host.Last(), c.expected);
   }
 }
@@ -399,7 +411,7 @@ TEST_F(HttpRequestServer, ConvertsEucJpForCodeTwoOnly) {
   const std::string euc = Euc("日本語のページ\nです\n");
   server.WriteFile("euc.txt", euc);
   RecordingHost converted;
-  Request(converted, {"localhost/euc.txt", "GET", "", 2});
+  Request(converted, {"localhost/euc.txt", "GET", "", codec::CharSet::Euc});
   EXPECT_EQ(converted.Last(), Sj("日本語のページ\r\nです\r\n"));
 
   std::string raw = euc;
@@ -407,7 +419,7 @@ TEST_F(HttpRequestServer, ConvertsEucJpForCodeTwoOnly) {
   raw.replace(raw.rfind('\n'), 1, "\r\n");
   for (int code : {3, 4}) {
     RecordingHost kept;
-    Request(kept, {"localhost/euc.txt", "GET", "", code});
+    Request(kept, {"localhost/euc.txt", "GET", "", static_cast<codec::CharSet>(code)});
     EXPECT_EQ(kept.Last(), raw) << code;
   }
 }
@@ -418,16 +430,17 @@ TEST_F(HttpRequestServer, TakesTheAnswerOfAUtf8ScriptAsItCame) {
   const std::string page = "かな漢字 é 한글 𠀋 😀 e\xCC\x81\n\xFF\n";
   server.WriteFile("utf8.txt", page);
   RecordingHost host;
-  host.code = editor::TextCode::Utf8;
-  Request(host, {"localhost/utf8.txt", "GET", "", ids::CHARSET_UTF8});
+  host.code = codec::TextCode::Utf8;
+  Request(host, {"localhost/utf8.txt", "GET", "", codec::CharSet::Utf8});
   EXPECT_EQ(host.Last(), "かな漢字 é 한글 𠀋 😀 e\xCC\x81\r\n\xFF\r\n");
   RecordingHost cp932;
-  Request(cp932, {"localhost/utf8.txt", "GET", "", ids::CHARSET_UTF8});
+  Request(cp932, {"localhost/utf8.txt", "GET", "", codec::CharSet::Utf8});
   EXPECT_EQ(cp932.Last(), Sj("かな漢字 ? ?? ? ? e") + "?\r\n?\r\n");
   // A failure report names the address as it was given, in the pane's code.
   RecordingHost failed;
-  failed.code = editor::TextCode::Utf8;
-  Request(failed, {"127.0.0.2/é.cgi", "GET", "", ids::CHARSET_UTF8}, 0);  // nothing listens there
+  failed.code = codec::TextCode::Utf8;
+  // Nothing listens there.
+  Request(failed, {"127.0.0.2/é.cgi", "GET", "", codec::CharSet::Utf8}, 0);
   EXPECT_EQ(failed.Last().find("Err: サーバーエラー が発生しました。\r\n\r\nServer:\t127.0.0.2\r\n"
                                "Path:\t\té.cgi\r\n"),
             0u)
@@ -437,7 +450,7 @@ TEST_F(HttpRequestServer, TakesTheAnswerOfAUtf8ScriptAsItCame) {
 TEST_F(HttpRequestServer, EucJpHalfWidthKatakanaAndThreeByteCharactersStayApart) {
   server.WriteFile("kana.txt", "\x8E\xB1" "a\x8F\xB0\xA1" "b\n");
   RecordingHost host;
-  Request(host, {"localhost/kana.txt", "GET", "", 2});
+  Request(host, {"localhost/kana.txt", "GET", "", codec::CharSet::Euc});
   EXPECT_EQ(host.Last(), "\xB1" "a?b\r\n");
 }
 
@@ -450,11 +463,11 @@ TEST_F(HttpRequestServer, ParallelRequestsEndWithTheLastToFinish) {
                        "print \"Content-Type: text/plain\\r\\n\\r\\nslow\\n\";\n");
   WindowThread window;
   RecordingHost host;
-  host.fields = {"localhost/cgi-bin/slow.cgi", "GET", "", 4};
+  host.fields = {"localhost/cgi-bin/slow.cgi", "GET", "", codec::CharSet::Ascii};
   ASSERT_TRUE(net::StartServerRequest(window.Gate(), &host, TestLimits(server.Port())));
   ASSERT_TRUE(window.PumpUntil([&] { return host.texts.size() == 1; }));
 
-  host.fields = {"localhost/cgi-bin/echo.cgi", "POST", "second", 4};
+  host.fields = {"localhost/cgi-bin/echo.cgi", "POST", "second", codec::CharSet::Ascii};
   ASSERT_TRUE(net::StartServerRequest(window.Gate(), &host, TestLimits(server.Port())));
   const std::string fast =
       "METHOD=POST\r\nQUERY=\r\nTYPE=application/x-www-form-urlencoded\r\nLENGTH=6\r\n"
@@ -565,13 +578,13 @@ TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool inUtf8 = c.code == ids::CHARSET_UTF8;
-    const std::string format = inUtf8 ? platform::Cp932ToUtf8(res::Text(res::TextId::MsgBodyCut))
+    const std::string format = inUtf8 ? codec::Cp932ToUtf8(res::Text(res::TextId::MsgBodyCut))
                                       : res::Text(res::TextId::MsgBodyCut);
     const std::string head = format.substr(0, format.find("%s"));
     const std::string tail = format.substr(format.find("%s") + 2);
     RecordingHost host;
-    host.code = editor::TextCodeOf(c.code);
-    Request(host, {"localhost/" + c.name, "GET", "", c.code});
+    host.code = codec::TextCodeOf(static_cast<codec::CharSet>(c.code));
+    Request(host, {"localhost/" + c.name, "GET", "", static_cast<codec::CharSet>(c.code)});
     const std::string pane = host.Last();
     EXPECT_LE(Chars(pane, inUtf8), kPaneChars);
     if (!c.cut) {
@@ -626,7 +639,7 @@ TEST_F(HttpRequestServer, AnEndlessAnswerKeepsTheMemoryBoundedUntilTheWindowGoes
 
   WindowThread window;
   auto host = std::make_shared<RecordingHost>();
-  host->fields = {"localhost/cgi-bin/endless.cgi", "GET", "", 4};
+  host->fields = {"localhost/cgi-bin/endless.cgi", "GET", "", codec::CharSet::Ascii};
   net::ServerRequestLimits limits;  // the program's own waits
   limits.nConnectPort = server.Port();
   test::WorkerThread worker([gate = window.Gate(), host, limits] {
@@ -649,6 +662,120 @@ TEST_F(HttpRequestServer, AnEndlessAnswerKeepsTheMemoryBoundedUntilTheWindowGoes
   EXPECT_EQ(host->texts.size(), 1u);
   const long peak = peakKiB();
   EXPECT_LT(peak, 200 * 1024) << "peak " << peak << " KiB, before " << before << " KiB";
+}
+
+std::string Times(const std::string& s, int n) {
+  std::string all;
+  while (n-- > 0) all += s;
+  return all;
+}
+
+// What comes of the body shows as it comes, in pieces of whole characters that make the start of
+// the text the pane ends with; the first takes the place of the waiting line.
+TEST_F(HttpRequestServer, ShowsTheBodyAsItComes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int code;
+    std::string shown;  // the pane's text at the end
+  } cases[] = {
+      {"Shift_JIS", Times(Sj("日本語の行\r\nかな\n"), 4), 4, Times(Sj("日本語の行\r\nかな\r\n"), 4)},
+      {"EUC-JP", Times(Euc("日本語の行\nかな\n"), 4), 2, Times(Sj("日本語の行\r\nかな\r\n"), 4)},
+      {"UTF-8", Times("かな漢字 😀\r\né\n", 4), ids::CHARSET_UTF8, Times("かな漢字 😀\r\né\r\n", 4)},
+      {"a NUL ends it", Times("a line\n", 6) + std::string("\0cd\n", 4), 4, Times("a line\r\n", 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Three bytes at a time, so that characters and line ends are cut between pieces.
+    server.WriteFile("body.bin", c.bytes);
+    server.WriteFile("cgi-bin/trickle.cgi",
+                     "#!/usr/bin/perl\nbinmode STDOUT; $| = 1;\n"
+                     "open(my $f, '<', '" + server.DocRoot() + "/body.bin') or die; binmode $f;\n"
+                     "local $/; my $b = <$f>; print \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
+                     "while (length $b) { print substr($b, 0, 3, ''); "
+                     "select(undef, undef, undef, 0.04); }\n");
+    RecordingHost host;
+    host.code = c.code == ids::CHARSET_UTF8 ? codec::TextCode::Utf8 : codec::TextCode::Cp932;
+    Request(host, {"localhost/cgi-bin/trickle.cgi", "GET", "", static_cast<codec::CharSet>(c.code)});
+    EXPECT_EQ(host.Last(), c.shown);
+    ASSERT_GE(host.live.size(), 2u) << "not shown as it came";
+    // What came last may go straight into the text at the end.
+    EXPECT_EQ(c.shown.rfind(host.LiveText(), 0), 0u) << host.LiveText();
+    std::string eachAlone;
+    for (size_t i = 0; i < host.live.size(); ++i) {
+      EXPECT_EQ(host.live[i].second, i == 0) << i;
+      const std::string& piece = host.live[i].first;
+      eachAlone += c.code == ids::CHARSET_UTF8 ? piece : codec::Cp932ToUtf8(piece);
+      if (c.code == ids::CHARSET_UTF8) {
+        EXPECT_EQ(codec::Utf8CutTail(piece), 0u) << i;
+      }
+    }
+    EXPECT_EQ(eachAlone, c.code == ids::CHARSET_UTF8 ? host.LiveText()
+                                                     : codec::Cp932ToUtf8(host.LiveText()));
+  }
+}
+
+// The user stops a request: its transfer ends at once, and the pane keeps what came, with a
+// strip that says it was stopped, how long it ran and how much came. Also before it connects.
+TEST_F(HttpRequestServer, AStoppedRequestKeepsWhatCame) {
+  using Kind = editor::StripReport::Kind;
+  server.WriteFile("cgi-bin/forever.cgi",
+                   "#!/usr/bin/perl\n$| = 1;\nprint \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
+                   "for (my $i = 1; ; ++$i) { print \"line $i\\n\"; "
+                   "select(undef, undef, undef, 0.02); }\n");
+  for (const bool early : {false, true}) {
+    SCOPED_TRACE(early ? "before it connects" : "while the body comes");
+    WindowThread window;
+    RecordingHost host;
+    net::CServerRequests requests;
+    auto ticket = requests.Begin();
+    EXPECT_TRUE(requests.InFlight());
+    if (early) {
+      EXPECT_TRUE(requests.CancelAll());
+    }
+    std::atomic<int> result{-1};
+    std::thread worker([&, ticket] {
+      // The program's own waits: only the stop can end this request soon.
+      net::ServerRequestLimits limits;
+      limits.nConnectPort = server.Port();
+      result = net::ServerRequestProc(window.Gate(), &host, limits,
+                                      {"localhost/cgi-bin/forever.cgi", "GET", "", codec::CharSet::Ascii}, ticket);
+      window.Poke();
+    });
+    if (!early) {
+      ASSERT_TRUE(window.PumpUntil([&] { return host.live.size() >= 2; }));
+      EXPECT_TRUE(requests.InFlight());
+      EXPECT_TRUE(requests.CancelAll());
+    }
+    EXPECT_FALSE(requests.InFlight());
+    EXPECT_FALSE(requests.CancelAll());  // nothing left to stop: Esc breaks as elsewhere
+    const bool ended = window.PumpUntil([&] { return result != -1; });
+    if (!ended) window.Gate()->Close();
+    worker.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(host.offThread);
+    ASSERT_EQ(host.strips.size(), 2u);
+    const editor::StripReport& strip = host.strips[1];
+    EXPECT_EQ(strip.kind, Kind::Cancelled);
+    const std::string& shown = host.Last();
+    size_t lineEnds = 0;
+    for (size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at + 2))
+      ++lineEnds;
+    if (early) {
+      EXPECT_EQ(shown, "");
+      EXPECT_EQ(strip.nBodyBytes, 0u);
+      continue;
+    }
+    EXPECT_EQ(strip.nCode, 200);
+    EXPECT_EQ(strip.strStatusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(shown.rfind("line 1\r\nline 2\r\n", 0), 0u) << shown;
+    EXPECT_EQ(shown.rfind(host.LiveText(), 0), 0u);  // what was seen stays
+    // The strip counts the bytes that came: each LF is shown as CR LF, and a last line cut
+    // short gets one too.
+    EXPECT_GE(strip.nBodyBytes + 1, shown.size() - lineEnds);
+    EXPECT_LE(strip.nBodyBytes, shown.size() - lineEnds);
+  }
 }
 
 // A host whose pane fails (as memory running out would) at one given text.
@@ -684,7 +811,7 @@ TEST_F(HttpRequestServer, AFailureOnTheRequestThreadEndsInTheReport) {
     SCOPED_TRACE(c.what);
     WindowThread window;
     FailingHost host;
-    host.fields = {"localhost/short.txt", "GET", "", 4};
+    host.fields = {"localhost/short.txt", "GET", "", codec::CharSet::Ascii};
     host.failRead = c.failRead;
     host.failAt = c.failAt;
     const Outcome o = RunRequest(window, host, TestLimits(server.Port()));
@@ -704,7 +831,7 @@ TEST(HttpRequest, ReportsAHostWhereNoServerListens) {
   test::LoopbackPort refusing(test::LoopbackPort::kRefusing);
   WindowThread window;
   RecordingHost host;
-  host.fields = {"http://127.0.0.1/cgi-bin/x.cgi/", "POST", "a=1", 4};
+  host.fields = {"http://127.0.0.1/cgi-bin/x.cgi/", "POST", "a=1", codec::CharSet::Ascii};
   const Outcome o = RunRequest(window, host, TestLimits(refusing.Port()));
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 0);
@@ -722,7 +849,7 @@ TEST(HttpRequest, ReportsAHostWhereNoServerListens) {
 TEST(HttpRequest, ReportsAnAddressTheClientRefuses) {
   WindowThread window;
   RecordingHost host;
-  host.fields = {"http://", "GET", "", 4};
+  host.fields = {"http://", "GET", "", codec::CharSet::Ascii};
   const Outcome o = RunRequest(window, host, net::ServerRequestLimits{});
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 0);
@@ -735,7 +862,7 @@ TEST(HttpRequest, ServerThatNeverAnswersEndsInTheReport) {
   LoopbackServer server(LoopbackServer::kHang);
   WindowThread window;
   RecordingHost host;
-  host.fields = {"localhost/hang.cgi", "GET", "", 4};
+  host.fields = {"localhost/hang.cgi", "GET", "", codec::CharSet::Ascii};
   const Outcome o = RunRequest(window, host, TestLimits(server.Port(), 1));
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 0);
@@ -748,7 +875,7 @@ TEST(HttpRequest, ClosedGateEndsAHangingRequestUntouched) {
   LoopbackServer server(LoopbackServer::kHang);
   WindowThread window;
   auto host = std::make_shared<RecordingHost>();
-  host->fields = {"localhost/hang.cgi", "POST", "a=1", 4};
+  host->fields = {"localhost/hang.cgi", "POST", "a=1", codec::CharSet::Ascii};
   // The program's own waits: only the closed gate can end this request soon.
   net::ServerRequestLimits limits;
   limits.nConnectPort = server.Port();
@@ -839,7 +966,7 @@ TEST_F(HttpRequestServer, StripHasTheStatusHeadersTimeAndSizeOfEachAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.object);
     RecordingHost host;
-    Request(host, {std::string("127.0.0.1/") + c.object, "GET", "", 4});
+    Request(host, {std::string("127.0.0.1/") + c.object, "GET", "", codec::CharSet::Ascii});
     // Marked out of date with the waiting line, then the report with the body.
     ASSERT_EQ(host.strips.size(), 2u);
     EXPECT_EQ(host.stale, (std::vector<bool>{true, false}));
@@ -871,7 +998,7 @@ TEST(HttpRequest, StripHeadersAreTheBlockExactlyAsReceived) {
   RawAnswerServer answer(block + "\r\nabc");
   WindowThread window;
   RecordingHost host;
-  host.fields = {"localhost/x", "GET", "", 4};
+  host.fields = {"localhost/x", "GET", "", codec::CharSet::Ascii};
   const Outcome o = RunRequest(window, host, TestLimits(answer.Port()));
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 1);
@@ -886,7 +1013,8 @@ TEST(HttpRequest, StripHeadersAreTheBlockExactlyAsReceived) {
 TEST(HttpRequest, StripOfARefusedConnectionIsAFailure) {
   WindowThread window;
   RecordingHost host;
-  host.fields = {"127.0.0.2/cgi-bin/x.cgi", "GET", "", 4};  // nothing listens there
+  // Nothing listens there.
+  host.fields = {"127.0.0.2/cgi-bin/x.cgi", "GET", "", codec::CharSet::Ascii};
   const Outcome o = RunRequest(window, host, net::ServerRequestLimits{});
   ASSERT_TRUE(o.finished);
   ASSERT_EQ(host.strips.size(), 2u);
@@ -905,7 +1033,8 @@ TEST_F(HttpRequestServer, ExtraHttpVariablesAreSentAsHeaders) {
                    "print \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
                    "print \"$_=$ENV{$_}\\n\" for grep { /^HTTP_/ } sort keys %ENV;\n");
   RecordingHost host;
-  net::ServerRequestFields fields{"localhost/cgi-bin/headers.cgi", "GET", "", 4};
+  net::ServerRequestFields fields{"localhost/cgi-bin/headers.cgi", "GET", "",
+                                  codec::CharSet::Ascii};
   fields.strExtraEnvironment =
       "HTTP_COOKIE=session=abc; lang=ja\r\n"
       "HTTP_USER_AGENT=Mozilla/5.0 (Morvane)\r\n"
@@ -933,7 +1062,8 @@ TEST(HttpRequest, AnExtraHeaderWithoutAValueIsSentEmpty) {
   RawAnswerServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
   WindowThread window;
   RecordingHost empty;
-  empty.fields = {"localhost/x", "GET", "", 4, "HTTP_X_EMPTY=\r\nHTTP_USER_AGENT="};
+  empty.fields = {"localhost/x", "GET", "", codec::CharSet::Ascii,
+                  "HTTP_X_EMPTY=\r\nHTTP_USER_AGENT="};
   ASSERT_TRUE(RunRequest(window, empty, TestLimits(raw.Port())).finished);
   const std::string head = raw.Received();
   EXPECT_NE(head.find("\r\nX-Empty:\r\n"), std::string::npos) << head;
@@ -950,7 +1080,7 @@ TEST_F(HttpRequestServer, ExtraLinesThatFrameTheRequestNeverGoOut) {
       "HTTP_EXPECT=100-continue\r\nHTTP_KEEP_ALIVE=300\r\nHTTP_PROXY_AUTHORIZATION=Basic eDp5\r\n"
       "HTTP_X_KEPT=1\r\n";
   RecordingHost host;
-  Request(host, {"localhost/cgi-bin/echo.cgi", "POST", "a=1&b=2", 4, framing});
+  Request(host, {"localhost/cgi-bin/echo.cgi", "POST", "a=1&b=2", codec::CharSet::Ascii, framing});
   EXPECT_EQ(test::TempDir::Read(recordPath),
             "METHOD=POST\nQUERY=\nTYPE=application/x-www-form-urlencoded\nLENGTH=7\n"
             "BODY=a=1&b=2\n");
@@ -958,7 +1088,7 @@ TEST_F(HttpRequestServer, ExtraLinesThatFrameTheRequestNeverGoOut) {
   LoopbackServer raw(LoopbackServer::kAnswer);
   WindowThread window;
   RecordingHost rawHost;
-  rawHost.fields = {"localhost/x.cgi", "POST", "a=1&b=2", 4, framing};
+  rawHost.fields = {"localhost/x.cgi", "POST", "a=1&b=2", codec::CharSet::Ascii, framing};
   ASSERT_TRUE(RunRequest(window, rawHost, TestLimits(raw.Port())).finished);
   ASSERT_TRUE(raw.WaitFor(1));
   const std::string request = raw.Requests().back();

@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace {
 
 using namespace platform;
+using namespace codec;
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string s;

@@ -1,6 +1,6 @@
 #include "platform/UserStore.h"
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 const char* kKey = "Software\\Quelbrix\\Morvane";
 
-std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Sj(const char* utf8) { return codec::Utf8ToCp932(utf8); }
 
 class UserStoreTest : public ::testing::Test {
  protected:

@@ -3,17 +3,17 @@
 
 #include <set>
 
+#include "codec/TextCodec.h"
 #include "res/Commands.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
-#include "platform/TextCodec.h"
 
 namespace {
 
 using namespace ids;
 using res::CommandContext;
 
-std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Sj(const char* utf8) { return codec::Utf8ToCp932(utf8); }
 
 TEST(CommandsTest, MainMenuHasTheFourPopupsWithTheirItemsInOrder) {
   const auto& menu = res::MainMenu();

@@ -12,8 +12,8 @@
 
 #include <set>
 
+#include "codec/TextCodec.h"
 #include "platform/DialogUnits.h"
-#include "platform/TextCodec.h"
 #include "res/Config.h"
 #include "res/DialogTemplates.h"
 #include "res/Ids.h"
@@ -81,7 +81,7 @@ TEST(DialogTemplatesTest, EveryTemplateIsWellFormed) {
         EXPECT_LE(c.y + c.cy, t.cy) << id << ": " << c.strText;
       }
       // Every text must survive the trip to CP932.
-      EXPECT_EQ(platform::Cp932ToUtf8(platform::Utf8ToCp932(c.strText)), c.strText);
+      EXPECT_EQ(codec::Cp932ToUtf8(codec::Utf8ToCp932(c.strText)), c.strText);
     }
   }
   EXPECT_EQ(res::FindDialogTemplate(999), nullptr);
@@ -89,12 +89,12 @@ TEST(DialogTemplatesTest, EveryTemplateIsWellFormed) {
 
 TEST(DialogTemplatesTest, TextsAgreeWithTheTextTable) {
   auto text = [](int tmpl, size_t index) {
-    return platform::Utf8ToCp932(Template(tmpl).controls.at(index).strText);
+    return codec::Utf8ToCp932(Template(tmpl).controls.at(index).strText);
   };
   EXPECT_EQ(text(ids::IDD_THANKS, 0),
             res::Text(res::TextId::ThanksLinkPrefix) + config::kHomePageUrl);
   EXPECT_EQ(text(ids::IDD_THANKS, 2), res::Text(res::TextId::ThanksBody));
-  EXPECT_EQ(platform::Utf8ToCp932(Template(ids::IDD_THANKS).strTitle),
+  EXPECT_EQ(codec::Utf8ToCp932(Template(ids::IDD_THANKS).strTitle),
             res::Text(res::TextId::ThanksTitle));
   EXPECT_EQ(text(ids::IDD_CHARSET, 1), res::Text(res::TextId::CharsetLabel));
   EXPECT_EQ(text(ids::IDD_ABOUTBOX, 2), res::Text(res::TextId::AboutNotice));

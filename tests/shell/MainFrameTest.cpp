@@ -35,9 +35,9 @@
 #include <utility>
 #include <vector>
 
+#include "codec/TextCodec.h"
 #include "editor/PaneStrip.h"
 #include "platform/ShellOpen.h"
-#include "platform/TextCodec.h"
 #include "platform/UserStore.h"
 #include "res/Commands.h"
 #include "res/Config.h"
@@ -960,7 +960,7 @@ TEST_F(MainFrameTest, StatesFollowTheirEventsAtOnce) {
 
   // The script's first save: Stop, Refresh and Home need a path.
   EXPECT_FALSE(enabled(ID_BROWSER_STOP));
-  test::Prompts().QueueFile(dir.File("saved.cgi"), CHARSET_SJIS);
+  test::Prompts().QueueFile(dir.File("saved.cgi"), codec::CharSet::Sjis);
   frame->OnCommand(ID_FILE_SAVE);
   ASSERT_FALSE(Ws().PathName().empty());
   for (int id : {ID_BROWSER_STOP, ID_BROWSER_REFRESH, ID_BROWSER_HOME}) EXPECT_TRUE(enabled(id));
@@ -1042,12 +1042,19 @@ TEST_F(MainFrameTest, PhpCgiRunsInTheRunPaneAsUnderTheServer) {
 
   const std::string expected =
       "a=1 b=2 q=5 info=/extra/p x self=/php/t.php/extra/p x\r\n";
-  // Showing the Server pane asks for the derived address. Parallel requests leave the pane with
-  // whichever ends last, so that one is waited for before the typed address is asked.
   frame->OnCommand(ID_SELECT_SERVER);
-  ASSERT_TRUE(WaitFor([&] {
-    return Ws().ServerPane().GetWholeText() == "a=1 b=2 q=- info=- self=/php/t.php\r\n";
-  }, 30)) << Ws().ServerPane().GetWholeText();
+  // Showing the pane makes a request of its own, and parallel requests end with whichever
+  // finishes last: the typed address goes out only once that one is over, its whole answer
+  // and its strip's report shown (the body may be in the pane before that, as it came).
+  const std::string plain = "a=1 b=2 q=- info=- self=/php/t.php\r\n";
+  const editor::CPaneStrip& strip = *Ws().ServerPane().Strip();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return strip.HasReport() && !strip.IsStale() &&
+               Ws().ServerPane().GetWholeText() == plain;
+      },
+      30))
+      << Ws().ServerPane().GetWholeText();
   frame->AddressBar().Edit().setFocus();
   frame->AddressBar().Edit().setText("localhost/php/t.php/extra/p x?q=5");
   QTest::keyClick(&frame->AddressBar().Edit(), Qt::Key_Return);

@@ -126,7 +126,7 @@ TEST(QtPrompts, FileDialogGivesPathAndChosenCode) {
     request.bOpen = true;
     request.strFilter = res::TextUtf8(res::TextId::FileFilter);
     request.strInitialDir = dir.Path().string();
-    request.nCharSet = 4;
+    request.nCharSet = codec::CharSet::Ascii;
     QWidget* parent = nullptr;
     int preselected = -1;
     WhenModal([&](QWidget* w) {
@@ -146,7 +146,7 @@ TEST(QtPrompts, FileDialogGivesPathAndChosenCode) {
     EXPECT_EQ(parent, &window);
     EXPECT_EQ(preselected, 2);
     EXPECT_EQ(request.strPath, file);
-    EXPECT_EQ(request.nCharSet, 2);
+    EXPECT_EQ(request.nCharSet, codec::CharSet::Euc);
   }
 
   WhenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });

@@ -12,8 +12,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "codec/TextCodec.h"
 #include "platform/Prompts.h"
-#include "platform/TextCodec.h"
 #include "res/Ids.h"
 #include "shell/SettingDlg.h"
 #include "support/ScriptedPrompts.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "exec/CharCode.h"
+#include "codec/CharCode.h"
 #include "net/BrowserNavigation.h"
 #include "res/Ids.h"
 #include "shell/BrowserPane.h"
@@ -134,7 +134,7 @@ TEST_F(WebBrowserTest, GetSendsTheDataAsTheQuery) {
 // The encoded stream reaches the script byte for byte: the escapes of characters a URL may
 // also carry plainly (- . _ ~) stay escapes, as a run's QUERY_STRING has them.
 TEST_F(WebBrowserTest, TheEncodedStreamReachesTheScriptByteForByte) {
-  const std::string form = exec::UrlEncode(std::string("a=x-y.z_w~v"));
+  const std::string form = codec::UrlEncode(std::string("a=x-y.z_w~v"));
   ASSERT_EQ(form, "a=x%2Dy%2Ez%5Fw%7Ev");
   ASSERT_TRUE(Load([&] { m_pane.Navigate(Echo() + "?before=1"); }));
   const std::string get = "METHOD=GET\nQUERY=" + form + "\nTYPE=\nLENGTH=0\nBODY=\n";

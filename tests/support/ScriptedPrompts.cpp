@@ -1,6 +1,6 @@
 #include "support/ScriptedPrompts.h"
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace test {
 
@@ -9,14 +9,14 @@ void ScriptedPrompts::QueueAnswer(int answer) {
   m_answers.push_back(answer);
 }
 
-void ScriptedPrompts::QueueFile(const std::string& path, int charSet) {
+void ScriptedPrompts::QueueFile(const std::string& path, codec::CharSet charSet) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_files.push_back({true, path, charSet});
 }
 
 void ScriptedPrompts::QueueFileCancel() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_files.push_back({false, {}, 0});
+  m_files.push_back({false, {}, codec::CharSet::Ascii});
 }
 
 void ScriptedPrompts::QueuePath(const std::string& path) {
@@ -87,6 +87,6 @@ bool ScriptedPrompts::PathDialog(platform::PathDialogRequest& request) {
   return true;
 }
 
-std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Sj(const char* utf8) { return codec::Utf8ToCp932(utf8); }
 
 }  // namespace test

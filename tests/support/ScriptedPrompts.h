@@ -22,7 +22,7 @@ class ScriptedPrompts : public platform::IPrompts {
   // box has no OK button), a file dialog with none is cancelled.
   void QueueAnswer(int answer);
   // The path as the file system spells it; handed back as the dialog does.
-  void QueueFile(const std::string& path, int charSet);
+  void QueueFile(const std::string& path, codec::CharSet charSet);
   void QueueFileCancel();
   void QueuePath(const std::string& path);  // empty = cancel
 
@@ -39,7 +39,7 @@ class ScriptedPrompts : public platform::IPrompts {
   struct FileAnswer {
     bool ok;
     std::string path;
-    int charSet;
+    codec::CharSet charSet;
   };
   mutable std::mutex m_mutex;
   std::deque<int> m_answers;

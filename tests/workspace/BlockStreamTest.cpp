@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "exec/CharCode.h"
-#include "platform/TextCodec.h"
+#include "codec/CharCode.h"
+#include "codec/TextCodec.h"
 #include "support/Iconv.h"
 #include "support/TempDir.h"
 #include "workspace/BlockReader.h"
@@ -26,7 +26,7 @@ using workspace::CBlockWriter;
 using test::Euc;
 using workspace::ReadResult;
 
-std::string Sjis(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Sjis(const std::string& utf8) { return codec::Utf8ToCp932(utf8); }
 
 // Japanese text with ASCII between, so that two-byte characters fall at odd and even offsets.
 std::string SampleUtf8(int repeat) {
@@ -72,7 +72,7 @@ bool OfferAll(const editor::StreamOutCallback& out, const std::string& text,
 }
 
 std::string ReadBlocks(const std::string& path, int code, const std::vector<int>& sizes) {
-  CBlockReader reader(code);
+  CBlockReader reader(static_cast<codec::CharSet>(code));
   EXPECT_TRUE(reader.Open(path));
   return PullAll(reader.Callback(), sizes);
 }
@@ -97,7 +97,7 @@ TEST(BlockReader, EucThroughBlocksEqualsWholeFileConversion) {
   std::string whole;
   ASSERT_EQ(workspace::ReadWholeFile(path, whole), ReadResult::Ok);
   std::string converted = whole;
-  EXPECT_EQ(exec::EucToSjisBuffer(converted.data(), static_cast<int>(converted.size())), 0);
+  EXPECT_EQ(codec::EucToSjisBuffer(converted.data(), static_cast<int>(converted.size())), 0);
   EXPECT_EQ(ReadBlocks(path, 2, {3, 4096, 2}), converted);
 }
 
@@ -183,7 +183,7 @@ TEST(BlockReader, OnlyARegularFileOpens) {
     SCOPED_TRACE(c.path);
     for (int code : {2, 3}) {
       FifoRescue rescue(fifo);  // should the reader wait after all
-      CBlockReader reader(code);
+      CBlockReader reader(static_cast<codec::CharSet>(code));
       EXPECT_FALSE(reader.Open(c.path));
       EXPECT_EQ(reader.ErrorCode(), c.error);
       std::string bytes = "stale";
@@ -197,7 +197,7 @@ TEST(BlockReader, PathIsTheFileSystemsBytes) {
   test::TempDir dir;
   for (const std::string name : {"漢字.pl", "x\xFF.pl"}) {
     dir.Write(name, "x");
-    CBlockReader reader(3);
+    CBlockReader reader(codec::CharSet::Sjis);
     ASSERT_TRUE(reader.Open(dir.File(name))) << name;
     EXPECT_EQ(PullAll(reader.Callback(), {10}), "x");
   }
@@ -234,7 +234,7 @@ TEST(ReadWholeFile, DistinguishesItsFailures) {
 std::string WriteBlocks(int code, const std::string& text, const std::vector<int>& sizes,
                         int* calls = nullptr) {
   std::string file;
-  CBlockWriter writer(code, [&](const char* b, int n) {
+  CBlockWriter writer(static_cast<codec::CharSet>(code), [&](const char* b, int n) {
     if (calls) ++*calls;
     file.append(b, static_cast<size_t>(n));
     return n;
@@ -287,7 +287,7 @@ TEST(BlockWriter, WithoutCrLfOtherCodesLeaveOutEveryCr) {
       SCOPED_TRACE(::testing::PrintToString(sizes));
       std::string file;
       CBlockWriter writer(
-          code,
+          static_cast<codec::CharSet>(code),
           [&](const char* b, int n) {
             file.append(b, static_cast<size_t>(n));
             return n;
@@ -302,7 +302,7 @@ TEST(BlockWriter, WithoutCrLfOtherCodesLeaveOutEveryCr) {
 TEST(BlockWriter, TakesAtMostOneScratchBufferPerCall) {
   std::string text(10000, 'a');
   std::string file;
-  CBlockWriter writer(2, [&](const char* b, int n) {
+  CBlockWriter writer(codec::CharSet::Euc, [&](const char* b, int n) {
     file.append(b, static_cast<size_t>(n));
     return n;
   });
@@ -334,7 +334,7 @@ TEST(BlockWriter, OtherCodesWriteTheBytesUnchanged) {
 TEST(BlockWriter, SinkFailureStopsTheTransfer) {
   for (int code : {2, 3}) {
     int calls = 0;
-    CBlockWriter writer(code, [&](const char*, int) {
+    CBlockWriter writer(static_cast<codec::CharSet>(code), [&](const char*, int) {
       ++calls;
       return -1;
     });

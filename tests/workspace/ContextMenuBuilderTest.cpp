@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/TextCodec.h"
 #include "editor/LineNumber.h"
 #include "res/ContextMenu.h"
 #include "res/Ids.h"
-#include "platform/TextCodec.h"
 
 namespace {
 
@@ -47,10 +47,10 @@ TEST(ContextMenuBuilder, EntriesFollowTheFocusedPaneAndItsSelection) {
 }
 
 TEST(ContextMenuBuilder, EntryTextsAreTheSystemsOwn) {
-  EXPECT_EQ(res::ContextMenuText(ID_EDIT_COPY), platform::Utf8ToCp932("ｺﾋﾟｰ(&C)\tCtrl+C"));
-  EXPECT_EQ(res::ContextMenuText(ID_SELECT_SETTING), platform::Utf8ToCp932("設定\tF8"));
+  EXPECT_EQ(res::ContextMenuText(ID_EDIT_COPY), codec::Utf8ToCp932("ｺﾋﾟｰ(&C)\tCtrl+C"));
+  EXPECT_EQ(res::ContextMenuText(ID_SELECT_SETTING), codec::Utf8ToCp932("設定\tF8"));
   EXPECT_EQ(res::ContextMenuText(ID_EDIT_GOLINE),
-            platform::Utf8ToCp932("選択された行番号へ移動(&G)"));
+            codec::Utf8ToCp932("選択された行番号へ移動(&G)"));
   EXPECT_TRUE(res::ContextMenuText(ID_FILE_NEW).empty());
 }
 

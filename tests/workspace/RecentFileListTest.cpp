@@ -1,6 +1,6 @@
 #include "workspace/RecentFileList.h"
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "platform/UserStore.h"
 #include "support/TempDir.h"
 

@@ -29,7 +29,7 @@
 #include <random>
 #include <string>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "support/TempDir.h"
 #include "workspace/BlockReader.h"
 #include "workspace/BlockWriter.h"
@@ -91,7 +91,7 @@ void MakeOlder(const std::string& path, int seconds) {
 bool SaveLikeTheProgram(const std::string& path, const std::string& content,
                         CSafeFileWriter& file) {
   if (!file.Open(path)) return false;
-  workspace::CBlockWriter writer(3, file.Sink());
+  workspace::CBlockWriter writer(codec::CharSet::Sjis, file.Sink());
   auto out = writer.Callback();
   for (size_t pos = 0; pos < content.size();) {
     const int taken =
@@ -803,13 +803,13 @@ TEST(SafeFileWriter, RefusedLinkFallsBackToANamedTemporary) {
 TEST(SafeFileWriter, SinkOfBlockWriterRoundTripsThroughBlockReader) {
   test::TempDir dir;
   std::string path = dir.Write("a.pl", "old");
-  std::string text = platform::Utf8ToCp932("一行目\r\n二行目 abc\r\n");
+  std::string text = codec::Utf8ToCp932("一行目\r\n二行目 abc\r\n");
   std::string big;
   for (int i = 0; i < 2000; ++i) big += text;
   for (int code : {2, 3}) {
     CSafeFileWriter file;
     ASSERT_TRUE(file.Open(path));
-    workspace::CBlockWriter writer(code, file.Sink());
+    workspace::CBlockWriter writer(static_cast<codec::CharSet>(code), file.Sink());
     auto out = writer.Callback();
     for (size_t pos = 0; pos < big.size();) {
       int taken = out(big.data() + pos, static_cast<int>(std::min<size_t>(5000, big.size() - pos)));
@@ -820,7 +820,7 @@ TEST(SafeFileWriter, SinkOfBlockWriterRoundTripsThroughBlockReader) {
     ASSERT_TRUE(file.Commit()) << file.Error();
     EXPECT_EQ(Read(path).find('\r') == std::string::npos, code == 2);
 
-    workspace::CBlockReader reader(code);
+    workspace::CBlockReader reader(static_cast<codec::CharSet>(code));
     ASSERT_TRUE(reader.Open(path));
     std::string back;
     char buffer[4096];

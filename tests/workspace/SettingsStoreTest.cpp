@@ -1,6 +1,6 @@
 #include "workspace/SettingsStore.h"
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 #include "support/TempDir.h"
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 const std::string kKey = "Software\\Quelbrix\\Morvane";
 
-std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Sj(const char* utf8) { return codec::Utf8ToCp932(utf8); }
 
 // The workspace window's side: the Settings pane's fields and the panes' font sizes.
 class Panes : public workspace::ISettingsHolder {

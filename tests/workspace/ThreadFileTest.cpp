@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 #include "support/TempDir.h"
 #include "support/WindowThread.h"
 #include "workspace/SafeFileWriter.h"

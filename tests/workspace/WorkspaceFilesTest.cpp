@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "codec/TextCodec.h"
 #include "platform/DesktopRecent.h"
-#include "platform/TextCodec.h"
 #include "platform/UserStore.h"
 #include "res/Config.h"
 #include "workspace/WorkspaceFixture.h"
@@ -50,7 +50,7 @@ TEST_F(WorkspaceTest, StartsWithANewScriptWhenTheFileIsMissing) {
   EXPECT_EQ(shown[0].caption, "Morvane");
   EXPECT_TRUE(m_wnd->PathName().empty());
   EXPECT_EQ(m_frame.title, "Morvane");
-  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_SJIS);
+  EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Sjis);
 }
 
 TEST_F(WorkspaceTest, WhiteSpaceOnlyArgumentIsNoArgument) {
@@ -62,7 +62,7 @@ TEST_F(WorkspaceTest, WhiteSpaceOnlyArgumentIsNoArgument) {
 TEST_F(WorkspaceTest, EucScriptOpensConvertedAndSavesBackAsEucWithLf) {
   const std::string path = m_dir.Write("e.cgi", kEucScript);
   Create(path);
-  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
+  EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
   EXPECT_EQ(EditText(*m_wnd), kSjisOfEuc);
   m_wnd->EditPane().SetSel(-1, -1);
   m_wnd->EditPane().ReplaceSel("#\x82\xA0\r\n");  // あ
@@ -76,16 +76,16 @@ TEST_F(WorkspaceTest, SaveAsShiftJisKeepsTheLineEndsReadAndMakesItTheCode) {
   const std::string path = m_dir.Write("e.cgi", kEucScript);
   Create(path);
   const std::string target = m_dir.File("s.pl");
-  test::Prompts().QueueFile(target, ids::CHARSET_SJIS);
+  test::Prompts().QueueFile(target, codec::CharSet::Sjis);
   ASSERT_TRUE(m_wnd->SaveFileAs());
   EXPECT_EQ(TempDir::Read(target), "print \"\x83\x93\";\nexit;\n");  // read with LF
-  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_SJIS);
+  EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Sjis);
   EXPECT_EQ(m_wnd->PathName(), target);
   EXPECT_EQ(m_wnd->Settings().DefaultExt, "pl");
   const auto requests = test::Prompts().FileRequests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_FALSE(requests[0].bOpen);
-  EXPECT_EQ(requests[0].nCharSet, ids::CHARSET_EUC);  // preset with the current code
+  EXPECT_EQ(requests[0].nCharSet, codec::CharSet::Euc);  // preset with the current code
   EXPECT_EQ(requests[0].strDefaultExt, "txt");
 }
 
@@ -96,20 +96,20 @@ TEST_F(WorkspaceTest, AutomaticAndExplicitEucReadsGiveTheSameText) {
   const std::string path = m_dir.Write("big.txt", euc);
   Create(path);
   const std::string automatic = EditText(*m_wnd);
-  test::Prompts().QueueFile(path, ids::CHARSET_EUC);
+  test::Prompts().QueueFile(path, codec::CharSet::Euc);
   ASSERT_TRUE(m_wnd->OpenFileWithDialog());
   EXPECT_EQ(EditText(*m_wnd), automatic);
-  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
+  EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
 }
 
 TEST_F(WorkspaceTest, EmptyAndAsciiFilesGetCodeFourAndSaveUnchanged) {
   const std::string empty = m_dir.Write("empty.txt", "");
   Create(empty);
-  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_ASCII);
+  EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Ascii);
   EXPECT_EQ(EditText(*m_wnd), "");
   const std::string ascii = m_dir.Write("a.txt", "a\r\nb\r\n");
   ASSERT_TRUE(m_wnd->OpenFile(ascii));
-  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_ASCII);
+  EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Ascii);
   ASSERT_TRUE(m_wnd->SaveFile());
   EXPECT_EQ(TempDir::Read(ascii), "a\r\nb\r\n");
 }
@@ -140,7 +140,7 @@ TEST_F(WorkspaceTest, ScriptsKeepTheLineEndsTheyWereReadWith) {
     SCOPED_TRACE(c.name);
     const std::string path = m_dir.Write("l.cgi", c.file);
     ASSERT_TRUE(m_wnd->OpenFile(path));
-    EXPECT_EQ(m_wnd->FileCharSet(), c.code);
+    EXPECT_EQ(static_cast<int>(m_wnd->FileCharSet()), c.code);
     ASSERT_TRUE(m_wnd->SaveFile());
     EXPECT_EQ(TempDir::Read(path), c.saved);
     m_wnd->EditPane().SetSel(-1, -1);
@@ -156,31 +156,31 @@ TEST_F(WorkspaceTest, DetectionTellsUtf8FromShiftJisEucJpAndAscii) {
   struct Case {
     const char* name;
     std::string bytes;
-    int code;
+    codec::CharSet code;
   } cases[] = {
-      {"UTF-8 é", "print \"caf\xC3\xA9\";\n", ids::CHARSET_UTF8},
-      {"UTF-8 kana and kanji", "# かな漢字\n", ids::CHARSET_UTF8},
-      {"UTF-8 Hangul and beyond U+FFFF", "# 한글 𠀋 😀\n", ids::CHARSET_UTF8},
+      {"UTF-8 é", "print \"caf\xC3\xA9\";\n", codec::CharSet::Utf8},
+      {"UTF-8 kana and kanji", "# かな漢字\n", codec::CharSet::Utf8},
+      {"UTF-8 Hangul and beyond U+FFFF", "# 한글 𠀋 😀\n", codec::CharSet::Utf8},
       {"UTF-8 after a long ASCII start", std::string(100000, 'a') + "\xE2\x82\xAC",
-       ids::CHARSET_UTF8},
-      {"Shift-JIS あ", "# \x82\xA0\n", ids::CHARSET_SJIS},
-      {"Shift-JIS 漢字", "# \x8A\xBF\x8E\x9A\n", ids::CHARSET_SJIS},
-      {"Shift-JIS E0 9F", "\xE0\x9F", ids::CHARSET_SJIS},
-      {"EUC-JP ン", "# \xA5\xF3\n", ids::CHARSET_EUC},
-      {"EUC-JP F0 A1", "\xF0\xA1", ids::CHARSET_EUC},
-      {"EUC-JP あ alone decides nothing", "\xA4\xA2", ids::CHARSET_ASCII},
-      {"EUC-JP あ then a letter", "\xA4\xA2" "a", ids::CHARSET_SJIS},
-      {"ASCII", "print 1;\n", ids::CHARSET_ASCII},
-      {"empty", "", ids::CHARSET_ASCII},
+       codec::CharSet::Utf8},
+      {"Shift-JIS あ", "# \x82\xA0\n", codec::CharSet::Sjis},
+      {"Shift-JIS 漢字", "# \x8A\xBF\x8E\x9A\n", codec::CharSet::Sjis},
+      {"Shift-JIS E0 9F", "\xE0\x9F", codec::CharSet::Sjis},
+      {"EUC-JP ン", "# \xA5\xF3\n", codec::CharSet::Euc},
+      {"EUC-JP F0 A1", "\xF0\xA1", codec::CharSet::Euc},
+      {"EUC-JP あ alone decides nothing", "\xA4\xA2", codec::CharSet::Ascii},
+      {"EUC-JP あ then a letter", "\xA4\xA2" "a", codec::CharSet::Sjis},
+      {"ASCII", "print 1;\n", codec::CharSet::Ascii},
+      {"empty", "", codec::CharSet::Ascii},
       // One byte that is no UTF-8 and the whole file is left to the Japanese detection.
-      {"UTF-8 but one stray byte", "caf\xC3\xA9 \x82\xA0", ids::CHARSET_SJIS},
+      {"UTF-8 but one stray byte", "caf\xC3\xA9 \x82\xA0", codec::CharSet::Sjis},
   };
   Create();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("d.txt", c.bytes)));
     EXPECT_EQ(m_wnd->FileCharSet(), c.code);
-    const editor::TextCode pane = editor::TextCodeOf(c.code);
+    const codec::TextCode pane = codec::TextCodeOf(c.code);
     EXPECT_EQ(m_wnd->EditPane().GetTextCode(), pane);
     EXPECT_EQ(m_wnd->CommandPane().GetTextCode(), pane);
     EXPECT_EQ(m_wnd->ServerPane().GetTextCode(), pane);
@@ -200,7 +200,7 @@ TEST_F(WorkspaceTest, Utf8ScriptRoundTripsByteForByte) {
     const std::string path = m_dir.Write("u.cgi", file);
     m_wnd = std::make_unique<workspace::CWorkspaceWnd>(&m_frame, &m_panes);
     Create(path);
-    ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+    ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Utf8);
     EXPECT_EQ(m_wnd->EditPane().text().toStdString(), body);  // shown as it is
     // Typed at the end: keys, and an input method's commit for what no key gives.
     editor::CScriptEdit& edit = m_wnd->EditPane();
@@ -218,7 +218,7 @@ TEST_F(WorkspaceTest, Utf8ScriptRoundTripsByteForByte) {
     ASSERT_TRUE(m_wnd->SaveFile());
     EXPECT_EQ(TempDir::Read(path), file + "# é한𠀋😀e\xCC\x81" + lineEnd);
     EXPECT_TRUE(test::Prompts().Messages().empty());
-    EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+    EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Utf8);
     m_wnd->CanClose();
   }
 }
@@ -229,9 +229,9 @@ TEST_F(WorkspaceTest, Utf8ChosenInTheDialogKeepsEveryByte) {
   const std::string bytes = "a\xFF\xC3 \xE3\x81\x82\n\x82\xA0\n";
   const std::string path = m_dir.Write("raw.txt", bytes);
   Create();
-  test::Prompts().QueueFile(path, ids::CHARSET_UTF8);
+  test::Prompts().QueueFile(path, codec::CharSet::Utf8);
   ASSERT_TRUE(m_wnd->OpenFileWithDialog());
-  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+  EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Utf8);
   EXPECT_EQ(EditText(*m_wnd), "a\xFF\xC3 \xE3\x81\x82\r\n\x82\xA0\r\n");
   m_wnd->EditPane().SetModify(true);
   ASSERT_TRUE(m_wnd->SaveFile());
@@ -242,25 +242,25 @@ TEST_F(WorkspaceTest, Utf8ChosenInTheDialogKeepsEveryByte) {
 TEST_F(WorkspaceTest, SaveAsToAnotherCodeKeepsTheTextAndItsUndo) {
   const std::string path = m_dir.Write("u.cgi", "print \"漢字\";\n");
   Create(path);
-  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+  ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Utf8);
   m_wnd->EditPane().SetSel(-1, -1);
   m_wnd->EditPane().ReplaceSel("# かな\r\n");
   const std::string sjis = m_dir.File("s.cgi");
-  test::Prompts().QueueFile(sjis, ids::CHARSET_SJIS);
+  test::Prompts().QueueFile(sjis, codec::CharSet::Sjis);
   ASSERT_TRUE(m_wnd->SaveFileAs());
   EXPECT_EQ(TempDir::Read(sjis), Sj("print \"漢字\";\n# かな\n"));
-  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_SJIS);
-  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), editor::TextCode::Cp932);
-  EXPECT_EQ(m_wnd->CommandPane().GetTextCode(), editor::TextCode::Cp932);
+  EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Sjis);
+  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), codec::TextCode::Cp932);
+  EXPECT_EQ(m_wnd->CommandPane().GetTextCode(), codec::TextCode::Cp932);
   EXPECT_EQ(EditText(*m_wnd), Sj("print \"漢字\";\r\n# かな\r\n"));
   m_wnd->EditPane().Undo();
   EXPECT_EQ(EditText(*m_wnd), Sj("print \"漢字\";\r\n"));
   // And back to UTF-8.
   const std::string utf8 = m_dir.File("u8.cgi");
-  test::Prompts().QueueFile(utf8, ids::CHARSET_UTF8);
+  test::Prompts().QueueFile(utf8, codec::CharSet::Utf8);
   ASSERT_TRUE(m_wnd->SaveFileAs());
   EXPECT_EQ(TempDir::Read(utf8), "print \"漢字\";\n");
-  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), editor::TextCode::Utf8);
+  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), codec::TextCode::Utf8);
   EXPECT_EQ(EditText(*m_wnd), "print \"漢字\";\r\n");
 }
 
@@ -270,7 +270,7 @@ TEST_F(WorkspaceTest, NewScriptIsWrittenWithLf) {
   ASSERT_TRUE(m_wnd->NewFile());  // forgets the CR LF of the script before
   m_wnd->EditPane().ReplaceSel("a\r\nb\r\n");
   const std::string path = m_dir.File("new.cgi");
-  test::Prompts().QueueFile(path, ids::CHARSET_SJIS);
+  test::Prompts().QueueFile(path, codec::CharSet::Sjis);
   ASSERT_TRUE(m_wnd->SaveFile());
   EXPECT_EQ(TempDir::Read(path), "a\nb\n");
 }
@@ -299,10 +299,10 @@ TEST_F(WorkspaceTest, HalfWidthKatakanaAndThreeByteEucRoundTripThroughTheFile) {
   const std::string euc = "print \"\xA5\xF3\";\n# \x8E\xB1" "a \x8F\xB0\xA1 z\n";
   const std::string path = m_dir.Write("k.cgi", euc);
   Create(path);
-  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
+  ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
   const std::string shown = "print \"\x83\x93\";\r\n# \xB1" "a ? z\r\n";
   EXPECT_EQ(EditText(*m_wnd), shown);
-  test::Prompts().QueueFile(path, ids::CHARSET_EUC);  // the same through the block reader
+  test::Prompts().QueueFile(path, codec::CharSet::Euc);  // the same through the block reader
   ASSERT_TRUE(m_wnd->OpenFileWithDialog());
   EXPECT_EQ(EditText(*m_wnd), shown);
   ASSERT_TRUE(m_wnd->SaveFile());
@@ -311,9 +311,9 @@ TEST_F(WorkspaceTest, HalfWidthKatakanaAndThreeByteEucRoundTripThroughTheFile) {
   // Shift-JIS ｱ followed by a letter, saved as EUC-JP.
   const std::string sjis = m_dir.Write("s.cgi", "x=\xB1" "a\n");
   ASSERT_TRUE(m_wnd->OpenFile(sjis));
-  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_SJIS);
+  ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Sjis);
   const std::string target = m_dir.File("e.cgi");
-  test::Prompts().QueueFile(target, ids::CHARSET_EUC);
+  test::Prompts().QueueFile(target, codec::CharSet::Euc);
   ASSERT_TRUE(m_wnd->SaveFileAs());
   EXPECT_EQ(TempDir::Read(target), "x=\x8E\xB1" "a\n");
 }
@@ -329,7 +329,7 @@ TEST_F(WorkspaceTest, CharactersAcrossTheReaderAndWriterBlocksStayWhole) {
   }
   const std::string path = m_dir.Write("big.cgi", euc);
   Create();
-  test::Prompts().QueueFile(path, ids::CHARSET_EUC);
+  test::Prompts().QueueFile(path, codec::CharSet::Euc);
   ASSERT_TRUE(m_wnd->OpenFileWithDialog());
   EXPECT_TRUE(EditText(*m_wnd) == sjis);
   ASSERT_TRUE(m_wnd->SaveFile());
@@ -347,7 +347,7 @@ TEST_F(WorkspaceTest, SaveQuestionComesBeforeTheOpenDialog) {
 
   const std::string other = m_dir.Write("o.txt", "other");
   test::Prompts().QueueAnswer(platform::IDNO);
-  test::Prompts().QueueFile(other, ids::CHARSET_ASCII);
+  test::Prompts().QueueFile(other, codec::CharSet::Ascii);
   EXPECT_TRUE(m_wnd->OpenFileWithDialog());
   EXPECT_EQ(EditText(*m_wnd), "other");
   EXPECT_FALSE(m_wnd->EditPane().GetModify());
@@ -370,12 +370,12 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheScriptStateAndTheFile) {
   m_wnd->EditPane().ReplaceSel("new");
   // A path below a regular file can never be created, even by root.
   const std::string impossible = path + "/x.txt";
-  test::Prompts().QueueFile(impossible, ids::CHARSET_EUC);
+  test::Prompts().QueueFile(impossible, codec::CharSet::Euc);
   EXPECT_FALSE(m_wnd->SaveFileAs());
   EXPECT_EQ(test::Prompts().Messages().back().text,
             impossible + " を保存することができませんでした。");
   EXPECT_EQ(m_wnd->PathName(), path);
-  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_ASCII);
+  EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Ascii);
   EXPECT_TRUE(m_wnd->EditPane().GetModify());
   EXPECT_EQ(EditText(*m_wnd), "old\r\nnew");
   EXPECT_EQ(TempDir::Read(path), "old\r\n");
@@ -479,7 +479,7 @@ TEST_F(WorkspaceTest, OpenedAndSavedScriptsReachTheDesktopsRecentList) {
   const std::string saved = m_dir.File("saved as.cgi");
   Create();
   ASSERT_TRUE(m_wnd->OpenFile(opened));
-  test::Prompts().QueueFile(saved, ids::CHARSET_SJIS);
+  test::Prompts().QueueFile(saved, codec::CharSet::Sjis);
   ASSERT_TRUE(m_wnd->SaveFileAs());
   ASSERT_TRUE(m_wnd->CanClose());
   m_wnd.reset();  // its writer finishes first
@@ -649,7 +649,7 @@ TEST_F(AnyNameTest, TheOpenDialogsChoiceOpens) {
     SCOPED_TRACE(n.script);
     Touched();
     test::Prompts().Clear();
-    test::Prompts().QueueFile(n.script, ids::CHARSET_ASCII);
+    test::Prompts().QueueFile(n.script, codec::CharSet::Ascii);
     EXPECT_TRUE(m_wnd->OpenFileWithDialog());
     EXPECT_TRUE(test::Prompts().Messages().empty());
     EXPECT_EQ(m_wnd->PathName(), n.script);
@@ -667,7 +667,7 @@ TEST_F(AnyNameTest, SaveAsWritesTheNamedFile) {
     m_wnd->EditPane().ReplaceSel("\r\nexit;");
     Touched();
     test::Prompts().Clear();
-    test::Prompts().QueueFile(n.script, ids::CHARSET_EUC);
+    test::Prompts().QueueFile(n.script, codec::CharSet::Euc);
     ASSERT_TRUE(m_wnd->SaveFileAs());
     EXPECT_TRUE(test::Prompts().Messages().empty());
     EXPECT_EQ(m_wnd->PathName(), n.script);
@@ -739,7 +739,7 @@ TEST_F(WorkspaceTest, PerlColouringFollowsThePathAndTheFirstLine) {
   Create(m_dir.Write("notes.txt", "plain text\n"));
   auto perl = [&] { return m_wnd->EditPane().lexer() != nullptr; };
   EXPECT_FALSE(perl());
-  test::Prompts().QueueFile(m_dir.File("a.cgi"), ids::CHARSET_SJIS);
+  test::Prompts().QueueFile(m_dir.File("a.cgi"), codec::CharSet::Sjis);
   ASSERT_TRUE(m_wnd->SaveFileAs());
   EXPECT_TRUE(perl());
   ASSERT_TRUE(m_wnd->NewFile());

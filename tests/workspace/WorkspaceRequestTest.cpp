@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <map>
 
+#include "codec/TextCodec.h"
 #include "editor/PaneStrip.h"
 #include "exec/ThreadCommand.h"
-#include "platform/TextCodec.h"
 #include "support/Iconv.h"
 #include "support/Lighttpd.h"
 #include "workspace/WorkspaceFixture.h"
@@ -115,7 +115,7 @@ std::string Utf8Echo(const std::string& record) {
 TEST_F(WorkspaceRequest, Utf8ScriptReachesServerAndBrowserWithEveryCharacter) {
   const std::string script = m_server.WriteFile("cgi-bin/u.cgi", Utf8Echo(m_record));
   ASSERT_TRUE(m_wnd->OpenFile(script));
-  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+  ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Utf8);
   m_wnd->SetFieldText(ids::IDC_SET_METHOD, "POST");
   m_wnd->SetFieldNative(ids::IDC_SET_OPTION, std::string("o=") + kAll);
   m_wnd->SelectPane(m_wnd->Pane(PANE_SERVER));
@@ -149,10 +149,10 @@ TEST_F(WorkspaceRequest, APageWithoutACharacterSetShowsInTheScriptsSet) {
   struct Case {
     const char* name;
     const char* set;  // as iconv names it
-    int charSet;
-  } const cases[] = {{"utf8.cgi", "UTF-8", ids::CHARSET_UTF8},
-                     {"sjis.cgi", "SHIFT_JIS", ids::CHARSET_SJIS},
-                     {"euc.cgi", "EUC-JP", ids::CHARSET_EUC}};
+    codec::CharSet charSet;
+  } const cases[] = {{"utf8.cgi", "UTF-8", codec::CharSet::Utf8},
+                     {"sjis.cgi", "SHIFT_JIS", codec::CharSet::Sjis},
+                     {"euc.cgi", "EUC-JP", codec::CharSet::Euc}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The page's bytes as they stand in the script, which is thereby read in that set.
@@ -430,7 +430,7 @@ TEST_F(WorkspaceServerEnvironment, ExtraVariablesReachAnEucJpScriptInEucJp) {
       "print $f \"HTTP_X_NAME=$ENV{HTTP_X_NAME}\\n\"; close $f;\n"
       "print \"Content-Type: text/plain\\r\\n\\r\\n$vars\";\n");
   ASSERT_TRUE(m_wnd->OpenFile(script));
-  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
+  ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
   m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl");
   m_wnd->SetFieldText(ids::IDC_SET_EXTRAENV, Sj("MY_NAME=日本ｶﾅ\r\nHTTP_X_NAME=日本ｶﾅ"));
   const auto run = Variables(RunText());

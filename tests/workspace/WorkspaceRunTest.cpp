@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "codec/TextCodec.h"
 #include "editor/PaneStrip.h"
 #include "exec/ThreadCommand.h"
-#include "platform/TextCodec.h"
 #include "shell/SettingDlg.h"
 #include "support/Iconv.h"
 #include "workspace/WorkspaceFixture.h"
@@ -91,7 +91,7 @@ TEST_F(WorkspaceRun, JapaneseStreamIsEncodedInTheScriptsCode) {
   // The same script stored in EUC-JP: the stream is converted before it is encoded.
   const std::string euc = m_dir.Write("euc.cgi", std::string(kCgiScript) + "# \xA5\xF3\n");
   ASSERT_TRUE(m_wnd->OpenFile(euc));
-  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
+  ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
   out = Run();
   EXPECT_NE(out.find("QUERY_STRING=%A4%A2=1"), std::string::npos) << out;
 }
@@ -141,7 +141,7 @@ TEST_F(WorkspaceRun, HalfWidthKatakanaCrossesAnEucRunAsOneCharacter) {
   const std::string euc = m_dir.Write(
       "kana.cgi", std::string(kCgiScript) + "# \xA5\xF3\nprint \"[\\x8E\\xB1a\\x8F\\xB0\\xA1b]\\n\";\n");
   ASSERT_TRUE(m_wnd->OpenFile(euc));
-  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
+  ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
   m_wnd->SetFieldText(ids::IDC_SET_STREAM, "\xB1=1");
   const std::string out = Run();
   EXPECT_NE(out.find("QUERY_STRING=%8E%B1=1"), std::string::npos) << out;
@@ -220,8 +220,8 @@ TEST_F(WorkspaceRun, Utf8ScriptRunsWithEveryCharacterIntact) {
       "print \"Q[$q]\\n\";\n"
       "print \"S[" + std::string(kAll) + "]\\n\";\n";
   ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("u.cgi", script)));
-  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
-  ASSERT_EQ(m_wnd->CommandPane().GetTextCode(), editor::TextCode::Utf8);
+  ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Utf8);
+  ASSERT_EQ(m_wnd->CommandPane().GetTextCode(), codec::TextCode::Utf8);
   m_wnd->SetFieldNative(ids::IDC_SET_STREAM, std::string("k=") + kAll + "\r\nn=2");
   for (const char* method : {"GET", "POST"}) {
     SCOPED_TRACE(method);
@@ -316,11 +316,11 @@ TEST_F(WorkspaceRun, AScriptInAJapaneseFolderHasItsLinesMarked) {
   const struct {
     const char* name;
     const char* comment;
-    int code;
-  } cases[] = {{"表示.cgi", "# \x95\\\x8E\xA6\n", ids::CHARSET_SJIS},
-               {"euc.cgi", "# \xA5\xF3\xA5\xC8\n", ids::CHARSET_EUC},
-               {"表示", "# \x95\\\x8E\xA6\n", ids::CHARSET_SJIS},  // ends in a Japanese character
-               {"エラー", "# \xA5\xF3\xA5\xC8\n", ids::CHARSET_EUC}};
+    codec::CharSet code;
+  } cases[] = {{"表示.cgi", "# \x95\\\x8E\xA6\n", codec::CharSet::Sjis},
+               {"euc.cgi", "# \xA5\xF3\xA5\xC8\n", codec::CharSet::Euc},
+               {"表示", "# \x95\\\x8E\xA6\n", codec::CharSet::Sjis},  // ends in a Japanese character
+               {"エラー", "# \xA5\xF3\xA5\xC8\n", codec::CharSet::Euc}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = (folder / c.name).string();
@@ -439,13 +439,13 @@ TEST_F(WorkspaceRun, TheRefusedLinesMessageReadsInJapaneseForEveryScriptsCode) {
   struct Case {
     const char* name;
     std::string script;
-    int code;
+    codec::CharSet code;
     const char* beyondCp932;  // how the line with a character CP932 lacks is shown
   } cases[] = {
-      {"ascii.cgi", "print 1;\n", ids::CHARSET_ASCII, "X?=1"},
-      {"utf8.cgi", "# 日本語のスクリプト\n", ids::CHARSET_UTF8, "X😀=1"},
-      {"sjis.cgi", Sj("# 日本語のスクリプト\n"), ids::CHARSET_SJIS, "X?=1"},
-      {"euc.cgi", test::Euc("# 日本語のスクリプト\n"), ids::CHARSET_EUC, "X?=1"},
+      {"ascii.cgi", "print 1;\n", codec::CharSet::Ascii, "X?=1"},
+      {"utf8.cgi", "# 日本語のスクリプト\n", codec::CharSet::Utf8, "X😀=1"},
+      {"sjis.cgi", Sj("# 日本語のスクリプト\n"), codec::CharSet::Sjis, "X?=1"},
+      {"euc.cgi", test::Euc("# 日本語のスクリプト\n"), codec::CharSet::Euc, "X?=1"},
   };
   const std::string badName = "\r\n　名前に使えるのは英字、数字、_ だけで、数字では始められません。";
   auto* pane = dynamic_cast<shell::CSettingDlg*>(&m_wnd->SettingPane());

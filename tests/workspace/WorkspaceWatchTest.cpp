@@ -77,7 +77,7 @@ TEST_F(Watch, OwnSaveRaisesNoQuestion) {
 TEST_F(Watch, ASaveThatLosesCharactersAsksFirst) {
   const std::string path = m_dir.Write("s.cgi", Sj("print \"あ\";\n"));
   OpenWatched(path);
-  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_SJIS);
+  ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Sjis);
   m_wnd->FileThread().SetActive(true);
   // Typed: é and an emoji, which Shift-JIS cannot hold, and ｱ, which it can.
   m_wnd->EditPane().SetSel(-1, -1);
@@ -117,35 +117,35 @@ TEST_F(Watch, ASaveThatLosesCharactersAsksFirst) {
 TEST_F(Watch, TheQuestionCountsForTheSetSavedTo) {
   const std::string path = m_dir.Write("u.cgi", "print \"é ① あ 𠀋\";\n");
   Create(path);
-  ASSERT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
+  ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Utf8);
   const std::string euc = m_dir.File("e.cgi");
-  test::Prompts().QueueFile(euc, ids::CHARSET_EUC);
+  test::Prompts().QueueFile(euc, codec::CharSet::Euc);
   test::Prompts().QueueAnswer(platform::IDNO);
   EXPECT_FALSE(m_wnd->SaveFileAs());
   ASSERT_EQ(test::Prompts().Messages().size(), 1u);
   EXPECT_EQ(test::Prompts().Messages()[0].text,
             euc + " を EUC で保存すると、3 文字が「?」に置き換わります。保存しますか？");
   EXPECT_FALSE(std::filesystem::exists(euc));
-  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_UTF8);
-  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), editor::TextCode::Utf8);
+  EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Utf8);
+  EXPECT_EQ(m_wnd->EditPane().GetTextCode(), codec::TextCode::Utf8);
   EXPECT_EQ(m_wnd->PathName(), path);
 
   test::Prompts().Clear();
-  test::Prompts().QueueFile(euc, ids::CHARSET_EUC);
+  test::Prompts().QueueFile(euc, codec::CharSet::Euc);
   test::Prompts().QueueAnswer(platform::IDYES);
   ASSERT_TRUE(m_wnd->SaveFileAs());
   EXPECT_EQ(test::TempDir::Read(euc), "print \"? ? \xA4\xA2 ?\";\n");
-  EXPECT_EQ(m_wnd->FileCharSet(), ids::CHARSET_EUC);
+  EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
 
   // Shift-JIS holds ①: one character fewer is lost. As UTF-8 nothing is, and nothing is asked.
   ASSERT_TRUE(m_wnd->OpenFile(path));
   test::Prompts().Clear();
-  test::Prompts().QueueFile(m_dir.File("s.cgi"), ids::CHARSET_SJIS);
+  test::Prompts().QueueFile(m_dir.File("s.cgi"), codec::CharSet::Sjis);
   EXPECT_FALSE(m_wnd->SaveFileAs());
   EXPECT_EQ(test::Prompts().Messages().back().text,
             m_dir.File("s.cgi") + " を SJIS で保存すると、2 文字が「?」に置き換わります。保存しますか？");
   test::Prompts().Clear();
-  test::Prompts().QueueFile(m_dir.File("u2.cgi"), ids::CHARSET_UTF8);
+  test::Prompts().QueueFile(m_dir.File("u2.cgi"), codec::CharSet::Utf8);
   ASSERT_TRUE(m_wnd->SaveFileAs());
   EXPECT_TRUE(test::Prompts().Messages().empty());
   EXPECT_EQ(test::TempDir::Read(m_dir.File("u2.cgi")), "print \"é ① あ 𠀋\";\n");
@@ -153,7 +153,7 @@ TEST_F(Watch, TheQuestionCountsForTheSetSavedTo) {
   ASSERT_TRUE(m_wnd->NewFile());
   m_wnd->EditPane().insert(QString::fromUtf8("é"));
   test::Prompts().Clear();
-  test::Prompts().QueueFile(m_dir.File("n.cgi"), ids::CHARSET_ASCII);
+  test::Prompts().QueueFile(m_dir.File("n.cgi"), codec::CharSet::Ascii);
   EXPECT_FALSE(m_wnd->SaveFile());
   EXPECT_EQ(test::Prompts().Messages().back().text,
             "新規ファイルを ASCII で保存すると、1 文字が「?」に置き換わります。保存しますか？");

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace exec {
+namespace codec {
 
 // One direction of conversion over a stream that arrives in blocks (one object per stream). A
 // character that a block's end splits is held back and completed by the next block, so the
@@ -52,4 +52,4 @@ std::string SjisToEuc(std::string_view sjis);
 // EUC-JP to CP932 in place (the result is never longer); returns the new length.
 size_t EucToSjisInPlace(char* bytes, size_t count);
 
-}  // namespace exec
+}  // namespace codec

@@ -1,4 +1,4 @@
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 #include <iconv.h>
 
@@ -8,9 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/LoaderLock.h"
+#include "codec/LeadByte.h"
+#include "codec/LoaderLock.h"
 
-namespace platform {
+namespace codec {
 namespace {
 
 // iconv descriptors are not thread-safe; each conversion opens its own. The cost is small
@@ -106,7 +107,6 @@ class CCp932Tables {
   uint32_t Utf8Double(unsigned char lead, unsigned char trail) const {
     return m_utf8Double[(lead - 0x80) * 256 + trail];
   }
-  static bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
  private:
   CCp932Tables() : m_single(256, 0xFFFF), m_double(128 * 256, 0xFFFF) {
@@ -122,7 +122,7 @@ class CCp932Tables {
       return sizeof out - dstLeft == 2 ? out[0] : -1;
     };
     for (int b = 0; b < 256; ++b) {
-      if (IsLead(static_cast<unsigned char>(b))) continue;
+      if (IsCp932Lead(static_cast<unsigned char>(b))) continue;
       const char c = static_cast<char>(b);
       const int u = decode(&c, 1);
       if (u >= 0) m_single[b] = static_cast<char16_t>(u);
@@ -131,7 +131,7 @@ class CCp932Tables {
     // convert; that pair is skipped and the run goes on. A run that does not give one unit per
     // whole pair leaves the rest of its row to the pair-by-pair conversion.
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsLead(static_cast<unsigned char>(lead))) continue;
+      if (!IsCp932Lead(static_cast<unsigned char>(lead))) continue;
       char pairs[512];
       for (int trail = 0; trail < 256; ++trail) {
         pairs[2 * trail] = static_cast<char>(lead);
@@ -277,7 +277,7 @@ std::u16string Cp932ToUtf16(std::string_view cp932) {
     if (b < 0x80) {
       out[o++] = b;
       ++i;
-    } else if (CCp932Tables::IsLead(b) && i + 1 < n && t.Double(b, p[i + 1]) != 0xFFFF) {
+    } else if (IsCp932Lead(b) && i + 1 < n && t.Double(b, p[i + 1]) != 0xFFFF) {
       out[o++] = t.Double(b, p[i + 1]);
       i += 2;
     } else {
@@ -330,9 +330,9 @@ size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete
     size_t width = 1;
     if (b < 0x80) {
       code = 1u << 24 | b;
-    } else if (CCp932Tables::IsLead(b) && i + 1 >= n) {
+    } else if (IsCp932Lead(b) && i + 1 >= n) {
       if (!complete) break;
-    } else if (CCp932Tables::IsLead(b) && (code = t.Utf8Double(b, p[i + 1])) != 0) {
+    } else if (IsCp932Lead(b) && (code = t.Utf8Double(b, p[i + 1])) != 0) {
       width = 2;
     } else {
       code = t.Utf8Single(b);
@@ -466,4 +466,4 @@ bool IsValidUtf8(std::string_view s) {
 
 bool IsUtf8Text(std::string_view s) { return !IsAscii(s) && IsValidUtf8(s); }
 
-}  // namespace platform
+}  // namespace codec

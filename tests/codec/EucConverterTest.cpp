@@ -1,6 +1,6 @@
-#include "exec/EucConverter.h"
+#include "codec/EucConverter.h"
 
-#include "exec/CharCode.h"
+#include "codec/CharCode.h"
 #include "support/Iconv.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace {
 
 using test::Iconv;
 
-using exec::CEucConverter;
+using codec::CEucConverter;
 
 
 // Script-like text with half-width katakana beside letters, full-width kana and kanji, and a
@@ -49,10 +49,10 @@ TEST(EucConverter, WellFormedTextMatchesIconvBothWays) {
   const std::string sjis = Iconv(utf8, "SHIFT_JIS", "UTF-8");
   ASSERT_NE(euc.find("\x8E\xB1" "a"), std::string::npos);
   ASSERT_NE(sjis.find("\xB1" "a"), std::string::npos);
-  EXPECT_EQ(exec::EucToSjis(euc), sjis);
-  EXPECT_EQ(exec::SjisToEuc(sjis), euc);
+  EXPECT_EQ(codec::EucToSjis(euc), sjis);
+  EXPECT_EQ(codec::SjisToEuc(sjis), euc);
   std::string inPlace = euc;
-  inPlace.resize(exec::EucToSjisInPlace(inPlace.data(), inPlace.size()));
+  inPlace.resize(codec::EucToSjisInPlace(inPlace.data(), inPlace.size()));
   EXPECT_EQ(inPlace, sjis);
 }
 
@@ -60,19 +60,19 @@ TEST(EucConverter, BlockEndsNeverChangeTheResult) {
   const std::string utf8 = SampleUtf8();
   const std::string euc = Iconv(utf8, "EUC-JP", "UTF-8") + "\x8F\xB0\xA1" "z";
   const std::string sjis = Iconv(utf8, "SHIFT_JIS", "UTF-8");
-  const std::string eucAsSjis = exec::EucToSjis(euc);
+  const std::string eucAsSjis = codec::EucToSjis(euc);
   const std::vector<std::vector<size_t>> sizes = {{1}, {2}, {3}, {1, 2}, {2, 1, 1}, {7}, {64}, {65}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(::testing::PrintToString(s));
     EXPECT_EQ(InBlocks(CEucConverter::FromEuc, euc, s), eucAsSjis);
-    EXPECT_EQ(InBlocks(CEucConverter::ToEuc, sjis, s), exec::SjisToEuc(sjis));
+    EXPECT_EQ(InBlocks(CEucConverter::ToEuc, sjis, s), codec::SjisToEuc(sjis));
   }
   // Two blocks, split at every position (and so through every kind of character).
   for (size_t cut = 0; cut <= euc.size(); cut += 1)
     ASSERT_EQ(InBlocks(CEucConverter::FromEuc, euc, {cut == 0 ? euc.size() : cut}), eucAsSjis)
         << cut;
   for (size_t cut = 1; cut <= sjis.size(); cut += 1)
-    ASSERT_EQ(InBlocks(CEucConverter::ToEuc, sjis, {cut}), exec::SjisToEuc(sjis)) << cut;
+    ASSERT_EQ(InBlocks(CEucConverter::ToEuc, sjis, {cut}), codec::SjisToEuc(sjis)) << cut;
 }
 
 TEST(EucConverter, EachCharacterAloneAndNeverItsNeighbour) {
@@ -99,7 +99,7 @@ TEST(EucConverter, EachCharacterAloneAndNeverItsNeighbour) {
       {"unfinished katakana at the end", "a\x8E", "a"},
       {"unfinished three bytes at the end", "a\x8F\xB0", "a"},
   };
-  for (const Case& c : fromEuc) EXPECT_EQ(exec::EucToSjis(c.in), c.out) << c.name;
+  for (const Case& c : fromEuc) EXPECT_EQ(codec::EucToSjis(c.in), c.out) << c.name;
   const Case toEuc[] = {
       {"half-width katakana then a letter", "\xB1" "a", "\x8E\xB1" "a"},
       {"half-width katakana at both ends of the range", "\xA1\xDF", "\x8E\xA1\x8E\xDF"},
@@ -110,7 +110,7 @@ TEST(EucConverter, EachCharacterAloneAndNeverItsNeighbour) {
       {"bytes that start nothing", "\x80\xA0\xFD\xFE\xFF" "a", "?????a"},
       {"lead byte at the end stays", "n=\x82", "n=\x82"},
   };
-  for (const Case& c : toEuc) EXPECT_EQ(exec::SjisToEuc(c.in), c.out) << c.name;
+  for (const Case& c : toEuc) EXPECT_EQ(codec::SjisToEuc(c.in), c.out) << c.name;
 }
 
 // The rules of the header, one character at a time.
@@ -128,7 +128,7 @@ std::string ByteWalkFromEuc(const std::string& in) {
       if (last) break;
       if (euc(at(i + 1))) {
         unsigned char c1 = static_cast<unsigned char>(b), c2 = at(i + 1);
-        exec::EucToSjisPair(c1, c2);
+        codec::EucToSjisPair(c1, c2);
         out += static_cast<char>(c1);
         out += static_cast<char>(c2);
         i += 2;
@@ -175,7 +175,7 @@ TEST(EucConverter, AgreesWithAByteWalkOnRandomText) {
       }
     }
     const std::string expected = ByteWalkFromEuc(text);
-    ASSERT_EQ(exec::EucToSjis(text), expected) << round;
+    ASSERT_EQ(codec::EucToSjis(text), expected) << round;
     ASSERT_EQ(InBlocks(CEucConverter::FromEuc, text, {static_cast<size_t>(1 + random() % 70)}),
               expected)
         << round;

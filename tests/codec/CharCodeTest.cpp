@@ -1,4 +1,4 @@
-#include "exec/CharCode.h"
+#include "codec/CharCode.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -43,12 +43,12 @@ void CheckAgainstIconv(const char* sjisName, const char* eucName, int minimum) {
       const Bytes back = IconvPair(toEuc, sjis[0], sjis[1]);
       if (back != Bytes{static_cast<char>(e1), static_cast<char>(e2)}) continue;
       unsigned char a = e1, b = e2;
-      exec::EucToSjisPair(a, b);
+      codec::EucToSjisPair(a, b);
       EXPECT_EQ(Bytes({static_cast<char>(a), static_cast<char>(b)}), sjis)
           << std::hex << "EUC " << int(e1) << " " << int(e2);
       a = static_cast<unsigned char>(sjis[0]);
       b = static_cast<unsigned char>(sjis[1]);
-      exec::SjisToEucPair(a, b);
+      codec::SjisToEucPair(a, b);
       EXPECT_EQ(a, e1) << std::hex << "SJIS " << int(uint8_t(sjis[0])) << " " << int(uint8_t(sjis[1]));
       EXPECT_EQ(b, e2);
       ++checked;
@@ -70,10 +70,10 @@ TEST(CharCode, PairExamples) {
   } cases[] = {{0xA4, 0xA2, 0x82, 0xA0}, {0xB4, 0xC1, 0x8A, 0xBF}};
   for (const Case& c : cases) {
     unsigned char a = c.in1, b = c.in2;
-    exec::EucToSjisPair(a, b);
+    codec::EucToSjisPair(a, b);
     EXPECT_EQ(a, c.sjis1);
     EXPECT_EQ(b, c.sjis2);
-    exec::SjisToEucPair(a, b);
+    codec::SjisToEucPair(a, b);
     EXPECT_EQ(a, c.in1);
     EXPECT_EQ(b, c.in2);
   }
@@ -87,7 +87,7 @@ unsigned char ReferenceWalk(Bytes& b, bool toSjis) {
     if (c < 0x81 || c == 0xFF) continue;
     if (i + 1 == n) return c;
     unsigned char c1 = c, c2 = static_cast<unsigned char>(b[i + 1]);
-    toSjis ? exec::EucToSjisPair(c1, c2) : exec::SjisToEucPair(c1, c2);
+    toSjis ? codec::EucToSjisPair(c1, c2) : codec::SjisToEucPair(c1, c2);
     b[i] = static_cast<char>(c1);
     b[i + 1] = static_cast<char>(c2);
     ++i;
@@ -115,8 +115,8 @@ TEST(CharCode, BuffersAgreeWithByteWalkOnRandomText) {
         const unsigned char expectedLead = ReferenceWalk(expected, toSjis);
         Bytes got = text;
         const unsigned char lead =
-            toSjis ? exec::EucToSjisBuffer(got.data(), static_cast<int>(got.size()))
-                   : exec::SjisToEucBuffer(got.data(), static_cast<int>(got.size()));
+            toSjis ? codec::EucToSjisBuffer(got.data(), static_cast<int>(got.size()))
+                   : codec::SjisToEucBuffer(got.data(), static_cast<int>(got.size()));
         ASSERT_EQ(got, expected) << "share " << share << " round " << round << " len " << length;
         ASSERT_EQ(lead, expectedLead);
       }
@@ -145,8 +145,8 @@ TEST(CharCode, BufferEdgeCases) {
   };
   for (const Case& c : cases) {
     Bytes b = c.in;
-    const unsigned char lead = c.toSjis ? exec::EucToSjisBuffer(b.data(), c.count)
-                                        : exec::SjisToEucBuffer(b.data(), c.count);
+    const unsigned char lead = c.toSjis ? codec::EucToSjisBuffer(b.data(), c.count)
+                                        : codec::SjisToEucBuffer(b.data(), c.count);
     EXPECT_EQ(b, c.out) << c.in;
     EXPECT_EQ(lead, c.lead) << c.in;
   }
@@ -164,7 +164,7 @@ TEST(CharCode, EucToSjisString) {
   };
   for (const Case& c : cases) {
     Bytes b = c.in;
-    EXPECT_EQ(exec::EucToSjisString(b.data()), c.lead) << c.in;
+    EXPECT_EQ(codec::EucToSjisString(b.data()), c.lead) << c.in;
     EXPECT_EQ(b, c.out);
   }
 }
@@ -188,13 +188,14 @@ TEST(CharCode, DetectCharSet) {
       {"\xA4\xA4\xFD", 2},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(exec::DetectCharSet(c.text.c_str()), c.code) << c.text;
-    EXPECT_EQ(exec::DetectCharSet(c.text.data(), c.text.size()), c.code) << c.text;
+    EXPECT_EQ(static_cast<int>(codec::DetectCharSet(c.text.c_str())), c.code) << c.text;
+    EXPECT_EQ(static_cast<int>(codec::DetectCharSet(c.text.data(), c.text.size())), c.code)
+        << c.text;
   }
   // The counted form stops at its length and at a NUL.
-  EXPECT_EQ(exec::DetectCharSet("\xA4\xA2" "a", 2), 4);
+  EXPECT_EQ(static_cast<int>(codec::DetectCharSet("\xA4\xA2" "a", 2)), 4);
   const char withNul[] = {'a', '\0', '\x82', '\xA0'};
-  EXPECT_EQ(exec::DetectCharSet(withNul, sizeof withNul), 4);
+  EXPECT_EQ(static_cast<int>(codec::DetectCharSet(withNul, sizeof withNul)), 4);
 }
 
 TEST(CharCode, UrlEncode) {
@@ -209,9 +210,9 @@ TEST(CharCode, UrlEncode) {
       {"x y+-.~/{}\x7F\xFF", "x%20y%2B%2D%2E%7E%2F%7B%7D%7F%FF"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(exec::UrlEncode(std::string_view(c.in)), c.out) << c.in;
+    EXPECT_EQ(codec::UrlEncode(std::string_view(c.in)), c.out) << c.in;
     std::vector<char> dest(c.in.size() * 3 + 1, '#');
-    exec::UrlEncode(c.in.c_str(), dest.data());
+    codec::UrlEncode(c.in.c_str(), dest.data());
     EXPECT_EQ(Bytes(dest.data()), c.out);
   }
 }

@@ -9,17 +9,19 @@
 #include <string>
 #include <string_view>
 
-namespace exec {
+#include "codec/CharSet.h"
+
+namespace codec {
 
 // One character's two bytes, converted in place. Exact for JIS X 0208; any other pair gets
 // whatever the arithmetic gives.
 void EucToSjisPair(unsigned char& c1, unsigned char& c2);
 void SjisToEucPair(unsigned char& s1, unsigned char& s2);
 
-// 2 (EUC-JP), 3 (Shift_JIS) or 4 (undecided) by the first decisive byte.
-int DetectCharSet(const char* text);
+// Euc, Sjis or Ascii (undecided) by the first decisive byte.
+CharSet DetectCharSet(const char* text);
 // The same over at most `length` bytes; stops early at a NUL.
-int DetectCharSet(const char* bytes, size_t length);
+CharSet DetectCharSet(const char* bytes, size_t length);
 
 // EUC-JP to Shift_JIS in place over a NUL-terminated text. Returns a lead byte left without
 // its second byte before the NUL (unconverted), or 0.
@@ -35,4 +37,4 @@ void UrlEncode(const char* source, char* destination);
 // The same for a byte string (a NUL inside it is encoded too).
 std::string UrlEncode(std::string_view source);
 
-}  // namespace exec
+}  // namespace codec

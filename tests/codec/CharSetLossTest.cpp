@@ -1,14 +1,14 @@
-#include "exec/CharSetLoss.h"
+#include "codec/CharSetLoss.h"
 
 #include <gtest/gtest.h>
 
-#include "exec/EucConverter.h"
-#include "platform/TextCodec.h"
+#include "codec/EucConverter.h"
+#include "codec/TextCodec.h"
 #include "res/Ids.h"
 
 namespace {
 
-std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Sj(const char* utf8) { return codec::Utf8ToCp932(utf8); }
 
 TEST(CharSetLoss, EucJpHoldsJisX0208Only) {
   struct Case {
@@ -25,7 +25,7 @@ TEST(CharSetLoss, EucJpHoldsJisX0208Only) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(c.cp932.size(), 2u) << c.name;
-    EXPECT_EQ(exec::EucHoldsPair(static_cast<unsigned char>(c.cp932[0]),
+    EXPECT_EQ(codec::EucHoldsPair(static_cast<unsigned char>(c.cp932[0]),
                                  static_cast<unsigned char>(c.cp932[1])),
               c.held)
         << c.name;
@@ -35,34 +35,34 @@ TEST(CharSetLoss, EucJpHoldsJisX0208Only) {
 TEST(CharSetLoss, CountsWhatEachSetWritesAsAQuestionMark) {
   // é, 한, 𠀋, 😀 and a combining mark CP932 lacks; ① it has, EUC-JP not; ｱ and ～ both have.
   const std::string text = "ASCII かな漢字 é 한 𠀋 😀 e\xCC\x81 ① ｱ ～ ?\n\xFF";
-  EXPECT_EQ(exec::CountUnheld(text, ids::CHARSET_SJIS), 6u);  // and the stray byte
-  EXPECT_EQ(exec::CountUnheld(text, ids::CHARSET_ASCII), 6u);
-  EXPECT_EQ(exec::CountUnheld(text, ids::CHARSET_EUC), 7u);
-  EXPECT_EQ(exec::CountUnheld(text, ids::CHARSET_UTF8), 0u);
-  EXPECT_EQ(exec::CountUnheld("plain\n", ids::CHARSET_EUC), 0u);
+  EXPECT_EQ(codec::CountUnheld(text, codec::CharSet::Sjis), 6u);  // and the stray byte
+  EXPECT_EQ(codec::CountUnheld(text, codec::CharSet::Ascii), 6u);
+  EXPECT_EQ(codec::CountUnheld(text, codec::CharSet::Euc), 7u);
+  EXPECT_EQ(codec::CountUnheld(text, codec::CharSet::Utf8), 0u);
+  EXPECT_EQ(codec::CountUnheld("plain\n", codec::CharSet::Euc), 0u);
 
   // What a save as EUC-JP writes: exactly that many question marks more than the text had.
   std::string cp932;
-  platform::AppendUtf8AsCp932(text, cp932);
-  const std::string euc = exec::SjisToEuc(exec::MaskForEuc(cp932));
+  codec::AppendUtf8AsCp932(text, cp932);
+  const std::string euc = codec::SjisToEuc(codec::MaskForEuc(cp932));
   EXPECT_EQ(std::count(euc.begin(), euc.end(), '?'), 7 + 1);
-  EXPECT_EQ(exec::EucToSjis(euc), exec::MaskForEuc(cp932));  // the rest comes back whole
-  EXPECT_EQ(exec::MaskForEuc(Sj("あ①ｱ") + "\x80\xA0\xFD" "a"), Sj("あ?ｱ") + "???a");
+  EXPECT_EQ(codec::EucToSjis(euc), codec::MaskForEuc(cp932));  // the rest comes back whole
+  EXPECT_EQ(codec::MaskForEuc(Sj("あ①ｱ") + "\x80\xA0\xFD" "a"), Sj("あ?ｱ") + "???a");
 }
 
 TEST(CharSetLoss, CountsWhatCp932CannotHold) {
-  EXPECT_EQ(exec::CountUnheld("abc \xE3\x81\x82\xE6\xBC\xA2", ids::CHARSET_SJIS), 0u);  // あ漢
+  EXPECT_EQ(codec::CountUnheld("abc \xE3\x81\x82\xE6\xBC\xA2", codec::CharSet::Sjis), 0u);  // あ漢
   // é, 한, 𠀋 (one character beyond the BMP), an emoji, a combining acute, a raw byte.
-  EXPECT_EQ(exec::CountUnheld("\xC3\xA9\xED\x95\x9C\xF0\xA0\x80\x8B\xF0\x9F\x98\x80"
+  EXPECT_EQ(codec::CountUnheld("\xC3\xA9\xED\x95\x9C\xF0\xA0\x80\x8B\xF0\x9F\x98\x80"
                               "e\xCC\x81\xFF",
-                              ids::CHARSET_SJIS),
+                              codec::CharSet::Sjis),
             6u);
   // The count is exactly the question marks the conversion writes in their place.
   const std::string mixed = "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80\xE3\x81";
   std::string out;
-  platform::AppendUtf8AsCp932(mixed, out);
+  codec::AppendUtf8AsCp932(mixed, out);
   EXPECT_EQ(out, "a?\x82\xA0???");
-  EXPECT_EQ(exec::CountUnheld(mixed, ids::CHARSET_SJIS), 4u);
+  EXPECT_EQ(codec::CountUnheld(mixed, codec::CharSet::Sjis), 4u);
 }
 
 }  // namespace

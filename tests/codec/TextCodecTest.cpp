@@ -1,4 +1,4 @@
-#include "platform/TextCodec.h"
+#include "codec/TextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace platform;
+using namespace codec;
 
 // iconv's own answer for one unit, or an empty text when it refuses it.
 std::string Iconv(const char* to, const char* from, const std::string& in) {

@@ -1,6 +1,6 @@
-#include "platform/LoaderLock.h"
+#include "codec/LoaderLock.h"
 
-namespace platform {
+namespace codec {
 
 std::mutex& LoaderMutex() {
   static std::mutex mutex;
@@ -18,4 +18,4 @@ void CloseIconv(iconv_t cd) {
   iconv_close(cd);
 }
 
-}  // namespace platform
+}  // namespace codec

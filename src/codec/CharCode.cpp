@@ -1,16 +1,17 @@
-#include "exec/CharCode.h"
+#include "codec/CharCode.h"
 
 #include <cstdint>
 #include <cstring>
+
+#include "codec/LeadByte.h"
+#include "codec/PercentEncode.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace exec {
+namespace codec {
 namespace {
-
-inline bool IsLead(unsigned char b) { return b >= 0x81 && b != 0xFF; }
 
 // Both pair conversions are written without branches: the parity of the first byte and the
 // range of the second vary from one character to the next and would defeat prediction.
@@ -174,7 +175,7 @@ unsigned char ConvertBuffer(char* bytes, int count) {
       continue;
     }
     i += static_cast<size_t>(__builtin_ctzll(high)) >> 3;  // first byte with its high bit
-    if (!IsLead(p[i])) {
+    if (!IsDoubleByteLead(p[i])) {
       ++i;
     } else if (i + 1 < n) {
       Pair(p + i);
@@ -184,7 +185,7 @@ unsigned char ConvertBuffer(char* bytes, int count) {
     }
   }
   while (i < n) {
-    if (!IsLead(p[i])) {
+    if (!IsDoubleByteLead(p[i])) {
       ++i;
     } else if (i + 1 < n) {
       Pair(p + i);
@@ -200,29 +201,6 @@ unsigned char ConvertBuffer(char* bytes, int count) {
 struct EucToSjisLanes {};
 struct SjisToEucLanes {};
 #endif
-
-// Bytes that pass unencoded: 0x30..0x3F, A-Z, a-z.
-struct UrlTable {
-  bool keep[256] = {};
-  constexpr UrlTable() {
-    for (int c = 0x30; c <= 0x3F; ++c) keep[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) keep[c] = true;
-    for (int c = 'a'; c <= 'z'; ++c) keep[c] = true;
-  }
-};
-constexpr UrlTable kUrl;
-constexpr char kHex[] = "0123456789ABCDEF";
-
-inline char* EncodeByte(unsigned char c, char* out) {
-  if (kUrl.keep[c]) {
-    *out++ = static_cast<char>(c);
-  } else {
-    *out++ = '%';
-    *out++ = kHex[c >> 4];
-    *out++ = kHex[c & 0x0F];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -240,29 +218,29 @@ void SjisToEucPair(unsigned char& s1, unsigned char& s2) {
   s2 = p[1];
 }
 
-int DetectCharSet(const char* text) { return DetectCharSet(text, static_cast<size_t>(-1)); }
+CharSet DetectCharSet(const char* text) { return DetectCharSet(text, static_cast<size_t>(-1)); }
 
-int DetectCharSet(const char* bytes, size_t length) {
+CharSet DetectCharSet(const char* bytes, size_t length) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
   for (size_t i = 0; i < length && p[i] != 0; ++i) {
     const unsigned char b = p[i];
-    if (b <= 0x80 || b == 0xFF) continue;
-    if (b <= 0x9F) return 3;
-    if (b >= 0xF0) return 2;
+    if (!IsDoubleByteLead(b)) continue;
+    if (b <= 0x9F) return CharSet::Sjis;
+    if (b >= 0xF0) return CharSet::Euc;
     // 0xA0..0xEF: decided only by the byte after it; the walk still advances by one.
     if (i + 1 < length) {
       const unsigned char next = p[i + 1];
-      if (next >= 0x40 && next <= 0x7E) return 3;
-      if (next == 0xFD || next == 0xFE) return 2;
+      if (next >= 0x40 && next <= 0x7E) return CharSet::Sjis;
+      if (next == 0xFD || next == 0xFE) return CharSet::Euc;
     }
   }
-  return 4;
+  return CharSet::Ascii;
 }
 
 unsigned char EucToSjisString(char* text) {
   unsigned char* p = reinterpret_cast<unsigned char*>(text);
   while (*p != 0) {
-    if (!IsLead(*p)) {
+    if (!IsDoubleByteLead(*p)) {
       ++p;
     } else if (p[1] != 0) {
       EucToSjis(p);
@@ -283,18 +261,9 @@ unsigned char SjisToEucBuffer(char* bytes, int count) {
 }
 
 void UrlEncode(const char* source, char* destination) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(source);
-  char* out = destination;
-  for (; *p != 0; ++p) out = EncodeByte(*p, out);
-  *out = '\0';
+  *PercentEncode(source, kFormKeep, destination) = '\0';
 }
 
-std::string UrlEncode(std::string_view source) {
-  std::string out(source.size() * 3, '\0');
-  char* end = out.data();
-  for (unsigned char c : source) end = EncodeByte(c, end);
-  out.resize(static_cast<size_t>(end - out.data()));
-  return out;
-}
+std::string UrlEncode(std::string_view source) { return PercentEncode(source, kFormKeep); }
 
-}  // namespace exec
+}  // namespace codec

@@ -1,12 +1,12 @@
 // Conversions at the program's edges. Inside, the program's own text is CP932 bytes; file
-// names and a UTF-8 script's text are not converted at all (FsText.h shows them).
+// names and a UTF-8 script's text are not converted at all (platform/FsText.h shows them).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace codec {
 
 // CP932 bytes to UTF-8 (the store file, message texts). Invalid bytes become '?'.
 std::string Cp932ToUtf8(std::string_view cp932);
@@ -44,4 +44,4 @@ bool IsValidUtf8(std::string_view s);
 // (ASCII alone says nothing about the set, and is left to the Japanese detection).
 bool IsUtf8Text(std::string_view s);
 
-}  // namespace platform
+}  // namespace codec

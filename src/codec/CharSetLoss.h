@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace exec {
+#include "codec/CharSet.h"
+
+namespace codec {
 
 // True when EUC-JP holds the CP932 character of `lead` and `trail`: a character of JIS X 0208.
 // NEC's row 13, the IBM extensions and the user area are none.
@@ -16,8 +18,8 @@ bool EucHoldsPair(unsigned char lead, unsigned char trail);
 std::string MaskForEuc(std::string_view cp932);
 
 // How many characters of the text pane's UTF-8 text a save in `charSet` writes as '?'. CP932
-// (codes 3 and 4) cannot hold every character, nor a byte that is no UTF-8; EUC-JP (2) holds
+// (Sjis and Ascii) cannot hold every character, nor a byte that is no UTF-8; EUC-JP holds
 // of CP932's only ASCII, the half-width katakana and JIS X 0208; UTF-8 holds everything.
-size_t CountUnheld(std::string_view utf8, int charSet);
+size_t CountUnheld(std::string_view utf8, CharSet charSet);
 
-}  // namespace exec
+}  // namespace codec

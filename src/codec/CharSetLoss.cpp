@@ -1,4 +1,4 @@
-#include "exec/CharSetLoss.h"
+#include "codec/CharSetLoss.h"
 
 #include <iconv.h>
 
@@ -7,24 +7,23 @@
 #include <cstring>
 #include <memory>
 
-#include "exec/CharCode.h"
-#include "platform/LoaderLock.h"
-#include "platform/TextCodec.h"
-#include "res/Ids.h"
+#include "codec/CharCode.h"
+#include "codec/CharSet.h"
+#include "codec/LeadByte.h"
+#include "codec/LoaderLock.h"
+#include "codec/TextCodec.h"
 
-namespace exec {
+namespace codec {
 namespace {
-
-bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // One bit for each lead and trail byte: the pair's EUC-JP form (the pair arithmetic) is a
 // character the EUC-JP decoder knows. Made once, from iconv itself.
 const std::bitset<65536>& HeldPairs() {
   static const std::unique_ptr<std::bitset<65536>> held = [] {
     auto bits = std::make_unique<std::bitset<65536>>();
-    iconv_t cd = platform::OpenIconv("UTF-16LE", "EUC-JP");
+    iconv_t cd = OpenIconv("UTF-16LE", "EUC-JP");
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsLead(static_cast<unsigned char>(lead))) continue;
+      if (!IsCp932Lead(static_cast<unsigned char>(lead))) continue;
       for (int trail = 0x40; trail <= 0xFC; ++trail) {
         unsigned char e1 = static_cast<unsigned char>(lead);
         unsigned char e2 = static_cast<unsigned char>(trail);
@@ -40,7 +39,7 @@ const std::bitset<65536>& HeldPairs() {
           bits->set(static_cast<size_t>(lead) << 8 | static_cast<size_t>(trail));
       }
     }
-    platform::CloseIconv(cd);
+    CloseIconv(cd);
     return bits;
   }();
   return *held;
@@ -67,7 +66,7 @@ std::string MaskForEuc(std::string_view cp932) {
     const unsigned char b = static_cast<unsigned char>(cp932[i]);
     if (b < 0x80) {
       out += cp932[i];
-    } else if (IsLead(b) && i + 1 < cp932.size()) {
+    } else if (IsCp932Lead(b) && i + 1 < cp932.size()) {
       const unsigned char t = static_cast<unsigned char>(cp932[i + 1]);
       if (EucHoldsPair(b, t)) {
         out += cp932[i];
@@ -83,23 +82,23 @@ std::string MaskForEuc(std::string_view cp932) {
   return out;
 }
 
-size_t CountUnheld(std::string_view utf8, int charSet) {
-  if (charSet == ids::CHARSET_UTF8) return 0;
+size_t CountUnheld(std::string_view utf8, CharSet charSet) {
+  if (charSet == CharSet::Utf8) return 0;
   // One bit for each character of the BMP that the set holds, made once per set.
   static const std::unique_ptr<std::bitset<65536>> tables[2] = {
       [] {
         auto bits = std::make_unique<std::bitset<65536>>();
         for (char32_t u = 0; u < 65536; ++u)
-          bits->set(u, u < 0x80 || platform::Cp932CodeOf(u) != 0);
+          bits->set(u, u < 0x80 || Cp932CodeOf(u) != 0);
         return bits;
       }(),
       [] {
         auto bits = std::make_unique<std::bitset<65536>>();
         for (char32_t u = 0; u < 65536; ++u)
-          bits->set(u, u < 0x80 || EucHolds(platform::Cp932CodeOf(u)));
+          bits->set(u, u < 0x80 || EucHolds(Cp932CodeOf(u)));
         return bits;
       }()};
-  const std::bitset<65536>& held = *tables[charSet == ids::CHARSET_EUC ? 1 : 0];
+  const std::bitset<65536>& held = *tables[charSet == CharSet::Euc ? 1 : 0];
   // A save's text is long and mostly valid: runs of ASCII are skipped eight bytes at a time
   // and each character is decoded in place.
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -135,7 +134,7 @@ size_t CountUnheld(std::string_view utf8, int charSet) {
     } else {
       // Beyond the BMP (no set here holds one) or no character at all.
       char32_t cp = 0;
-      const size_t width = platform::Utf8CharAt(utf8, i, cp);
+      const size_t width = Utf8CharAt(utf8, i, cp);
       ++count;
       i += width == 0 ? 1 : width;
     }
@@ -143,4 +142,4 @@ size_t CountUnheld(std::string_view utf8, int charSet) {
   return count;
 }
 
-}  // namespace exec
+}  // namespace codec

@@ -1,22 +1,21 @@
-#include "exec/EucConverter.h"
+#include "codec/EucConverter.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "exec/CharCode.h"
+#include "codec/CharCode.h"
+#include "codec/LeadByte.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace exec {
+namespace codec {
 namespace {
 
-inline bool IsEucByte(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
-inline bool IsKana(unsigned b) { return b >= 0xA1 && b <= 0xDF; }
-inline bool IsSjisLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-inline bool IsSjisTrail(unsigned b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+constexpr bool IsEucByte(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
+constexpr bool IsKana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
 
 // The pair converters take an int count; runs longer than this are converted in pieces.
 constexpr size_t kMaxRun = size_t{1} << 30;
@@ -74,7 +73,7 @@ size_t SkipRegularEucBlocks(const unsigned char* p, size_t k, size_t limit) {
 // and `Trail` accept: there the in-place pair converters give exactly the right result, and
 // over a long stretch their SIMD path does the work. Capped so that its length fits their int
 // count.
-template <bool (*Lead)(unsigned), bool (*Trail)(unsigned), bool kEuc>
+template <bool (*Lead)(unsigned char), bool (*Trail)(unsigned char), bool kEuc>
 size_t RegularEnd(const unsigned char* p, size_t i, size_t n) {
   const size_t limit = n - i > kMaxRun ? i + kMaxRun : n;
   size_t k = i;
@@ -112,7 +111,7 @@ size_t FromEucWalk(const unsigned char* p, size_t n, unsigned char* out, size_t&
       i = k;
       continue;
     }
-    const unsigned b = p[i];
+    const unsigned char b = p[i];
     if (IsEucByte(b)) {
       if (i + 1 == n) break;  // its second byte is still to come
       out[w++] = '?';         // followed by a byte that cannot be its second byte
@@ -151,7 +150,7 @@ size_t ToEucWalk(const unsigned char* p, size_t n, unsigned char* out, size_t& w
   size_t i = 0;
   size_t w = written;
   while (i < n) {
-    const size_t k = RegularEnd<IsSjisLead, IsSjisTrail, false>(p, i, n);
+    const size_t k = RegularEnd<IsCp932Lead, IsCp932Trail, false>(p, i, n);
     if (k > i) {
       std::memcpy(out + w, p + i, k - i);
       SjisToEucBuffer(reinterpret_cast<char*>(out + w), static_cast<int>(k - i));
@@ -159,12 +158,12 @@ size_t ToEucWalk(const unsigned char* p, size_t n, unsigned char* out, size_t& w
       i = k;
       continue;
     }
-    const unsigned b = p[i];
+    const unsigned char b = p[i];
     if (IsKana(b)) {
       out[w++] = 0x8E;
       out[w++] = static_cast<unsigned char>(b);
       ++i;
-    } else if (IsSjisLead(b)) {
+    } else if (IsCp932Lead(b)) {
       if (i + 1 == n) break;  // its second byte is still to come
       out[w++] = '?';         // followed by a byte that cannot be its second byte
       ++i;
@@ -245,4 +244,4 @@ size_t EucToSjisInPlace(char* bytes, size_t count) {
   return written;
 }
 
-}  // namespace exec
+}  // namespace codec
