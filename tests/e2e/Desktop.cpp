@@ -18,6 +18,9 @@
 #include <sstream>
 #include <stdexcept>
 
+// Last: its macros (None, Status, Bool) would clash with the names above.
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace e2e {
@@ -189,8 +192,10 @@ void Desktop::Start() {
   // Xvfb writes its display number to descriptor 3 once it accepts clients.
   try {
     // Only the abstract socket, which is the private network's own (see PrivateNamespaces.h).
+    // -noreset: by default the server resets when its last client leaves, here the probe
+    // below, and a reset drops a connection still being made, the window manager's.
     m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", m_screen, "-nolisten", "tcp",
-                    "-nolisten", "unix"},
+                    "-nolisten", "unix", "-noreset"},
                    OurEnvironment(), Streams{-1, log, fds[1]});
   } catch (...) {
     close(fds[0]);
@@ -337,6 +342,22 @@ void Program::Type(const std::string& text) const {
 void Program::Click(int x, int y, int button) {
   Run({"xdotool", "mousemove", "--window", Current(), std::to_string(x), std::to_string(y),
        "click", std::to_string(button)});
+}
+
+void Program::Close() {
+  const Window window = std::stoul(Current());
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) throw std::runtime_error("cannot open the display");
+  XEvent message = {};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = window;
+  message.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = CurrentTime;
+  message.xclient.data.l[1] = 2;  // from a pager or taskbar: the user's own request
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  XCloseDisplay(display);  // waits until the server has it
 }
 
 void Program::Activate() { Run({"xdotool", "windowactivate", "--sync", Current()}); }

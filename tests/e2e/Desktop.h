@@ -62,6 +62,11 @@ class Program {
   void Key(const std::string& keys) const;   // to the window with the focus
   void Type(const std::string& text) const;  // xdotool type
   void Click(int x, int y, int button = 1);  // relative to the main window
+  // Asks the window manager to close the main window, as its close button does. (A key it
+  // binds, Alt+F4, is lost now and then: at each keyboard mapping change, such as the first
+  // XTEST key of a server, it drops all its key grabs and takes them again, and a key the
+  // server handles in between goes to the program instead.)
+  void Close();
   void Activate();
   void Screenshot(const std::string& pngPath);
   // Waits (bounded) for the process to end; returns its exit status, 128 + the signal that

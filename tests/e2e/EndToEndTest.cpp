@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "e2e/Desktop.h"
+#include "e2e/LayoutKey.h"
 #include "e2e/PrivateNamespaces.h"
 #include "support/Lighttpd.h"
 #include "support/ProcessGone.h"
@@ -107,7 +108,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   // Closes the main window the way the window manager's close button does.
-  void CloseWindow(Program& p) { e2e::Run({"xdotool", "key", "--clearmodifiers", "alt+F4"}); (void)p; }
+  void CloseWindow(Program& p) { p.Close(); }
 
   static std::unique_ptr<e2e::Desktop> s_desktop;
   static std::string s_desktopError;
@@ -991,10 +992,12 @@ TEST_F(EndToEnd, AnEmojiKeyGoesIntoAUtf8ScriptWhole) {
   SeedStore();
   const std::string body = "# caf\xC3\xA9\n";
   const std::string script = m_dir.Write("e.cgi", body);
+  // The layout has the key before the program starts, as a user's layout would.
+  e2e::LayoutKey emoji(s_desktop->Display(), "U1F600");
   auto p = Start({script});
   ClickEditPane(*p);
   p->Key("ctrl+End");
-  p->Key("U1F600");  // xdotool maps the keysym of U+1F600 to a spare key code and presses it
+  p->Key("U1F600");
   p->Type("x");
   p->Key("ctrl+s");
   EXPECT_TRUE(WaitFor([&] { return Read(script) == body + "\xF0\x9F\x98\x80x"; }))
