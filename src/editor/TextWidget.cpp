@@ -1,21 +1,14 @@
 #include "editor/TextWidget.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
-#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPaintDevice>
-#include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -24,7 +17,6 @@
 #include "codec/UnitCount.h"
 #include "codec/WidgetText.h"
 #include "editor/SearchText.h"
-#include "platform/DialogUnits.h"
 
 namespace editor {
 namespace {
@@ -37,93 +29,11 @@ constexpr int kMargins = 5;         // the widget's margin columns
 constexpr size_t kTypingRoom = 64 * 1024;  // bytes free behind a text loaded
 constexpr int kOwnLeftMargin = 4;          // pixels
 
-// The fallback face after the named one: the named faces of the system rarely exist here.
-const char* const kFallbackFace = "Noto Sans Mono CJK JP";
-
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The widget's measure of the text at `utf8[i]`, as it counts positions: a character takes the
-// UTF-16 units it has (two beyond U+FFFF), a byte that belongs to no character one.
-size_t CharAt(std::string_view utf8, size_t i, size_t& units) {
-  if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-    units = 1;
-    return 1;
-  }
-  char32_t cp = 0;
-  const size_t width = codec::Utf8CharAt(utf8, i, cp);
-  units = width == 4 ? 2 : 1;
-  return width == 0 ? 1 : width;
-}
-
-// How many bytes of `utf8` make at most `room` UTF-16 units, ending on a character.
-size_t FitBytes(std::string_view utf8, size_t room) {
-  if (utf8.size() <= room) return utf8.size();  // never more units than bytes
-  size_t units = 0;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    size_t u = 0;
-    const size_t bytes = CharAt(utf8, i, u);
-    if (units + u > room) break;
-    units += u;
-    i += bytes;
-  }
-  return i;
-}
-
-long Bgr(const QColor& c) { return c.blue() << 16 | c.green() << 8 | c.red(); }
-
-QColor Mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
-
-// What QScintilla is told of while no accessibility client listens: the insertion check (the
-// capacity) and that a change is about to happen, without the text or its position in
-// characters, which QScintilla's accessibility support would count from the start of the text.
-constexpr unsigned long kQuietEvents =
-    B::SC_MOD_INSERTCHECK | B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOREDELETE;
-
-// Whether an accessibility client is active, as the platform last told the panes.
-bool g_bClientActive = false;
-
-// The panes' accessible while no client is active: a plain editable widget. QScintilla's own,
-// made as soon as a pane is shown, counts characters from the start of the text on every caret
-// move; it is made only while a client is active (the panes drop the other when that changes).
-QAccessibleInterface* PaneAccessible(const QString& className, QObject* object) {
-  if (g_bClientActive || className != QLatin1String("editor::CTextWidget")) return nullptr;
-  auto* widget = qobject_cast<QWidget*>(object);
-  return widget ? new QAccessibleWidget(widget, QAccessible::EditableText) : nullptr;
-}
-
-// The one family the widget's styles take: the named face when fontconfig has it, else the
-// monospaced Japanese fallback, or the monospaced Japanese face fontconfig has in its place (a
-// family the styles name but the system lacks would fall back to a proportional one).
-// Window thread only.
-const std::string& StyleFamily(const std::string& utf8Face) {
-  static std::map<std::string, std::string> families;
-  auto it = families.find(utf8Face);
-  if (it == families.end()) {
-    const bool has = !utf8Face.empty() && platform::HasFontFamily(utf8Face);
-    it = families
-             .emplace(utf8Face, has ? utf8Face : platform::MatchFontFamily(kFallbackFace, "monospace"))
-             .first;
-  }
-  return it->second;
-}
 
 }  // namespace
 
 CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent), m_index(IndexReader()) {
-  // After QScintilla's own factory, so that it is asked first.
-  static const bool factory = [] {
-    g_bClientActive = QAccessible::isActive();
-    QAccessible::installFactory(PaneAccessible);
-    return true;
-  }();
-  (void)factory;
-  QAccessible::installActivationObserver(this);
-  ApplyEventMask();
   Call(B::SCI_SETCODEPAGE, B::SC_CP_UTF8);
   // A byte the script's code cannot read shows as its value in a box, as the widget shows
   // bytes that are no UTF-8; a CR that is the text's own as "CR".
@@ -149,10 +59,6 @@ CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent), m_index(Index
   // A little room between the margins (or the frame) and the text.
   Call(B::SCI_SETMARGINLEFT, 0, kOwnLeftMargin);
   m_nOwnLeftMargin = static_cast<int>(Call(B::SCI_GETMARGINLEFT));
-  // Paper: black on white, long lines wrapped.
-  Call(B::SCI_SETPRINTWRAPMODE, B::SC_WRAP_WORD);
-  Call(B::SCI_SETPRINTCOLOURMODE, B::SC_PRINT_BLACKONWHITE);
-  Call(B::SCI_SETPRINTMAGNIFICATION, 0);
   // Like the platform's control, a right press does not take the focus (the pane context menu
   // follows the focus); a left or middle press gives it explicitly.
   setFocusPolicy(Qt::TabFocus);
@@ -164,26 +70,11 @@ CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent), m_index(Index
   ApplyFont();
 }
 
-CTextWidget::~CTextWidget() { QAccessible::removeActivationObserver(this); }
-
-void CTextWidget::ApplyEventMask() {
-  Call(B::SCI_SETMODEVENTMASK,
-       g_bClientActive ? static_cast<unsigned long>(B::SC_MODEVENTMASKALL) : kQuietEvents);
-}
-
-void CTextWidget::accessibilityActiveChanged(bool active) {
-  g_bClientActive = active;
-  ApplyEventMask();
-  // The accessible made before is of the other kind: the next one asked for is made afresh.
-  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-}
+CTextWidget::~CTextWidget() = default;
 
 long CTextWidget::Call(unsigned int message, uintptr_t wParam, intptr_t lParam) const {
   return SendScintilla(message, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
 }
-
-void CTextWidget::LimitText(int chars) { m_nLimit = chars < 0 ? 0 : chars; }
 
 void CTextWidget::SetTextCode(codec::TextCode code) {
   m_code = code;
@@ -209,16 +100,12 @@ int CTextWidget::ToChar(long byte) const {
 
 int CTextWidget::GetTextLength() const { return static_cast<int>(m_index.Units()); }
 
-int CTextWidget::Room() const {
-  const int selected =
-      ToChar(Call(B::SCI_GETSELECTIONEND)) - ToChar(Call(B::SCI_GETSELECTIONSTART));
-  return std::max(0, m_nLimit - (GetTextLength() - selected));
-}
-
-size_t CTextWidget::SureRoom() const {
-  const long outside =
-      Call(B::SCI_GETLENGTH) - (Call(B::SCI_GETSELECTIONEND) - Call(B::SCI_GETSELECTIONSTART));
-  return static_cast<size_t>(std::max(0L, m_nLimit - outside));
+CCapacityRule::Outside CTextWidget::OutsideSelection() const {
+  const long start = Call(B::SCI_GETSELECTIONSTART);
+  const long end = Call(B::SCI_GETSELECTIONEND);
+  return {static_cast<size_t>(Call(B::SCI_GETLENGTH) - (end - start)), [this, start, end] {
+            return static_cast<size_t>(GetTextLength() - (ToChar(end) - ToChar(start)));
+          }};
 }
 
 void CTextWidget::BeginOwnWrite() {
@@ -250,12 +137,12 @@ void CTextWidget::ReplaceRange(long from, long to, const std::string* pieces, si
 int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
   // Converted block by block into pieces; the widget is touched only once all came in well.
   const bool whole = !selection;
-  // The room is known for sure without counting; counted exactly only when the text might not
-  // fit. Until then `chars` is the bytes taken, at least as many as the characters.
-  size_t room = whole ? static_cast<size_t>(m_nLimit) : SureRoom();
-  bool roomExact = whole;
+  // Each block goes in behind the blocks before it, in place of the selection (or of the whole
+  // text). Its units are counted only once the capacity is near: until then the bytes tell.
+  const CCapacityRule::Outside outside = whole ? CCapacityRule::Outside{} : OutsideSelection();
   bool counted = false;
-  size_t chars = 0;
+  size_t bytes = 0;
+  size_t chars = 0;  // once counted
   // The positions of the new text, counted while each block is at hand.
   CPositionIndex loaded(IndexReader());
   std::vector<std::string> pieces(1);
@@ -283,33 +170,28 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
     codec::ToWidget({block.get(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry, n == 0,
              m_code);
     std::string_view added(piece.data() + before, piece.size() - before);
-    if (!counted && chars + added.size() > room) {
-      // Near the capacity: from here on counted exactly, what came before first.
-      if (!roomExact) room = static_cast<size_t>(Room());
-      roomExact = true;
-      chars = 0;
-      for (size_t i = 0; i + 1 < pieces.size(); ++i) chars += codec::CountUnits(pieces[i]);
-      chars += codec::CountUnits(std::string_view(piece).substr(0, before));
-      counted = true;
-    }
-    if (counted) {
-      size_t units = codec::CountUnits(added);
-      if (chars + units > room) {
-        // Full: what goes past the capacity is dropped, the rest is read all the same.
-        piece.resize(before + FitBytes(added, room - chars));
-        added = std::string_view(piece).substr(before);
-        units = codec::CountUnits(added);
-        full = true;
+    auto unitsBefore = [&] {
+      if (!counted) {
+        // Near the capacity: from here on counted exactly, what came before first.
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) chars += codec::CountUnits(pieces[i]);
+        chars += codec::CountUnits(std::string_view(piece).substr(0, before));
+        counted = true;
       }
-      chars += units;
-    } else {
-      chars += added.size();
+      return (outside.units ? outside.units() : 0) + chars;
+    };
+    const size_t fits = m_capacity.Fit(added, {outside.bytes + bytes, unitsBefore});
+    if (fits < added.size()) {
+      // Full: what goes past the capacity is dropped, the rest is read all the same.
+      piece.resize(before + fits);
+      added = std::string_view(piece).substr(before);
+      full = true;
     }
+    bytes += added.size();
+    if (counted) chars += codec::CountUnits(added);
     if (whole) loaded.Append(added);
     if (n == 0) break;
   }
   if (!counted) {
-    chars = 0;
     if (whole) {
       chars = loaded.Units();
     } else {
@@ -407,7 +289,7 @@ std::string CTextWidget::GetSelText() const {
 
 void CTextWidget::ReplaceSel(const std::string& text) {
   std::string w = codec::ToWidget(text, m_code);
-  if (w.size() > SureRoom()) w.resize(FitBytes(w, static_cast<size_t>(Room())));
+  w.resize(m_capacity.Fit(w, OutsideSelection()));
   ReplaceRange(Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND), &w, 1);
 }
 
@@ -419,7 +301,7 @@ void CTextWidget::ReplaceEvery(const std::string& search, const std::string& rep
     result = ReplaceAllUtf8({text, static_cast<size_t>(length)}, codec::ToWidget(search, m_code),
                             codec::ToWidget(replacement, m_code));
   }
-  result.resize(FitBytes(result, static_cast<size_t>(m_nLimit)));
+  result.resize(m_capacity.Fit(result, {}));  // in place of the whole text
   ReplaceRange(0, length, &result, 1);
   m_bModified = true;  // even when nothing was replaced
 }
@@ -434,61 +316,7 @@ std::string CTextWidget::GetWholeText() const {
 }
 
 void CTextWidget::SetDefaultCharFormat(const std::string& faceName, int heightTwips) {
-  m_strFaceName = faceName;
-  m_nHeightTwips = heightTwips;
-  ApplyFont();
-}
-
-void CTextWidget::ApplyFont() {
-  // The widget's font keeps the whole list of faces; the styles take one family each.
-  QFont f;
-  QStringList families;
-  const QString face = QString::fromStdU16String(codec::Cp932ToUtf16(m_strFaceName));
-  if (!face.isEmpty()) families << face;
-  families << QString::fromLatin1(kFallbackFace) << QStringLiteral("monospace");
-  f.setFamilies(families);
-  f.setStyleHint(QFont::Monospace);
-  f.setFixedPitch(true);
-  // The stored height is kept as given; what is shown stays within sizes a screen can show.
-  const double points = std::clamp(m_nHeightTwips / 20.0, 1.0, 1000.0);
-  f.setPointSizeF(points);
-  QWidget::setFont(f);
-
-  const std::string& family = StyleFamily(face.toStdString());
-  for (int style = 0; style <= B::STYLE_MAX; ++style) {
-    Call(B::SCI_STYLESETFONT, style, reinterpret_cast<intptr_t>(family.c_str()));
-    Call(B::SCI_STYLESETSIZEFRACTIONAL, style,
-         static_cast<intptr_t>(std::lround(points * static_cast<int>(B::SC_FONT_SIZE_MULTIPLIER))));
-    Call(B::SCI_STYLESETWEIGHT, style, B::SC_WEIGHT_NORMAL);
-    Call(B::SCI_STYLESETITALIC, style, 0);
-  }
-  // The platform control's default tab stops: every half inch, in whole spaces here.
-  const long space = Call(B::SCI_TEXTWIDTH, B::STYLE_DEFAULT, reinterpret_cast<intptr_t>(" "));
-  if (space > 0) Call(B::SCI_SETTABWIDTH, std::max(1L, std::lround(logicalDpiX() / 2.0 / space)));
-}
-
-void CTextWidget::ApplyColours() {
-  const QPalette& p = palette();
-  const QColor text = p.color(QPalette::Text);
-  const QColor base = p.color(QPalette::Base);
-  if (!lexer()) {
-    for (int style = 0; style <= B::STYLE_MAX; ++style) {
-      Call(B::SCI_STYLESETFORE, style, Bgr(text));
-      Call(B::SCI_STYLESETBACK, style, Bgr(base));
-    }
-  }
-  Call(B::SCI_STYLESETFORE, B::STYLE_LINENUMBER, Bgr(p.color(QPalette::WindowText)));
-  Call(B::SCI_STYLESETBACK, B::STYLE_LINENUMBER, Bgr(p.color(QPalette::Window)));
-  Call(B::SCI_STYLESETFORE, B::STYLE_BRACELIGHT, Bgr(text));
-  Call(B::SCI_STYLESETBACK, B::STYLE_BRACELIGHT,
-       Bgr(Mix(base, p.color(QPalette::Highlight), 0.35)));
-  const bool dark = base.lightness() < 128;
-  Call(B::SCI_STYLESETFORE, B::STYLE_BRACEBAD,
-       Bgr(dark ? QColor(255, 120, 120) : QColor(192, 0, 0)));
-  Call(B::SCI_STYLESETBACK, B::STYLE_BRACEBAD, Bgr(base));
-  Call(B::SCI_SETSELFORE, 1, Bgr(p.color(QPalette::HighlightedText)));
-  Call(B::SCI_SETSELBACK, 1, Bgr(p.color(QPalette::Highlight)));
-  Call(B::SCI_SETCARETFORE, Bgr(text));
+  m_fonts.SetFace(faceName, heightTwips);
 }
 
 void CTextWidget::HideSelection(bool hide) { Call(B::SCI_HIDESELECTION, hide ? 1 : 0); }
@@ -518,7 +346,8 @@ std::string CTextWidget::GetLine(int line, int maxChars) const {
   if (end <= start) return out;
   const char* p = reinterpret_cast<const char*>(Call(B::SCI_GETRANGEPOINTER, start, end - start));
   const std::string_view text(p, static_cast<size_t>(end - start));
-  codec::FromWidget(text.substr(0, FitBytes(text, static_cast<size_t>(maxChars))), out, m_code);
+  codec::FromWidget(text.substr(0, CCapacityRule::FitUnits(text, static_cast<size_t>(maxChars))),
+                    out, m_code);
   return out;
 }
 
@@ -564,20 +393,7 @@ int CTextWidget::FormatRange(QPainter* painter, QPaintDevice* device, int start,
   const int length = GetTextLength();
   start = std::max(start, 0);
   if (start >= length) return length;
-  // Measuring alone needs a painter too: one on an image of the device's resolution.
-  QImage image;
-  QPainter measure;
-  if (!painter) {
-    image = QImage(1, 1, QImage::Format_RGB32);
-    image.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
-    image.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
-    measure.begin(&image);
-  }
-  const QRect rc(QPoint(qRound(rect.left()), qRound(rect.top())),
-                 QPoint(qRound(rect.right()) - 1, qRound(rect.bottom()) - 1));
-  const long next =
-      SendScintilla(B::SCI_FORMATRANGE, painter ? 1UL : 0UL, painter ? painter : &measure, rc,
-                    ToByte(start), Call(B::SCI_GETLENGTH));
+  const long next = m_printer.Format(painter, device, ToByte(start), rect);
   const int at = ToChar(next);
   return at > start ? at : -1;  // not even one line fitted
 }
@@ -597,13 +413,13 @@ void CTextWidget::OnModified(int position, int type, int length) {
     std::string incoming;
     incoming.swap(m_strIncoming);
     if (m_bOwnWrite || m_bInputMethod || length <= 0) return;
-    if (length <= m_nLimit - Call(B::SCI_GETLENGTH)) return;  // surely room, without counting
-    const size_t room = static_cast<size_t>(std::max(0, m_nLimit - GetTextLength()));
-    if (static_cast<size_t>(length) <= room) return;  // never more units than bytes
+    const CCapacityRule::Outside outside{static_cast<size_t>(Call(B::SCI_GETLENGTH)),
+                                         [this] { return static_cast<size_t>(GetTextLength()); }};
     if (incoming.size() == static_cast<size_t>(length)) {
-      Call(B::SCI_CHANGEINSERTION, FitBytes(incoming, room),
-           reinterpret_cast<intptr_t>(incoming.data()));
-    } else {
+      const size_t fits = m_capacity.Fit(incoming, outside);
+      if (fits < incoming.size())
+        Call(B::SCI_CHANGEINSERTION, fits, reinterpret_cast<intptr_t>(incoming.data()));
+    } else if (!m_capacity.Admits(static_cast<size_t>(length), outside)) {
       // A text the widget makes itself (a duplicated line): whole or not at all.
       Call(B::SCI_CHANGEINSERTION, 0, reinterpret_cast<intptr_t>(""));
     }
@@ -695,9 +511,8 @@ void CTextWidget::inputMethodEvent(QInputMethodEvent* event) {
   // capacity. The composition itself is never cut: the widget takes it out again by length.
   const QByteArray commit = event->commitString().toUtf8();
   const std::string_view view(commit.constData(), static_cast<size_t>(commit.size()));
-  size_t fits = view.size();
-  if (view.size() > SureRoom() + static_cast<size_t>(m_nPreeditUnits))
-    fits = FitBytes(view, static_cast<size_t>(Room() + m_nPreeditUnits));
+  const size_t fits =
+      m_capacity.Fit(view, OutsideSelection(), static_cast<size_t>(m_nPreeditUnits));
   const QByteArray preedit = event->preeditString().toUtf8();
   m_nPreeditUnits =
       static_cast<int>(codec::CountUnits({preedit.constData(), static_cast<size_t>(preedit.size())}));

@@ -8,22 +8,24 @@
 
 #include <Qsci/qsciscintilla.h>
 
-#include <QAccessible>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "editor/AccessibilityGate.h"
+#include "editor/CapacityRule.h"
 #include "editor/PaneFit.h"
 #include "editor/PositionIndex.h"
+#include "editor/TextPrinter.h"
 #include "editor/TextStream.h"
+#include "editor/WidgetFonts.h"
 
 class QPaintDevice;
 class QPainter;
 
 namespace editor {
 
-class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserver {
+class CTextWidget : public QsciScintilla {
   Q_OBJECT
 
  public:
@@ -42,8 +44,8 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
 
   // Capacity in widget characters. Text that would go past it is cut there, without a message,
   // whichever way it comes (streaming, replacing, typing, pasting, input methods).
-  void LimitText(int chars);
-  int GetLimitText() const { return m_nLimit; }
+  void LimitText(int chars) { m_capacity.SetCapacity(chars); }
+  int GetLimitText() const { return m_capacity.Capacity(); }
 
   // Pulls blocks from `in` until it hands over 0 bytes, then takes the whole text in at once:
   // replacing the content (undo history cleared), or, with `selection`, in place of the
@@ -74,8 +76,8 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
 
   // Default character format: the face of the whole text and its height in twips.
   void SetDefaultCharFormat(const std::string& faceName, int heightTwips);
-  const std::string& GetFaceName() const { return m_strFaceName; }
-  int GetHeightTwips() const { return m_nHeightTwips; }
+  const std::string& GetFaceName() const { return m_fonts.FaceName(); }
+  int GetHeightTwips() const { return m_fonts.HeightTwips(); }
 
   // Set by every change of the text, by the user or the program, undo included; cleared only
   // by SetModify(false) and by replacing the whole content. ModifyChanged tells of each change
@@ -135,9 +137,9 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
   // Raw messages, with the arguments QScintilla's overloads would find ambiguous.
   long Call(unsigned int message, uintptr_t wParam = 0, intptr_t lParam = 0) const;
   // The widget's paper and text colours from the palette, for every style but a lexer's.
-  void ApplyColours();
+  void ApplyColours() { m_fonts.ApplyColours(); }
   // Fonts on every style; after a lexer change too, since a lexer brings its own.
-  void ApplyFont();
+  void ApplyFont() { m_fonts.ApplyFont(); }
   // The width of the margins left of the text area.
   int MarginsWidth() const;
 
@@ -145,10 +147,8 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
   // Byte positions and positions in characters.
   long ToByte(int position) const;
   int ToChar(long byte) const;
-  int Room() const;  // characters that may still come in place of the selection
-  // Characters that may surely come in place of the selection, counted without looking at the
-  // text (a character has at least one byte): Room() or fewer.
-  size_t SureRoom() const;
+  // The text outside the selection, as the capacity rule asks about it.
+  CCapacityRule::Outside OutsideSelection() const;
   CPositionIndex::Reader IndexReader();
   // The program's own writes: already cut to the capacity, and read-only binds them not.
   void BeginOwnWrite();
@@ -163,20 +163,18 @@ class CTextWidget : public QsciScintilla, private QAccessible::ActivationObserve
   void QueueLineCheck();
   // Emits ModifyChanged when the flag differs from what was last told.
   void TellModify();
-  // QScintilla hears of each insertion and deletion only while an accessibility client is
-  // active: its accessibility support counts the characters from the start of the text for
-  // each of them, and for every caret move, which makes typing in a long script slow.
-  void accessibilityActiveChanged(bool active) override;
-  void ApplyEventMask();
 
+  // QScintilla hears of each insertion and deletion only while an accessibility client is
+  // active (see AccessibilityGate.h).
+  CAccessibilityGate m_gate{*this};
+  CTextPrinter m_printer{*this};
+  CWidgetFonts m_fonts{*this};
   codec::TextCode m_code = codec::TextCode::Cp932;
   bool m_bKeepCr = false;
-  int m_nLimit = kDefaultLimit;
+  CCapacityRule m_capacity{kDefaultLimit};
   // Positions in characters for the widget's bytes, kept up to date through the notices that
   // come before each change.
   CPositionIndex m_index;
-  std::string m_strFaceName;
-  int m_nHeightTwips = 200;
   int m_nOwnLeftMargin = 0;
   bool m_bModified = false;
   bool m_bModifyTold = false;
