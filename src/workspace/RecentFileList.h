@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+
+#include "codec/FsPath.h"
 #include <vector>
 
 #include "platform/UserStore.h"
@@ -27,7 +29,7 @@ class CRecentFileList {
   const std::string& operator[](int i) const { return m_arrNames[static_cast<size_t>(i)]; }
 
   // Puts the path first; an equal entry further down goes, and when full the last falls off.
-  void Add(const std::string& path);
+  void Add(const codec::FsPath& path);
   void Remove(int i);
 
   void ReadList();

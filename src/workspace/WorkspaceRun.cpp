@@ -19,16 +19,16 @@ namespace workspace {
 // Paths, command lines and addresses are native text throughout: the file system's bytes.
 void CWorkspaceWnd::UpdateCommandLine() {
   SetFieldNative(ids::IDC_SET_RUNLINE,
-                 exec::ComposeCommandLine(m_strPathName, GetFieldNative(ids::IDC_SET_COMMAND)));
+                 exec::ComposeCommandLine(m_strPathName.Bytes(), GetFieldNative(ids::IDC_SET_COMMAND)));
 }
 
 void CWorkspaceWnd::UpdateServerUrl() {
   SetFieldNative(ids::IDC_SET_URL,
-                 net::ComposeServerUrl(m_strPathName, GetFieldNative(ids::IDC_SET_SERVER),
+                 net::ComposeServerUrl(m_strPathName.Bytes(), GetFieldNative(ids::IDC_SET_SERVER),
                                        GetFieldNative(ids::IDC_SET_ROOTDIR)));
 }
 
-std::string CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
+std::string CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName.Bytes()); }
 
 std::string CWorkspaceWnd::FieldInScriptCode(int id) {
   return m_nFileCharSet == codec::CharSet::Utf8 ? GetFieldNative(id) : GetFieldText(id);
@@ -65,7 +65,7 @@ bool CWorkspaceWnd::RunCommand() {
     view.strHost = address.strHost;
     view.strTarget = net::EncodeRequestObject(address.strObject);
     view.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
-    view.strScriptPath = m_strPathName;
+    view.strScriptPath = m_strPathName.Bytes();
     if (const char* path = std::getenv("PATH")) view.strSearchPath = path;
     entries = exec::ServerVariables(view, method, encoded);
   }
@@ -95,7 +95,7 @@ std::vector<int> CWorkspaceWnd::ScriptLinesNamedIn(const std::string& runText) c
   // the way it shows all output: converted from EUC-JP for an EUC-JP script, and taken in in
   // the pane's code. A blank follows the name, as in " line N": a character the name's end
   // leaves open is closed by it as it is there.
-  std::string named = m_strPathName + ' ';
+  std::string named = m_strPathName.Bytes() + ' ';
   if (m_nFileCharSet == codec::CharSet::Euc) named = codec::EucToSjis(named);
   const codec::TextCode code = m_wndCommand.GetTextCode();
   std::string shown;
