@@ -3,10 +3,9 @@
 #pragma once
 
 #include <string>
-
-#include "codec/FsPath.h"
 #include <vector>
 
+#include "codec/FsPath.h"
 #include "platform/UserStore.h"
 #include "res/Config.h"
 

@@ -74,9 +74,9 @@ void ChooseSyntax(editor::CScriptEdit& edit, const std::string& path) {
 
 bool CWorkspaceWnd::SaveModified() {
   if (!m_wndEdit.GetModify()) return true;
-  const int answer = ShowMessage(m_strPathName.empty() ? res::TextId::SaveQuestionNew
-                                                      : res::TextId::SaveQuestionPath,
-                                 m_strPathName.Bytes(), platform::MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+  const int answer = ShowMessage(
+      m_strPathName.empty() ? res::TextId::SaveQuestionNew : res::TextId::SaveQuestionPath,
+      m_strPathName.Bytes(), platform::MB_YESNOCANCEL | MB_ICONEXCLAMATION);
   if (answer == platform::IDYES) return m_strPathName.empty() ? SaveFileAs() : SaveFile();
   return answer == platform::IDNO;
 }
@@ -246,8 +246,7 @@ bool CWorkspaceWnd::WriteScript(const codec::FsPath& path, codec::CharSet code, 
   CSafeFileWriter file;
   if (!file.Open(path)) {
     platform::Prompts().MessageBox(SaveFailureText(path.Bytes(), file.Refused()),
-                                   res::LoadStringUtf8(ids::IDS_TITLE),
-                                   MB_OK | MB_ICONEXCLAMATION);
+                                   res::LoadStringUtf8(ids::IDS_TITLE), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   CBlockWriter writer(

@@ -19,16 +19,16 @@ namespace workspace {
 // Paths, command lines and addresses are native text throughout: the file system's bytes.
 void CWorkspaceWnd::UpdateCommandLine() {
   SetFieldNative(ids::IDC_SET_RUNLINE,
-                 exec::ComposeCommandLine(m_strPathName.Bytes(), GetFieldNative(ids::IDC_SET_COMMAND)));
+                 exec::ComposeCommandLine(m_strPathName, GetFieldNative(ids::IDC_SET_COMMAND)));
 }
 
 void CWorkspaceWnd::UpdateServerUrl() {
   SetFieldNative(ids::IDC_SET_URL,
-                 net::ComposeServerUrl(m_strPathName.Bytes(), GetFieldNative(ids::IDC_SET_SERVER),
+                 net::ComposeServerUrl(m_strPathName, GetFieldNative(ids::IDC_SET_SERVER),
                                        GetFieldNative(ids::IDC_SET_ROOTDIR)));
 }
 
-std::string CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName.Bytes()); }
+codec::FsPath CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
 
 std::string CWorkspaceWnd::FieldInScriptCode(int id) {
   return m_nFileCharSet == codec::CharSet::Utf8 ? GetFieldNative(id) : GetFieldText(id);
@@ -65,7 +65,7 @@ bool CWorkspaceWnd::RunCommand() {
     view.strHost = address.strHost;
     view.strTarget = net::EncodeRequestObject(address.strObject);
     view.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
-    view.strScriptPath = m_strPathName.Bytes();
+    view.strScriptPath = m_strPathName;
     if (const char* path = std::getenv("PATH")) view.strSearchPath = path;
     entries = exec::ServerVariables(view, method, encoded);
   }
@@ -78,7 +78,7 @@ bool CWorkspaceWnd::RunCommand() {
   exec::CommandRequest request;
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   request.strStream = method == "POST" ? encoded : std::string();
-  request.strDirectory = ScriptFolder();
+  request.strDirectory = ScriptFolder().Bytes();
   request.environment = m_pEnvBlock;
   request.nScriptCharSet = m_nFileCharSet;
   request.dwWaitTime = static_cast<uint32_t>(m_settings.WaitTime);

@@ -103,7 +103,7 @@ class CWorkspaceWnd : public QWidget,
   void UpdateCommandLine();
   void UpdateServerUrl();
   bool RunCommand();
-  std::string ScriptFolder() const;
+  codec::FsPath ScriptFolder() const;
   bool RequestServer();
   // The Server pane's requests go with these limits (tests name their own server's port).
   void SetServerRequestLimits(const net::ServerRequestLimits& limits) { m_requestLimits = limits; }

@@ -25,13 +25,21 @@ static_assert(std::is_constructible_v<FsPath, std::string>);
 
 // The boundaries that take a path refuse a std::string.
 template <class T>
-concept OpensString = requires(T t, const std::string& s) { t.Open(s); };
+concept OpensString = requires(T t, const std::string& s) {
+  t.Open(s);
+};
 template <class T>
-concept AddsString = requires(T t, const std::string& s) { t.Add(s); };
+concept AddsString = requires(T t, const std::string& s) {
+  t.Add(s);
+};
 template <class T>
-concept WatchesString = requires(T t, const std::string& s) { t.StartWatch(s); };
+concept WatchesString = requires(T t, const std::string& s) {
+  t.StartWatch(s);
+};
 template <class T>
-concept OpensPath = requires(T t, const FsPath& p) { t.Open(p); };
+concept OpensPath = requires(T t, const FsPath& p) {
+  t.Open(p);
+};
 static_assert(OpensPath<workspace::CBlockReader> && OpensPath<workspace::CSafeFileWriter>);
 static_assert(!OpensString<workspace::CBlockReader>);
 static_assert(!OpensString<workspace::CSafeFileWriter>);

@@ -724,7 +724,8 @@ TEST(SafeFileWriter, NamedTemporaryOfAKilledSaveGoesAtTheNextSaveOnceAMinuteOld)
     CSafeFileWriter file;
     file.SetNamedTemporary(true);
     const std::string part(1 << 20, 'n');
-    if (file.Open(codec::FsPath(path)) && file.Write(part.data(), static_cast<int>(part.size())) > 0)
+    if (file.Open(codec::FsPath(path)) &&
+        file.Write(part.data(), static_cast<int>(part.size())) > 0)
       if (::write(ready[1], "w", 1) != 1) ::_exit(2);
     ::pause();
     ::_exit(0);

@@ -159,7 +159,8 @@ TEST_F(WorkspaceRequest, APageWithoutACharacterSetShowsInTheScriptsSet) {
     const std::string script = "#!/usr/bin/perl\nbinmode STDOUT;\n"
                                "print \"Content-Type: text/html\\r\\n\\r\\n\";\n"
                                "print <<'END';\n" + test::Iconv(body, c.set, "UTF-8") + "\nEND\n";
-    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_server.WriteFile(std::string("cgi-bin/") + c.name, script))));
+    ASSERT_TRUE(m_wnd->OpenFile(
+        codec::FsPath(m_server.WriteFile(std::string("cgi-bin/") + c.name, script))));
     ASSERT_EQ(m_wnd->FileCharSet(), c.charSet);
     m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
     auto shown = [&] {

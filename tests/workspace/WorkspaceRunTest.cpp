@@ -182,7 +182,8 @@ TEST_F(WorkspaceRun, OutputBeyondThePaneEndsWithALineSayingHowMuchIsNotShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_dir.Write(std::string(c.name) + ".cgi", c.script))));
+    ASSERT_TRUE(
+        m_wnd->OpenFile(codec::FsPath(m_dir.Write(std::string(c.name) + ".cgi", c.script))));
     const std::string text = Run();
     const int length = m_wnd->CommandPane().GetTextLength();
     EXPECT_LE(length, 32767);
@@ -285,7 +286,8 @@ TEST_F(WorkspaceRun, TheLinesARunNamesAreMarkedUntilTheNextRunStarts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_dir.Write(c.script == kBroken ? "broken.cgi" : "other.cgi", c.script))));
+    ASSERT_TRUE(m_wnd->OpenFile(
+        codec::FsPath(m_dir.Write(c.script == kBroken ? "broken.cgi" : "other.cgi", c.script))));
     m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl -wc");
     if (*c.runLine) m_wnd->SetFieldText(ids::IDC_SET_RUNLINE, c.runLine);
     const std::string out = Run();
