@@ -12,7 +12,7 @@ PKGS=(
   lighttpd php-cgi
   libfontconfig-dev
   cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
-  xvfb xauth openbox xdotool x11-utils imagemagick python3
+  xvfb xauth openbox xdotool xclip x11-utils imagemagick python3
   libx11-dev libxcb1-dev
   clang-14 libclang-rt-14-dev clang-format-14
   lintian desktop-file-utils appstream librsvg2-bin file

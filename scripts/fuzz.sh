@@ -14,6 +14,10 @@ if [ "${1:-}" = "--together" ]; then
   shift
 fi
 seconds="${1:-300}"
+# The short run takes a fixed seed: a slower machine runs a prefix of the same inputs, so what
+# passed here passes there; the long run explores anew each time.
+seed=""
+if [ "$together" = 1 ]; then seed="-seed=1"; fi
 bash scripts/deps.sh
 
 out=build/fuzz
@@ -51,7 +55,7 @@ replay() {  # target
 fuzz_one() {  # target
   local corpus="$out/corpus/$1"
   mkdir -p "$corpus"
-  if "$out/$1" "$corpus" "fuzz/corpus/$1" -max_total_time="$seconds" -max_len=4096 -timeout=25 \
+  if "$out/$1" "$corpus" "fuzz/corpus/$1" -max_total_time="$seconds" -max_len=4096 -timeout=25 $seed \
       -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$crashes/$1-" \
       >"$logs/$1.log" 2>&1; then
     echo "ok      $1: $(grep -m1 -o 'number_of_executed_units: [0-9]*' "$logs/$1.log" | cut -d' ' -f2) runs"

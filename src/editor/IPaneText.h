@@ -29,9 +29,9 @@ class IPaneText {
   // null while a new one is under way (the report shown is then out of date). A pane without
   // a strip ignores it.
   virtual void SetStrip(const StripReport* report) { (void)report; }
-  // A run's output as it comes, shown until the run's own text takes its place: the bytes
-  // replace the text (`replace`) or go at its end, drawn as standard error with `error`. A
-  // pane that does not show it ignores it.
+  // Text as it comes (a run's output, a server's answer), shown until the last text takes its
+  // place: the bytes replace the text (`replace`) or go at its end, drawn as standard error
+  // with `error`. A pane that does not show it ignores it.
   virtual void ShowLiveBytes(const char* bytes, int length, bool replace, bool error) {
     (void)bytes, (void)length, (void)replace, (void)error;
   }

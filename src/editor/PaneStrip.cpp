@@ -1,6 +1,7 @@
 #include "editor/PaneStrip.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -160,6 +161,10 @@ QString CPaneStrip::LineText() const {
 }
 
 bool CPaneStrip::CopyIfFocused(const QWidget* focus) {
+  if (focus && focus == this && m_bHasReport) {
+    QApplication::clipboard()->setText(LineText());
+    return true;
+  }
   if (!focus || !m_pHeaders || focus != m_pHeaders) return false;
   m_pHeaders->copy();
   return true;

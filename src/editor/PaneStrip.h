@@ -2,7 +2,7 @@
 // last run ended or what the server answered (its code coloured by class), the time it took
 // and the body's size. A click on it, or Enter or Space while it has the focus, unfolds the
 // headers below the line in a read-only text that can be selected and copied; a second one
-// folds them. Hidden until there is a first report.
+// folds them. Copy while the strip has the focus copies its line. Hidden until there is a first report.
 #pragma once
 
 #include <QFont>
@@ -43,7 +43,8 @@ class CPaneStrip : public QWidget {
   QPlainTextEdit* HeaderView() const;
   // What the line says (also its accessible name).
   QString LineText() const;
-  // Copies the headers' selection when `focus` is the header text; false otherwise.
+  // Copies the headers' selection when `focus` is the header text, and the line's text when it
+  // is the strip itself; false otherwise.
   bool CopyIfFocused(const QWidget* focus);
 
   // The tone's colour on light or dark paper.

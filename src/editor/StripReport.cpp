@@ -46,7 +46,8 @@ StripTone ToneOf(const StripReport& report) {
     case K::Signalled: return StripTone::ServerError;
     case K::Timeout:
     case K::Break:
-    case K::Restart: return StripTone::Ended;
+    case K::Restart:
+    case K::Cancelled: return StripTone::Ended;
     case K::Failed:
     case K::NotStarted: return StripTone::Failure;
   }
@@ -73,6 +74,7 @@ std::string StripBadge(const StripReport& report) {
     case K::Timeout: return Text(TextId::StripTimeoutBadge);
     case K::Break: return Text(TextId::StripBreakBadge);
     case K::Restart: return Text(TextId::StripRestartBadge);
+    case K::Cancelled: return Text(TextId::StripCancelledBadge);
     case K::Failed:
     case K::NotStarted: return Text(TextId::StripFailedBadge);
   }
@@ -88,6 +90,8 @@ std::string StripDetail(const StripReport& report) {
       return res::Format(Text(TextId::StripAnswer), report.strStatusLine, ms,
                          GroupDigits(report.nBodyBytes), "");
     case K::Failed: return res::Format(Text(TextId::StripFailed), report.strMessage, ms, "", "");
+    case K::Cancelled:
+      return res::Format(Text(TextId::StripCancelled), ms, GroupDigits(report.nBodyBytes), "", "");
     case K::NotStarted: return Text(TextId::StripNotStarted);
     case K::Timeout: detail = res::Format(Text(TextId::StripTimeout), ms); break;
     case K::Break: detail = res::Format(Text(TextId::StripBreak), ms); break;

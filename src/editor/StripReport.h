@@ -16,6 +16,7 @@ struct StripReport {
     Timeout,     // the program ended it: the time limit,
     Break,       // a break,
     Restart,     // or a new run
+    Cancelled,   // the user stopped the request: nBodyBytes so far, the headers if they came
     NotStarted,  // the process could not be started
   };
   Kind kind = Kind::Answer;

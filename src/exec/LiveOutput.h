@@ -1,16 +1,15 @@
-// A run's output as it comes, while its process runs: converted as the pane shows it, paced,
-// and posted to the Run pane without the worker ever waiting for the window thread. The
-// worker adds to it and posts one delivery at a time; the delivery takes all that has come by
-// the time it runs, so deliveries never pile up.
+// A run's output as it comes, while its process runs: converted as the pane shows it and
+// handed to the Run pane's live delivery, which paces it and posts it without the worker ever
+// waiting for the window thread.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "codec/EucConverter.h"
+#include "editor/LiveDelivery.h"
 #include "editor/PaneWriter.h"
 #include "exec/RunOutcome.h"
 
@@ -18,10 +17,7 @@ namespace exec {
 
 class CLiveOutput {
  public:
-  using Clock = std::chrono::steady_clock;
-  // Output goes to the pane at most this often, or sooner once this much is waiting.
-  static constexpr int kIntervalMs = 200;
-  static constexpr size_t kBytes = 16 * 1024;
+  using Clock = editor::CLiveDelivery::Clock;
 
   // `pane` is the command thread's, set before its worker starts.
   explicit CLiveOutput(editor::CPaneWriter& pane);
@@ -38,8 +34,6 @@ class CLiveOutput {
   void End();
 
  private:
-  struct Box;
-
   // Each stream's conversion, and what the end of its last piece held back for the next.
   struct Stream {
     codec::CEucConverter converter{codec::CEucConverter::FromEuc};
@@ -49,15 +43,12 @@ class CLiveOutput {
   // What is new of one stream, as the pane shows it: a character or a CR LF cut by its end is
   // held back for the stream's next piece.
   std::string Take(Stream& stream, const char* bytes, size_t length);
-  void Post(std::string text, bool error);
 
-  editor::CPaneWriter& m_pane;
-  std::shared_ptr<Box> m_box;
+  editor::CLiveDelivery m_delivery;
   bool m_bOn = false;
   codec::CharSet m_nCharSet = codec::CharSet::Ascii;
   Stream m_streams[2];  // standard output, standard error
   size_t m_nFrom = 0;  // kept bytes already on their way to the pane
-  Clock::time_point m_at;
 };
 
 }  // namespace exec

@@ -20,6 +20,7 @@
 #include "codec/LeadByte.h"
 #include "codec/PercentEncode.h"
 #include "codec/TextCodec.h"
+#include "editor/LiveDelivery.h"
 #include "editor/PaneFit.h"
 #include "exec/ExtraEnvironment.h"
 #include "net/CurlLibrary.h"
@@ -70,10 +71,81 @@ class CBodyLines {
   bool m_bOpenLine = false;
 };
 
+// The kept body as it comes, made into the pane's text the way the whole of it is at the end
+// (every CR dropped, LF as CR LF, converted from EUC-JP for code 2, nothing from a NUL on),
+// and handed on in pieces of whole characters, as often as the Run pane's output.
+class CLiveBody {
+ public:
+  CLiveBody(editor::CLiveDelivery& out, codec::CharSet code)
+      : m_out(out), m_nCode(code), m_euc(codec::CEucConverter::FromEuc) {}
+
+  // Both are called inside the client's callbacks, which nothing may be thrown through: short
+  // of memory, nothing more shows as it comes, and the text at the end still follows.
+  void Take(const char* data, size_t size) noexcept {
+    try {
+      Add(data, size);
+      Send();
+    } catch (...) {
+      m_bFailed = true;
+    }
+  }
+  // Hands on what is waiting once its time has come.
+  void Tick() noexcept {
+    try {
+      Send();
+    } catch (...) {
+      m_bFailed = true;
+    }
+  }
+
+ private:
+  void Add(const char* data, size_t size) {
+    if (m_bEnded || m_bFailed) return;
+    std::string piece;
+    piece.reserve(size + size / 8);
+    for (size_t i = 0; i < size && !m_bEnded; ++i) {
+      const char c = data[i];
+      if (c == '\0') m_bEnded = true;
+      else if (c == '\n') piece += "\r\n";
+      else if (c != '\r') piece += c;
+    }
+    if (m_nCode == codec::CharSet::Euc)
+      m_euc.Convert(piece.data(), piece.size(), m_strWaiting);  // holds a cut character itself
+    else
+      m_strWaiting += piece;
+  }
+
+  void Send() {
+    if (m_bFailed || m_strWaiting.empty()) return;
+    const size_t ready = m_strWaiting.size() - CutTail();
+    if (ready == 0 || !m_out.IsDue(ready)) return;
+    m_out.Offer(m_strWaiting.substr(0, ready));
+    m_strWaiting.erase(0, ready);
+  }
+
+  // The bytes of a character that has not come whole yet at the end of what is waiting.
+  size_t CutTail() const {
+    if (m_nCode == codec::CharSet::Euc) return 0;
+    if (m_nCode == codec::CharSet::Utf8) return codec::Utf8CutTail(m_strWaiting);
+    size_t at = 0;
+    while (at < m_strWaiting.size())
+      at += codec::IsCp932Lead(static_cast<unsigned char>(m_strWaiting[at])) ? 2 : 1;
+    return at - m_strWaiting.size();
+  }
+
+  editor::CLiveDelivery& m_out;
+  codec::CharSet m_nCode;
+  codec::CEucConverter m_euc;
+  std::string m_strWaiting;
+  bool m_bEnded = false;  // a NUL came: the text ends there
+  bool m_bFailed = false;
+};
+
 // The start of the body as it came, at most kBodyKeep bytes, and the count of all its bytes.
 struct CBodyKeep {
   std::string bytes;
   uint64_t nTotal = 0;
+  CLiveBody* live = nullptr;  // what is kept also goes to the pane as it comes
 };
 
 // The header block of the last response as it came, status line first (a response before it,
@@ -109,7 +181,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   body->nTotal += n;
   // Reserved in full before the transfer: appending never allocates here.
-  body->bytes.append(data, std::min(n, kBodyKeep - body->bytes.size()));
+  const size_t keep = std::min(n, kBodyKeep - body->bytes.size());
+  body->bytes.append(data, keep);
+  if (body->live) body->live->Take(data, keep);
   return n;
 }
 
@@ -175,9 +249,19 @@ void EndWithCutLine(std::string& text, const CBodyKeep& body, codec::CharSet cod
                                  capacity, paneCode);
 }
 
-// Gives up the transfer once the window is gone: nobody is left to see its result.
+struct CProgress {
+  platform::CWindowGate* gate;
+  const CServerRequests::Ticket* ticket;
+  CLiveBody* live;
+};
+
+// Gives up the transfer once the window is gone (nobody is left to see its result) or the user
+// stopped it; and lets what waits for the pane go when its time has come.
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<platform::CWindowGate*>(user)->IsOpen() ? 0 : 1;
+  const auto* progress = static_cast<const CProgress*>(user);
+  if (!progress->gate->IsOpen() || progress->ticket->bCancelled) return 1;
+  if (progress->live) progress->live->Tick();
+  return 0;
 }
 
 struct CurlDeleter {
@@ -188,7 +272,7 @@ struct CurlDeleter {
 // Sends the request and collects the start of the body. False with the client's message on
 // failure.
 bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
-              const ServerRequestLimits& limits, platform::CWindowGate* gate, CTransferStop& stop,
+              const ServerRequestLimits& limits, CProgress& progress, CTransferStop& stop,
               CBodyKeep& body, CHeaderKeep& head, long& code, std::string& message) {
   if (!Curl().Loaded()) {
     message = res::Format(res::TextUtf8(res::TextId::ErrCurl), Curl().Error());
@@ -270,9 +354,10 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   Curl().easy_setopt(h, CURLOPT_HEADERDATA, &head);
   Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  Curl().easy_setopt(h, CURLOPT_XFERINFODATA, gate);
+  Curl().easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
 
   const CURLcode rc = Curl().easy_perform(h);
+  Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);  // also of an answer cut short
   if (rc != CURLE_OK) {
     message = error[0] ? error : Curl().easy_strerror(rc);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
@@ -280,7 +365,6 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
     if (message.size() > kMaxMessage) message.resize(kMaxMessage);
     return false;
   }
-  Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   return true;
 }
 
@@ -341,7 +425,7 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
 // `read`: the fields are still to be read on the window thread.
 int Request(platform::CWindowGate& gate, IServerRequestHost* host,
             const ServerRequestLimits& limits, ServerRequestFields& fields, bool read,
-            CTransferStop& stop, ServerAddress& address) {
+            CServerRequests::Ticket& ticket, ServerAddress& address) {
   if (read && !Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
   address = SplitServerAddress(fields.strUrl);
   const codec::CharSet code = fields.nCharSet;
@@ -359,17 +443,36 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
     }
   });
 
+  // The body as it comes, behind the waiting line in the same queue, never waited for.
+  editor::CLiveDelivery liveOut;
+  liveOut.SetPoster([&gate, host](std::function<void(editor::IPaneText&)> fn) {
+    gate.Post([host, fn = std::move(fn)] {
+      try {
+        fn(host->ServerPane());
+      } catch (...) {
+        // A piece that could not be shown: the whole text still follows at the end.
+      }
+    });
+  });
+  CLiveBody live(liveOut, code);
+  liveOut.Begin();
   CBodyKeep kept;
+  kept.live = &live;
   CHeaderKeep head;
   long status = 0;
   std::string message;
+  CProgress progress{&gate, &ticket, &live};
   const auto started = std::chrono::steady_clock::now();
   const bool answered =
-      Transfer(address, fields, limits, &gate, stop, kept, head, status, message);
+      Transfer(address, fields, limits, progress, ticket.stop, kept, head, status, message);
+  ticket.bDone = true;
+  liveOut.End();  // the text below takes the place of what came as it came
   const int64_t millis = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - started)
                              .count();
-  if (!answered) {
+  // A transfer the user stopped shows what came up to then, as an answer would.
+  const bool cancelled = !answered && ticket.bCancelled;
+  if (!answered && !cancelled) {
     ShowReport(gate, host, address, fields.strMethod, message, millis);
     return 0;
   }
@@ -381,13 +484,14 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   std::string body = lines.Finish();
   if (code == codec::CharSet::Euc) body = codec::EucToSjis(body);
   EndWithCutLine(body, kept, code);
-  const editor::StripReport strip = AnswerReport(status, head, kept, code, millis);
+  editor::StripReport strip = AnswerReport(status, head, kept, code, millis);
+  if (cancelled) strip.kind = editor::StripReport::Kind::Cancelled;
   Deliver(gate, [&] {
     // As a text (a NUL in the body ends what is shown); a UTF-8 script's answer as it came.
     host->ServerPane().SetTextIn(body.c_str(), codec::TextCodeOf(code));
     host->ServerPane().SetStrip(&strip);
   });
-  return 1;
+  return cancelled ? 0 : 1;
 }
 
 }  // namespace
@@ -414,9 +518,16 @@ int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerReques
 namespace {
 
 int Proc(const std::shared_ptr<platform::CWindowGate>& gate, IServerRequestHost* host,
-         const ServerRequestLimits& limits, const ServerRequestFields* given) {
+         const ServerRequestLimits& limits, const ServerRequestFields* given,
+         std::shared_ptr<CServerRequests::Ticket> ticket) {
+  if (!ticket) ticket = std::make_shared<CServerRequests::Ticket>();
+  // However this ends, the request is no longer under way.
+  struct Done {
+    CServerRequests::Ticket& t;
+    ~Done() { t.bDone = true; }
+  } done{*ticket};
   if (!gate || !host) return 0;
-  CTransferStop stop;
+  CTransferStop& stop = ticket->stop;
   // The process's end stops the request at once rather than wait for the server: the window is
   // gone by then (the end runs on its thread), and the transfer's sockets are shut.
   platform::CExitGuard::CScope guarded(platform::CExitGuard::Shared(), [g = gate.get(), &stop] {
@@ -429,7 +540,7 @@ int Proc(const std::shared_ptr<platform::CWindowGate>& gate, IServerRequestHost*
   std::string message;
   try {
     if (given) fields = *given;
-    return Request(*gate, host, limits, fields, !given, stop, address);
+    return Request(*gate, host, limits, fields, !given, *ticket, address);
   } catch (const std::bad_alloc&) {
     message = Curl().easy_strerror(CURLE_OUT_OF_MEMORY);
   } catch (const std::exception& e) {
@@ -450,12 +561,13 @@ int Proc(const std::shared_ptr<platform::CWindowGate>& gate, IServerRequestHost*
 
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
                       const ServerRequestLimits& limits) {
-  return Proc(gate, host, limits, nullptr);
+  return Proc(gate, host, limits, nullptr, nullptr);
 }
 
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
-                      const ServerRequestLimits& limits, const ServerRequestFields& fields) {
-  return Proc(gate, host, limits, &fields);
+                      const ServerRequestLimits& limits, const ServerRequestFields& fields,
+                      std::shared_ptr<CServerRequests::Ticket> ticket) {
+  return Proc(gate, host, limits, &fields, std::move(ticket));
 }
 
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host) {
@@ -469,14 +581,17 @@ bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequ
 }
 
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
-                        const ServerRequestLimits& limits, ServerRequestFields fields) {
+                        const ServerRequestLimits& limits, ServerRequestFields fields,
+                        std::shared_ptr<CServerRequests::Ticket> ticket) {
   // A thread of an earlier request that waits for the next one is woken for it: a new thread
   // can take milliseconds to be scheduled on a busy machine.
+  const std::shared_ptr<CServerRequests::Ticket> own = ticket;
   if (!platform::CParkedThreads::Shared().Run(
-          [gate = std::move(gate), host, limits, fields = std::move(fields)] {
-            ServerRequestProc(gate, host, limits, fields);
-          }))
+          [gate = std::move(gate), host, limits, fields = std::move(fields),
+           ticket = std::move(ticket)] { ServerRequestProc(gate, host, limits, fields, ticket); })) {
+    if (own) own->bDone = true;  // never under way
     return false;
+  }
   // That thread goes to the server first, while this (the window) thread still has the key to
   // finish and the pane to paint.
   sched_yield();

@@ -9,6 +9,7 @@
 
 #include "codec/CharSet.h"
 #include "editor/IPaneText.h"
+#include "net/ServerRequests.h"
 #include "platform/WindowGate.h"
 
 namespace net {
@@ -53,9 +54,11 @@ ServerAddress SplitServerAddress(const std::string& url);
 // The object as the request sends it after the host's "/": UTF-8, escaped where a URL needs it.
 std::string EncodeRequestObject(const std::string& object);
 
-// The thread body; returns 1 after a response, 0 after an error report. Either way the Server
-// pane's strip gets its report with the text (status line and headers as received, time, the
-// body's size). Touches the host only
+// The thread body; returns 1 after a response, 0 after an error report or a stop. Either way the
+// Server pane's strip gets its report with the text (status line and headers as received, time,
+// the body's size). What of the body comes shows in the pane as it comes, bounded as the text
+// at the end is, and that text then takes its place. A stop through `ticket` ends the transfer
+// at once and shows what came up to then. Touches the host only
 // through `gate`; once the gate is closed it finishes without touching anything. Whatever
 // fails on the way (memory included) ends in the error report, never in the program's end.
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host);
@@ -64,13 +67,15 @@ int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerReques
 // The same with the fields as the window thread read them when it asked for the request: the
 // thread then goes straight to the server without waiting for the window thread.
 int ServerRequestProc(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
-                      const ServerRequestLimits& limits, const ServerRequestFields& fields);
+                      const ServerRequestLimits& limits, const ServerRequestFields& fields,
+                      std::shared_ptr<CServerRequests::Ticket> ticket = nullptr);
 // Runs ServerRequestProc on a thread of its own (one an earlier request left waiting, or a new
 // one); true when started.
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host);
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
                         const ServerRequestLimits& limits);
 bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequestHost* host,
-                        const ServerRequestLimits& limits, ServerRequestFields fields);
+                        const ServerRequestLimits& limits, ServerRequestFields fields,
+                        std::shared_ptr<CServerRequests::Ticket> ticket = nullptr);
 
 }  // namespace net

@@ -48,6 +48,7 @@ using namespace ids;
 using res::PANE_COMMAND;
 using res::PANE_COUNT;
 using res::PANE_EDIT;
+using res::PANE_SERVER;
 using res::PaneIndex;
 
 // The web engine hands keys on to objects of its own (the page's item) whose type information
@@ -443,8 +444,10 @@ void CMainFrame::SelectPaneIndex(PaneIndex index) {
 }
 
 void CMainFrame::OnBreak() {
-  if (res::ToPaneIndex(m_wndTabBar.GetCurSel()) == PANE_COMMAND &&
-      !m_wndWorkspace.CommandThread().IsBreak())
+  const PaneIndex tab = res::ToPaneIndex(m_wndTabBar.GetCurSel());
+  // On the Server tab it stops the requests under way; without one it breaks as anywhere else.
+  if (tab == PANE_SERVER && m_wndWorkspace.ServerRequests().CancelAll()) return;
+  if (tab == PANE_COMMAND && !m_wndWorkspace.CommandThread().IsBreak())
     m_wndWorkspace.CommandThread().Break();
 }
 
@@ -669,9 +672,9 @@ void CMainFrame::OnEditCommand(int id) {
   for (int index = PANE_COMMAND; index < PANE_COUNT; ++index) {
     editor::CScriptEdit* pane = ws.Row(static_cast<PaneIndex>(index)).pText;
     if (!pane || !Contains(pane, focus)) continue;
-    // The headers unfolded under the pane's strip give away their own selection.
-    const bool fromStrip = pane->Strip() && pane->Strip()->CopyIfFocused(focus);
-    if (id == ID_EDIT_COPY && !fromStrip) pane->Copy();
+    // The strip gives away its line, the headers unfolded under it their own selection.
+    if (id != ID_EDIT_COPY) return;
+    if (!(pane->Strip() && pane->Strip()->CopyIfFocused(focus))) pane->Copy();
     return;
   }
   QLineEdit* fields[] = {&m_wndAddressBar.Edit(), m_wndSearchBar.SearchField(),

@@ -124,7 +124,8 @@ bool CWorkspaceWnd::RequestServer() {
   if (!SaveBeforeUse()) return false;
   // The fields are read here, on the window thread, so that the request thread need not wait
   // for it to finish with the key.
-  return net::StartServerRequest(m_gate, this, m_requestLimits, ReadServerRequestFields());
+  return net::StartServerRequest(m_gate, this, m_requestLimits, ReadServerRequestFields(),
+                                 m_serverRequests.Begin());
 }
 
 net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {

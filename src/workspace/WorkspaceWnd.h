@@ -107,6 +107,8 @@ class CWorkspaceWnd : public QWidget,
   bool RequestServer();
   // The Server pane's requests go with these limits (tests name their own server's port).
   void SetServerRequestLimits(const net::ServerRequestLimits& limits) { m_requestLimits = limits; }
+  // The Server pane's requests under way (Esc stops them).
+  net::CServerRequests& ServerRequests() { return m_serverRequests; }
   bool NavigateBrowser();
   void GoToLine(int line);
 
@@ -215,6 +217,7 @@ class CWorkspaceWnd : public QWidget,
   IPaneFactory* m_pPaneFactory;
   std::shared_ptr<platform::CWindowGate> m_gate;
   net::ServerRequestLimits m_requestLimits;
+  net::CServerRequests m_serverRequests;
 
   editor::CScriptEdit m_wndEdit;
   editor::CScriptEdit m_wndCommand;

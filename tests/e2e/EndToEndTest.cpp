@@ -692,6 +692,91 @@ TEST_F(EndToEnd, AWarningBeforeTheHeadersLeavesThemToTheStrip) {
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }
 
+// What the clipboard holds now; empty when nothing does.
+std::string Clipboard() { return e2e::Run({"xclip", "-o", "-selection", "clipboard"}); }
+
+// The highest N of the lines "line N" in `text`; 0 without one.
+int LastLineNumber(const std::string& text) {
+  int last = 0;
+  for (size_t at = text.find("line "); at != std::string::npos; at = text.find("line ", at + 1))
+    last = std::max(last, std::atoi(text.c_str() + at + 5));
+  return last;
+}
+
+// F6 on a CGI that answers without end: the body grows in the Server pane while it comes, Esc
+// stops the request, and the strip says so with the time and the bytes that came; a request
+// under way keeps nothing from closing the window.
+TEST_F(EndToEnd, F6OnAnEndlessAnswerShowsItAsItComesAndEscStopsIt) {
+  if (m_server.Port() != 80)
+    GTEST_SKIP() << "the Server pane connects to port 80 only, and the test server could not "
+                    "have it (no network of the suite's own: "
+                 << e2e::PrivateNamespacesFailure() << ")";
+  SeedStore();
+  const std::string script = m_server.WriteFile(
+      "cgi-bin/forever.cgi",
+      "#!/usr/bin/perl\n$| = 1;\nprint \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
+      "for (my $i = 1; ; ++$i) { print \"line $i\\n\"; select(undef, undef, undef, 0.05); }\n");
+  auto p = Start({script});
+  p->Key("F6");
+  p->Click(400, 300);  // into the Server pane, whose text then goes to the clipboard
+  auto shownLast = [&] {
+    p->Key("ctrl+a");
+    p->Key("ctrl+c");
+    return LastLineNumber(Clipboard());
+  };
+  int first = 0;
+  ASSERT_TRUE(WaitFor([&] { return (first = shownLast()) >= 3; })) << Clipboard() << p->Log();
+  EXPECT_TRUE(WaitFor([&] { return shownLast() >= first + 10; })) << Clipboard();
+  // lighttpd logs a request once it is over: this one still goes on.
+  EXPECT_EQ(Read(m_server.AccessLog()).find("forever.cgi"), std::string::npos);
+
+  p->Key("Escape");
+  EXPECT_TRUE(WaitFor([&] {
+    return Read(m_server.AccessLog()).find("GET /cgi-bin/forever.cgi") != std::string::npos;
+  })) << Read(m_server.AccessLog());
+  // The strip's badge, in the tone of what the program ended; Copy while the strip has the
+  // focus takes its line.
+  constexpr uint32_t kEnded = 0x5F6B7A;
+  Patch grey;
+  ASSERT_TRUE(WaitFor([&] {
+    grey = Find(Capture(*p, m_dir.File("cancelled.ppm")), kEnded);
+    return grey.count > 150;
+  })) << grey.count;
+  p->Click((grey.left + grey.right) / 2, (grey.top + grey.bottom) / 2);
+  p->Key("ctrl+c");
+  const std::string head = "中止  受信を中止しました　　";
+  std::string strip;
+  ASSERT_TRUE(WaitFor([&] { return (strip = Clipboard()).rfind(head, 0) == 0; })) << strip;
+  // "... 1,234 ms　　本文 5,678 バイト"
+  auto number = [](std::string digits) {
+    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+    return digits.empty() ? -1LL : std::atoll(digits.c_str());
+  };
+  const size_t ms = strip.find(" ms　　本文 ", head.size());
+  ASSERT_NE(ms, std::string::npos) << strip;
+  const size_t bytesAt = ms + std::string(" ms　　本文 ").size();
+  const size_t bytesEnd = strip.find(" バイト", bytesAt);
+  ASSERT_NE(bytesEnd, std::string::npos) << strip;
+  EXPECT_GT(number(strip.substr(head.size(), ms - head.size())), 0) << strip;
+  const long long bytes = number(strip.substr(bytesAt, bytesEnd - bytesAt));
+  // The pane keeps what came, all of it: the strip counts its bytes (a last line cut short
+  // gets a line end of its own).
+  p->Click(400, 300);
+  p->Key("ctrl+a");
+  p->Key("ctrl+c");
+  std::string body;
+  ASSERT_TRUE(WaitFor([&] { return (body = Clipboard()).rfind("line 1\n", 0) == 0; })) << body;
+  EXPECT_GE(LastLineNumber(body), first + 10);
+  EXPECT_GE(static_cast<long long>(body.size()), bytes) << strip;
+  EXPECT_LE(static_cast<long long>(body.size()), bytes + 1) << strip;
+
+  // A new request, under way as the window closes.
+  p->Key("F6");
+  EXPECT_TRUE(WaitFor([&] { return shownLast() >= 3; })) << Clipboard();
+  CloseWindow(*p);
+  EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
+}
+
 // A link at the store's place to a file that holds no settings, a copy of the password file:
 // the file is the same one, byte for byte, after the program started and closed, and the
 // program said once that it keeps the settings in memory.

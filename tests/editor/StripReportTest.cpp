@@ -49,6 +49,9 @@ TEST(StripReport, BadgeLineAndToneOfEachKind) {
        "ブレーク  ブレークしたため終了させました　　80 ms"},
       {{Kind::Restart, 0, "", "", 0, "", 80, 0}, StripTone::Ended, "リスタート",
        "リスタート  リスタートのため終了させました　　80 ms"},
+      // Stopped by the user: the time and the body so far; the headers that came only unfold.
+      {{Kind::Cancelled, 200, "HTTP/1.1 200 OK", "HTTP/1.1 200 OK\r\n", 0, "", 3456, 12345},
+       StripTone::Ended, "中止", "中止  受信を中止しました　　3,456 ms　　本文 12,345 バイト"},
       {{Kind::NotStarted, 0, "", "", 0, "", 0, 0}, StripTone::Failure, "失敗",
        "失敗  プロセスを起動できませんでした"},
   };

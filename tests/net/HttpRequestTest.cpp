@@ -76,6 +76,17 @@ class RecordingHost : public net::IServerRequestHost, public editor::IPaneText {
     stale.push_back(report == nullptr);
     textsAtStrip.push_back(texts.size());
   }
+  void ShowLiveBytes(const char* bytes, int length, bool replace, bool error) override {
+    (void)error;  // an answer has no standard error
+    Check();
+    live.emplace_back(std::string(bytes, static_cast<size_t>(length)), replace);
+  }
+  std::string LiveText() const {
+    std::string all;
+    for (const auto& piece : live) all += piece.first;
+    return all;
+  }
+  std::vector<std::pair<std::string, bool>> live;  // the body as it came: pieces, replace
   std::vector<editor::StripReport> strips;
   std::vector<bool> stale;
   std::vector<size_t> textsAtStrip;  // how many texts the pane had been given by then
@@ -651,6 +662,120 @@ TEST_F(HttpRequestServer, AnEndlessAnswerKeepsTheMemoryBoundedUntilTheWindowGoes
   EXPECT_EQ(host->texts.size(), 1u);
   const long peak = peakKiB();
   EXPECT_LT(peak, 200 * 1024) << "peak " << peak << " KiB, before " << before << " KiB";
+}
+
+std::string Times(const std::string& s, int n) {
+  std::string all;
+  while (n-- > 0) all += s;
+  return all;
+}
+
+// What comes of the body shows as it comes, in pieces of whole characters that make the start of
+// the text the pane ends with; the first takes the place of the waiting line.
+TEST_F(HttpRequestServer, ShowsTheBodyAsItComes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int code;
+    std::string shown;  // the pane's text at the end
+  } cases[] = {
+      {"Shift_JIS", Times(Sj("日本語の行\r\nかな\n"), 4), 4, Times(Sj("日本語の行\r\nかな\r\n"), 4)},
+      {"EUC-JP", Times(Euc("日本語の行\nかな\n"), 4), 2, Times(Sj("日本語の行\r\nかな\r\n"), 4)},
+      {"UTF-8", Times("かな漢字 😀\r\né\n", 4), ids::CHARSET_UTF8, Times("かな漢字 😀\r\né\r\n", 4)},
+      {"a NUL ends it", Times("a line\n", 6) + std::string("\0cd\n", 4), 4, Times("a line\r\n", 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Three bytes at a time, so that characters and line ends are cut between pieces.
+    server.WriteFile("body.bin", c.bytes);
+    server.WriteFile("cgi-bin/trickle.cgi",
+                     "#!/usr/bin/perl\nbinmode STDOUT; $| = 1;\n"
+                     "open(my $f, '<', '" + server.DocRoot() + "/body.bin') or die; binmode $f;\n"
+                     "local $/; my $b = <$f>; print \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
+                     "while (length $b) { print substr($b, 0, 3, ''); "
+                     "select(undef, undef, undef, 0.04); }\n");
+    RecordingHost host;
+    host.code = c.code == ids::CHARSET_UTF8 ? codec::TextCode::Utf8 : codec::TextCode::Cp932;
+    Request(host, {"localhost/cgi-bin/trickle.cgi", "GET", "", static_cast<codec::CharSet>(c.code)});
+    EXPECT_EQ(host.Last(), c.shown);
+    ASSERT_GE(host.live.size(), 2u) << "not shown as it came";
+    // What came last may go straight into the text at the end.
+    EXPECT_EQ(c.shown.rfind(host.LiveText(), 0), 0u) << host.LiveText();
+    std::string eachAlone;
+    for (size_t i = 0; i < host.live.size(); ++i) {
+      EXPECT_EQ(host.live[i].second, i == 0) << i;
+      const std::string& piece = host.live[i].first;
+      eachAlone += c.code == ids::CHARSET_UTF8 ? piece : codec::Cp932ToUtf8(piece);
+      if (c.code == ids::CHARSET_UTF8) {
+        EXPECT_EQ(codec::Utf8CutTail(piece), 0u) << i;
+      }
+    }
+    EXPECT_EQ(eachAlone, c.code == ids::CHARSET_UTF8 ? host.LiveText()
+                                                     : codec::Cp932ToUtf8(host.LiveText()));
+  }
+}
+
+// The user stops a request: its transfer ends at once, and the pane keeps what came, with a
+// strip that says it was stopped, how long it ran and how much came. Also before it connects.
+TEST_F(HttpRequestServer, AStoppedRequestKeepsWhatCame) {
+  using Kind = editor::StripReport::Kind;
+  server.WriteFile("cgi-bin/forever.cgi",
+                   "#!/usr/bin/perl\n$| = 1;\nprint \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
+                   "for (my $i = 1; ; ++$i) { print \"line $i\\n\"; "
+                   "select(undef, undef, undef, 0.02); }\n");
+  for (const bool early : {false, true}) {
+    SCOPED_TRACE(early ? "before it connects" : "while the body comes");
+    WindowThread window;
+    RecordingHost host;
+    net::CServerRequests requests;
+    auto ticket = requests.Begin();
+    EXPECT_TRUE(requests.InFlight());
+    if (early) {
+      EXPECT_TRUE(requests.CancelAll());
+    }
+    std::atomic<int> result{-1};
+    std::thread worker([&, ticket] {
+      // The program's own waits: only the stop can end this request soon.
+      net::ServerRequestLimits limits;
+      limits.nConnectPort = server.Port();
+      result = net::ServerRequestProc(window.Gate(), &host, limits,
+                                      {"localhost/cgi-bin/forever.cgi", "GET", "", codec::CharSet::Ascii}, ticket);
+      window.Poke();
+    });
+    if (!early) {
+      ASSERT_TRUE(window.PumpUntil([&] { return host.live.size() >= 2; }));
+      EXPECT_TRUE(requests.InFlight());
+      EXPECT_TRUE(requests.CancelAll());
+    }
+    EXPECT_FALSE(requests.InFlight());
+    EXPECT_FALSE(requests.CancelAll());  // nothing left to stop: Esc breaks as elsewhere
+    const bool ended = window.PumpUntil([&] { return result != -1; });
+    if (!ended) window.Gate()->Close();
+    worker.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(host.offThread);
+    ASSERT_EQ(host.strips.size(), 2u);
+    const editor::StripReport& strip = host.strips[1];
+    EXPECT_EQ(strip.kind, Kind::Cancelled);
+    const std::string& shown = host.Last();
+    size_t lineEnds = 0;
+    for (size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at + 2))
+      ++lineEnds;
+    if (early) {
+      EXPECT_EQ(shown, "");
+      EXPECT_EQ(strip.nBodyBytes, 0u);
+      continue;
+    }
+    EXPECT_EQ(strip.nCode, 200);
+    EXPECT_EQ(strip.strStatusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(shown.rfind("line 1\r\nline 2\r\n", 0), 0u) << shown;
+    EXPECT_EQ(shown.rfind(host.LiveText(), 0), 0u);  // what was seen stays
+    // The strip counts the bytes that came: each LF is shown as CR LF, and a last line cut
+    // short gets one too.
+    EXPECT_GE(strip.nBodyBytes + 1, shown.size() - lineEnds);
+    EXPECT_LE(strip.nBodyBytes, shown.size() - lineEnds);
+  }
 }
 
 // A host whose pane fails (as memory running out would) at one given text.
