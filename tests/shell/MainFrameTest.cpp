@@ -1043,6 +1043,18 @@ TEST_F(MainFrameTest, PhpCgiRunsInTheRunPaneAsUnderTheServer) {
   const std::string expected =
       "a=1 b=2 q=5 info=/extra/p x self=/php/t.php/extra/p x\r\n";
   frame->OnCommand(ID_SELECT_SERVER);
+  // Showing the pane makes a request of its own, and parallel requests end with whichever
+  // finishes last: the typed address goes out only once that one is over, its whole answer
+  // and its strip's report shown (the body may be in the pane before that, as it came).
+  const std::string plain = "a=1 b=2 q=- info=- self=/php/t.php\r\n";
+  const editor::CPaneStrip& strip = *Ws().ServerPane().Strip();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return strip.HasReport() && !strip.IsStale() &&
+               Ws().ServerPane().GetWholeText() == plain;
+      },
+      30))
+      << Ws().ServerPane().GetWholeText();
   frame->AddressBar().Edit().setFocus();
   frame->AddressBar().Edit().setText("localhost/php/t.php/extra/p x?q=5");
   QTest::keyClick(&frame->AddressBar().Edit(), Qt::Key_Return);
