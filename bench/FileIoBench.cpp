@@ -56,7 +56,7 @@ void BM_ReadBlockReaderEuc(benchmark::State& state) {
   std::string text;
   for (auto _ : state) {
     workspace::CBlockReader reader(codec::CharSet::Euc);
-    reader.Open(D().eucPath);
+    reader.Open(codec::FsPath(D().eucPath));
     text.clear();
     char block[kBlock];
     for (int n; (n = reader.Read(block, kBlock)) > 0;) text.append(block, static_cast<size_t>(n));
@@ -70,7 +70,7 @@ void BM_ReadRawIconv(benchmark::State& state) {
   std::string text;
   for (auto _ : state) {
     std::string bytes;
-    workspace::ReadWholeFile(D().eucPath, bytes);
+    workspace::ReadWholeFile(codec::FsPath(D().eucPath), bytes);
     text = Iconv("CP932", "EUC-JP", bytes);
     benchmark::DoNotOptimize(text.data());
   }
@@ -83,7 +83,7 @@ void BM_WriteBlockWriterSafeEuc(benchmark::State& state) {
   std::string path = (D().dir / "out.pl").string();
   for (auto _ : state) {
     workspace::CSafeFileWriter file;
-    file.Open(path);
+    file.Open(codec::FsPath(path));
     workspace::CBlockWriter writer(codec::CharSet::Euc, file.Sink());
     for (size_t pos = 0; pos < text.size();) {
       int n = static_cast<int>(std::min<size_t>(kBlock, text.size() - pos));

@@ -79,7 +79,7 @@ void BM_Open_Workspace(benchmark::State& state) {
   workspace::CWorkspaceWnd wnd(&frame, &panes);
   wnd.Create("");
   for (auto _ : state) {
-    if (!wnd.OpenFile(path)) state.SkipWithError("open failed");
+    if (!wnd.OpenFile(codec::FsPath(path))) state.SkipWithError("open failed");
     benchmark::DoNotOptimize(wnd.EditPane().GetTextLength());
   }
   wnd.CanClose();
@@ -104,7 +104,7 @@ void BM_Save_Workspace(benchmark::State& state) {
   shell::CPaneFactory panes;
   workspace::CWorkspaceWnd wnd(&frame, &panes);
   wnd.Create("");
-  if (!wnd.OpenFile(ScriptPath())) state.SkipWithError("open failed");
+  if (!wnd.OpenFile(codec::FsPath(ScriptPath()))) state.SkipWithError("open failed");
   for (auto _ : state) {
     wnd.EditPane().SetModify(true);
     if (!wnd.SaveFile()) state.SkipWithError("save failed");

@@ -228,7 +228,7 @@ void BM_Open_Frame(benchmark::State& state) {
     Settle(300);
     const int before = watch.Count();
     const auto start = Clock::now();
-    if (!ws.OpenFile(EucPath()) || !watch.WaitSince(before)) {
+    if (!ws.OpenFile(codec::FsPath(EucPath())) || !watch.WaitSince(before)) {
       state.SkipWithError("not opened or not painted");
       break;
     }
@@ -313,7 +313,7 @@ int MemoryChild(const std::string& kind, const std::string& path) {
     Settle(1000);
     empty = MeasureSelf();
     const int before = watch.Count();
-    if (!Workspace().OpenFile(path) || !watch.WaitSince(before)) return 3;
+    if (!Workspace().OpenFile(codec::FsPath(path)) || !watch.WaitSince(before)) return 3;
     Settle(1000);
     open = MeasureSelf();
     Workspace().CanClose();
@@ -575,8 +575,8 @@ std::unique_ptr<QsciScintilla> g_typing[3];
 editor::CScriptEdit& OpenForTyping() {
   workspace::CWorkspaceWnd& ws = Workspace();
   editor::CScriptEdit& pane = ws.EditPane();
-  if (ws.PathName() != EucPath()) {
-    if (!ws.OpenFile(EucPath())) std::abort();
+  if (ws.PathName().Bytes() != EucPath()) {
+    if (!ws.OpenFile(codec::FsPath(EucPath()))) std::abort();
     pane.SendScintilla(B::SCI_GOTOPOS, static_cast<unsigned long>(NearTheEnd(pane)));
     // What the user sees at the end is coloured as the colouring reaches it, while idle.
     QElapsedTimer t;

@@ -59,7 +59,8 @@ std::string TrimWhite(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-std::string ComposeCommandLine(const std::string& path, const std::string& command) {
+std::string ComposeCommandLine(const codec::FsPath& fsPath, const std::string& command) {
+  const std::string& path = fsPath.Bytes();
   if (path.empty() || command.empty()) return {};
   // File names may end in blanks: the path is taken as it is.
   return TrimWhite(command) + " " + QuotePath(path);
@@ -150,7 +151,7 @@ std::vector<EnvEntry> ServerVariables(const ServerRequestView& view, const std::
   }
   const PathParts path =
       SplitAtScript(platform::PercentDecode("/" + view.strTarget.substr(0, question)), root,
-                    view.strScriptPath);
+                    view.strScriptPath.Bytes());
   const bool address = !host.empty();
 
   // Only a request with a body has its length and type.
@@ -166,7 +167,7 @@ std::vector<EnvEntry> ServerVariables(const ServerRequestView& view, const std::
   if (address) add("SERVER_NAME", name);
   add("SERVER_PORT", "80");
   if (address) add("SCRIPT_NAME", path.strScript);
-  add("SCRIPT_FILENAME", address ? root + path.strScript : view.strScriptPath);
+  add("SCRIPT_FILENAME", address ? root + path.strScript : view.strScriptPath.Bytes());
   if (address && !path.strInfo.empty()) {
     add("PATH_INFO", path.strInfo);
     add("PATH_TRANSLATED", root + path.strInfo);
@@ -181,10 +182,11 @@ std::vector<EnvEntry> ServerVariables(const ServerRequestView& view, const std::
   return vars;
 }
 
-std::string ScriptFolder(const std::string& path) {
+codec::FsPath ScriptFolder(const codec::FsPath& fsPath) {
+  const std::string& path = fsPath.Bytes();
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return path;
-  return path.substr(0, slash == 0 ? 1 : slash);
+  if (slash == std::string::npos) return fsPath;
+  return codec::FsPath(path.substr(0, slash == 0 ? 1 : slash));
 }
 
 }  // namespace exec

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec/CharSet.h"
+#include "codec/FsPath.h"
 #include "exec/ExtraEnvironment.h"
 
 namespace exec {
@@ -19,7 +20,7 @@ std::string TrimWhite(std::string_view text);
 // The run command line for a script: the trimmed command, a space and the path in double
 // quotes, with \ " $ and ` escaped by a backslash, so that the line splits back into the path
 // as one word. Empty when the path or the command is empty.
-std::string ComposeCommandLine(const std::string& path, const std::string& command);
+std::string ComposeCommandLine(const codec::FsPath& path, const std::string& command);
 
 // The stream (CP932, or UTF-8 for a UTF-8 script) as form data: converted to EUC-JP for an
 // EUC-JP script, percent-encoded, each CR LF becoming "&".
@@ -42,7 +43,7 @@ struct ServerRequestView {
   std::string strHost;        // the address's host, as the request's Host line carries it
   std::string strTarget;      // the address's object as the request sends it, encoded, no '/'
   std::string strRootDir;     // the document-root field (native text, as all of these)
-  std::string strScriptPath;
+  codec::FsPath strScriptPath;
   std::string strSearchPath;  // the program's own PATH; empty: none is passed
 };
 
@@ -61,6 +62,6 @@ std::vector<EnvEntry> ServerVariables(const ServerRequestView& view, const std::
 
 // The folder the script runs in: the path up to its last '/'; "/" for a script directly
 // there; a path without '/' whole.
-std::string ScriptFolder(const std::string& path);
+codec::FsPath ScriptFolder(const codec::FsPath& path);
 
 }  // namespace exec

@@ -37,8 +37,9 @@ size_t MatchRoot(const std::string& path, const std::string& root) {
 
 }  // namespace
 
-std::string ComposeServerUrl(const std::string& pathIn, const std::string& serverIn,
+std::string ComposeServerUrl(const codec::FsPath& scriptPath, const std::string& serverIn,
                              const std::string& rootIn) {
+  const std::string& pathIn = scriptPath.Bytes();
   constexpr char kSep = config::kPathSeparator;
   auto isSep = [](char c) { return c == kSep; };
   auto isSlash = [](char c) { return c == '/'; };

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "codec/FsPath.h"
+
 namespace net {
 
-// All three texts are the file system's bytes (a host name in UTF-8). Returns "" when no
-// address follows: an empty input, a root that trims to nothing, or a path that does not lie
-// below the root.
-std::string ComposeServerUrl(const std::string& path, const std::string& server,
+// The server and root fields are the file system's bytes too (a host name in UTF-8). Returns
+// "" when no address follows: an empty input, a root that trims to nothing, or a path that does
+// not lie below the root.
+std::string ComposeServerUrl(const codec::FsPath& path, const std::string& server,
                              const std::string& root);
 
 }  // namespace net

@@ -507,7 +507,8 @@ CDesktopRecent::~CDesktopRecent() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-void CDesktopRecent::Add(const std::string& path) {
+void CDesktopRecent::Add(const codec::FsPath& fsPath) {
+  const std::string& path = fsPath.Bytes();
   if (m_strListPath.empty() || path.empty()) return;
   RecentFile file = RecentFileOf(path);
   {

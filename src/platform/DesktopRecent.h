@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "codec/FsPath.h"
+
 namespace platform {
 
 // The list file; empty when the user has no home folder.
@@ -44,7 +46,7 @@ class CDesktopRecent {
 
   // Takes the file's first bytes and returns; the list is written on the thread, with the
   // files that arrive meanwhile in one update.
-  void Add(const std::string& path);
+  void Add(const codec::FsPath& path);
   // Waits until everything handed over so far is written (or given up).
   void Wait();
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codec/CharSet.h"
+#include "codec/FsPath.h"
 
 namespace platform {
 
@@ -29,7 +30,7 @@ struct FileDialogRequest {
   std::string strFilter;      // "Name (*.x)|*.x|...||"
   std::string strInitialDir;  // folder to start in (the current directory)
   codec::CharSet nCharSet = codec::CharSet::Ascii;  // preset; the chosen set on return
-  std::string strPath;        // the chosen full path on return, exactly as the file system has it
+  codec::FsPath strPath;  // the chosen full path on return, exactly as the file system has it
 };
 
 // The program-file chooser of the Settings pane and the folder browser (texts as above).

@@ -638,7 +638,7 @@ intptr_t CMainFrame::OnPaneSelected() {
   m_wndAddressBar.SetComboEnabled(row.pText != nullptr);
   std::string edit;
   if (row.bAddressShowsPath)
-    edit = ws.PathName();
+    edit = ws.PathName().Bytes();
   else if (row.nAddressField)
     edit = SettingPane().GetFieldNative(row.nAddressField);
   const std::string combo = row.pText ? std::to_string(ws.GetPointSize(pane)) : std::string();

@@ -111,7 +111,7 @@ bool CQtPrompts::FileDialog(FileDialogRequest& request) {
   dialog.SetCharSet(static_cast<int>(request.nCharSet));
   if (!request.strInitialDir.empty()) dialog.setDirectory(FsToQString(request.strInitialDir));
   if (dialog.DoModal() != IDOK) return false;
-  request.strPath = dialog.GetPathName();
+  request.strPath = codec::FsPath(dialog.GetPathName());
   request.nCharSet = static_cast<codec::CharSet>(dialog.GetCharSet());
   return !request.strPath.empty();
 }

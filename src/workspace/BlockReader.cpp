@@ -18,7 +18,7 @@ namespace {
 // can wait for ever, all on the window thread. The status is looked at before the open, so that
 // no device is opened at all, and again on the descriptor, for a file swapped in between; the
 // open itself never waits.
-int OpenForReading(const std::string& path) {
+int OpenForReading(const codec::FsPath& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return -1;
   if (!S_ISREG(st.st_mode)) {
@@ -59,7 +59,7 @@ ssize_t ReadUpTo(int fd, char* buffer, size_t count) {
 
 }  // namespace
 
-ReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
+ReadResult ReadWholeFile(const codec::FsPath& path, std::string& bytes) {
   bytes.clear();
   int fd = OpenForReading(path);
   if (fd < 0) return ReadResult::CannotOpen;
@@ -99,7 +99,7 @@ bool HasCrLfLineEnds(const std::string& bytes) {
 
 CBlockReader::~CBlockReader() { Close(); }
 
-bool CBlockReader::Open(const std::string& path) {
+bool CBlockReader::Open(const codec::FsPath& path) {
   Close();
   m_fd = OpenForReading(path);
   m_nError = m_fd < 0 ? errno : 0;

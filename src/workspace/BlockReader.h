@@ -5,6 +5,7 @@
 
 #include "codec/CharSet.h"
 #include "codec/EucConverter.h"
+#include "codec/FsPath.h"
 #include "editor/TextStream.h"
 
 namespace workspace {
@@ -14,7 +15,7 @@ enum class ReadResult { Ok, CannotOpen, NoMemory, ReadError };
 
 // Reads the whole file at `path` (the file system's bytes) into `bytes`. On failure `bytes` is
 // left empty. Anything but a regular file cannot be opened (see CBlockReader::Open).
-ReadResult ReadWholeFile(const std::string& path, std::string& bytes);
+ReadResult ReadWholeFile(const codec::FsPath& path, std::string& bytes);
 
 // True when the first line break of `bytes` is CR LF; false for LF, a lone CR or none. A script
 // is written back with the line ends it was read with, and this decides which they are.
@@ -32,7 +33,7 @@ class CBlockReader {
 
   // Opens `path` (the file system's bytes) for reading; false with ErrorCode() set when it cannot,
   // also for anything but a regular file (a FIFO, a device, a folder), which is never waited on.
-  bool Open(const std::string& path);
+  bool Open(const codec::FsPath& path);
   void Close();
   bool IsOpen() const { return m_fd >= 0; }
 

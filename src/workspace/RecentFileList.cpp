@@ -51,7 +51,8 @@ std::string CRecentFileList::EntryName(int n) const {
   return name;
 }
 
-void CRecentFileList::Add(const std::string& path) {
+void CRecentFileList::Add(const codec::FsPath& fsPath) {
+  const std::string& path = fsPath.Bytes();
   if (path.empty()) return;
   std::erase(m_arrNames, path);
   m_arrNames.insert(m_arrNames.begin(), path);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/FsPath.h"
 #include "platform/UserStore.h"
 #include "res/Config.h"
 
@@ -27,7 +28,7 @@ class CRecentFileList {
   const std::string& operator[](int i) const { return m_arrNames[static_cast<size_t>(i)]; }
 
   // Puts the path first; an equal entry further down goes, and when full the last falls off.
-  void Add(const std::string& path);
+  void Add(const codec::FsPath& path);
   void Remove(int i);
 
   void ReadList();

@@ -207,7 +207,7 @@ void CSafeFileWriter::Reset() {
   std::string().swap(m_buffer);
 }
 
-bool CSafeFileWriter::Open(const std::string& path) {
+bool CSafeFileWriter::Open(const codec::FsPath& path) {
   Reset();
   m_refusal = Refusal::None;
   m_bFailed = false;
@@ -215,7 +215,7 @@ bool CSafeFileWriter::Open(const std::string& path) {
   m_strError.clear();
 
   int error = 0;
-  m_strTarget = platform::ResolveLinks(path, error);
+  m_strTarget = platform::ResolveLinks(path.Bytes(), error);
   if (m_strTarget.empty()) return Fail("resolve", error ? error : ENOENT);
 
   struct stat st {};

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "codec/FsPath.h"
 #include "workspace/BlockWriter.h"
 
 namespace workspace {
@@ -33,7 +34,7 @@ class CSafeFileWriter {
   // no new file. Where the file system has no unnamed files, a named hidden temporary is used.
   // Named temporaries that killed saves of the same file left behind are removed here once a
   // minute old.
-  bool Open(const std::string& path);
+  bool Open(const codec::FsPath& path);
   // Takes all `count` bytes: returns count, or -1 on failure.
   int Write(const char* bytes, int count);
   // Puts the content in place. False on failure, and then the original is as it was.

@@ -91,10 +91,10 @@ bool CThreadFile::CreateThread() {
   return true;
 }
 
-void CThreadFile::StartWatch(const std::string& path) {
+void CThreadFile::StartWatch(const codec::FsPath& path) {
   {
     std::lock_guard<std::mutex> lock(m_pathMutex);
-    m_strWatchPath = path;
+    m_strWatchPath = path.Bytes();
   }
   m_evtStartWatch.Set();
 }

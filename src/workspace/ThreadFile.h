@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "codec/FsPath.h"
 #include "platform/Event.h"
 #include "platform/WindowGate.h"
 
@@ -35,7 +36,7 @@ class CThreadFile {
   bool CreateThread();
 
   // Window thread; each only sets or clears an event. `path` is the file system's bytes.
-  void StartWatch(const std::string& path);
+  void StartWatch(const codec::FsPath& path);
   void StopWatch();
   void QuitWatcher();
   void SetActive(bool active);

@@ -74,9 +74,9 @@ void ChooseSyntax(editor::CScriptEdit& edit, const std::string& path) {
 
 bool CWorkspaceWnd::SaveModified() {
   if (!m_wndEdit.GetModify()) return true;
-  const int answer = ShowMessage(m_strPathName.empty() ? res::TextId::SaveQuestionNew
-                                                      : res::TextId::SaveQuestionPath,
-                                 m_strPathName, platform::MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+  const int answer = ShowMessage(
+      m_strPathName.empty() ? res::TextId::SaveQuestionNew : res::TextId::SaveQuestionPath,
+      m_strPathName.Bytes(), platform::MB_YESNOCANCEL | MB_ICONEXCLAMATION);
   if (answer == platform::IDYES) return m_strPathName.empty() ? SaveFileAs() : SaveFile();
   return answer == platform::IDNO;
 }
@@ -84,7 +84,7 @@ bool CWorkspaceWnd::SaveModified() {
 // After a successful open or save: the derived command line, then the address, the title and
 // the recent-file lists (the program's and the desktop's) follow the current path.
 void CWorkspaceWnd::AfterPathChange() {
-  ChooseSyntax(m_wndEdit, m_strPathName);
+  ChooseSyntax(m_wndEdit, m_strPathName.Bytes());
   UpdateCommandLine();
   UpdateServerUrl();
   UpdateTitle();
@@ -110,7 +110,7 @@ bool CWorkspaceWnd::NewFile() {
   SelectPane(&m_wndEdit);
   m_wndEdit.SetText("");
   m_wndEdit.SetModify(false);
-  ChooseSyntax(m_wndEdit, m_strPathName);
+  ChooseSyntax(m_wndEdit, m_strPathName.Bytes());
   UpdateCommandLine();
   UpdateServerUrl();
   UpdateTitle();
@@ -118,7 +118,7 @@ bool CWorkspaceWnd::NewFile() {
   return true;
 }
 
-bool CWorkspaceWnd::OpenFile(const std::string& path) {
+bool CWorkspaceWnd::OpenFile(const codec::FsPath& path) {
   if (path.empty()) return false;
   if (!SaveModified()) return false;
   if (!ReadScript(path, codec::CharSet::Ascii)) return false;
@@ -140,14 +140,14 @@ bool CWorkspaceWnd::OpenFileWithDialog() {
   if (!ReadScript(request.strPath, request.nCharSet)) return false;
   m_threadFile.StartWatch(request.strPath);
   m_strPathName = request.strPath;
-  m_settings.DefaultExt = ExtensionOf(request.strPath);
+  m_settings.DefaultExt = ExtensionOf(request.strPath.Bytes());
   SelectPane(&m_wndEdit);
   m_wndEdit.SetModify(false);
   AfterPathChange();
   return true;
 }
 
-bool CWorkspaceWnd::ConfirmLoss(const std::string& path, codec::CharSet code, size_t& lost) {
+bool CWorkspaceWnd::ConfirmLoss(const codec::FsPath& path, codec::CharSet code, size_t& lost) {
   lost = codec::CountUnheld(m_wndEdit.WidgetText(), code);
   if (lost + m_nUnreadBytes == 0) return true;
   res::TextId name = res::TextId::CharsetAscii;
@@ -159,7 +159,7 @@ bool CWorkspaceWnd::ConfirmLoss(const std::string& path, codec::CharSet code, si
   const std::string text =
       m_strPathName.empty()
           ? res::Format(res::TextUtf8(res::TextId::LossySaveNew), set, count, {}, {})
-          : res::Format(res::TextUtf8(res::TextId::LossySavePath), path, set, count, {});
+          : res::Format(res::TextUtf8(res::TextId::LossySavePath), path.Bytes(), set, count, {});
   return platform::Prompts().MessageBox(text, res::LoadStringUtf8(ids::IDS_TITLE),
                                         platform::MB_YESNO | MB_ICONEXCLAMATION) ==
          platform::IDYES;
@@ -194,7 +194,7 @@ bool CWorkspaceWnd::SaveFileAs() {
   m_nFileCharSet = request.nCharSet;
   SetPaneCodes();  // the text stays as it is, with its undo history
   m_strPathName = request.strPath;
-  m_settings.DefaultExt = ExtensionOf(request.strPath);
+  m_settings.DefaultExt = ExtensionOf(request.strPath.Bytes());
   m_wndEdit.SetModify(false);
   AfterPathChange();
   return true;
@@ -205,22 +205,22 @@ bool CWorkspaceWnd::ReloadFile() {
   if (!ReadScript(m_strPathName, codec::CharSet::Ascii)) return false;
   m_threadFile.StartWatch(m_strPathName);
   m_wndEdit.SetModify(false);
-  ChooseSyntax(m_wndEdit, m_strPathName);
+  ChooseSyntax(m_wndEdit, m_strPathName.Bytes());
   SelectPane(&m_wndEdit);
   emit FileChanged();  // the code may have changed with the file
   return true;
 }
 
-bool CWorkspaceWnd::ReadScript(const std::string& path, codec::CharSet code) {
+bool CWorkspaceWnd::ReadScript(const codec::FsPath& path, codec::CharSet code) {
   // The whole file is read before the pane is touched, so a failed read changes nothing.
   std::string bytes;
   const ReadResult result = ReadWholeFile(path, bytes);
   if (result == ReadResult::NoMemory) {
-    ShowMessage(res::TextId::NoBuffer, path, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessage(res::TextId::NoBuffer, path.Bytes(), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   if (result != ReadResult::Ok) {
-    ShowMessage(res::TextId::CannotOpen, path, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessage(res::TextId::CannotOpen, path.Bytes(), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   codec::CharSet detected = code;
@@ -230,7 +230,7 @@ bool CWorkspaceWnd::ReadScript(const std::string& path, codec::CharSet code) {
                                            : codec::DetectCharSet(bytes.data(), bytes.size());
   }
   if (!LooksLikeText(bytes, detected) &&
-      ShowMessage(res::TextId::NotTextQuestion, path,
+      ShowMessage(res::TextId::NotTextQuestion, path.Bytes(),
                   platform::MB_YESNO | MB_ICONEXCLAMATION) != platform::IDYES)
     return false;
   // The panes carry every byte of a CP932 or UTF-8 script; EUC-JP's unread bytes become '?'
@@ -246,22 +246,21 @@ bool CWorkspaceWnd::ReadScript(const std::string& path, codec::CharSet code) {
   m_bCrLf = HasCrLfLineEnds(bytes);
   // With LF line ends a CR is the text's own (a stray one, a binary file's byte) and stays.
   m_wndEdit.KeepCarriageReturns(!m_bCrLf);
-  m_wndEdit.SetScriptSyntaxBefore(path, bytes);
+  m_wndEdit.SetScriptSyntaxBefore(path.Bytes(), bytes);
   m_wndEdit.SetTextBytes(bytes.data(), static_cast<int>(bytes.size()));
   m_wndEdit.SetSel(0, 0);
   return true;
 }
 
-bool CWorkspaceWnd::WriteScript(const std::string& path, codec::CharSet code) {
+bool CWorkspaceWnd::WriteScript(const codec::FsPath& path, codec::CharSet code) {
   return WriteScript(path, code, codec::CountUnheld(m_wndEdit.WidgetText(), code) > 0);
 }
 
-bool CWorkspaceWnd::WriteScript(const std::string& path, codec::CharSet code, bool lossy) {
+bool CWorkspaceWnd::WriteScript(const codec::FsPath& path, codec::CharSet code, bool lossy) {
   CSafeFileWriter file;
   if (!file.Open(path)) {
-    platform::Prompts().MessageBox(SaveFailureText(path, file.Refused()),
-                                   res::LoadStringUtf8(ids::IDS_TITLE),
-                                   MB_OK | MB_ICONEXCLAMATION);
+    platform::Prompts().MessageBox(SaveFailureText(path.Bytes(), file.Refused()),
+                                   res::LoadStringUtf8(ids::IDS_TITLE), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   CBlockWriter writer(
@@ -285,7 +284,7 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, codec::CharSet code, bo
       m_wndEdit.StreamOut(out, codec::TextCodeOf(code)) >= 0 && writer.Finish();
   if (!streamed || !file.Commit()) {
     file.Abort();
-    ShowMessage(res::TextId::CannotSave, path, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessage(res::TextId::CannotSave, path.Bytes(), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   return true;
@@ -294,14 +293,14 @@ bool CWorkspaceWnd::WriteScript(const std::string& path, codec::CharSet code, bo
 void CWorkspaceWnd::UpdateTitle() {
   const std::string& product = res::LoadString(ids::IDS_TITLE);
   m_pFrame->SetWindowText(m_strPathName.empty() ? product
-                                                : product + " - [" + m_strPathName + "]");
+                                                : product + " - [" + m_strPathName.Bytes() + "]");
 }
 
 void CWorkspaceWnd::OpenRecentFile(int index) {
   if (!m_pRecentFileList || index < 0 || index >= m_pRecentFileList->GetSize()) return;
   const std::string path = (*m_pRecentFileList)[index];
-  if (OpenFile(path)) return;
-  ShowMessage(res::TextId::OpenAborted, m_strPathName, MB_OK | MB_ICONEXCLAMATION);
+  if (OpenFile(codec::FsPath(path))) return;
+  ShowMessage(res::TextId::OpenAborted, m_strPathName.Bytes(), MB_OK | MB_ICONEXCLAMATION);
   // A Save As during the save question may have added a path in front: remove by name.
   for (int i = 0; i < m_pRecentFileList->GetSize(); ++i)
     if ((*m_pRecentFileList)[i] == path) {
@@ -319,8 +318,8 @@ void CWorkspaceWnd::PromptReload() {
 void CWorkspaceWnd::OnPaneDropFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
   // The whole path: Linux paths are longer than the 260 bytes a cut would keep.
-  if (!OpenFile(paths.front()))
-    ShowMessage(res::TextId::OpenAborted, m_strPathName, MB_OK | MB_ICONEXCLAMATION);
+  if (!OpenFile(codec::FsPath(paths.front())))
+    ShowMessage(res::TextId::OpenAborted, m_strPathName.Bytes(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CWorkspaceWnd::dragEnterEvent(QDragEnterEvent* event) {

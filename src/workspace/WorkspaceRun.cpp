@@ -28,7 +28,7 @@ void CWorkspaceWnd::UpdateServerUrl() {
                                        GetFieldNative(ids::IDC_SET_ROOTDIR)));
 }
 
-std::string CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
+codec::FsPath CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
 
 std::string CWorkspaceWnd::FieldInScriptCode(int id) {
   return m_nFileCharSet == codec::CharSet::Utf8 ? GetFieldNative(id) : GetFieldText(id);
@@ -78,7 +78,7 @@ bool CWorkspaceWnd::RunCommand() {
   exec::CommandRequest request;
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   request.strStream = method == "POST" ? encoded : std::string();
-  request.strDirectory = ScriptFolder();
+  request.strDirectory = ScriptFolder().Bytes();
   request.environment = m_pEnvBlock;
   request.nScriptCharSet = m_nFileCharSet;
   request.dwWaitTime = static_cast<uint32_t>(m_settings.WaitTime);
@@ -95,7 +95,7 @@ std::vector<int> CWorkspaceWnd::ScriptLinesNamedIn(const std::string& runText) c
   // the way it shows all output: converted from EUC-JP for an EUC-JP script, and taken in in
   // the pane's code. A blank follows the name, as in " line N": a character the name's end
   // leaves open is closed by it as it is there.
-  std::string named = m_strPathName + ' ';
+  std::string named = m_strPathName.Bytes() + ' ';
   if (m_nFileCharSet == codec::CharSet::Euc) named = codec::EucToSjis(named);
   const codec::TextCode code = m_wndCommand.GetTextCode();
   std::string shown;

@@ -101,7 +101,7 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
   m_pRecentFileList->ReadList();
   m_strFilter = res::TextUtf8(res::TextId::FileFilter);
 
-  if (!OpenFile(name)) NewFile();
+  if (!OpenFile(codec::FsPath(name))) NewFile();
   return true;
 }
 
@@ -132,7 +132,7 @@ void CWorkspaceWnd::NoteStoreWrite(bool written) {
 }
 
 void CWorkspaceWnd::PrintPane(PaneIndex index) {
-  if (editor::CScriptEdit* text = Row(index).pText) text->PrintText(m_strPathName);
+  if (editor::CScriptEdit* text = Row(index).pText) text->PrintText(m_strPathName.Bytes());
 }
 
 std::string CWorkspaceWnd::GetFieldText(int id) { return m_dlgSetting->GetFieldText(id); }

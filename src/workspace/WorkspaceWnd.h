@@ -19,6 +19,7 @@
 #include <string>
 
 #include "codec/CharSet.h"
+#include "codec/FsPath.h"
 #include "editor/ScriptEdit.h"
 #include "exec/ThreadCommand.h"
 #include "net/HttpRequest.h"
@@ -86,14 +87,14 @@ class CWorkspaceWnd : public QWidget,
 
   // ---- WorkspaceFiles.cpp
   bool NewFile();
-  bool OpenFile(const std::string& path);
+  bool OpenFile(const codec::FsPath& path);
   bool OpenFileWithDialog();
   bool SaveFile();
   bool SaveFileAs();
   bool SaveModified();
   bool ReloadFile();
-  bool ReadScript(const std::string& path, codec::CharSet code);
-  bool WriteScript(const std::string& path, codec::CharSet code);
+  bool ReadScript(const codec::FsPath& path, codec::CharSet code);
+  bool WriteScript(const codec::FsPath& path, codec::CharSet code);
   void UpdateTitle();
   void OpenRecentFile(int index);        // ID_FILE_MRU_FILE1 + index
   void PromptReload();
@@ -102,7 +103,7 @@ class CWorkspaceWnd : public QWidget,
   void UpdateCommandLine();
   void UpdateServerUrl();
   bool RunCommand();
-  std::string ScriptFolder() const;
+  codec::FsPath ScriptFolder() const;
   bool RequestServer();
   // The Server pane's requests go with these limits (tests name their own server's port).
   void SetServerRequestLimits(const net::ServerRequestLimits& limits) { m_requestLimits = limits; }
@@ -125,7 +126,7 @@ class CWorkspaceWnd : public QWidget,
   CThreadFile& FileThread() { return m_threadFile; }
   CRecentFileList* RecentFiles() { return m_pRecentFileList.get(); }
   WorkspaceSettings& Settings() { return m_settings; }
-  const std::string& PathName() const { return m_strPathName; }
+  const codec::FsPath& PathName() const { return m_strPathName; }
   codec::CharSet FileCharSet() const { return m_nFileCharSet; }
   const std::string& RegKey() const { return m_strRegKey; }
   platform::CStoreKey& Key() { return m_hKey; }
@@ -196,9 +197,9 @@ class CWorkspaceWnd : public QWidget,
   void AfterPathChange();
   // Before a save of the text in `code` to `path`: true when nothing would be lost, or when the
   // user agrees that what `code` cannot hold becomes '?'; `lost` counts those characters.
-  bool ConfirmLoss(const std::string& path, codec::CharSet code, size_t& lost);
+  bool ConfirmLoss(const codec::FsPath& path, codec::CharSet code, size_t& lost);
   // WriteScript, told whether the text holds characters `code` cannot hold.
-  bool WriteScript(const std::string& path, codec::CharSet code, bool lossy);
+  bool WriteScript(const codec::FsPath& path, codec::CharSet code, bool lossy);
   // The Edit, Run and Server panes speak the script's code: UTF-8 for a UTF-8 script.
   void SetPaneCodes();
 
@@ -239,7 +240,7 @@ class CWorkspaceWnd : public QWidget,
   size_t m_nUnreadBytes = 0;
   WorkspaceSettings m_settings;
   WorkspaceSettings m_loadedSettings;  // as held right after the load: a save writes the changes
-  std::string m_strPathName;  // the file system's bytes
+  codec::FsPath m_strPathName;
   std::string m_strFilter;
   std::string m_strRegKey;
   std::string m_strContextText;

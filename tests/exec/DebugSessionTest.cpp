@@ -56,10 +56,10 @@ struct Output {
 
 DebugRequest PostRequest(const std::string& path, const std::string& body) {
   DebugRequest request;
-  request.strCommandLine = exec::ComposeCommandLine(path, "/usr/bin/perl -wc");
+  request.strCommandLine = exec::ComposeCommandLine(codec::FsPath(path), "/usr/bin/perl -wc");
   request.strFirstLine = "#!/usr/bin/perl -w";
   request.strStream = body;
-  request.strDirectory = exec::ScriptFolder(path);
+  request.strDirectory = exec::ScriptFolder(codec::FsPath(path)).Bytes();
   request.environment = exec::BuildEnvironmentBlock("POST", body);
   request.dwWaitTime = 20000;
   return request;
@@ -344,7 +344,7 @@ TEST(DebugSession, CommandLineThatDoesNotRunPerlStartsNothing) {
   test::TempDir dir;
   const std::string path = dir.Write("x.sh", "echo hi\n");
   DebugRequest request = PostRequest(path, "");
-  request.strCommandLine = exec::ComposeCommandLine(path, "/bin/sh");
+  request.strCommandLine = exec::ComposeCommandLine(codec::FsPath(path), "/bin/sh");
   CDebugSession session;
   const DebugAnswer answer = session.Start(request);
   EXPECT_EQ(answer.status, Status::Failed);

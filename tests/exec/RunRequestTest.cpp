@@ -36,16 +36,18 @@ TEST(RunRequest, TrimWhite) {
 }
 
 TEST(RunRequest, ComposeCommandLine) {
-  EXPECT_EQ(exec::ComposeCommandLine("/var/www/html/a.cgi", "/usr/bin/perl -wc"),
+  EXPECT_EQ(exec::ComposeCommandLine(codec::FsPath("/var/www/html/a.cgi"), "/usr/bin/perl -wc"),
             "/usr/bin/perl -wc \"/var/www/html/a.cgi\"");
   // The command is trimmed, the path never; every \ " $ ` byte is escaped, whatever the byte
   // before it (a name's bytes need not be UTF-8).
-  EXPECT_EQ(exec::ComposeCommandLine("/srv/caf\xC3\xA9 \x95\x5C\x83\x60.cgi", "  perl -w  "),
+  EXPECT_EQ(exec::ComposeCommandLine(codec::FsPath("/srv/caf\xC3\xA9 \x95\x5C\x83\x60.cgi"),
+                                     "  perl -w  "),
             "perl -w \"/srv/caf\xC3\xA9 \x95\\\x5C\x83\\`.cgi\"");
-  EXPECT_EQ(exec::ComposeCommandLine("/d/x\" \"y.cgi", "sh"), "sh \"/d/x\\\" \\\"y.cgi\"");
-  EXPECT_EQ(exec::ComposeCommandLine("/d/a\\$`b ", "sh"), "sh \"/d/a\\\\\\$\\`b \"");
-  EXPECT_EQ(exec::ComposeCommandLine("", "/usr/bin/perl -wc"), "");
-  EXPECT_EQ(exec::ComposeCommandLine("/a.cgi", ""), "");
+  EXPECT_EQ(exec::ComposeCommandLine(codec::FsPath("/d/x\" \"y.cgi"), "sh"),
+            "sh \"/d/x\\\" \\\"y.cgi\"");
+  EXPECT_EQ(exec::ComposeCommandLine(codec::FsPath("/d/a\\$`b "), "sh"), "sh \"/d/a\\\\\\$\\`b \"");
+  EXPECT_EQ(exec::ComposeCommandLine(codec::FsPath(""), "/usr/bin/perl -wc"), "");
+  EXPECT_EQ(exec::ComposeCommandLine(codec::FsPath("/a.cgi"), ""), "");
 }
 
 // The program splits the line into words: the last one must be the path itself, byte for byte.
@@ -57,7 +59,7 @@ TEST(RunRequest, CommandLineSplitsBackIntoThePath) {
       "/d/x\xFF\"\xC3.cgi", "/d/\x81\"", "/d/\xF0\x9F\x98\x80$x",
   };
   for (const std::string& path : paths) {
-    const std::string line = exec::ComposeCommandLine(path, " /usr/bin/perl -wc ");
+    const std::string line = exec::ComposeCommandLine(codec::FsPath(path), " /usr/bin/perl -wc ");
     std::vector<std::string> words;
     ASSERT_TRUE(platform::SplitCommandLine(line, words)) << line;
     EXPECT_EQ(words, (std::vector<std::string>{"/usr/bin/perl", "-wc", path})) << line;
@@ -82,9 +84,10 @@ TEST(RunRequest, ProcessGetsExactlyTheScriptPath) {
     const std::string path = dir.Write(name, kReport);
     std::filesystem::remove(dir.File("got"));
     platform::CProcess process;
-    ASSERT_TRUE(process.Spawn(exec::ComposeCommandLine(path, "/bin/sh"),
-                              exec::BuildEnvironmentBlock("GET", ""), exec::ScriptFolder(path),
-                              null.Get(), null.Get()));
+    ASSERT_TRUE(process.Spawn(exec::ComposeCommandLine(codec::FsPath(path), "/bin/sh"),
+                              exec::BuildEnvironmentBlock("GET", ""),
+                              exec::ScriptFolder(codec::FsPath(path)).Bytes(), null.Get(),
+                              null.Get()));
     const int status = process.Reap();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(test::TempDir::Read(dir.File("got")), path);
@@ -141,7 +144,8 @@ TEST(RunRequest, ScriptFolder) {
       {"/srv/caf\xC3\xA9/x\xFF.cgi", "/srv/caf\xC3\xA9"},
       {"/dir/x\x81/y", "/dir/x\x81"},  // a name's bytes: '/' always separates
   };
-  for (const auto& c : cases) EXPECT_EQ(exec::ScriptFolder(c.path), c.folder) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(exec::ScriptFolder(codec::FsPath(c.path)).Bytes(), c.folder) << c.path;
 }
 
 }  // namespace
@@ -165,7 +169,7 @@ TEST(RunRequest, ServerVariables) {
   view.strHost = "LocalHost:8080";
   view.strTarget = "my%20dir/%E6%97%A5.cgi";
   view.strRootDir = " /srv/www// ";
-  view.strScriptPath = "/srv/www/my dir/\xE6\x97\xA5.cgi";
+  view.strScriptPath = codec::FsPath("/srv/www/my dir/\xE6\x97\xA5.cgi");
   view.strSearchPath = "/usr/bin:/bin";
   // GET: no body, so no length and type; the stream is the query.
   EXPECT_EQ(exec::ServerVariables(view, "GET", "a=1&b=2"),
@@ -185,7 +189,8 @@ TEST(RunRequest, ServerVariables) {
                {"REDIRECT_STATUS", "200"},
                {"PATH", "/usr/bin:/bin"}}));
   // POST: the body's length and type; the query is the address's own, empty when it has none.
-  view = {"127.0.0.1", "cgi-bin/t.cgi?x=%41", "/srv/www", "/srv/www/cgi-bin/t.cgi", ""};
+  view = {"127.0.0.1", "cgi-bin/t.cgi?x=%41", "/srv/www", codec::FsPath("/srv/www/cgi-bin/t.cgi"),
+          ""};
   V post = exec::ServerVariables(view, "POST", "a=1");
   ASSERT_EQ(post.size(), 16u);  // no PATH of ours to pass
   EXPECT_EQ(post[0], (exec::EnvEntry{"CONTENT_LENGTH", "3"}));
@@ -215,7 +220,7 @@ TEST(RunRequest, ServerVariables) {
     EXPECT_EQ(get[10], (exec::EnvEntry{"REQUEST_URI", q.uri}));
   }
   // No address (the script lies outside the root): only what needs none.
-  view = {"", "", "/srv/www", "/home/u/\xE6\x97\xA5.cgi", "/bin"};
+  view = {"", "", "/srv/www", codec::FsPath("/home/u/\xE6\x97\xA5.cgi"), "/bin"};
   EXPECT_EQ(exec::ServerVariables(view, "GET", ""),
             (V{{"REQUEST_METHOD", "GET"},
                {"QUERY_STRING", ""},
@@ -246,7 +251,8 @@ TEST(RunRequest, ThePathAfterTheScriptsNameIsItsPathInfo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    const exec::ServerRequestView view{"localhost", c.target, "/srv/www/", "/srv/www/cgi-bin/t.cgi", ""};
+    const exec::ServerRequestView view{"localhost", c.target, "/srv/www/",
+                                       codec::FsPath("/srv/www/cgi-bin/t.cgi"), ""};
     std::map<std::string, std::string> vars;
     for (const exec::EnvEntry& e : exec::ServerVariables(view, "GET", "")) vars[e.strName] = e.strValue;
     EXPECT_EQ(vars["SCRIPT_NAME"], c.scriptName);

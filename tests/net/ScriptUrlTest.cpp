@@ -16,7 +16,7 @@ class ScriptUrlTest : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(ScriptUrlTest, Composes) {
   const UrlCase& c = GetParam();
-  EXPECT_EQ(net::ComposeServerUrl(c.path, c.server, c.root), c.expected);
+  EXPECT_EQ(net::ComposeServerUrl(codec::FsPath(c.path), c.server, c.root), c.expected);
 }
 
 const std::string kScript = "/var/www/html/cgi-bin/test.cgi";

@@ -320,11 +320,11 @@ TEST_F(DesktopRecent, TheThreadWritesWhatItWasHandedAndFinishesBeforeItGoes) {
   const std::string a = Script("a.cgi"), b = Script("b.cgi"), c = Script("c.cgi");
   {
     platform::CDesktopRecent recent(m_list);
-    recent.Add(a);
-    recent.Add(b);
+    recent.Add(codec::FsPath(a));
+    recent.Add(codec::FsPath(b));
     recent.Wait();
     EXPECT_EQ(GlibList(m_list).bookmarks.size(), 2u);
-    recent.Add(c);  // and goes at once
+    recent.Add(codec::FsPath(c));  // and goes at once
   }
   const GlibList glib(m_list);
   EXPECT_EQ(glib.bookmarks.size(), 3u);

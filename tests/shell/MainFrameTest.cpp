@@ -121,7 +121,7 @@ class MainFrameTest : public ::testing::Test {
   std::vector<test::ShownMessage> Messages() { return test::Prompts().Messages(); }
   std::string SavedScript(const test::TempDir& dir) {
     const std::string path = dir.Write("s.cgi", "print 1;\r\n");
-    EXPECT_TRUE(Ws().OpenFile(path));
+    EXPECT_TRUE(Ws().OpenFile(codec::FsPath(path)));
     return path;
   }
 
@@ -694,7 +694,7 @@ TEST_F(MainFrameTest, EditSearchFillsTheFieldAndPicksThePaneBySplit) {
 // whatever Shift-JIS holds; a selection taken for a search comes back the same.
 TEST_F(MainFrameTest, Utf8ScriptsAreSearchedAndShownInUtf8) {
   test::TempDir dir;
-  ASSERT_TRUE(Ws().OpenFile(dir.Write("u.cgi", "# é 한글 😀 É 한글\n")));
+  ASSERT_TRUE(Ws().OpenFile(codec::FsPath(dir.Write("u.cgi", "# é 한글 😀 É 한글\n"))));
   frame->UpdateCommandUI();
   EXPECT_EQ(frame->Indicator(ID_INDICATOR_CHARSET)->text(), "UTF-8");
   frame->OnCommand(ID_VIEW_SEARCHBAR);
@@ -736,7 +736,7 @@ TEST_F(MainFrameTest, RecentEntriesOfAnyNameAreShownAndOpenAfterARestart) {
   test::TempDir dir;
   const std::vector<std::string> names = {dir.Write("café.cgi", "1\n"), dir.Write("한글.cgi", "2\n"),
                                           dir.Write("x\xFF.cgi", "3\n")};
-  for (const std::string& path : names) ASSERT_TRUE(Ws().OpenFile(path));
+  for (const std::string& path : names) ASSERT_TRUE(Ws().OpenFile(codec::FsPath(path)));
   EXPECT_EQ(frame->windowTitle().toStdString().substr(0, 12), "Morvane - [/");
   EXPECT_TRUE(frame->windowTitle().endsWith(QString(QChar(0xDCFF)) + QStringLiteral(".cgi]")));
   ASSERT_TRUE(Close());
@@ -761,7 +761,7 @@ TEST_F(MainFrameTest, RecentEntriesOfAnyNameAreShownAndOpenAfterARestart) {
         a->trigger();
         break;
       }
-    EXPECT_EQ(Ws().PathName(), names[i]);
+    EXPECT_EQ(Ws().PathName().Bytes(), names[i]);
     EXPECT_EQ(EditText(), std::to_string(i + 1) + "\r\n");
   }
   EXPECT_TRUE(Messages().empty());
@@ -884,8 +884,8 @@ TEST_F(MainFrameTest, RecentEntriesFillTheFileMenuAndAFailedOneLeavesIt) {
   test::TempDir dir;
   const std::string gone = dir.Write("gone.cgi", "1\r\n");
   const std::string kept = dir.Write("kept.cgi", "2\r\n");
-  ASSERT_TRUE(Ws().OpenFile(gone));
-  ASSERT_TRUE(Ws().OpenFile(kept));
+  ASSERT_TRUE(Ws().OpenFile(codec::FsPath(gone)));
+  ASSERT_TRUE(Ws().OpenFile(codec::FsPath(kept)));
   std::filesystem::remove(gone);
   emit file->aboutToShow();
   ASSERT_EQ(recent().size(), 2u);
@@ -897,7 +897,7 @@ TEST_F(MainFrameTest, RecentEntriesFillTheFileMenuAndAFailedOneLeavesIt) {
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back().text,
             "ファイルを開くのを中止しました。" + kept + " ");
-  EXPECT_EQ(Ws().PathName(), kept);
+  EXPECT_EQ(Ws().PathName().Bytes(), kept);
   emit file->aboutToShow();
   ASSERT_EQ(recent().size(), 1u);
   EXPECT_NE(FromQString(recent()[0]->text()).find("kept.cgi"), std::string::npos);
@@ -966,7 +966,7 @@ TEST_F(MainFrameTest, StatesFollowTheirEventsAtOnce) {
   for (int id : {ID_BROWSER_STOP, ID_BROWSER_REFRESH, ID_BROWSER_HOME}) EXPECT_TRUE(enabled(id));
 
   // The script's code, as it is opened.
-  ASSERT_TRUE(Ws().OpenFile(dir.Write("u.cgi", "# é\n")));
+  ASSERT_TRUE(Ws().OpenFile(codec::FsPath(dir.Write("u.cgi", "# é\n"))));
   EXPECT_EQ(indicator(ID_INDICATOR_CHARSET), "UTF-8");
   EXPECT_FALSE(enabled(ID_RERUN));  // and the Edit pane it makes current
 }
@@ -1037,7 +1037,7 @@ TEST_F(MainFrameTest, PhpCgiRunsInTheRunPaneAsUnderTheServer) {
   frame->SettingPane().SetFieldText(IDC_SET_STREAM, "a=1\r\nb=2");
   frame->SettingPane().SetFieldText(IDC_SET_OPTION, "a=1&b=2");  // the Server pane's body
   frame->SettingPane().SetFieldText(IDC_SET_CGIENV, "1");
-  ASSERT_TRUE(Ws().OpenFile(script));
+  ASSERT_TRUE(Ws().OpenFile(codec::FsPath(script)));
   ASSERT_EQ(Field(IDC_SET_URL), "localhost/php/t.php");
 
   const std::string expected =

@@ -145,14 +145,14 @@ TEST(QtPrompts, FileDialogGivesPathAndChosenCode) {
     ASSERT_TRUE(prompts.FileDialog(request));
     EXPECT_EQ(parent, &window);
     EXPECT_EQ(preselected, 2);
-    EXPECT_EQ(request.strPath, file);
+    EXPECT_EQ(request.strPath.Bytes(), file);
     EXPECT_EQ(request.nCharSet, codec::CharSet::Euc);
   }
 
   WhenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
   platform::FileDialogRequest cancelled;
   EXPECT_FALSE(prompts.FileDialog(cancelled));
-  EXPECT_EQ(cancelled.strPath, "");
+  EXPECT_EQ(cancelled.strPath.Bytes(), "");
 }
 
 TEST(QtPrompts, PathDialogChoosesProgramOrFolder) {

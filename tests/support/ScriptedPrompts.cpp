@@ -71,7 +71,7 @@ bool ScriptedPrompts::FileDialog(platform::FileDialogRequest& request) {
   FileAnswer a = m_files.front();
   m_files.pop_front();
   if (!a.ok) return false;
-  request.strPath = a.path;
+  request.strPath = codec::FsPath(a.path);
   request.nCharSet = a.charSet;
   return true;
 }

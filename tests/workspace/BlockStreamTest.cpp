@@ -73,7 +73,7 @@ bool OfferAll(const editor::StreamOutCallback& out, const std::string& text,
 
 std::string ReadBlocks(const std::string& path, int code, const std::vector<int>& sizes) {
   CBlockReader reader(static_cast<codec::CharSet>(code));
-  EXPECT_TRUE(reader.Open(path));
+  EXPECT_TRUE(reader.Open(codec::FsPath(path)));
   return PullAll(reader.Callback(), sizes);
 }
 
@@ -95,7 +95,7 @@ TEST(BlockReader, EucThroughBlocksEqualsWholeFileConversion) {
   test::TempDir dir;
   std::string path = dir.Write("euc.pl", Euc(SampleUtf8(50)));
   std::string whole;
-  ASSERT_EQ(workspace::ReadWholeFile(path, whole), ReadResult::Ok);
+  ASSERT_EQ(workspace::ReadWholeFile(codec::FsPath(path), whole), ReadResult::Ok);
   std::string converted = whole;
   EXPECT_EQ(codec::EucToSjisBuffer(converted.data(), static_cast<int>(converted.size())), 0);
   EXPECT_EQ(ReadBlocks(path, 2, {3, 4096, 2}), converted);
@@ -184,10 +184,10 @@ TEST(BlockReader, OnlyARegularFileOpens) {
     for (int code : {2, 3}) {
       FifoRescue rescue(fifo);  // should the reader wait after all
       CBlockReader reader(static_cast<codec::CharSet>(code));
-      EXPECT_FALSE(reader.Open(c.path));
+      EXPECT_FALSE(reader.Open(codec::FsPath(c.path)));
       EXPECT_EQ(reader.ErrorCode(), c.error);
       std::string bytes = "stale";
-      EXPECT_EQ(workspace::ReadWholeFile(c.path, bytes), ReadResult::CannotOpen);
+      EXPECT_EQ(workspace::ReadWholeFile(codec::FsPath(c.path), bytes), ReadResult::CannotOpen);
       EXPECT_EQ(bytes, "");
     }
   }
@@ -198,7 +198,7 @@ TEST(BlockReader, PathIsTheFileSystemsBytes) {
   for (const std::string name : {"漢字.pl", "x\xFF.pl"}) {
     dir.Write(name, "x");
     CBlockReader reader(codec::CharSet::Sjis);
-    ASSERT_TRUE(reader.Open(dir.File(name))) << name;
+    ASSERT_TRUE(reader.Open(codec::FsPath(dir.File(name)))) << name;
     EXPECT_EQ(PullAll(reader.Callback(), {10}), "x");
   }
 }
@@ -224,7 +224,7 @@ TEST(ReadWholeFile, DistinguishesItsFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string got = "stale";
-    EXPECT_EQ(workspace::ReadWholeFile(c.path, got), c.result);
+    EXPECT_EQ(workspace::ReadWholeFile(codec::FsPath(c.path), got), c.result);
     EXPECT_EQ(got, c.result == ReadResult::Ok ? bytes : "");
   }
 }

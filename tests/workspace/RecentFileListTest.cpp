@@ -41,24 +41,24 @@ TEST_F(RecentFileListTest, CapacityIsBroughtIntoOneToSixteen) {
   for (auto [stored, capacity] : cases) {
     CRecentFileList list = Make(stored);
     EXPECT_EQ(list.GetCapacity(), capacity) << stored;
-    for (int i = 0; i < 20; ++i) list.Add("/f" + std::to_string(i));
+    for (int i = 0; i < 20; ++i) list.Add(codec::FsPath("/f" + std::to_string(i)));
     EXPECT_EQ(list.GetSize(), capacity) << stored;
   }
 }
 
 TEST_F(RecentFileListTest, AddPutsFirstRemovesTheEqualEntryAndDropsTheLast) {
   CRecentFileList list = Make(3);
-  list.Add("/a.pl");
-  list.Add("/b.pl");
-  list.Add("/c.pl");
+  list.Add(codec::FsPath("/a.pl"));
+  list.Add(codec::FsPath("/b.pl"));
+  list.Add(codec::FsPath("/c.pl"));
   EXPECT_EQ(Entries(list), (std::vector<std::string>{"/c.pl", "/b.pl", "/a.pl"}));
-  list.Add("/a.pl");  // moves up, nothing lost
+  list.Add(codec::FsPath("/a.pl"));  // moves up, nothing lost
   EXPECT_EQ(Entries(list), (std::vector<std::string>{"/a.pl", "/c.pl", "/b.pl"}));
-  list.Add("/d.pl");  // full: the last falls off
+  list.Add(codec::FsPath("/d.pl"));  // full: the last falls off
   EXPECT_EQ(Entries(list), (std::vector<std::string>{"/d.pl", "/a.pl", "/c.pl"}));
-  list.Add("/D.pl");  // file names differ in case here
+  list.Add(codec::FsPath("/D.pl"));  // file names differ in case here
   EXPECT_EQ(Entries(list), (std::vector<std::string>{"/D.pl", "/d.pl", "/a.pl"}));
-  list.Add("");
+  list.Add(codec::FsPath(""));
   EXPECT_EQ(list.GetSize(), 3);
 
   list.Remove(1);
@@ -74,10 +74,10 @@ TEST_F(RecentFileListTest, EntriesPersistAsFileValuesInTheRecentSubkey) {
   const std::string raw = "/home/x\xFF/caf\xC3\xA9.cgi";
   {
     CRecentFileList list = Make(5);
-    list.Add("/srv/one.pl");
-    list.Add(raw);
-    list.Add(japanese);
-    list.Add("/srv/three.pl");
+    list.Add(codec::FsPath("/srv/one.pl"));
+    list.Add(codec::FsPath(raw));
+    list.Add(codec::FsPath(japanese));
+    list.Add(codec::FsPath("/srv/three.pl"));
     list.WriteList();
   }
   const std::string file = test::TempDir::Read(platform::StoreFilePath());
@@ -116,17 +116,17 @@ TEST_F(RecentFileListTest, EntriesPersistAsFileValuesInTheRecentSubkey) {
 TEST_F(RecentFileListTest, AWriteJoinsTheStoresListAsAnotherWindowLeftIt) {
   {
     CRecentFileList seed = Make(4);
-    for (const char* path : {"/s3", "/s2", "/s1"}) seed.Add(path);
+    for (const char* path : {"/s3", "/s2", "/s1"}) seed.Add(codec::FsPath(path));
     ASSERT_TRUE(seed.WriteList());
   }
   CRecentFileList a = Make(4);
   CRecentFileList b = Make(4);
   a.ReadList();
   b.ReadList();
-  a.Add("/a");
+  a.Add(codec::FsPath("/a"));
   a.Remove(2);  // "/s2"
-  b.Add("/b1");
-  b.Add("/b2");
+  b.Add(codec::FsPath("/b1"));
+  b.Add(codec::FsPath("/b2"));
   ASSERT_TRUE(a.WriteList());
   ASSERT_TRUE(b.WriteList());
   CRecentFileList c = Make(4);
@@ -136,8 +136,8 @@ TEST_F(RecentFileListTest, AWriteJoinsTheStoresListAsAnotherWindowLeftIt) {
   CRecentFileList d = Make(4);
   d.ReadList();
   c.Remove(2);  // "/a", which d still shows
-  d.Add("/d");
-  d.Add("/b1");  // opened again: first
+  d.Add(codec::FsPath("/d"));
+  d.Add(codec::FsPath("/b1"));  // opened again: first
   ASSERT_TRUE(d.WriteList());
   ASSERT_TRUE(c.WriteList());
   CRecentFileList back = Make(4);
@@ -170,7 +170,7 @@ TEST_F(RecentFileListTest, ProfileKeyIsTheProgramNameAndSharesTheSettingsKeyWith
     ASSERT_TRUE(settings.Create(kProfile));
   }
   CRecentFileList list(0, "Recent", "file%d", 4, 30, "Software\\Quelbrix\\morvane");
-  list.Add("/srv/a.pl");
+  list.Add(codec::FsPath("/srv/a.pl"));
   list.WriteList();
   CStoreKey key;
   ASSERT_TRUE(key.Create("Software\\Quelbrix\\Morvane\\Recent"));
@@ -217,7 +217,7 @@ TEST_F(RecentFileListTest, DisplayNameKeepsTheFileNameAndElidesLeadingFolders) {
   };
   for (const auto& c : cases) {
     CRecentFileList list = Make(1);
-    list.Add(c.path);
+    list.Add(codec::FsPath(c.path));
     EXPECT_EQ(list.GetDisplayName(0, c.currentDir), c.shown) << c.path;
     EXPECT_LE(chars(list.GetDisplayName(0)),
               std::max<size_t>(30, chars(c.path.substr(c.path.rfind('/') + 1))));
@@ -226,8 +226,8 @@ TEST_F(RecentFileListTest, DisplayNameKeepsTheFileNameAndElidesLeadingFolders) {
 
 TEST_F(RecentFileListTest, MenuItemsNumberTheEntriesOnTheirCommands) {
   CRecentFileList list = Make(12);
-  for (int i = 12; i >= 1; --i) list.Add("/srv/f" + std::to_string(i) + ".pl");
-  list.Add("/srv/a&b.pl");
+  for (int i = 12; i >= 1; --i) list.Add(codec::FsPath("/srv/f" + std::to_string(i) + ".pl"));
+  list.Add(codec::FsPath("/srv/a&b.pl"));
   auto items = list.GetMenuItems();
   ASSERT_EQ(items.size(), 12u);
   EXPECT_EQ(items[0].nId, 57616);

@@ -90,7 +90,7 @@ void MakeOlder(const std::string& path, int seconds) {
 // sink is the safe writer.
 bool SaveLikeTheProgram(const std::string& path, const std::string& content,
                         CSafeFileWriter& file) {
-  if (!file.Open(path)) return false;
+  if (!file.Open(codec::FsPath(path))) return false;
   workspace::CBlockWriter writer(codec::CharSet::Sjis, file.Sink());
   auto out = writer.Callback();
   for (size_t pos = 0; pos < content.size();) {
@@ -103,7 +103,7 @@ bool SaveLikeTheProgram(const std::string& path, const std::string& content,
 }
 
 bool Save(const std::string& path, const std::string& content, CSafeFileWriter& writer) {
-  if (!writer.Open(path)) return false;
+  if (!writer.Open(codec::FsPath(path))) return false;
   if (writer.Write(content.data(), static_cast<int>(content.size())) !=
       static_cast<int>(content.size()))
     return false;
@@ -363,14 +363,14 @@ TEST(SafeFileWriter, AbortAndUncommittedWriterLeaveOriginalAndNoTemporary) {
   std::string path = dir.Write("a.pl", "original");
   {
     CSafeFileWriter writer;
-    ASSERT_TRUE(writer.Open(path));
+    ASSERT_TRUE(writer.Open(codec::FsPath(path)));
     EXPECT_EQ(writer.Write("partial", 7), 7);
     writer.Abort();
     EXPECT_FALSE(writer.Commit());
   }
   {
     CSafeFileWriter writer;
-    ASSERT_TRUE(writer.Open(path));
+    ASSERT_TRUE(writer.Open(codec::FsPath(path)));
     std::string big(300000, 'b');  // more than is buffered: reaches the temporary file
     EXPECT_EQ(writer.Write(big.data(), static_cast<int>(big.size())), 300000);
   }
@@ -387,7 +387,7 @@ TEST(SafeFileWriter, OpenFailuresAreReportedAndTouchNothing) {
   } cases[] = {{dir.Path().string(), EISDIR}, {dir.File("none/x.pl"), ENOENT}};
   for (const Case& c : cases) {
     CSafeFileWriter writer;
-    EXPECT_FALSE(writer.Open(c.path));
+    EXPECT_FALSE(writer.Open(codec::FsPath(c.path)));
     EXPECT_EQ(writer.ErrorCode(), c.error) << c.path;
     EXPECT_NE(writer.Error(), "");
     EXPECT_EQ(writer.Write("x", 1), -1);
@@ -489,7 +489,7 @@ TEST_F(ReadOnlyFolder, LockedFileIsRefused) {
   EXPECT_TRUE(InChild([&] {
     BecomeNobody();
     CSafeFileWriter writer;
-    EXPECT_FALSE(writer.Open(m_locked));
+    EXPECT_FALSE(writer.Open(codec::FsPath(m_locked)));
     EXPECT_EQ(writer.ErrorCode(), EACCES);
   }));
   EXPECT_EQ(Read(m_locked), "original locked");
@@ -612,7 +612,7 @@ TEST(SafeFileWriter, FullFileSystemKeepsOriginal) {
     for (int round = 0; round < 2; ++round) {
       // Small writes only fail at the commit, large ones at once; either is reported.
       CSafeFileWriter writer;
-      ASSERT_TRUE(writer.Open(path)) << writer.Error();
+      ASSERT_TRUE(writer.Open(codec::FsPath(path))) << writer.Error();
       bool ok = round == 0 ? writer.Write(content.data(), static_cast<int>(content.size())) > 0
                            : writer.Write(content.data(), 5000) > 0;
       if (ok) ok = writer.Commit();
@@ -724,7 +724,8 @@ TEST(SafeFileWriter, NamedTemporaryOfAKilledSaveGoesAtTheNextSaveOnceAMinuteOld)
     CSafeFileWriter file;
     file.SetNamedTemporary(true);
     const std::string part(1 << 20, 'n');
-    if (file.Open(path) && file.Write(part.data(), static_cast<int>(part.size())) > 0)
+    if (file.Open(codec::FsPath(path)) &&
+        file.Write(part.data(), static_cast<int>(part.size())) > 0)
       if (::write(ready[1], "w", 1) != 1) ::_exit(2);
     ::pause();
     ::_exit(0);
@@ -808,7 +809,7 @@ TEST(SafeFileWriter, SinkOfBlockWriterRoundTripsThroughBlockReader) {
   for (int i = 0; i < 2000; ++i) big += text;
   for (int code : {2, 3}) {
     CSafeFileWriter file;
-    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.Open(codec::FsPath(path)));
     workspace::CBlockWriter writer(static_cast<codec::CharSet>(code), file.Sink());
     auto out = writer.Callback();
     for (size_t pos = 0; pos < big.size();) {
@@ -821,7 +822,7 @@ TEST(SafeFileWriter, SinkOfBlockWriterRoundTripsThroughBlockReader) {
     EXPECT_EQ(Read(path).find('\r') == std::string::npos, code == 2);
 
     workspace::CBlockReader reader(static_cast<codec::CharSet>(code));
-    ASSERT_TRUE(reader.Open(path));
+    ASSERT_TRUE(reader.Open(codec::FsPath(path)));
     std::string back;
     char buffer[4096];
     for (int n; (n = reader.Read(buffer, sizeof buffer)) > 0;) back.append(buffer, n);

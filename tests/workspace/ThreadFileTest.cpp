@@ -110,7 +110,7 @@ class FileWatcher : public ::testing::Test {
       std::lock_guard<std::mutex> lock(m_mutex);
       from = m_states.size();
     }
-    m_thread.StartWatch(path);
+    m_thread.StartWatch(codec::FsPath(path));
     ASSERT_TRUE(WaitUntil([&] {
       // The watcher passes through Idle on its way, unless it was there already.
       bool idle = from > 0 && m_states[from - 1] == WatchState::Idle;
@@ -187,7 +187,7 @@ TEST_F(FileWatcher, OwnSaveBetweenStopAndStartRaisesNoQuestion) {
   ASSERT_TRUE(WaitFor(WatchState::Idle, idle + 1));
   {
     workspace::CSafeFileWriter writer;
-    ASSERT_TRUE(writer.Open(m_script));
+    ASSERT_TRUE(writer.Open(codec::FsPath(m_script)));
     ASSERT_EQ(writer.Write("saved", 5), 5);
     ASSERT_TRUE(writer.Commit());
   }
@@ -253,7 +253,7 @@ TEST_F(FileWatcher, NewPathReplacesTheWatchedFile) {
 TEST_F(FileWatcher, UnusablePathsShowTheError) {
   for (const std::string& path : {std::string("script.pl"), m_dir.File("missing.pl")}) {
     int errors = m_nErrors;
-    m_thread.StartWatch(path);
+    m_thread.StartWatch(codec::FsPath(path));
     ASSERT_TRUE(WaitUntil([&] { return m_nErrors == errors + 1; })) << path;
   }
   EXPECT_EQ(Locked(WatchState::Watching), 0);
@@ -262,7 +262,7 @@ TEST_F(FileWatcher, UnusablePathsShowTheError) {
 TEST_F(FileWatcher, ReloadDuringQuestionRestartsWithTheNewTime) {
   // The question's Yes reads the file again and starts the watcher, as the workspace does.
   m_thread.SetActive(true);
-  m_onPrompt = [&] { m_thread.StartWatch(m_script); };
+  m_onPrompt = [&] { m_thread.StartWatch(codec::FsPath(m_script)); };
   StartAndWait(m_script);
   ChangeElsewhere(m_script, "x", m_base + 10);
   ASSERT_TRUE(WaitUntil([&] { return m_nPrompts == 1; }));

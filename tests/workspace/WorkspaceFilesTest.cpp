@@ -35,7 +35,7 @@ const std::string kSjisOfEuc = "print \"\x83\x93\";\r\nexit;\r\n";
 TEST_F(WorkspaceTest, StartsWithTheQuotedFileOfTheCommandLine) {
   const std::string path = m_dir.Write("a b.cgi", "print 1;\n");
   Create("\"" + path + "\"");
-  EXPECT_EQ(m_wnd->PathName(), path);
+  EXPECT_EQ(m_wnd->PathName().Bytes(), path);
   EXPECT_EQ(m_frame.title, "Morvane - [" + path + "]");
   EXPECT_EQ(m_wnd->CurrentPaneIndex(), PANE_EDIT);
   EXPECT_TRUE(test::Prompts().Messages().empty());
@@ -80,7 +80,7 @@ TEST_F(WorkspaceTest, SaveAsShiftJisKeepsTheLineEndsReadAndMakesItTheCode) {
   ASSERT_TRUE(m_wnd->SaveFileAs());
   EXPECT_EQ(TempDir::Read(target), "print \"\x83\x93\";\nexit;\n");  // read with LF
   EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Sjis);
-  EXPECT_EQ(m_wnd->PathName(), target);
+  EXPECT_EQ(m_wnd->PathName().Bytes(), target);
   EXPECT_EQ(m_wnd->Settings().DefaultExt, "pl");
   const auto requests = test::Prompts().FileRequests();
   ASSERT_EQ(requests.size(), 1u);
@@ -108,7 +108,7 @@ TEST_F(WorkspaceTest, EmptyAndAsciiFilesGetCodeFourAndSaveUnchanged) {
   EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Ascii);
   EXPECT_EQ(EditText(*m_wnd), "");
   const std::string ascii = m_dir.Write("a.txt", "a\r\nb\r\n");
-  ASSERT_TRUE(m_wnd->OpenFile(ascii));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(ascii)));
   EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Ascii);
   ASSERT_TRUE(m_wnd->SaveFile());
   EXPECT_EQ(TempDir::Read(ascii), "a\r\nb\r\n");
@@ -141,7 +141,7 @@ TEST_F(WorkspaceTest, ScriptsKeepTheLineEndsTheyWereReadWith) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = m_dir.Write("l.cgi", c.file);
-    ASSERT_TRUE(m_wnd->OpenFile(path));
+    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(path)));
     EXPECT_EQ(static_cast<int>(m_wnd->FileCharSet()), c.code);
     ASSERT_TRUE(m_wnd->SaveFile());
     EXPECT_EQ(TempDir::Read(path), c.saved);
@@ -180,7 +180,7 @@ TEST_F(WorkspaceTest, DetectionTellsUtf8FromShiftJisEucJpAndAscii) {
   Create();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("d.txt", c.bytes)));
+    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_dir.Write("d.txt", c.bytes))));
     EXPECT_EQ(m_wnd->FileCharSet(), c.code);
     const codec::TextCode pane = codec::TextCodeOf(c.code);
     EXPECT_EQ(m_wnd->EditPane().GetTextCode(), pane);
@@ -285,31 +285,31 @@ TEST_F(WorkspaceTest, BinaryFileOpensOnlyAfterAQuestionAndSavesBackUnchanged) {
     const std::string bytes = TempDir::Read(path);
     test::Prompts().Clear();
     test::Prompts().QueueAnswer(platform::IDNO);
-    EXPECT_FALSE(m_wnd->OpenFile(path));
+    EXPECT_FALSE(m_wnd->OpenFile(codec::FsPath(path)));
     ASSERT_FALSE(test::Prompts().Messages().empty());
     EXPECT_EQ(test::Prompts().Messages()[0].text,
               path + " はテキストファイルではないようです。開きますか？");
     EXPECT_EQ(test::Prompts().Messages()[0].type,
               platform::MB_YESNO | platform::MB_ICONEXCLAMATION);
-    EXPECT_EQ(m_wnd->PathName(), kept);
+    EXPECT_EQ(m_wnd->PathName().Bytes(), kept);
     EXPECT_EQ(EditText(*m_wnd), "print 1;\r\n");
 
     test::Prompts().Clear();
     test::Prompts().QueueAnswer(platform::IDYES);
-    ASSERT_TRUE(m_wnd->OpenFile(path));
+    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(path)));
     EXPECT_EQ(test::Prompts().Messages().size(), 1u);
-    EXPECT_EQ(m_wnd->PathName(), path);
+    EXPECT_EQ(m_wnd->PathName().Bytes(), path);
     m_wnd->EditPane().SetModify(true);
     ASSERT_TRUE(m_wnd->SaveFile());
     EXPECT_TRUE(TempDir::Read(path) == bytes);
     EXPECT_EQ(test::Prompts().Messages().size(), 1u);  // no lossy-save question
     test::Prompts().QueueAnswer(platform::IDYES);
-    ASSERT_TRUE(m_wnd->OpenFile(kept));
+    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(kept)));
   }
   // A few stray bytes in a short script ask nothing.
   const std::string few = m_dir.Write("few.cgi", "a\xA0" "b\x80\n");
   test::Prompts().Clear();
-  ASSERT_TRUE(m_wnd->OpenFile(few));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(few)));
   EXPECT_TRUE(test::Prompts().Messages().empty());
 }
 
@@ -411,7 +411,7 @@ TEST_F(WorkspaceTest, HalfWidthKatakanaAndThreeByteEucRoundTripThroughTheFile) {
 
   // Shift-JIS ｱ followed by a letter, saved as EUC-JP.
   const std::string sjis = m_dir.Write("s.cgi", "x=\xB1" "a\n");
-  ASSERT_TRUE(m_wnd->OpenFile(sjis));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(sjis)));
   ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Sjis);
   const std::string target = m_dir.File("e.cgi");
   test::Prompts().QueueFile(target, codec::CharSet::Euc);
@@ -476,7 +476,7 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheScriptStateAndTheFile) {
   EXPECT_FALSE(m_wnd->SaveFileAs());
   EXPECT_EQ(test::Prompts().Messages().back().text,
             impossible + " を保存することができませんでした。");
-  EXPECT_EQ(m_wnd->PathName(), path);
+  EXPECT_EQ(m_wnd->PathName().Bytes(), path);
   EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Ascii);
   EXPECT_TRUE(m_wnd->EditPane().GetModify());
   EXPECT_EQ(EditText(*m_wnd), "old\r\nnew");
@@ -523,7 +523,7 @@ TEST_F(WorkspaceTest, RefusedSaveSaysWhyAndLeavesTheFile) {
     ::chmod(path.c_str(), 0666);
     ::chmod((m_dir.Path() / c.folder).c_str(), c.mode);
     m_wnd->EditPane().SetModify(false);
-    ASSERT_TRUE(m_wnd->OpenFile(path));
+    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(path)));
     m_wnd->EditPane().SetSel(-1, -1);
     m_wnd->EditPane().ReplaceSel("#x");
     test::Prompts().Clear();
@@ -550,16 +550,16 @@ TEST_F(WorkspaceTest, RefusedSaveSaysWhyAndLeavesTheFile) {
 TEST_F(WorkspaceTest, FailedReadLeavesTheEditPaneAlone) {
   const std::string path = m_dir.Write("keep.txt", "kept");
   Create(path);
-  EXPECT_FALSE(m_wnd->OpenFile(m_dir.File("nope.txt")));
+  EXPECT_FALSE(m_wnd->OpenFile(codec::FsPath(m_dir.File("nope.txt"))));
   EXPECT_EQ(EditText(*m_wnd), "kept");
-  EXPECT_EQ(m_wnd->PathName(), path);
+  EXPECT_EQ(m_wnd->PathName().Bytes(), path);
 }
 
 TEST_F(WorkspaceTest, RecentEntryOfADeletedFileIsReportedAndRemoved) {
   const std::string gone = m_dir.Write("gone.txt", "g");
   const std::string open = m_dir.Write("open.txt", "o");
   Create(gone);
-  ASSERT_TRUE(m_wnd->OpenFile(open));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(open)));
   ASSERT_EQ(m_wnd->RecentFiles()->GetSize(), 2);
   EXPECT_EQ((*m_wnd->RecentFiles())[1], gone);
   std::filesystem::remove(gone);
@@ -570,7 +570,7 @@ TEST_F(WorkspaceTest, RecentEntryOfADeletedFileIsReportedAndRemoved) {
   EXPECT_EQ(shown[0].text, gone + " を開くことができませんでした。");
   EXPECT_EQ(shown[1].text, "ファイルを開くのを中止しました。" + open + " ");
   EXPECT_EQ(m_wnd->RecentFiles()->GetSize(), 1);
-  EXPECT_EQ(m_wnd->PathName(), open);
+  EXPECT_EQ(m_wnd->PathName().Bytes(), open);
 }
 
 // Beside the program's own list, the desktop's: the list file choosers and launchers show.
@@ -580,7 +580,7 @@ TEST_F(WorkspaceTest, OpenedAndSavedScriptsReachTheDesktopsRecentList) {
   const std::string opened = m_dir.Write("opened.cgi", "print 1;\n");
   const std::string saved = m_dir.File("saved as.cgi");
   Create();
-  ASSERT_TRUE(m_wnd->OpenFile(opened));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(opened)));
   test::Prompts().QueueFile(saved, codec::CharSet::Sjis);
   ASSERT_TRUE(m_wnd->SaveFileAs());
   ASSERT_TRUE(m_wnd->CanClose());
@@ -597,7 +597,7 @@ TEST_F(WorkspaceTest, DroppingFilesOpensTheFirstOnly) {
   const std::string a = m_dir.Write("a.txt", "A");
   const std::string b = m_dir.Write("b.txt", "B");
   m_wnd->OnPaneDropFiles({a, b, m_dir.File("c.txt")});
-  EXPECT_EQ(m_wnd->PathName(), a);
+  EXPECT_EQ(m_wnd->PathName().Bytes(), a);
   EXPECT_EQ(EditText(*m_wnd), "A");
 }
 
@@ -712,7 +712,7 @@ TEST_F(AnyNameTest, AtStartTheNamedFileOpens) {
     Touched();
     Create(n.script);
     EXPECT_TRUE(test::Prompts().Messages().empty());
-    EXPECT_EQ(m_wnd->PathName(), n.script);
+    EXPECT_EQ(m_wnd->PathName().Bytes(), n.script);
     EXPECT_EQ(EditText(*m_wnd), "print 'named';\r\n");
     EXPECT_EQ(m_frame.title, "Morvane - [" + n.script + "]");
     ASSERT_EQ(m_wnd->RecentFiles()->GetSize(), 1);
@@ -731,7 +731,7 @@ TEST_F(AnyNameTest, AtStartARelativeNameInAFolderCp932CannotHoldOpensThere) {
   const std::filesystem::path was = std::filesystem::current_path();
   std::filesystem::current_path(m_dir.Path() / "dé");
   Create("x.cgi");
-  EXPECT_EQ(m_wnd->PathName(), named);
+  EXPECT_EQ(m_wnd->PathName().Bytes(), named);
   EXPECT_EQ(EditText(*m_wnd), "print 'named';\r\n");
   m_wnd->CanClose();
   m_wnd.reset();
@@ -754,7 +754,7 @@ TEST_F(AnyNameTest, TheOpenDialogsChoiceOpens) {
     test::Prompts().QueueFile(n.script, codec::CharSet::Ascii);
     EXPECT_TRUE(m_wnd->OpenFileWithDialog());
     EXPECT_TRUE(test::Prompts().Messages().empty());
-    EXPECT_EQ(m_wnd->PathName(), n.script);
+    EXPECT_EQ(m_wnd->PathName().Bytes(), n.script);
     EXPECT_EQ(EditText(*m_wnd), "print 'named';\r\n");
     EXPECT_EQ(m_wnd->Settings().DefaultExt, "cgi");
     ExpectOnlyTouched({NameOf(n.script)});
@@ -772,7 +772,7 @@ TEST_F(AnyNameTest, SaveAsWritesTheNamedFile) {
     test::Prompts().QueueFile(n.script, codec::CharSet::Euc);
     ASSERT_TRUE(m_wnd->SaveFileAs());
     EXPECT_TRUE(test::Prompts().Messages().empty());
-    EXPECT_EQ(m_wnd->PathName(), n.script);
+    EXPECT_EQ(m_wnd->PathName().Bytes(), n.script);
     EXPECT_EQ(m_frame.title, "Morvane - [" + n.script + "]");
     EXPECT_FALSE(m_wnd->EditPane().GetModify());
     EXPECT_EQ(TempDir::Read(n.script).rfind("print 'held';\nexit;", 0), 0u);
@@ -797,12 +797,12 @@ TEST_F(AnyNameTest, ADroppedFileOpensOnThePaneAndOnTheWindow) {
                           static_cast<QWidget*>(m_wnd.get())}) {
     for (const Name& n : m_names) {
       SCOPED_TRACE(n.script);
-      ASSERT_TRUE(m_wnd->OpenFile(m_held));
+      ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_held)));
       Touched();
       test::Prompts().Clear();
       drop(target, n.script);
       EXPECT_TRUE(test::Prompts().Messages().empty());
-      EXPECT_EQ(m_wnd->PathName(), n.script);
+      EXPECT_EQ(m_wnd->PathName().Bytes(), n.script);
       EXPECT_EQ(EditText(*m_wnd), "print 'named';\r\n");
       ExpectOnlyTouched({NameOf(n.script)});
     }
@@ -811,7 +811,7 @@ TEST_F(AnyNameTest, ADroppedFileOpensOnThePaneAndOnTheWindow) {
 
 TEST_F(AnyNameTest, RecentEntriesAreStoredExactlyAndOpenAfterARestart) {
   Create(m_held);
-  for (const Name& n : m_names) ASSERT_TRUE(m_wnd->OpenFile(n.script));
+  for (const Name& n : m_names) ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(n.script)));
   ASSERT_TRUE(m_wnd->CanClose());
   m_wnd.reset();
   const std::string store = TempDir::Read(platform::StoreFilePath());
@@ -830,7 +830,7 @@ TEST_F(AnyNameTest, RecentEntriesAreStoredExactlyAndOpenAfterARestart) {
     const std::string path = list[i];
     m_wnd->OpenRecentFile(i);
     EXPECT_TRUE(test::Prompts().Messages().empty());
-    EXPECT_EQ(m_wnd->PathName(), path);
+    EXPECT_EQ(m_wnd->PathName().Bytes(), path);
     EXPECT_EQ(EditText(*m_wnd), "print 'named';\r\n");
     EXPECT_EQ(list[0], path);
   }
@@ -847,7 +847,7 @@ TEST_F(WorkspaceTest, PerlColouringFollowsThePathAndTheFirstLine) {
   ASSERT_TRUE(m_wnd->NewFile());
   EXPECT_FALSE(perl());
   const std::string tool = m_dir.Write("tool", "#!/usr/bin/perl -w\nprint 1;\n");
-  ASSERT_TRUE(m_wnd->OpenFile(tool));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(tool)));
   EXPECT_TRUE(perl());
   // The colouring is chosen before the text goes in; the text and its state are the file's.
   EXPECT_EQ(m_wnd->EditPane().GetWholeText(), "#!/usr/bin/perl -w\r\nprint 1;\r\n");

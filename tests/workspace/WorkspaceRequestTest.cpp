@@ -114,7 +114,7 @@ std::string Utf8Echo(const std::string& record) {
 // back to the Server pane whole; the browser sends the stream's characters intact.
 TEST_F(WorkspaceRequest, Utf8ScriptReachesServerAndBrowserWithEveryCharacter) {
   const std::string script = m_server.WriteFile("cgi-bin/u.cgi", Utf8Echo(m_record));
-  ASSERT_TRUE(m_wnd->OpenFile(script));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));
   ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Utf8);
   m_wnd->SetFieldText(ids::IDC_SET_METHOD, "POST");
   m_wnd->SetFieldNative(ids::IDC_SET_OPTION, std::string("o=") + kAll);
@@ -159,7 +159,8 @@ TEST_F(WorkspaceRequest, APageWithoutACharacterSetShowsInTheScriptsSet) {
     const std::string script = "#!/usr/bin/perl\nbinmode STDOUT;\n"
                                "print \"Content-Type: text/html\\r\\n\\r\\n\";\n"
                                "print <<'END';\n" + test::Iconv(body, c.set, "UTF-8") + "\nEND\n";
-    ASSERT_TRUE(m_wnd->OpenFile(m_server.WriteFile(std::string("cgi-bin/") + c.name, script)));
+    ASSERT_TRUE(m_wnd->OpenFile(
+        codec::FsPath(m_server.WriteFile(std::string("cgi-bin/") + c.name, script))));
     ASSERT_EQ(m_wnd->FileCharSet(), c.charSet);
     m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
     auto shown = [&] {
@@ -181,7 +182,7 @@ TEST_F(WorkspaceRequest, ScriptsWithAnyNameAreRequested) {
         std::string("cgi-bin/") + name,
         "#!/usr/bin/perl\nprint \"Content-Type: text/plain\\r\\n\\r\\n\", 'ran ', "
         "unpack('H*', $ENV{SCRIPT_FILENAME}), \"\\n\";\n");
-    ASSERT_TRUE(m_wnd->OpenFile(path));
+    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(path)));
     EXPECT_EQ(m_wnd->GetFieldNative(ids::IDC_SET_URL), m_server.Address() + "/cgi-bin/" + name);
     m_wnd->ServerPane().SetText("");
     m_wnd->SelectPane(m_wnd->Pane(PANE_SERVER));
@@ -252,7 +253,7 @@ class WorkspaceServerEnvironment : public WorkspaceRequest {
 // included, and the program's own PATH.
 TEST_F(WorkspaceServerEnvironment, OnARunGetsWhatTheServerGivesTheSameScript) {
   const std::string script = m_server.WriteFile("my dir/\xE6\x97\xA5\xE6\x9C\xAC.cgi", kEnvScript);
-  ASSERT_TRUE(m_wnd->OpenFile(script));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));
   m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl");
   m_wnd->SetFieldText(ids::IDC_SET_SERVER, "LocalHost");
   m_wnd->SetFieldText(ids::IDC_SET_STREAM, "a=1\r\nb=2");
@@ -281,7 +282,7 @@ TEST_F(WorkspaceServerEnvironment, OnARunGetsWhatTheServerGivesTheSameScript) {
 
   // Off again, with no extra variables: exactly the block of before.
   m_wnd->SetFieldText(ids::IDC_SET_CGIENV, "0");
-  ASSERT_TRUE(m_wnd->OpenFile(script));  // the address derived again
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));  // the address derived again
   const auto plain = Variables(RunText());
   EXPECT_EQ(plain, (std::map<std::string, std::string>{
                        {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
@@ -303,7 +304,7 @@ TEST_F(WorkspaceServerEnvironment, OnARunGetsWhatTheServerGivesTheSameScript) {
 // gives a request without a body, where CGI/1.1 has none.
 TEST_F(WorkspaceServerEnvironment, WithTheBoxOnARunHasTheServersEnvironmentForTheAddress) {
   const std::string script = m_server.WriteFile("cgi-bin/env.cgi", kEnvScript);
-  ASSERT_TRUE(m_wnd->OpenFile(script));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));
   m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl");
   m_wnd->SetFieldText(ids::IDC_SET_SERVER, "LocalHost");
   m_wnd->SetFieldText(ids::IDC_SET_STREAM, "a=1\r\nb=2");
@@ -350,7 +351,7 @@ TEST_F(WorkspaceServerEnvironment, WithTheBoxOnARunHasTheServersEnvironmentForTh
 // place; the HTTP_* ones are the Server pane's request headers too; bad lines reach neither.
 TEST_F(WorkspaceServerEnvironment, ExtraVariablesInARunAndAsRequestHeaders) {
   const std::string script = m_server.WriteFile("cgi-bin/env.cgi", kEnvScript);
-  ASSERT_TRUE(m_wnd->OpenFile(script));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));
   m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl");
   m_wnd->SetFieldText(ids::IDC_SET_METHOD, "POST");
   m_wnd->SetFieldText(ids::IDC_SET_EXTRAENV,
@@ -382,7 +383,7 @@ TEST_F(WorkspaceServerEnvironment, ExtraHttpVariablesAreTheBrowsersHeadersToo) {
       "open(my $f, '>', '" + record + "') or die;\n"
       "print $f \"$_=$ENV{$_}\\n\" for grep { /^HTTP_(COOKIE|USER_AGENT)/ } sort keys %ENV;\n"
       "close $f;\nprint \"Content-Type: text/plain\\r\\n\\r\\nok\";\n");
-  ASSERT_TRUE(m_wnd->OpenFile(script));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));
   m_wnd->SetFieldText(ids::IDC_SET_EXTRAENV,
                       "HTTP_COOKIE=session=abc\r\nHTTP_USER_AGENT=Morvane-Test\r\nHTTP_=bad\r\n");
   m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
@@ -400,7 +401,7 @@ TEST_F(WorkspaceServerEnvironment, FramingLinesReachARunButNoRequest) {
       "  grep { /^HTTP_(COOKIE|HOST|CONTENT_LENGTH|TRANSFER_ENCODING)$/ } sort keys %ENV;\n"
       "open(my $f, '>', '" + record + "') or die; print $f $vars; close $f;\n"
       "print \"Content-Type: text/plain\\r\\n\\r\\n$vars\";\n");
-  ASSERT_TRUE(m_wnd->OpenFile(script));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));
   m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl");
   m_wnd->SetFieldText(ids::IDC_SET_EXTRAENV,
                       "HTTP_COOKIE=session=abc\r\nHTTP_HOST=elsewhere\r\n"
@@ -429,7 +430,7 @@ TEST_F(WorkspaceServerEnvironment, ExtraVariablesReachAnEucJpScriptInEucJp) {
       "open(my $f, '>', '" + record + "') or die; binmode $f;\n"
       "print $f \"HTTP_X_NAME=$ENV{HTTP_X_NAME}\\n\"; close $f;\n"
       "print \"Content-Type: text/plain\\r\\n\\r\\n$vars\";\n");
-  ASSERT_TRUE(m_wnd->OpenFile(script));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));
   ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
   m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl");
   m_wnd->SetFieldText(ids::IDC_SET_EXTRAENV, Sj("MY_NAME=日本ｶﾅ\r\nHTTP_X_NAME=日本ｶﾅ"));

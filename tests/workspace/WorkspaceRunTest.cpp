@@ -90,7 +90,7 @@ TEST_F(WorkspaceRun, JapaneseStreamIsEncodedInTheScriptsCode) {
   EXPECT_NE(out.find("QUERY_STRING=%82%A0=1"), std::string::npos) << out;
   // The same script stored in EUC-JP: the stream is converted before it is encoded.
   const std::string euc = m_dir.Write("euc.cgi", std::string(kCgiScript) + "# \xA5\xF3\n");
-  ASSERT_TRUE(m_wnd->OpenFile(euc));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(euc)));
   ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
   out = Run();
   EXPECT_NE(out.find("QUERY_STRING=%A4%A2=1"), std::string::npos) << out;
@@ -116,9 +116,9 @@ TEST_F(WorkspaceRun, RunsAndScriptChangesAreSignalledAsTheyHappen) {
   EXPECT_EQ(changed.count(), 0);
   ASSERT_TRUE(m_wnd->NewFile());
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_FALSE(m_wnd->OpenFile(m_dir.File("missing.cgi")));
+  EXPECT_FALSE(m_wnd->OpenFile(codec::FsPath(m_dir.File("missing.cgi"))));
   EXPECT_EQ(changed.count(), 1);
-  ASSERT_TRUE(m_wnd->OpenFile(m_script));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_script)));
   EXPECT_EQ(changed.count(), 2);
   ASSERT_TRUE(m_wnd->SaveFile());
   EXPECT_EQ(changed.count(), 3);
@@ -129,7 +129,7 @@ TEST_F(WorkspaceRun, RunNeedsASavedScriptAndACommandLine) {
   m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "");
   m_wnd->SelectPane(m_wnd->Pane(PANE_COMMAND));
   EXPECT_EQ(m_wnd->CommandPane().GetWholeText(), Sj("Msg: ファイルを保存してください。"));
-  ASSERT_TRUE(m_wnd->OpenFile(m_script));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_script)));
   m_wnd->SetFieldText(ids::IDC_SET_RUNLINE, "");
   EXPECT_FALSE(m_wnd->RunCommand());
   EXPECT_EQ(m_wnd->CommandPane().GetWholeText(), Sj("Msg: コマンドラインを入力してください。"));
@@ -140,7 +140,7 @@ TEST_F(WorkspaceRun, HalfWidthKatakanaCrossesAnEucRunAsOneCharacter) {
   // EUC-JP bytes come back to the Run pane in CP932.
   const std::string euc = m_dir.Write(
       "kana.cgi", std::string(kCgiScript) + "# \xA5\xF3\nprint \"[\\x8E\\xB1a\\x8F\\xB0\\xA1b]\\n\";\n");
-  ASSERT_TRUE(m_wnd->OpenFile(euc));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(euc)));
   ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
   m_wnd->SetFieldText(ids::IDC_SET_STREAM, "\xB1=1");
   const std::string out = Run();
@@ -161,7 +161,7 @@ TEST_F(WorkspaceRun, EditedRunLineIsUsedUntilThePathChanges) {
   m_wnd->SetFieldText(ids::IDC_SET_RUNLINE, "/bin/echo edited");
   EXPECT_EQ(Run(), "edited\r\n");
   const std::string other = m_dir.Write("other.cgi", "print 1;");
-  ASSERT_TRUE(m_wnd->OpenFile(other));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(other)));
   EXPECT_EQ(Field(ids::IDC_SET_RUNLINE), "/usr/bin/perl \"" + other + "\"");
 }
 
@@ -182,7 +182,8 @@ TEST_F(WorkspaceRun, OutputBeyondThePaneEndsWithALineSayingHowMuchIsNotShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write(std::string(c.name) + ".cgi", c.script)));
+    ASSERT_TRUE(
+        m_wnd->OpenFile(codec::FsPath(m_dir.Write(std::string(c.name) + ".cgi", c.script))));
     const std::string text = Run();
     const int length = m_wnd->CommandPane().GetTextLength();
     EXPECT_LE(length, 32767);
@@ -219,7 +220,7 @@ TEST_F(WorkspaceRun, Utf8ScriptRunsWithEveryCharacterIntact) {
       "$q =~ s/%([0-9A-F]{2})/chr(hex($1))/ge;\n"
       "print \"Q[$q]\\n\";\n"
       "print \"S[" + std::string(kAll) + "]\\n\";\n";
-  ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("u.cgi", script)));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_dir.Write("u.cgi", script))));
   ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Utf8);
   ASSERT_EQ(m_wnd->CommandPane().GetTextCode(), codec::TextCode::Utf8);
   m_wnd->SetFieldNative(ids::IDC_SET_STREAM, std::string("k=") + kAll + "\r\nn=2");
@@ -245,7 +246,7 @@ TEST_F(WorkspaceRun, ScriptsWithAnyNameRun) {
     const std::string path = m_dir.Write(std::string("dir é/") + name,
                                          "use Cwd; print 'ran ', unpack('H*', $0), ' in ', "
                                          "unpack('H*', getcwd()), \"\\n\";\n");
-    ASSERT_TRUE(m_wnd->OpenFile(path));
+    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(path)));
     auto hex = [](const std::string& s) {
       std::string out;
       char b[3];
@@ -262,7 +263,7 @@ TEST_F(WorkspaceRun, ScriptsWithAnyNameRun) {
 TEST_F(WorkspaceRun, ANameHoldingQuotesRunsThatScriptAndNoOther) {
   m_dir.Write("x", "print 'decoy';\n");
   const std::string script = m_dir.Write("x\" \"y.cgi ", "print \"ran $0\";\n");
-  ASSERT_TRUE(m_wnd->OpenFile(script));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));
   EXPECT_EQ(Field(ids::IDC_SET_RUNLINE), "/usr/bin/perl \"" + m_dir.File("x\\\" \\\"y.cgi ") + "\"");
   EXPECT_EQ(Run(), "ran " + script);
 }
@@ -285,14 +286,15 @@ TEST_F(WorkspaceRun, TheLinesARunNamesAreMarkedUntilTheNextRunStarts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write(c.script == kBroken ? "broken.cgi" : "other.cgi", c.script)));
+    ASSERT_TRUE(m_wnd->OpenFile(
+        codec::FsPath(m_dir.Write(c.script == kBroken ? "broken.cgi" : "other.cgi", c.script))));
     m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl -wc");
     if (*c.runLine) m_wnd->SetFieldText(ids::IDC_SET_RUNLINE, c.runLine);
     const std::string out = Run();
     EXPECT_EQ(m_wnd->EditPane().ErrorLines(), c.marked) << out;
   }
   // The marks stay until the next run starts, then that run's output decides.
-  ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("broken.cgi", kBroken)));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_dir.Write("broken.cgi", kBroken))));
   Run();
   ASSERT_EQ(m_wnd->EditPane().ErrorLines(), (std::vector<int>{2, 4}));
   m_wnd->SelectPane(m_wnd->Pane(PANE_EDIT));
@@ -325,7 +327,7 @@ TEST_F(WorkspaceRun, AScriptInAJapaneseFolderHasItsLinesMarked) {
     SCOPED_TRACE(c.name);
     const std::string path = (folder / c.name).string();
     std::ofstream(path, std::ios::binary) << c.comment << kBroken;
-    ASSERT_TRUE(m_wnd->OpenFile(path));
+    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(path)));
     ASSERT_EQ(m_wnd->FileCharSet(), c.code);
     const std::string out = Run();
     EXPECT_EQ(m_wnd->EditPane().ErrorLines(), (std::vector<int>{3, 5})) << out;
@@ -339,7 +341,7 @@ class RunPaneClicks : public WorkspaceRun {
   void SetUp() override {
     WorkspaceRun::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write("broken.cgi", kBroken)));
+    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_dir.Write("broken.cgi", kBroken))));
     m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl -wc");
     m_out = Run();
     // The Edit and Run panes together, so that a jump leaves the Run pane shown.
@@ -414,9 +416,9 @@ TEST_F(RunPaneClicks, AnywhereOnAMessageLineGoesToTheLineItNames) {
 // text, and the strip says how it ended.
 TEST_F(WorkspaceRun, OutputShowsWhileTheScriptSleepsAndTheStripAtItsEnd) {
   const std::string go = m_dir.File("go");
-  ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write(
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_dir.Write(
       "slow.cgi", "$| = 1; print \"first\\n\"; select undef, undef, undef, 0.05 until -e '" + go +
-                      "'; print \"second\\n\"; exit 3;\n")));
+                      "'; print \"second\\n\"; exit 3;\n"))));
   exec::CThreadCommand& thread = m_wnd->CommandThread();
   const uint64_t before = thread.CompletedRuns();
   m_wnd->SelectPane(m_wnd->Pane(PANE_COMMAND));
@@ -453,7 +455,7 @@ TEST_F(WorkspaceRun, TheRefusedLinesMessageReadsInJapaneseForEveryScriptsCode) {
   QWidget* field = pane->Control(ids::IDC_SET_EXTRAENV);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(m_wnd->OpenFile(m_dir.Write(c.name, c.script)));
+    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_dir.Write(c.name, c.script))));
     ASSERT_EQ(m_wnd->FileCharSet(), c.code);
     m_wnd->SetFieldNative(ids::IDC_SET_EXTRAENV,
                           "A=1\r\nNO EQUALS\r\n1BAD=x\r\n名前=値\r\nX😀=1\r\nHTTP_HOST=h");

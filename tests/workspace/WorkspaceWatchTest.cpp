@@ -128,7 +128,7 @@ TEST_F(Watch, TheQuestionCountsForTheSetSavedTo) {
   EXPECT_FALSE(std::filesystem::exists(euc));
   EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Utf8);
   EXPECT_EQ(m_wnd->EditPane().GetTextCode(), codec::TextCode::Utf8);
-  EXPECT_EQ(m_wnd->PathName(), path);
+  EXPECT_EQ(m_wnd->PathName().Bytes(), path);
 
   test::Prompts().Clear();
   test::Prompts().QueueFile(euc, codec::CharSet::Euc);
@@ -138,7 +138,7 @@ TEST_F(Watch, TheQuestionCountsForTheSetSavedTo) {
   EXPECT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
 
   // Shift-JIS holds ①: one character fewer is lost. As UTF-8 nothing is, and nothing is asked.
-  ASSERT_TRUE(m_wnd->OpenFile(path));
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(path)));
   test::Prompts().Clear();
   test::Prompts().QueueFile(m_dir.File("s.cgi"), codec::CharSet::Sjis);
   EXPECT_FALSE(m_wnd->SaveFileAs());
