@@ -9,6 +9,7 @@
 
 #include "codec/CharCode.h"
 #include "codec/CharSet.h"
+#include "codec/EucConverter.h"
 #include "codec/LeadByte.h"
 #include "codec/LoaderLock.h"
 #include "codec/TextCodec.h"
@@ -89,13 +90,16 @@ size_t CountUnheld(std::string_view utf8, CharSet charSet) {
       [] {
         auto bits = std::make_unique<std::bitset<65536>>();
         for (char32_t u = 0; u < 65536; ++u)
-          bits->set(u, u < 0x80 || Cp932CodeOf(u) != 0);
+          // A byte's mark is written back as its byte.
+          bits->set(u, u < 0x80 || Cp932CodeOf(u) != 0 ||
+                           (u >= kByteMarkBase + 0x80 && u <= kByteMarkBase + 0xFF) ||
+                           u == kCrMark);
         return bits;
       }(),
       [] {
         auto bits = std::make_unique<std::bitset<65536>>();
         for (char32_t u = 0; u < 65536; ++u)
-          bits->set(u, u < 0x80 || EucHolds(Cp932CodeOf(u)));
+          bits->set(u, u < 0x80 || EucHolds(Cp932CodeOf(u)) || u == kCrMark);
         return bits;
       }()};
   const std::bitset<65536>& held = *tables[charSet == CharSet::Euc ? 1 : 0];
@@ -140,6 +144,31 @@ size_t CountUnheld(std::string_view utf8, CharSet charSet) {
     }
   }
   return count;
+}
+
+size_t CountUnread(std::string_view bytes, CharSet charSet) {
+  switch (charSet) {
+    case CharSet::Utf8: {
+      size_t count = 0;
+      for (size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const size_t width = Utf8CharAt(bytes, i, cp);
+        if (width == 0) ++count;
+        i += width == 0 ? 1 : width;
+      }
+      return count;
+    }
+    case CharSet::Euc: {
+      std::string sjis(bytes);
+      EucLoss loss;
+      EucToSjisInPlace(sjis.data(), sjis.size(), &loss);
+      return loss.malformed;
+    }
+    case CharSet::Sjis:
+    case CharSet::Ascii:
+      break;
+  }
+  return CountCp932Unread(bytes);
 }
 
 }  // namespace codec

@@ -22,4 +22,8 @@ std::string MaskForEuc(std::string_view cp932);
 // of CP932's only ASCII, the half-width katakana and JIS X 0208; UTF-8 holds everything.
 size_t CountUnheld(std::string_view utf8, CharSet charSet);
 
+// How many bytes of a file's `bytes` in `charSet` are no character of it: for CP932 (Sjis and
+// Ascii) those the panes show as marks, for EUC-JP and UTF-8 those of no character.
+size_t CountUnread(std::string_view bytes, CharSet charSet);
+
 }  // namespace codec

@@ -99,9 +99,12 @@ size_t RegularEnd(const unsigned char* p, size_t i, size_t n) {
 // bytes they took; the bytes left begin a character whose end lies beyond n.
 
 // EUC-JP to CP932. `out` may be `p` itself: the output never runs ahead of the input.
-size_t FromEucWalk(const unsigned char* p, size_t n, unsigned char* out, size_t& written) {
+size_t FromEucWalk(const unsigned char* p, size_t n, unsigned char* out, size_t& written,
+                   EucLoss* loss = nullptr) {
   size_t i = 0;
   size_t w = written;
+  size_t bad = 0;    // the '?' written
+  size_t extra = 0;  // of them, those for JIS X 0212 characters, which are EUC-JP's but not CP932's
   while (i < n) {
     const size_t k = RegularEnd<IsEucByte, IsEucByte, true>(p, i, n);
     if (k > i) {
@@ -114,7 +117,8 @@ size_t FromEucWalk(const unsigned char* p, size_t n, unsigned char* out, size_t&
     const unsigned char b = p[i];
     if (IsEucByte(b)) {
       if (i + 1 == n) break;  // its second byte is still to come
-      out[w++] = '?';         // followed by a byte that cannot be its second byte
+      out[w++] = '?';  // followed by a byte that cannot be its second byte
+      ++bad;
       ++i;
     } else if (b == 0x8E) {  // half-width katakana
       if (i + 1 == n) break;
@@ -123,25 +127,34 @@ size_t FromEucWalk(const unsigned char* p, size_t n, unsigned char* out, size_t&
         i += 2;
       } else {
         out[w++] = '?';
+        ++bad;
         ++i;
       }
     } else if (b == 0x8F) {  // JIS X 0212: no CP932 counterpart
       if (i + 1 == n) break;
       if (!IsEucByte(p[i + 1])) {
         out[w++] = '?';
+        ++bad;
         ++i;
       } else if (i + 2 == n) {
         break;
       } else {
         out[w++] = '?';
+        ++bad;
+        if (IsEucByte(p[i + 2])) ++extra;
         i += IsEucByte(p[i + 2]) ? 3 : 2;
       }
     } else {  // 80..8D, 90..A0, FF
       out[w++] = '?';
+      ++bad;
       ++i;
     }
   }
   written = w;
+  if (loss) {
+    loss->replaced += bad;
+    loss->malformed += bad - extra;
+  }
   return i;
 }
 
@@ -237,10 +250,15 @@ std::string SjisToEuc(std::string_view sjis) {
   return out;
 }
 
-size_t EucToSjisInPlace(char* bytes, size_t count) {
+size_t EucToSjisInPlace(char* bytes, size_t count, EucLoss* loss) {
   auto* p = reinterpret_cast<unsigned char*>(bytes);
   size_t written = 0;
-  FromEucWalk(p, count, p, written);  // an unfinished character at the end is dropped
+  if (loss) *loss = {};
+  // An unfinished character at the end is dropped, and counts as one replaced.
+  if (FromEucWalk(p, count, p, written, loss) < count && loss) {
+    ++loss->replaced;
+    ++loss->malformed;
+  }
   return written;
 }
 

@@ -49,7 +49,15 @@ class CEucConverter {
 // Whole texts. An incomplete character at the end is treated as Finish does.
 std::string EucToSjis(std::string_view euc);
 std::string SjisToEuc(std::string_view sjis);
-// EUC-JP to CP932 in place (the result is never longer); returns the new length.
-size_t EucToSjisInPlace(char* bytes, size_t count);
+// What reading EUC-JP as CP932 replaced with '?' (or dropped: a character the end cuts): every
+// such character, and of them those of bytes that are no EUC-JP character (the rest are
+// JIS X 0212 characters).
+struct EucLoss {
+  size_t replaced = 0;
+  size_t malformed = 0;
+};
+// EUC-JP to CP932 in place (the result is never longer); returns the new length. `loss`, when
+// given, receives what it replaced.
+size_t EucToSjisInPlace(char* bytes, size_t count, EucLoss* loss = nullptr);
 
 }  // namespace codec

@@ -314,8 +314,55 @@ std::string Utf16ToCp932(std::u16string_view utf16) {
   return out;
 }
 
-size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete) {
+namespace {
+
+// The UTF-8 of the mark of byte `b` in the tables' form (see CCp932Tables::Utf8Single).
+constexpr uint32_t MarkCode(unsigned char b) {
+  const uint32_t cp = kByteMarkBase + b;
+  return 3u << 24 | (0xE0u | cp >> 12) | (0x80u | (cp >> 6 & 0x3F)) << 8 |
+         (0x80u | (cp & 0x3F)) << 16;
+}
+
+// The characters CP932 reads and writes back as the same bytes, in the tables' UTF-8 form; 0
+// for the rest (NEC's and IBM's duplicates, which a save would write in their other form).
+// Built at the first conversion with marks: it takes the encoder too.
+struct CKeptTables {
+  std::vector<uint32_t> single = std::vector<uint32_t>(256);
+  std::vector<uint32_t> pairs = std::vector<uint32_t>(128 * 256);
+
+  static const CKeptTables& Get() {
+    static const CKeptTables tables;
+    return tables;
+  }
+
+ private:
+  CKeptTables() {
+    const CCp932Tables& t = CCp932Tables::Get();
+    const CCp932Encoder& e = CCp932Encoder::Get();
+    for (int b = 0x80; b < 256; ++b) {
+      const auto c = static_cast<unsigned char>(b);
+      if (t.Single(c) != 0xFFFF && e.FromUnit(t.Single(c)) == b) single[c] = t.Utf8Single(c);
+    }
+    for (int lead = 0x80; lead < 256; ++lead) {
+      if (!IsCp932Lead(static_cast<unsigned char>(lead))) continue;
+      for (int trail = 0; trail < 256; ++trail) {
+        const auto l = static_cast<unsigned char>(lead);
+        const auto r = static_cast<unsigned char>(trail);
+        const char16_t u = t.Double(l, r);
+        if (u != 0xFFFF && e.FromUnit(u) == (lead << 8 | trail))
+          pairs[static_cast<size_t>(lead - 0x80) * 256 + r] = t.Utf8Double(l, r);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete,
+                         Unread unread) {
   const CCp932Tables& t = CCp932Tables::Get();
+  const bool mark = unread == Unread::Mark;
+  const CKeptTables* kept = mark ? &CKeptTables::Get() : nullptr;
   const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
   const size_t n = cp932.size();
   size_t o = out.size();
@@ -332,12 +379,15 @@ size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete
       code = 1u << 24 | b;
     } else if (IsCp932Lead(b) && i + 1 >= n) {
       if (!complete) break;
-    } else if (IsCp932Lead(b) && (code = t.Utf8Double(b, p[i + 1])) != 0) {
+    } else if (IsCp932Lead(b) &&
+               (code = mark ? kept->pairs[static_cast<size_t>(b - 0x80) * 256 + p[i + 1]]
+                            : t.Utf8Double(b, p[i + 1])) != 0) {
       width = 2;
     } else {
-      code = t.Utf8Single(b);
+      code = mark ? kept->single[b] : t.Utf8Single(b);
     }
-    if (code == 0) code = 1u << 24 | '?';
+    // A byte that is no character here; with marks, the following byte counts on its own.
+    if (code == 0) code = mark ? MarkCode(b) : 1u << 24 | '?';
     // All four bytes at once, the character first; the count moves on.
     static_assert(std::endian::native == std::endian::little);
     const uint32_t bytes = code & 0xFFFFFF;
@@ -349,8 +399,27 @@ size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete
   return i;
 }
 
-void AppendUtf8AsCp932(std::string_view utf8, std::string& out) {
+size_t CountCp932Unread(std::string_view cp932) {
+  const CKeptTables& kept = CKeptTables::Get();
+  const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
+  const size_t n = cp932.size();
+  size_t count = 0;
+  for (size_t i = SkipAscii(cp932, 0); i < n; i = SkipAscii(cp932, i)) {
+    const unsigned char b = p[i];
+    if (IsCp932Lead(b) && i + 1 < n &&
+        kept.pairs[static_cast<size_t>(b - 0x80) * 256 + p[i + 1]] != 0) {
+      i += 2;
+      continue;
+    }
+    if (kept.single[b] == 0) ++count;
+    ++i;
+  }
+  return count;
+}
+
+void AppendUtf8AsCp932(std::string_view utf8, std::string& out, Unread unread) {
   const CCp932Encoder& t = CCp932Encoder::Get();
+  const bool mark = unread == Unread::Mark;
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
   size_t o = out.size();
@@ -376,6 +445,12 @@ void AppendUtf8AsCp932(std::string_view utf8, std::string& out) {
                IsContinuation(p[i + 2])) {
       cp = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
       if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) width = 3;
+      const bool byteMark = cp >= kByteMarkBase + 0x80 && cp <= kByteMarkBase + 0xFF;
+      if (mark && (byteMark || cp == kCrMark)) {
+        d[o++] = static_cast<char>(cp - kByteMarkBase);  // the byte it stands for
+        i += 3;
+        continue;
+      }
     } else if (b >= 0xF0 && b <= 0xF4 && i + 3 < n && IsContinuation(p[i + 1]) &&
                IsContinuation(p[i + 2]) && IsContinuation(p[i + 3])) {
       cp = (b & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 |

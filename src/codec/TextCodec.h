@@ -19,13 +19,29 @@ bool Utf8ToCp932Exact(std::string_view utf8, std::string& cp932);
 std::u16string Cp932ToUtf16(std::string_view cp932);
 std::string Utf16ToCp932(std::u16string_view utf16);
 
+// Bytes CP932 cannot read, and bytes it would not write back the same (NEC's and IBM's
+// duplicate characters), are carried through the text widget as characters of their own: byte
+// b (0x80..0xFF) as the private-use character kByteMarkBase + b (U+F780..U+F7FF), which CP932
+// has no form for, and back as the same byte. The widget shows them as marks; one of them
+// typed or pasted becomes that byte as well.
+inline constexpr char32_t kByteMarkBase = 0xF700;
+// A CR of a file with LF line ends is a byte of its text, not a line break: its mark is
+// kByteMarkBase + 0x0D.
+inline constexpr char32_t kCrMark = kByteMarkBase + '\r';
+enum class Unread { Question, Mark };  // such a byte becomes '?', or its mark
+
 // CP932 <-> UTF-8 for bulk text (the text panes), from the same tables as CP932 <-> UTF-16:
-// appended to `out`. A byte CP932 does not use, or a lead byte without its trail, becomes '?'.
+// appended to `out`. A byte CP932 does not use, or a lead byte without its trail, becomes '?'
+// or, with Unread::Mark, its mark (the byte after such a lead byte then counts on its own).
 // With `complete` false a lead byte that ends the text is left for the next piece; the result
 // is the number of bytes converted.
-size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete = true);
-// A character CP932 cannot hold becomes '?', and so does each byte of invalid UTF-8.
-void AppendUtf8AsCp932(std::string_view utf8, std::string& out);
+size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete = true,
+                         Unread unread = Unread::Question);
+// A character CP932 cannot hold becomes '?', and so does each byte of invalid UTF-8; with
+// Unread::Mark a mark becomes its byte.
+void AppendUtf8AsCp932(std::string_view utf8, std::string& out, Unread unread = Unread::Question);
+// How many bytes of `cp932` Unread::Mark would mark.
+size_t CountCp932Unread(std::string_view cp932);
 // The CP932 form of one character: 0 when CP932 has none, below 0x100 one byte, otherwise the
 // lead byte << 8 | the trail byte.
 uint16_t Cp932CodeOf(char32_t cp);

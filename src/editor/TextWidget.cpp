@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "codec/Hex.h"
+#include "codec/TextCodec.h"
 #include "codec/UnitCount.h"
 #include "codec/WidgetText.h"
 #include "editor/SearchText.h"
@@ -33,6 +35,20 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 
 CTextWidget::CTextWidget(QWidget* parent) : QsciScintilla(parent), m_index(IndexReader()) {
   Call(B::SCI_SETCODEPAGE, B::SC_CP_UTF8);
+  // A byte the script's code cannot read shows as its value in a box, as the widget shows
+  // bytes that are no UTF-8; a CR that is the text's own as "CR".
+  auto represent = [this](char32_t mark, const char* shown) {
+    const char utf8[4] = {static_cast<char>(0xE0 | mark >> 12),
+                          static_cast<char>(0x80 | (mark >> 6 & 0x3F)),
+                          static_cast<char>(0x80 | (mark & 0x3F)), 0};
+    Call(B::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>(utf8),
+         reinterpret_cast<intptr_t>(shown));
+  };
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    const char shown[3] = {codec::HexDigit(b >> 4), codec::HexDigit(b), 0};
+    represent(codec::kByteMarkBase + b, shown);
+  }
+  represent(codec::kCrMark, "CR");
   Call(B::SCI_SETEOLMODE, B::SC_EOL_LF);
   Call(B::SCI_SETWRAPMODE, B::SC_WRAP_NONE);
   Call(B::SCI_SETPASTECONVERTENDINGS, 1);
@@ -133,6 +149,7 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
   // Not cleared: the source writes what is read from it.
   const std::unique_ptr<char[]> block(new char[kStreamBlock]);
   codec::WidgetCarry carry;
+  carry.keepCr = whole && m_bKeepCr;
   bool full = false;
   for (;;) {
     const int n = in ? in(block.get(), kStreamBlock) : 0;

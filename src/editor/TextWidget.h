@@ -38,6 +38,9 @@ class CTextWidget : public QsciScintilla {
   // selection and its undo history alone: the widget holds Unicode either way.
   void SetTextCode(codec::TextCode code);
   codec::TextCode GetTextCode() const { return m_code; }
+  // For a file with LF line ends: a CR that a whole text streamed in holds is a byte of it,
+  // shown as a mark and given back as CR, not a line break.
+  void KeepCarriageReturns(bool keep) { m_bKeepCr = keep; }
 
   // Capacity in widget characters. Text that would go past it is cut there, without a message,
   // whichever way it comes (streaming, replacing, typing, pasting, input methods).
@@ -167,6 +170,7 @@ class CTextWidget : public QsciScintilla {
   CTextPrinter m_printer{*this};
   CWidgetFonts m_fonts{*this};
   codec::TextCode m_code = codec::TextCode::Cp932;
+  bool m_bKeepCr = false;
   CCapacityRule m_capacity{kDefaultLimit};
   // Positions in characters for the widget's bytes, kept up to date through the notices that
   // come before each change.

@@ -24,14 +24,36 @@ int CBlockWriter::Write(const char* bytes, int count) {
     m_converter.Convert(bytes, static_cast<size_t>(take), m_scratch);
   else
     m_scratch.assign(bytes, static_cast<size_t>(take));
-  m_scratch.erase(std::remove(m_scratch.begin(), m_scratch.end(), '\r'), m_scratch.end());
+  DropPaneCrs();
   if (!Emit(m_scratch.data(), static_cast<int>(m_scratch.size()))) return -1;
   return take;
+}
+
+void CBlockWriter::DropPaneCrs() {
+  // Only the CR of each CR LF is the pane's; another is a byte of the text. A CR that ends the
+  // offer waits for the next one.
+  std::string& s = m_scratch;
+  if (m_bHeldCr) s.insert(s.begin(), '\r');
+  m_bHeldCr = false;
+  size_t o = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r') {
+      if (i + 1 == s.size()) {
+        m_bHeldCr = true;
+        break;
+      }
+      if (s[i + 1] == '\n') continue;
+    }
+    s[o++] = s[i];
+  }
+  s.resize(o);
 }
 
 bool CBlockWriter::Finish() {
   // A lead byte that ends the text reaches the file unconverted, as it stands.
   m_scratch.clear();
+  if (m_bHeldCr) m_scratch += '\r';
+  m_bHeldCr = false;
   m_converter.Finish(m_scratch);
   Emit(m_scratch.data(), static_cast<int>(m_scratch.size()));
   return !m_bFailed;

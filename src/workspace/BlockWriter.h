@@ -14,8 +14,9 @@ namespace workspace {
 using ByteSink = std::function<int(const char* bytes, int count)>;
 
 // The block writer of a stream-out: the pane offers blocks through Callback() (or Write).
-// EUC-JP converts each block to EUC-JP and leaves out every CR. Other sets pass the bytes
-// unchanged, or, when `crLf` is false, leave out every CR so that the pane's CR LF become LF.
+// EUC-JP converts each block to EUC-JP and leaves out the CR of every CR LF. Other sets pass
+// the bytes unchanged, or, when `crLf` is false, leave out the CR of every CR LF so that the
+// pane's CR LF become LF (any other CR is the text's own).
 // After the pane's last block, Finish() writes a lead byte still held back.
 class CBlockWriter {
  public:
@@ -37,6 +38,7 @@ class CBlockWriter {
 
  private:
   bool Emit(const char* bytes, int count);
+  void DropPaneCrs();  // in m_scratch
 
   codec::CharSet m_nCode;
   bool m_bCrLf;
@@ -44,6 +46,7 @@ class CBlockWriter {
   codec::CEucConverter m_converter{codec::CEucConverter::ToEuc};
   bool m_bFailed = false;
   std::string m_scratch;  // the bytes of one call as they go to the sink
+  bool m_bHeldCr = false;  // the last offer ended with CR
 };
 
 }  // namespace workspace

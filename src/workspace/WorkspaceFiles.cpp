@@ -4,6 +4,9 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cstring>
+#include <string_view>
+
 #include "codec/CharCode.h"
 #include "codec/CharSetLoss.h"
 #include "codec/EucConverter.h"
@@ -32,20 +35,17 @@ std::string ExtensionOf(const std::string& path) {
   return path.substr(dot + 1);
 }
 
-// Reads a file through the block reader into `bytes`, as the Edit pane would pull it.
-ReadResult ReadWithBlockReader(const codec::FsPath& path, codec::CharSet code, std::string& bytes) {
-  CBlockReader reader(code);
-  if (!reader.Open(path)) return ReadResult::CannotOpen;
-  std::string text;
-  char block[65536];
-  for (;;) {
-    const int n = reader.Read(block, sizeof block);
-    if (n < 0) return ReadResult::ReadError;
-    if (n == 0) break;
-    text.append(block, static_cast<size_t>(n));
-  }
-  bytes.swap(text);
-  return ReadResult::Ok;
+// A file that holds a NUL byte, or whose first kNotTextHead bytes are more than a tenth (and
+// at least kNotTextLeast) bytes that `charSet` cannot read, is most likely no text: it opens
+// only when the user wants it. A short script with a few stray bytes is still text.
+constexpr size_t kNotTextHead = 64 * 1024;
+constexpr size_t kNotTextLeast = 16;
+
+bool LooksLikeText(std::string_view bytes, codec::CharSet charSet) {
+  if (std::memchr(bytes.data(), '\0', bytes.size())) return false;
+  const std::string_view head = bytes.substr(0, kNotTextHead);
+  const size_t unread = codec::CountUnread(head, charSet);
+  return unread < kNotTextLeast || unread * 10 <= head.size();
 }
 
 // The save failure message, with the reason where the writer refused a save that the file's
@@ -106,6 +106,7 @@ bool CWorkspaceWnd::NewFile() {
   m_nFileCharSet = codec::CharSet::Sjis;
   SetPaneCodes();
   m_bCrLf = false;
+  m_nUnreadBytes = 0;
   SelectPane(&m_wndEdit);
   m_wndEdit.SetText("");
   m_wndEdit.SetModify(false);
@@ -148,12 +149,12 @@ bool CWorkspaceWnd::OpenFileWithDialog() {
 
 bool CWorkspaceWnd::ConfirmLoss(const codec::FsPath& path, codec::CharSet code, size_t& lost) {
   lost = codec::CountUnheld(m_wndEdit.WidgetText(), code);
-  if (lost == 0) return true;
+  if (lost + m_nUnreadBytes == 0) return true;
   res::TextId name = res::TextId::CharsetAscii;
   if (code == codec::CharSet::Euc) name = res::TextId::CharsetEuc;
   if (code == codec::CharSet::Sjis) name = res::TextId::CharsetSjis;
   const std::string& set = res::TextUtf8(name);
-  const std::string count = std::to_string(lost);
+  const std::string count = std::to_string(lost + m_nUnreadBytes);
   // A script that has never been saved is named as the save question names it.
   const std::string text =
       m_strPathName.empty()
@@ -170,6 +171,7 @@ bool CWorkspaceWnd::SaveFile() {
   if (!ConfirmLoss(m_strPathName, m_nFileCharSet, lost)) return false;
   m_threadFile.StopWatch();
   if (!WriteScript(m_strPathName, m_nFileCharSet, lost > 0)) return false;
+  m_nUnreadBytes = 0;  // the file now holds the '?' the pane shows
   m_threadFile.StartWatch(m_strPathName);
   m_wndEdit.SetModify(false);
   AfterPathChange();
@@ -187,6 +189,7 @@ bool CWorkspaceWnd::SaveFileAs() {
   if (!ConfirmLoss(request.strPath, request.nCharSet, lost)) return false;
   m_threadFile.StopWatch();
   if (!WriteScript(request.strPath, request.nCharSet, lost > 0)) return false;
+  m_nUnreadBytes = 0;
   m_threadFile.StartWatch(request.strPath);
   m_nFileCharSet = request.nCharSet;
   SetPaneCodes();  // the text stays as it is, with its undo history
@@ -211,8 +214,7 @@ bool CWorkspaceWnd::ReloadFile() {
 bool CWorkspaceWnd::ReadScript(const codec::FsPath& path, codec::CharSet code) {
   // The whole file is read before the pane is touched, so a failed read changes nothing.
   std::string bytes;
-  const ReadResult result = code == codec::CharSet::Ascii ? ReadWholeFile(path, bytes)
-                                                       : ReadWithBlockReader(path, code, bytes);
+  const ReadResult result = ReadWholeFile(path, bytes);
   if (result == ReadResult::NoMemory) {
     ShowMessage(res::TextId::NoBuffer, path.Bytes(), MB_OK | MB_ICONEXCLAMATION);
     return false;
@@ -226,15 +228,27 @@ bool CWorkspaceWnd::ReadScript(const codec::FsPath& path, codec::CharSet code) {
     // Valid UTF-8 beyond ASCII is UTF-8; everything else is told apart as it always was.
     detected = codec::IsUtf8Text(bytes) ? codec::CharSet::Utf8
                                            : codec::DetectCharSet(bytes.data(), bytes.size());
-    if (detected == codec::CharSet::Euc)
-      bytes.resize(codec::EucToSjisInPlace(bytes.data(), bytes.size()));
+  }
+  if (!LooksLikeText(bytes, detected) &&
+      ShowMessage(res::TextId::NotTextQuestion, path.Bytes(),
+                  platform::MB_YESNO | MB_ICONEXCLAMATION) != platform::IDYES)
+    return false;
+  // The panes carry every byte of a CP932 or UTF-8 script; EUC-JP's unread bytes become '?'
+  // here, and every save until the next read counts them in its question.
+  m_nUnreadBytes = 0;
+  if (detected == codec::CharSet::Euc) {
+    codec::EucLoss loss;
+    bytes.resize(codec::EucToSjisInPlace(bytes.data(), bytes.size(), &loss));
+    m_nUnreadBytes = loss.replaced;
   }
   m_nFileCharSet = detected;
   SetPaneCodes();  // before the text goes in: it is in this code
+  m_bCrLf = HasCrLfLineEnds(bytes);
+  // With LF line ends a CR is the text's own (a stray one, a binary file's byte) and stays.
+  m_wndEdit.KeepCarriageReturns(!m_bCrLf);
   m_wndEdit.SetScriptSyntaxBefore(path.Bytes(), bytes);
   m_wndEdit.SetTextBytes(bytes.data(), static_cast<int>(bytes.size()));
   m_wndEdit.SetSel(0, 0);
-  m_bCrLf = HasCrLfLineEnds(bytes);
   return true;
 }
 

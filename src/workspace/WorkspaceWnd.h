@@ -236,6 +236,8 @@ class CWorkspaceWnd : public QWidget,
   codec::CharSet m_nFileCharSet = codec::CharSet::Sjis;
   bool m_bStoreFailureTold = false;
   bool m_bCrLf = false;  // the script was read with CR LF line ends and is written with them
+  // Bytes of the EUC-JP file last read that the pane holds as '?': every save asks for them.
+  size_t m_nUnreadBytes = 0;
   WorkspaceSettings m_settings;
   WorkspaceSettings m_loadedSettings;  // as held right after the load: a save writes the changes
   codec::FsPath m_strPathName;

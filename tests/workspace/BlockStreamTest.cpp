@@ -276,12 +276,17 @@ TEST(BlockWriter, HalfWidthKatakanaBecomesEucAcrossEveryBlockEnd) {
   }
 }
 
-TEST(BlockWriter, WithoutCrLfOtherCodesLeaveOutEveryCr) {
+// The pane's CR LF become LF; a CR of the text itself (a file with LF line ends carries its
+// stray CRs) stays, also before a CR LF, at an offer's end and at the very end.
+TEST(BlockWriter, WithoutCrLfOtherCodesLeaveOutTheCrOfEachCrLf) {
   std::string text, lf;
   for (int i = 0; i < 3000; ++i) {
-    text += Sjis("行") + std::string(i % 5, 'x') + "\r\n";
-    lf += Sjis("行") + std::string(i % 5, 'x') + "\n";
+    const std::string stray = std::string(i % 7 == 0 ? "\ry" : "") + (i % 11 == 0 ? "\r" : "");
+    text += Sjis("行") + std::string(i % 5, 'x') + stray + "\r\n";
+    lf += Sjis("行") + std::string(i % 5, 'x') + stray + "\n";
   }
+  text += "\r";
+  lf += "\r";
   for (int code : {3, 4})
     for (const auto& sizes : kOfferSizes) {
       SCOPED_TRACE(::testing::PrintToString(sizes));

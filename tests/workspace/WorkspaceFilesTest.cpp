@@ -130,7 +130,9 @@ TEST_F(WorkspaceTest, ScriptsKeepTheLineEndsTheyWereReadWith) {
        "print \"\x82\xA0\";\r\nexit;\r\n", "\r\n"},
       {"ASCII, LF", "a\nb\n", 4, "a\nb\n", "\n"},
       {"ASCII, CR LF", "a\r\nb\r\n", 4, "a\r\nb\r\n", "\r\n"},
-      {"the first line break decides", "a\nb\r\n", 4, "a\nb\n", "\n"},
+      // The first line break decides; a CR in a file with LF line ends is the text's own.
+      {"the first line break decides", "a\nb\r\n", 4, "a\nb\r\n", "\n"},
+      {"a stray CR stays", "a\rb\nc\r\n", 4, "a\rb\nc\r\n", "\n"},
       {"no line break", "a", 4, "a", "\n"},
       {"EUC-JP, LF", kEucScript, 2, kEucScript, "\n"},
       {"EUC-JP, CR LF, is written with LF", kEucCrLf, 2, kEucScript, "\n"},
@@ -238,6 +240,104 @@ TEST_F(WorkspaceTest, Utf8ChosenInTheDialogKeepsEveryByte) {
   EXPECT_EQ(TempDir::Read(path), bytes);
 }
 
+// Bytes Shift-JIS cannot read (a stray A0, 80 and FD, a lead byte before a line end or before a
+// byte that cannot follow it) and NEC's and IBM's duplicates, which CP932 would write in their
+// other form, are written back as they were read, around what the user typed, with no question.
+TEST_F(WorkspaceTest, BytesShiftJisCannotReadAreWrittenBackAsRead) {
+  const std::string file = Sj("print \"漢字\";") + "\xA0 \x80\xFD\n# \x82\n# \x82!" +
+                           "\xFA\x4A \x87\x90 \xED\x40\n" + Sj("# かな\n");
+  const std::string path = m_dir.Write("stray.cgi", file);
+  Create(path);
+  ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Sjis);
+  editor::CScriptEdit& edit = m_wnd->EditPane();
+  const int length = edit.GetTextLength();
+  // Each such byte is one character of the pane, shown as a mark.
+  EXPECT_EQ(length, 38);
+  edit.setFocus();
+  edit.SetSel(-1, -1);
+  QTest::keyClicks(&edit, QStringLiteral("ab"));
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  ASSERT_TRUE(edit.GetModify());
+  ASSERT_TRUE(m_wnd->SaveFile());
+  EXPECT_EQ(TempDir::Read(path), file + "a");
+  EXPECT_TRUE(test::Prompts().Messages().empty());
+  // Saved as EUC-JP they are lost, and the question counts them.
+  const std::string euc = m_dir.File("stray.euc");
+  test::Prompts().QueueFile(euc, codec::CharSet::Euc);
+  test::Prompts().QueueAnswer(platform::IDNO);
+  EXPECT_FALSE(m_wnd->SaveFileAs());
+  ASSERT_EQ(test::Prompts().Messages().size(), 1u);
+  EXPECT_EQ(test::Prompts().Messages()[0].text,
+            euc + " を EUC で保存すると、9 文字が「?」に置き換わります。保存しますか？");
+}
+
+// A file with NUL bytes, or mostly bytes its set cannot read, opens only after a question; No
+// leaves the script as it was, Yes opens it, and a save writes every byte back.
+TEST_F(WorkspaceTest, BinaryFileOpensOnlyAfterAQuestionAndSavesBackUnchanged) {
+  const std::string kept = m_dir.Write("kept.cgi", "print 1;\n");
+  const std::string elf = m_dir.Write("true.bin", TempDir::Read("/bin/true"));
+  std::string noise;
+  for (int i = 0; i < 300; ++i) noise += i % 3 ? "ab" : "\xA0";
+  const std::string stray = m_dir.Write("noise.txt", noise);
+  Create(kept);
+  for (const std::string& path : {elf, stray}) {
+    SCOPED_TRACE(path);
+    const std::string bytes = TempDir::Read(path);
+    test::Prompts().Clear();
+    test::Prompts().QueueAnswer(platform::IDNO);
+    EXPECT_FALSE(m_wnd->OpenFile(codec::FsPath(path)));
+    ASSERT_FALSE(test::Prompts().Messages().empty());
+    EXPECT_EQ(test::Prompts().Messages()[0].text,
+              path + " はテキストファイルではないようです。開きますか？");
+    EXPECT_EQ(test::Prompts().Messages()[0].type,
+              platform::MB_YESNO | platform::MB_ICONEXCLAMATION);
+    EXPECT_EQ(m_wnd->PathName().Bytes(), kept);
+    EXPECT_EQ(EditText(*m_wnd), "print 1;\r\n");
+
+    test::Prompts().Clear();
+    test::Prompts().QueueAnswer(platform::IDYES);
+    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(path)));
+    EXPECT_EQ(test::Prompts().Messages().size(), 1u);
+    EXPECT_EQ(m_wnd->PathName().Bytes(), path);
+    m_wnd->EditPane().SetModify(true);
+    ASSERT_TRUE(m_wnd->SaveFile());
+    EXPECT_TRUE(TempDir::Read(path) == bytes);
+    EXPECT_EQ(test::Prompts().Messages().size(), 1u);  // no lossy-save question
+    test::Prompts().QueueAnswer(platform::IDYES);
+    ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(kept)));
+  }
+  // A few stray bytes in a short script ask nothing.
+  const std::string few = m_dir.Write("few.cgi", "a\xA0" "b\x80\n");
+  test::Prompts().Clear();
+  ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(few)));
+  EXPECT_TRUE(test::Prompts().Messages().empty());
+}
+
+// An EUC-JP script's bytes of no character, and its JIS X 0212 characters, are '?' in the pane:
+// every save until the next read says so in its question.
+TEST_F(WorkspaceTest, BytesEucJpCannotReadAreCountedInTheSaveQuestion) {
+  const std::string euc = "print \"\xA5\xF3\";\n# \x80 \x8F\xB0\xA1 \xA5\n";
+  const std::string path = m_dir.Write("e.cgi", euc);
+  Create(path);
+  ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
+  EXPECT_EQ(EditText(*m_wnd), "print \"\x83\x93\";\r\n# ? ? ?\r\n");
+  test::Prompts().Clear();
+  test::Prompts().QueueAnswer(platform::IDNO);
+  EXPECT_FALSE(m_wnd->SaveFile());
+  ASSERT_EQ(test::Prompts().Messages().size(), 1u);
+  EXPECT_EQ(test::Prompts().Messages()[0].text,
+            path + " を EUC で保存すると、3 文字が「?」に置き換わります。保存しますか？");
+  EXPECT_EQ(TempDir::Read(path), euc);
+  test::Prompts().QueueAnswer(platform::IDYES);
+  ASSERT_TRUE(m_wnd->SaveFile());
+  EXPECT_EQ(TempDir::Read(path), "print \"\xA5\xF3\";\n# ? ? ?\n");
+  // The file now holds what the pane shows: the next save has nothing to ask.
+  test::Prompts().Clear();
+  m_wnd->EditPane().SetModify(true);
+  ASSERT_TRUE(m_wnd->SaveFile());
+  EXPECT_TRUE(test::Prompts().Messages().empty());
+}
+
 // Save As changes the code and with it the panes' code; the text and its undo history stay.
 TEST_F(WorkspaceTest, SaveAsToAnotherCodeKeepsTheTextAndItsUndo) {
   const std::string path = m_dir.Write("u.cgi", "print \"漢字\";\n");
@@ -305,6 +405,7 @@ TEST_F(WorkspaceTest, HalfWidthKatakanaAndThreeByteEucRoundTripThroughTheFile) {
   test::Prompts().QueueFile(path, codec::CharSet::Euc);  // the same through the block reader
   ASSERT_TRUE(m_wnd->OpenFileWithDialog());
   EXPECT_EQ(EditText(*m_wnd), shown);
+  test::Prompts().QueueAnswer(platform::IDYES);  // the JIS X 0212 character is lost
   ASSERT_TRUE(m_wnd->SaveFile());
   EXPECT_EQ(TempDir::Read(path), "print \"\xA5\xF3\";\n# \x8E\xB1" "a ? z\n");
 
@@ -332,6 +433,7 @@ TEST_F(WorkspaceTest, CharactersAcrossTheReaderAndWriterBlocksStayWhole) {
   test::Prompts().QueueFile(path, codec::CharSet::Euc);
   ASSERT_TRUE(m_wnd->OpenFileWithDialog());
   EXPECT_TRUE(EditText(*m_wnd) == sjis);
+  test::Prompts().QueueAnswer(platform::IDYES);  // the JIS X 0212 characters are lost
   ASSERT_TRUE(m_wnd->SaveFile());
   EXPECT_TRUE(TempDir::Read(path) == saved);
 }
