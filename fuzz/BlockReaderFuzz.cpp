@@ -39,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const MemoryFile file(bytes);
 
   std::string whole;
-  FUZZ_CHECK(workspace::ReadWholeFile(file.Path(), whole) == workspace::ReadResult::Ok);
+  FUZZ_CHECK(workspace::ReadWholeFile(codec::FsPath(file.Path()), whole) == workspace::ReadResult::Ok);
   FUZZ_CHECK(whole == bytes);
   const size_t lineEnd = bytes.find_first_of("\r\n");
   FUZZ_CHECK(workspace::HasCrLfLineEnds(bytes) ==
              (lineEnd != std::string::npos && bytes.compare(lineEnd, 2, "\r\n") == 0));
 
   workspace::CBlockReader reader(code);
-  FUZZ_CHECK(reader.Open(file.Path()));
+  FUZZ_CHECK(reader.Open(codec::FsPath(file.Path())));
   fuzz::Splits capacities(data[0] >> 1);
   std::string read;
   for (int blocks = 0;; ++blocks) {

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = parts[0];
   const std::string& server = parts[1];
   const std::string& root = parts[2];
-  const std::string url = net::ComposeServerUrl(path, server, root);
+  const std::string url = net::ComposeServerUrl(codec::FsPath(path), server, root);
 
   const std::string host = Trim(server, "/");
   const std::string base = Trim(root, "/");
@@ -65,12 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(SameFolded(p.substr(0, base.size()), base) && p[base.size()] == '/');
     FUZZ_CHECK(p.substr(base.size() + 1) == rest);
   }
-  FUZZ_CHECK(net::ComposeServerUrl(path, server, Flipped(root)) == url);
+  FUZZ_CHECK(net::ComposeServerUrl(codec::FsPath(path), server, Flipped(root)) == url);
 
   // The root as trimmed, then a name: the name is the address below the host.
   std::string name = path;
   while (!name.empty() && (IsSpace(name.back()) || name.back() == '/')) name.pop_back();
   if (!host.empty() && !base.empty() && !name.empty())
-    FUZZ_CHECK(net::ComposeServerUrl(base + "/" + name, server, root) == host + "/" + name);
+    FUZZ_CHECK(net::ComposeServerUrl(codec::FsPath(base + "/" + name), server, root) == host + "/" + name);
   return 0;
 }
