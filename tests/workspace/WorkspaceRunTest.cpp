@@ -416,9 +416,15 @@ TEST_F(RunPaneClicks, AnywhereOnAMessageLineGoesToTheLineItNames) {
 // text, and the strip says how it ended.
 TEST_F(WorkspaceRun, OutputShowsWhileTheScriptSleepsAndTheStripAtItsEnd) {
   const std::string go = m_dir.File("go");
+  // The script waits at most a minute, and is let go on every way out of the test, so that a
+  // failed wait leaves no process behind.
+  struct LetGo {
+    std::string path;
+    ~LetGo() { std::ofstream(path).close(); }
+  } letGo{go};
   ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_dir.Write(
-      "slow.cgi", "$| = 1; print \"first\\n\"; select undef, undef, undef, 0.05 until -e '" + go +
-                      "'; print \"second\\n\"; exit 3;\n"))));
+      "slow.cgi", "$| = 1; print \"first\\n\"; for (1..1200) { last if -e '" + go +
+                      "'; select undef, undef, undef, 0.05 } print \"second\\n\"; exit 3;\n"))));
   exec::CThreadCommand& thread = m_wnd->CommandThread();
   const uint64_t before = thread.CompletedRuns();
   m_wnd->SelectPane(m_wnd->Pane(PANE_COMMAND));
