@@ -28,7 +28,8 @@ int HelperProcesses(double* rssKb = nullptr) {
   for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
     QFile stat("/proc/" + entry + "/stat");
     if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QStringList fields = QString(stat.readAll()).section(')', 1).split(' ', Qt::SkipEmptyParts);
+    const QStringList fields =
+        QString(stat.readAll()).section(')', 1).split(' ', Qt::SkipEmptyParts);
     if (fields.size() < 2 || fields[1] != self) continue;
     ++n;
     QFile status("/proc/" + entry + "/status");

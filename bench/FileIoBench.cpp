@@ -33,7 +33,8 @@ struct Data {
   Data() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
     dir = mkdtemp(tmpl.data());
-    std::string line = codec::Utf8ToCp932("print \"漢字とかなのまじった行です\"; # comment 123\r\n");
+    std::string line =
+        codec::Utf8ToCp932("print \"漢字とかなのまじった行です\"; # comment 123\r\n");
     while (sjisCrlf.size() < kSize) sjisCrlf += line;
     std::string lf = sjisCrlf;
     lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
@@ -62,7 +63,8 @@ void BM_ReadBlockReaderEuc(benchmark::State& state) {
     for (int n; (n = reader.Read(block, kBlock)) > 0;) text.append(block, static_cast<size_t>(n));
     benchmark::DoNotOptimize(text.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
 }
 
 void BM_ReadRawIconv(benchmark::State& state) {
@@ -74,7 +76,8 @@ void BM_ReadRawIconv(benchmark::State& state) {
     text = Iconv("CP932", "EUC-JP", bytes);
     benchmark::DoNotOptimize(text.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
 }
 
 void BM_WriteBlockWriterSafeEuc(benchmark::State& state) {
@@ -92,7 +95,8 @@ void BM_WriteBlockWriterSafeEuc(benchmark::State& state) {
     writer.Finish();
     if (!file.Commit()) state.SkipWithError(file.Error().c_str());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
 }
 
 // Raw: convert with iconv, drop the CRs, write in place; with and without the fsync that the
@@ -110,7 +114,8 @@ void BM_WriteRawIconv(benchmark::State& state) {
     if (sync) fsync(fd);
     close(fd);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
 }
 
 }  // namespace

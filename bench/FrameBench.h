@@ -20,10 +20,10 @@
 #include <memory>
 #include <string>
 
-#include "editor/PaneStrip.h"
-#include "editor/ScriptEdit.h"
 #include "ConfigHome.h"
 #include "NoPrompts.h"
+#include "editor/PaneStrip.h"
+#include "editor/ScriptEdit.h"
 #include "platform/Prompts.h"
 #include "shell/CgiApp.h"
 #include "shell/MainFrame.h"
@@ -32,7 +32,9 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+inline double Millis(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Lets the program's event loop run for `ms`: queued work, timers and painting.
 inline void Settle(int ms) {
@@ -47,7 +49,8 @@ inline void Settle(int ms) {
 // the strip of the repetition before can pass for the result.
 class FinalPaint : public QObject {
  public:
-  FinalPaint(editor::CScriptEdit& pane, std::string final) : m_pane(pane), m_final(std::move(final)) {
+  FinalPaint(editor::CScriptEdit& pane, std::string final)
+      : m_pane(pane), m_final(std::move(final)) {
     m_pane.viewport()->installEventFilter(this);
     m_pane.Strip()->installEventFilter(this);
   }

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "FrameBench.h"
 #include <Qsci/qsciscintillabase.h>
+#include "FrameBench.h"
 #include "net/HttpRequest.h"
 #include "res/Ids.h"
 #include "support/Lighttpd.h"
@@ -131,7 +131,13 @@ void BM_Request_Frame(benchmark::State& state) {
   bench::Paired paired(state);
   for (auto _ : state) paired.Repetition([&] { return p.Request(); }, BareCurl);
 }
-BENCHMARK(BM_Request_Frame)->Arg(10)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
+BENCHMARK(BM_Request_Frame)
+    ->Arg(10)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15);
 
 }  // namespace
 

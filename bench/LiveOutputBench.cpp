@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "exec/ThreadCommand.h"
 #include "ConfigHome.h"
 #include "NoPrompts.h"
+#include "exec/ThreadCommand.h"
 #include "platform/WebEngineSetup.h"
 #include "res/Ids.h"
 #include "shell/CgiApp.h"
@@ -137,8 +137,8 @@ void BM_Flood_LiveOverFinalOnly(benchmark::State& state) {
 
 // The same output read by a bare process start: spawn, read to the end, wait.
 void BM_Flood_BareRead(benchmark::State& state) {
-  char* argv[] = {const_cast<char*>("dd"), const_cast<char*>("if=/dev/zero"),
-                  const_cast<char*>("bs=1048576"), const_cast<char*>("count=1024"),
+  char* argv[] = {const_cast<char*>("dd"),          const_cast<char*>("if=/dev/zero"),
+                  const_cast<char*>("bs=1048576"),  const_cast<char*>("count=1024"),
                   const_cast<char*>("status=none"), nullptr};
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -159,16 +159,33 @@ void BM_Flood_BareRead(benchmark::State& state) {
     int status;
     waitpid(pid, &status, 0);
     if (total != (size_t{1} << 30)) state.SkipWithError("short read");
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
 }
 
 // Fifteen times each in one run, the repetitions of the three interleaved in random order (see
 // main), so that a change of the machine's load falls on all of them alike.
-BENCHMARK(BM_Flood_Live)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
-BENCHMARK(BM_Flood_FinalOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
-BENCHMARK(BM_Flood_LiveOverFinalOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
-BENCHMARK(BM_Flood_BareRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
+BENCHMARK(BM_Flood_Live)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15);
+BENCHMARK(BM_Flood_FinalOnly)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15);
+BENCHMARK(BM_Flood_LiveOverFinalOnly)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15);
+BENCHMARK(BM_Flood_BareRead)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15);
 
 }  // namespace
 

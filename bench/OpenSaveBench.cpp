@@ -37,7 +37,8 @@ class Frame : public workspace::IFrameWindow {
 // 50 MB of EUC-JP lines mixing ASCII code and Japanese text ("ン" makes the detection decide).
 const std::string& EucScript() {
   static const std::string text = [] {
-    const std::string line = "print \"\xA5\xF3\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF\";  # sample\n";
+    const std::string line =
+        "print \"\xA5\xF3\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF\";  # sample\n";
     std::string t;
     t.reserve(50u << 20);
     while (t.size() < (50u << 20)) t += line;
@@ -70,7 +71,6 @@ std::string ReadAll(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
-
 
 void BM_Open_Workspace(benchmark::State& state) {
   const std::string path = ScriptPath();

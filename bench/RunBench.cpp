@@ -106,7 +106,8 @@ double BareSpawnAndWait() {
   close(fds[1]);
   char buffer[4096];
   std::string out;
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -120,7 +121,11 @@ void BM_Run_Frame(benchmark::State& state) {
   bench::Paired paired(state);
   for (auto _ : state) paired.Repetition([&] { return p.Run(); }, BareSpawnAndWait);
 }
-BENCHMARK(BM_Run_Frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
+BENCHMARK(BM_Run_Frame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15);
 
 }  // namespace
 

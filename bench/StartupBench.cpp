@@ -198,7 +198,8 @@ int main(int argc, char** argv) {
   if (count == 4) {
     for (int i = 0; i < 3; ++i) paths[i] = args[i + 1];
   } else if (count != 1) {
-    std::fprintf(stderr, "usage: %s [benchmark flags] [<morvane> <BareEditWindow> <BareWebWindow>]\n",
+    std::fprintf(stderr,
+                 "usage: %s [benchmark flags] [<morvane> <BareEditWindow> <BareWebWindow>]\n",
                  argv[0]);
     return 2;
   }

@@ -162,10 +162,7 @@ void BM_ReferenceReadLargeStore(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
   }
 }
-BENCHMARK(BM_ReferenceReadLargeStore)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7)
-    ->UseRealTime();
+BENCHMARK(BM_ReferenceReadLargeStore)->Unit(benchmark::kMillisecond)->Repetitions(7)->UseRealTime();
 
 }  // namespace
 

@@ -361,8 +361,8 @@ bool RunMemoryChild(const char* kind, Memory& empty, Memory& open) {
   const std::string path = EucPath();
   const char* argv[] = {self.c_str(), "--memory", kind, path.c_str(), nullptr};
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr,
-                                  const_cast<char**>(argv), environ);
+  const int spawned =
+      posix_spawn(&pid, self.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   std::string out;
@@ -446,7 +446,8 @@ void BM_ReplaceAll_Frame(benchmark::State& state) {
     }
     state.SetIterationTime(Seconds(start));
   }
-  state.counters["bytes_after"] = static_cast<double>(ws.EditPane().SendScintilla(B::SCI_GETLENGTH));
+  state.counters["bytes_after"] =
+      static_cast<double>(ws.EditPane().SendScintilla(B::SCI_GETLENGTH));
   ws.NewFile();
 }
 
@@ -632,7 +633,11 @@ MORVANE_BENCH(BM_ReplaceAll_Reference_BareScintillaTakesCopy)->Arg(1)->Arg(10)->
 // millisecond: more repetitions keep its median steady on a busy machine.
 MORVANE_BENCH(BM_Keypress_Frame)->Arg(0)->Arg(1)->Repetitions(3 * kReps);
 MORVANE_BENCH(BM_Keypress_Reference_BareScintilla)
-    ->Args({2, 0})->Args({1, 0})->Args({0, 0})->Args({2, 1})->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({2, 1})
+    ->Args({1, 1})
     ->Repetitions(3 * kReps);
 
 }  // namespace

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const MemoryFile file(bytes);
 
   std::string whole;
-  FUZZ_CHECK(workspace::ReadWholeFile(codec::FsPath(file.Path()), whole) == workspace::ReadResult::Ok);
+  FUZZ_CHECK(workspace::ReadWholeFile(codec::FsPath(file.Path()), whole) ==
+             workspace::ReadResult::Ok);
   FUZZ_CHECK(whole == bytes);
   const size_t lineEnd = bytes.find_first_of("\r\n");
   FUZZ_CHECK(workspace::HasCrLfLineEnds(bytes) ==

@@ -11,8 +11,9 @@
 namespace {
 
 bool IsToken(unsigned char c) {
-  return c > 0x20 && c < 0x7F && std::string_view("\"(),/:;<=>?@[\\]{}").find(static_cast<char>(c)) ==
-                                     std::string_view::npos;
+  return c > 0x20 && c < 0x7F &&
+         std::string_view("\"(),/:;<=>?@[\\]{}").find(static_cast<char>(c)) ==
+             std::string_view::npos;
 }
 
 bool SameNoCase(std::string_view a, std::string_view b) {

@@ -69,7 +69,8 @@ void CheckPairs(const std::string& text) {
   for (size_t i = 0; i + 1 < text.size(); i += 2) {
     const unsigned char b1 = static_cast<unsigned char>(text[i]);
     const unsigned char b2 = static_cast<unsigned char>(text[i + 1]);
-    const unsigned char lead = static_cast<unsigned char>(b1 % 62 < 31 ? 0x81 + b1 % 31 : 0xE0 + b1 % 16);
+    const unsigned char lead =
+        static_cast<unsigned char>(b1 % 62 < 31 ? 0x81 + b1 % 31 : 0xE0 + b1 % 16);
     const unsigned char trail = static_cast<unsigned char>(0x40 + b2 % 188 + (b2 % 188 >= 0x3F));
     unsigned char s1 = lead, s2 = trail;
     codec::SjisToEucPair(s1, s2);

@@ -19,9 +19,22 @@ namespace {
 // Valid and broken UTF-8 side by side: ASCII, two- to four-byte characters, cut characters,
 // stray continuation bytes, bytes UTF-8 never uses, overlong forms, a surrogate, line breaks.
 const char* const kPieces[] = {
-    "a", "print $x;\n", "\xC3\xA9", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\xE3\x81", "\x80",
-    "\xBF\xBF", "\xC0\xAF", "\xFF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF0\x9F\x98",
-    "\xEF\xBF\xBF", "0123456789abcdef0123456789abcdef", "\r\n",
+    "a",
+    "print $x;\n",
+    "\xC3\xA9",
+    "\xE3\x81\x82",
+    "\xF0\x9F\x98\x80",
+    "\xE3\x81",
+    "\x80",
+    "\xBF\xBF",
+    "\xC0\xAF",
+    "\xFF",
+    "\xED\xA0\x80",
+    "\xF4\x90\x80\x80",
+    "\xF0\x9F\x98",
+    "\xEF\xBF\xBF",
+    "0123456789abcdef0123456789abcdef",
+    "\r\n",
 };
 constexpr size_t kMostBytes = 1300 * 1024;  // past a cut of a long chunk (1 MiB and a bit)
 constexpr int kMostSteps = 48;
@@ -49,19 +62,28 @@ size_t Length(uint8_t b) {
 // The width of the UTF-8 character at s[i] as RFC 3629 has it (no overlong form, no surrogate,
 // nothing past U+10FFFF); 0 for a byte that starts none, or one the end cuts.
 FUZZ_PLAIN size_t WidthAt(const std::string& s, size_t i) {
-  const auto at = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0; };
+  const auto at = [&](size_t k) {
+    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+  };
   const auto in = [](unsigned char c, unsigned lo, unsigned hi) { return c >= lo && c <= hi; };
   const unsigned char b = at(0);
   if (b < 0x80) return 1;
   size_t width = 0;
   unsigned lo = 0x80, hi = 0xBF;  // what the second byte may be
-  if (in(b, 0xC2, 0xDF)) width = 2;
-  else if (b == 0xE0) width = 3, lo = 0xA0;
-  else if (b == 0xED) width = 3, hi = 0x9F;
-  else if (in(b, 0xE1, 0xEF)) width = 3;
-  else if (b == 0xF0) width = 4, lo = 0x90;
-  else if (b == 0xF4) width = 4, hi = 0x8F;
-  else if (in(b, 0xF1, 0xF3)) width = 4;
+  if (in(b, 0xC2, 0xDF))
+    width = 2;
+  else if (b == 0xE0)
+    width = 3, lo = 0xA0;
+  else if (b == 0xED)
+    width = 3, hi = 0x9F;
+  else if (in(b, 0xE1, 0xEF))
+    width = 3;
+  else if (b == 0xF0)
+    width = 4, lo = 0x90;
+  else if (b == 0xF4)
+    width = 4, hi = 0x8F;
+  else if (in(b, 0xF1, 0xF3))
+    width = 4;
   if (width == 0 || i + width > s.size() || !in(at(1), lo, hi)) return 0;
   for (size_t k = 2; k < width; ++k)
     if (!in(at(k), 0x80, 0xBF)) return 0;

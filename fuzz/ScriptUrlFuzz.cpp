@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string name = path;
   while (!name.empty() && (IsSpace(name.back()) || name.back() == '/')) name.pop_back();
   if (!host.empty() && !base.empty() && !name.empty())
-    FUZZ_CHECK(net::ComposeServerUrl(codec::FsPath(base + "/" + name), server, root) == host + "/" + name);
+    FUZZ_CHECK(net::ComposeServerUrl(codec::FsPath(base + "/" + name), server, root) ==
+               host + "/" + name);
   return 0;
 }

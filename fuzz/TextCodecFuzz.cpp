@@ -18,12 +18,17 @@ size_t CutTail(std::string_view s) {
   for (size_t k = 1; k <= 3 && k <= s.size(); ++k) {
     const unsigned char lead = static_cast<unsigned char>(s[s.size() - k]);
     if ((lead & 0xC0) == 0x80) continue;
-    const size_t width = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    const size_t width = lead >= 0xC2 && lead <= 0xDF   ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
     if (width <= k) return 0;
     std::string completed(s.substr(s.size() - k));
     while (completed.size() < width)
-      completed += completed.size() > 1 ? '\x80' : lead == 0xE0 ? '\xA0' : lead == 0xF0 ? '\x90' : '\x80';
+      completed += completed.size() > 1 ? '\x80'
+                   : lead == 0xE0       ? '\xA0'
+                   : lead == 0xF0       ? '\x90'
+                                        : '\x80';
     char32_t cp = 0;
     return codec::Utf8CharAt(completed, 0, cp) == width ? k : 0;
   }
@@ -76,7 +81,8 @@ void CheckUtf8(std::string_view utf8) {
     const uint16_t code = codec::Cp932CodeOf(cp);
     std::string one;
     codec::AppendUtf8AsCp932(utf8.substr(i, width), one);
-    std::string expected = code == 0 && cp != 0 ? "?" : std::string(1, static_cast<char>(code & 0xFF));
+    std::string expected =
+        code == 0 && cp != 0 ? "?" : std::string(1, static_cast<char>(code & 0xFF));
     if (code >= 0x100) expected.insert(expected.begin(), static_cast<char>(code >> 8));
     FUZZ_CHECK(one == expected);
     perCharacter += expected;

@@ -24,7 +24,7 @@
 namespace {
 
 using platform::CStoreKey;
-using Data = std::pair<uint32_t, std::string>;  // type, bytes
+using Data = std::pair<uint32_t, std::string>;                      // type, bytes
 using Values = std::map<std::string, std::map<std::string, Data>>;  // folded key, folded name
 
 Values ValuesOf(const platform::RegDocument& doc) {
@@ -32,7 +32,8 @@ Values ValuesOf(const platform::RegDocument& doc) {
   for (const platform::RegSection& s : doc.sections) {
     auto& key = v[platform::FoldedRegName(s.strName)];
     for (const platform::RegEntry& e : s.entries)
-      if (!e.bComment && !e.bDeleted) key[platform::FoldedRegName(e.strName)] = {e.nType, e.strData};
+      if (!e.bComment && !e.bDeleted)
+        key[platform::FoldedRegName(e.strName)] = {e.nType, e.strData};
   }
   return v;
 }
@@ -151,7 +152,8 @@ void CheckSession(const std::string& file, fuzz::Input& in) {
     std::string raw;
     const auto it = own.find(folded);
     FUZZ_CHECK(key.QueryStringRaw(name, raw) == (it != own.end()));
-    if (it != own.end()) FUZZ_CHECK(raw == it->second.second.substr(0, it->second.second.find('\0')));
+    if (it != own.end())
+      FUZZ_CHECK(raw == it->second.second.substr(0, it->second.second.find('\0')));
   }
   key.Close();
   platform::RegDocument after;

@@ -118,7 +118,8 @@ inline uint64_t ConvertBlock(unsigned char* p, unsigned char before, uint64_t tr
   for (int k = 0; k < 4; ++k) {
     v[k] = Load16(p + 16 * k);
     // As signed bytes the lead bytes are -127..-2.
-    const __m128i lead = _mm_and_si128(_mm_cmplt_epi8(v[k], Byte(0xFF)), _mm_cmpgt_epi8(v[k], Byte(0x80)));
+    const __m128i lead =
+        _mm_and_si128(_mm_cmplt_epi8(v[k], Byte(0xFF)), _mm_cmpgt_epi8(v[k], Byte(0x80)));
     cls |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(lead))) << (16 * k);
   }
   const uint64_t leads = Leads(cls & ~trail);

@@ -165,8 +165,7 @@ size_t CountUnread(std::string_view bytes, CharSet charSet) {
       return loss.malformed;
     }
     case CharSet::Sjis:
-    case CharSet::Ascii:
-      break;
+    case CharSet::Ascii: break;
   }
   return CountCp932Unread(bytes);
 }

@@ -57,8 +57,9 @@ size_t SkipRegularEucBlocks(const unsigned char* p, size_t k, size_t limit) {
       const __m128i euc = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-96)),
                                         _mm_cmplt_epi8(v, _mm_set1_epi8(-1)));
       high |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(h))) << (16 * q);
-      other |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(euc, h))))
-               << (16 * q);
+      other |=
+          static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(euc, h))))
+          << (16 * q);
     }
     if (other != 0) break;
     const uint64_t leads = Leads(high);
@@ -117,7 +118,7 @@ size_t FromEucWalk(const unsigned char* p, size_t n, unsigned char* out, size_t&
     const unsigned char b = p[i];
     if (IsEucByte(b)) {
       if (i + 1 == n) break;  // its second byte is still to come
-      out[w++] = '?';  // followed by a byte that cannot be its second byte
+      out[w++] = '?';         // followed by a byte that cannot be its second byte
       ++bad;
       ++i;
     } else if (b == 0x8E) {  // half-width katakana

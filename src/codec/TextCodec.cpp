@@ -19,9 +19,7 @@ namespace {
 class Converter {
  public:
   Converter(const char* to, const char* from) : m_cd(OpenIconv(to, from)) {}
-  ~Converter() {
-    CloseIconv(m_cd);
-  }
+  ~Converter() { CloseIconv(m_cd); }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
@@ -294,7 +292,10 @@ std::u16string Cp932ToUtf16(std::string_view cp932) {
 std::string Utf16ToCp932(std::u16string_view utf16) {
   bool ascii = true;
   for (char16_t c : utf16)
-    if (c >= 0x80) { ascii = false; break; }
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
   if (ascii) return std::string(utf16.begin(), utf16.end());
   const CCp932Encoder& t = CCp932Encoder::Get();
   std::string out(utf16.size() * 2, '\0');
@@ -358,8 +359,7 @@ struct CKeptTables {
 
 }  // namespace
 
-size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete,
-                         Unread unread) {
+size_t AppendCp932AsUtf8(std::string_view cp932, std::string& out, bool complete, Unread unread) {
   const CCp932Tables& t = CCp932Tables::Get();
   const bool mark = unread == Unread::Mark;
   const CKeptTables* kept = mark ? &CKeptTables::Get() : nullptr;
@@ -497,9 +497,9 @@ size_t Utf8CharAt(std::string_view s, size_t i, char32_t& cp) {
     if (!IsContinuation(p[i + k])) return 0;
     value = value << 6 | (p[i + k] & 0x3Fu);
   }
-  const bool valid =
-      width == 2 || (width == 3 && value >= 0x800 && (value < 0xD800 || value > 0xDFFF)) ||
-      (width == 4 && value >= 0x10000 && value <= 0x10FFFF);
+  const bool valid = width == 2 ||
+                     (width == 3 && value >= 0x800 && (value < 0xD800 || value > 0xDFFF)) ||
+                     (width == 4 && value >= 0x10000 && value <= 0x10FFFF);
   if (!valid) return 0;
   cp = value;
   return width;
@@ -512,8 +512,10 @@ size_t Utf8CutTail(std::string_view s) {
   for (size_t back = 1; back <= 3 && back <= n; ++back) {
     const unsigned char b = static_cast<unsigned char>(s[n - back]);
     if (IsContinuation(b)) continue;
-    size_t width = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    size_t width = b >= 0xC2 && b <= 0xDF   ? 2
+                   : b >= 0xE0 && b <= 0xEF ? 3
+                   : b >= 0xF0 && b <= 0xF4 ? 4
+                                            : 0;
     if (width <= back) return 0;
     if (back >= 2) {
       const unsigned char c = static_cast<unsigned char>(s[n - back + 1]);

@@ -45,13 +45,13 @@ size_t CountSlowly(const unsigned char* p, size_t n) {
 // overlong, a surrogate or past U+10FFFF, or where a byte continues one; a byte continuing one
 // must be where the bytes two and three back ask for it.
 enum : uint8_t {
-  kTooShort = 0x01,     // a first byte, then no continuing byte
-  kTooLong = 0x02,      // a continuing byte after ASCII
-  kOverlong3 = 0x04,    // E0 80 to E0 9F
-  kTooLarge = 0x08,     // F4 90 and up, F5 to FF
-  kSurrogate = 0x10,    // ED A0 to ED BF
-  kOverlong2 = 0x20,    // C0, C1
-  kOverlong4 = 0x40,    // F0 80 to F0 8F; with F5 to FF before 80 to 8F
+  kTooShort = 0x01,   // a first byte, then no continuing byte
+  kTooLong = 0x02,    // a continuing byte after ASCII
+  kOverlong3 = 0x04,  // E0 80 to E0 9F
+  kTooLarge = 0x08,   // F4 90 and up, F5 to FF
+  kSurrogate = 0x10,  // ED A0 to ED BF
+  kOverlong2 = 0x20,  // C0, C1
+  kOverlong4 = 0x40,  // F0 80 to F0 8F; with F5 to FF before 80 to 8F
   kTwoContinuing = 0x80,
 };
 
@@ -128,8 +128,9 @@ __attribute__((target("avx2"))) inline void Window(Tally& t, __m256i v0, __m256i
           _mm256_shuffle_epi8(beforeLow, _mm256_and_si256(v1, nibble))),
       _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v0, 4), nibble)));
   // Where a byte two back starts three or more bytes, or one three back starts four.
-  const __m256i asked = _mm256_or_si256(_mm256_subs_epu8(v2, _mm256_set1_epi8(static_cast<char>(0xDF))),
-                                        _mm256_subs_epu8(v3, _mm256_set1_epi8(static_cast<char>(0xEF))));
+  const __m256i asked =
+      _mm256_or_si256(_mm256_subs_epu8(v2, _mm256_set1_epi8(static_cast<char>(0xDF))),
+                      _mm256_subs_epu8(v3, _mm256_set1_epi8(static_cast<char>(0xEF))));
   const __m256i wanted = _mm256_and_si256(_mm256_cmpgt_epi8(asked, zero),
                                           _mm256_set1_epi8(static_cast<char>(kTwoContinuing)));
   t.bad = _mm256_or_si256(t.bad, _mm256_xor_si256(flags, wanted));
@@ -154,7 +155,8 @@ __attribute__((target("avx2"))) bool CountFast(const unsigned char* p, size_t n,
   // continue nothing and ask for nothing.
   unsigned char head[3 + 32] = {};
   std::memcpy(head + 3, p, 32);
-  Window(t, Load(head + 3), Load(head + 3 - 1), Load(head + 3 - 2), Load(head + 3 - 3), beforeHigh, beforeLow, high);
+  Window(t, Load(head + 3), Load(head + 3 - 1), Load(head + 3 - 2), Load(head + 3 - 3), beforeHigh,
+         beforeLow, high);
   size_t i = 32;
   for (; i + 32 <= n; i += 32) {
     const __m256i v0 = Load(p + i);
@@ -165,8 +167,10 @@ __attribute__((target("avx2"))) bool CountFast(const unsigned char* p, size_t n,
   }
   unsigned char tail[3 + 64] = {};
   std::memcpy(tail, p + i - 3, n - i + 3);
-  Window(t, Load(tail + 3), Load(tail + 3 - 1), Load(tail + 3 - 2), Load(tail + 3 - 3), beforeHigh, beforeLow, high);
-  Window(t, Load(tail + 35), Load(tail + 35 - 1), Load(tail + 35 - 2), Load(tail + 35 - 3), beforeHigh, beforeLow, high);
+  Window(t, Load(tail + 3), Load(tail + 3 - 1), Load(tail + 3 - 2), Load(tail + 3 - 3), beforeHigh,
+         beforeLow, high);
+  Window(t, Load(tail + 35), Load(tail + 35 - 1), Load(tail + 35 - 2), Load(tail + 35 - 3),
+         beforeHigh, beforeLow, high);
   Flush(t);
   if (!_mm256_testz_si256(t.bad, t.bad)) return false;
   units = n - t.nCont + t.nFour;

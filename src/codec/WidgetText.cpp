@@ -15,8 +15,7 @@ constexpr char kCrMarkUtf8[] = {static_cast<char>(0xE0 | kCrMark >> 12),
 
 // UTF-8 text with any line ends into the widget's LF: every CR LF and lone CR becomes LF, or
 // with `keepCr` each CR its mark.
-void AppendWithLf(std::string_view text, std::string& out, bool& afterCr, bool last,
-                  bool keepCr) {
+void AppendWithLf(std::string_view text, std::string& out, bool& afterCr, bool last, bool keepCr) {
   size_t i = 0;
   if (afterCr) {
     if (text.empty() && !last) return;

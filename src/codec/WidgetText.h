@@ -15,7 +15,7 @@ struct WidgetCarry {
   bool afterCr = false;  // the last piece ended with CR: an LF that follows belongs to it
   bool hasLead = false;  // the last piece ended with this CP932 lead byte
   char lead = 0;
-  std::string tail;      // the UTF-8 character the last piece's end cut
+  std::string tail;  // the UTF-8 character the last piece's end cut
   // Set by the caller for a file with LF line ends: each CR is a byte of the text, carried as
   // its mark (kCrMark), so that a save writes it back.
   bool keepCr = false;

@@ -3,10 +3,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QShowEvent>
 
 #include <sys/stat.h>
@@ -35,8 +35,7 @@ QStringList CCustomFileDlg::ToNameFilters(const std::string& filter) {
     }
     if (patterns.isEmpty()) patterns << QStringLiteral("*");
     // The dialog hides the part in brackets, so the name shows exactly as given.
-    filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                   QLatin1Char(')');
+    filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
   }
   return filters;
 }

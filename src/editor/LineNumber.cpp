@@ -67,7 +67,8 @@ std::vector<int> ScriptLinesNamed(std::string_view text, std::string_view path) 
   auto isScript = [&](std::string_view name) {
     if (name.empty()) return false;
     if (name == path) return true;
-    return Normalize(name.front() == '/' ? std::string(name) : folder + std::string(name)) == script;
+    return Normalize(name.front() == '/' ? std::string(name) : folder + std::string(name)) ==
+           script;
   };
   static constexpr std::string_view kLine = " line ";
   static constexpr size_t kNameMax = 4096;  // bytes of a name looked at, a path's longest

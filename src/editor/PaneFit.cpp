@@ -50,7 +50,8 @@ size_t PaneChars(std::string_view text, codec::TextCode code) {
 }
 
 size_t FitPaneText(const std::vector<std::string_view>& blocks,
-                   const std::vector<std::string_view>& after, size_t capacity, codec::TextCode code) {
+                   const std::vector<std::string_view>& after, size_t capacity,
+                   codec::TextCode code) {
   size_t room = capacity;
   for (std::string_view line : after) room -= std::min(room, PaneChars(line));
   size_t bytes = 0;
@@ -72,8 +73,7 @@ size_t PaneFitLength(std::string_view text, size_t chars, codec::TextCode code) 
 std::string FitWithLastLine(std::string_view text, std::string_view lastLine, size_t capacity,
                             codec::TextCode code) {
   const size_t need = PaneChars(lastLine, code) + 1;  // and a line break that may be added
-  std::string out(
-      text.substr(0, PaneFitLength(text, capacity > need ? capacity - need : 0, code)));
+  std::string out(text.substr(0, PaneFitLength(text, capacity > need ? capacity - need : 0, code)));
   if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
   out += lastLine;
   return out;

@@ -21,7 +21,8 @@ size_t PaneChars(std::string_view text, codec::TextCode code = codec::TextCode::
 
 // Bytes of the longest start of `text` that makes at most `chars` characters; it never ends
 // inside a character or between the CR and the LF of a line break.
-size_t PaneFitLength(std::string_view text, size_t chars, codec::TextCode code = codec::TextCode::Cp932);
+size_t PaneFitLength(std::string_view text, size_t chars,
+                     codec::TextCode code = codec::TextCode::Cp932);
 
 // How many bytes from the front of `blocks` (appended one call each, in this order, in `code`)
 // a pane of `capacity` characters shows so that `after` (the program's own lines, CP932,
@@ -35,6 +36,7 @@ size_t FitPaneText(const std::vector<std::string_view>& blocks,
 // characters, then a line break where it has none at its end, then `lastLine`, which so
 // always stays visible. Both in `code`.
 std::string FitWithLastLine(std::string_view text, std::string_view lastLine,
-                            size_t capacity = kPaneCapacity, codec::TextCode code = codec::TextCode::Cp932);
+                            size_t capacity = kPaneCapacity,
+                            codec::TextCode code = codec::TextCode::Cp932);
 
 }  // namespace editor

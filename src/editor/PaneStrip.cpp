@@ -19,8 +19,8 @@
 namespace editor {
 namespace {
 
-constexpr int kPadding = 6;      // around the badges and the texts
-constexpr int kBadgeInset = 3;   // between a badge and the line's top and bottom
+constexpr int kPadding = 6;     // around the badges and the texts
+constexpr int kBadgeInset = 3;  // between a badge and the line's top and bottom
 constexpr int kMaxHeaderLines = 12;
 
 QString Show(const std::string& cp932) {
@@ -142,8 +142,8 @@ int CPaneStrip::WantedHeight(int paneHeight) const {
     const bool wide = m_pHeaders->document()->idealWidth() > width();
     const int scroll = wide ? m_pHeaders->horizontalScrollBar()->sizeHint().height() : 0;
     int headers = lines * m_pHeaders->fontMetrics().lineSpacing() + margins + scroll;
-    headers = std::min(headers, std::max(m_pHeaders->fontMetrics().lineSpacing() + margins,
-                                         paneHeight / 2 - h));
+    headers = std::min(
+        headers, std::max(m_pHeaders->fontMetrics().lineSpacing() + margins, paneHeight / 2 - h));
     h += headers;
   }
   return h;
@@ -229,8 +229,8 @@ void CPaneStrip::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   int right = width() - kPadding;
   if (HasHeaders()) {
-    const QString fold = Show(res::Text(m_bUnfolded ? res::TextId::StripHideHeaders
-                                                    : res::TextId::StripShowHeaders));
+    const QString fold = Show(
+        res::Text(m_bUnfolded ? res::TextId::StripHideHeaders : res::TextId::StripShowHeaders));
     const int w = fontMetrics().horizontalAdvance(fold);
     painter.setPen(p.color(QPalette::Link));
     painter.drawText(QRect(right - w, 0, w, line), Qt::AlignVCenter | Qt::AlignRight, fold);

@@ -2,7 +2,8 @@
 // last run ended or what the server answered (its code coloured by class), the time it took
 // and the body's size. A click on it, or Enter or Space while it has the focus, unfolds the
 // headers below the line in a read-only text that can be selected and copied; a second one
-// folds them. Copy while the strip has the focus copies its line. Hidden until there is a first report.
+// folds them. Copy while the strip has the focus copies its line. Hidden until there is a first
+// report.
 #pragma once
 
 #include <QFont>

@@ -12,7 +12,9 @@ bool CPaneWriter::Deliver(std::string_view text, codec::TextCode code, bool appe
   });
 }
 
-bool CPaneWriter::SetText(const std::string& text) { return Deliver(text, codec::TextCode::Cp932, false); }
+bool CPaneWriter::SetText(const std::string& text) {
+  return Deliver(text, codec::TextCode::Cp932, false);
+}
 
 bool CPaneWriter::SetTextBytes(const char* bytes, size_t length) {
   return Deliver({bytes, length}, m_code, false);

@@ -57,10 +57,12 @@ struct PerlColour {
 const PerlColour kPerlColours[] = {
     {{QsciLexerPerl::Comment, QsciLexerPerl::POD, QsciLexerPerl::PODVerbatim,
       QsciLexerPerl::DataSection, QsciLexerPerl::FormatBody},
-     0x007A00, 0x6A9955},
-    {{QsciLexerPerl::Keyword, QsciLexerPerl::HereDocumentDelimiter,
-      QsciLexerPerl::FormatIdentifier, QsciLexerPerl::SubroutinePrototype},
-     0x0000B0, 0x569CD6},
+     0x007A00,
+     0x6A9955},
+    {{QsciLexerPerl::Keyword, QsciLexerPerl::HereDocumentDelimiter, QsciLexerPerl::FormatIdentifier,
+      QsciLexerPerl::SubroutinePrototype},
+     0x0000B0,
+     0x569CD6},
     {{QsciLexerPerl::DoubleQuotedString, QsciLexerPerl::SingleQuotedString,
       QsciLexerPerl::Backticks, QsciLexerPerl::SingleQuotedHereDocument,
       QsciLexerPerl::DoubleQuotedHereDocument, QsciLexerPerl::BacktickHereDocument,
@@ -69,15 +71,17 @@ const PerlColour kPerlColours[] = {
       QsciLexerPerl::BackticksVar, QsciLexerPerl::DoubleQuotedHereDocumentVar,
       QsciLexerPerl::BacktickHereDocumentVar, QsciLexerPerl::QuotedStringQQVar,
       QsciLexerPerl::QuotedStringQXVar},
-     0x8B008B, 0xCE9178},
+     0x8B008B,
+     0xCE9178},
     {{QsciLexerPerl::Number}, 0x006F6F, 0xB5CEA8},
-    {{QsciLexerPerl::Scalar, QsciLexerPerl::Array, QsciLexerPerl::Hash,
-      QsciLexerPerl::SymbolTable},
-     0x8B4513, 0x9CDCFE},
+    {{QsciLexerPerl::Scalar, QsciLexerPerl::Array, QsciLexerPerl::Hash, QsciLexerPerl::SymbolTable},
+     0x8B4513,
+     0x9CDCFE},
     {{QsciLexerPerl::Regex, QsciLexerPerl::Substitution, QsciLexerPerl::QuotedStringQR,
       QsciLexerPerl::Translation, QsciLexerPerl::RegexVar, QsciLexerPerl::SubstitutionVar,
       QsciLexerPerl::QuotedStringQRVar},
-     0xA0005A, 0xD16969},
+     0xA0005A,
+     0xD16969},
     {{QsciLexerPerl::Error}, 0xC00000, 0xFF6B6B},
 };
 
@@ -231,9 +235,9 @@ void CScriptEdit::ShowLiveBytes(const char* bytes, int length, bool replace, boo
 void CScriptEdit::PlaceStrip() {
   if (!m_pStrip) return;
   const QRect inside = contentsRect();
-  const int h = m_pStrip->HasReport() ? std::min(m_pStrip->WantedHeight(inside.height()),
-                                                 inside.height())
-                                      : 0;
+  const int h = m_pStrip->HasReport()
+                    ? std::min(m_pStrip->WantedHeight(inside.height()), inside.height())
+                    : 0;
   const QRect place(inside.left(), inside.top(), inside.width(), h);
   // A new report of the same height (each run's, each answer's) moves nothing: the scroll area
   // is not laid out again for it.
@@ -254,7 +258,6 @@ void CScriptEdit::PlaceScrollBarBelowStrip() {
   if (r.top() >= top) return;
   r.setTop(top);
   holder->setGeometry(r);
-
 }
 
 bool CScriptEdit::eventFilter(QObject* watched, QEvent* event) {
@@ -403,8 +406,8 @@ void CScriptEdit::SetScriptSyntax(const std::string& path, const std::string& fi
 void CScriptEdit::SetScriptSyntaxBefore(const std::string& path, std::string_view text) {
   if (m_nId != ids::IDC_EDITER) return;
   // The first line as GetLine gives it, near enough: at most two bytes a character.
-  const std::string first(text.substr(0, std::min(text.find_first_of("\r\n"),
-                                                  static_cast<size_t>(2 * kIndentLineMax))));
+  const std::string first(text.substr(
+      0, std::min(text.find_first_of("\r\n"), static_cast<size_t>(2 * kIndentLineMax))));
   if (IsPerlScript(path, first) == (lexer() != nullptr)) return;
   SetTextBytes("", 0);
   SetScriptSyntax(path, first);
@@ -659,8 +662,8 @@ void CScriptEdit::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CScriptEdit::dropEvent(QDropEvent* event) {
-  const std::vector<std::string> paths = m_bAcceptFiles ? LocalFiles(event->mimeData())
-                                                        : std::vector<std::string>{};
+  const std::vector<std::string> paths =
+      m_bAcceptFiles ? LocalFiles(event->mimeData()) : std::vector<std::string>{};
   if (!paths.empty()) {
     event->acceptProposedAction();
     if (m_pHost) m_pHost->OnPaneDropFiles(paths);

@@ -25,10 +25,10 @@ struct StripReport {
   // The header block as received (Answer: status line included), or the CGI header lines the
   // output began with (Exited, Signalled). CP932, each line ended by CR LF or LF.
   std::string strHeaders;
-  int nCgiStatus = 0;         // the code of those CGI headers' Status line; 0 without one
+  int nCgiStatus = 0;  // the code of those CGI headers' Status line; 0 without one
   std::string strMessage;
-  int64_t nMillis = 0;        // how long the request or the run took
-  uint64_t nBodyBytes = 0;    // all of the body as it came, also what the pane does not show
+  int64_t nMillis = 0;      // how long the request or the run took
+  uint64_t nBodyBytes = 0;  // all of the body as it came, also what the pane does not show
 };
 
 enum class StripTone { Success, Redirect, ClientError, ServerError, Failure, Ended };

@@ -24,8 +24,8 @@ namespace {
 using B = QsciScintillaBase;
 
 constexpr int kStreamBlock = 64 * 1024;
-constexpr size_t kChunk = 1 << 20;  // converted text is held in pieces of about this size
-constexpr int kMargins = 5;         // the widget's margin columns
+constexpr size_t kChunk = 1 << 20;         // converted text is held in pieces of about this size
+constexpr int kMargins = 5;                // the widget's margin columns
 constexpr size_t kTypingRoom = 64 * 1024;  // bytes free behind a text loaded
 constexpr int kOwnLeftMargin = 4;          // pixels
 
@@ -167,8 +167,8 @@ int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
     if (piece.capacity() < need)
       piece.reserve(std::max(need, std::min(2 * piece.capacity(), kChunk + 3 * kStreamBlock + 16)));
     const size_t before = piece.size();
-    codec::ToWidget({block.get(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry, n == 0,
-             m_code);
+    codec::ToWidget({block.get(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry,
+                    n == 0, m_code);
     std::string_view added(piece.data() + before, piece.size() - before);
     auto unitsBefore = [&] {
       if (!counted) {
@@ -440,7 +440,8 @@ void CTextWidget::QueueLineCheck() {
   if (m_bLineCheckQueued) return;
   m_bLineCheckQueued = true;
   // Runs before the next paint, which Qt posts with a lower priority.
-  QMetaObject::invokeMethod(this, [this] { CheckLines(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { CheckLines(); }, Qt::QueuedConnection);
 }
 
 void CTextWidget::SetModify(bool modified) {
@@ -514,8 +515,8 @@ void CTextWidget::inputMethodEvent(QInputMethodEvent* event) {
   const size_t fits =
       m_capacity.Fit(view, OutsideSelection(), static_cast<size_t>(m_nPreeditUnits));
   const QByteArray preedit = event->preeditString().toUtf8();
-  m_nPreeditUnits =
-      static_cast<int>(codec::CountUnits({preedit.constData(), static_cast<size_t>(preedit.size())}));
+  m_nPreeditUnits = static_cast<int>(
+      codec::CountUnits({preedit.constData(), static_cast<size_t>(preedit.size())}));
   m_bInputMethod = true;
   if (fits < view.size()) {
     QInputMethodEvent cut(event->preeditString(), event->attributes());

@@ -186,7 +186,7 @@ class CTextWidget : public QsciScintilla {
   bool m_bInputMethod = false;  // an input method's event, its commit already cut
   bool m_bLineCheckQueued = false;
   int m_nLines = 1;
-  int m_nPreeditUnits = 0;      // the composition the input method shows in the text
+  int m_nPreeditUnits = 0;  // the composition the input method shows in the text
   // The last text searched for, and its widget form.
   mutable std::string m_strFindSource;
   mutable std::string m_strFindPattern;

@@ -10,9 +10,9 @@ namespace exec {
 
 struct CgiHeaders {
   bool bFound = false;
-  std::string strBlock;   // the header lines as printed, the empty line left out
-  size_t nBodyOffset = 0; // where what follows the empty line begins
-  int nStatus = 0;        // the code of a "Status:" header; 0 without a valid one
+  std::string strBlock;    // the header lines as printed, the empty line left out
+  size_t nBodyOffset = 0;  // where what follows the empty line begins
+  int nStatus = 0;         // the code of a "Status:" header; 0 without a valid one
 };
 
 // The headers `output` begins with. Not found when its first line is not a header line, when

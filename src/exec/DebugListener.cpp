@@ -49,8 +49,7 @@ bool HoldsSocket(pid_t pid, const std::string& link) {
   char target[64];
   while (const dirent* entry = readdir(fds)) {
     if (entry->d_name[0] == '.') continue;
-    const ssize_t n =
-        readlinkat(dirfd(fds), entry->d_name, target, sizeof target - 1);
+    const ssize_t n = readlinkat(dirfd(fds), entry->d_name, target, sizeof target - 1);
     if (n > 0 && std::string_view(target, static_cast<size_t>(n)) == link) {
       found = true;
       break;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace exec {
 namespace {
 
@@ -118,8 +117,7 @@ bool ReadCallLine(std::string_view line, DebugFrame& call) {
   if (from == std::string_view::npos || at == std::string_view::npos || at < from + kFrom.size())
     return false;
   const std::string_view digits = line.substr(at + kLine.size());
-  if (digits.empty() || digits.size() > 9 ||
-      !std::all_of(digits.begin(), digits.end(), IsDigit))
+  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), IsDigit))
     return false;
   const int number = std::stoi(std::string(digits));
   call.strSub = SubName(line.substr(4, from - 4));

@@ -239,8 +239,8 @@ void CDebugSession::ReadOutput() {
 }
 
 void CDebugSession::FeedInput() {
-  const ssize_t n = platform::WriteWithoutSigpipe(
-      m_input.Get(), m_strStream.data() + m_nWritten, m_strStream.size() - m_nWritten);
+  const ssize_t n = platform::WriteWithoutSigpipe(m_input.Get(), m_strStream.data() + m_nWritten,
+                                                  m_strStream.size() - m_nWritten);
   if (n > 0) m_nWritten += static_cast<size_t>(n);
   const bool failed = n < 0 && errno != EAGAIN && errno != EINTR;
   // The script sees the end of its input once all of the stream is written, as in a run.

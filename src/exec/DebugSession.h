@@ -53,9 +53,9 @@ struct DebugAnswer {
 
   Status status = Status::Failed;
   Failure failure = Failure::None;
-  std::string strText;        // the debugger's answer, without its prompt; bytes as perl sent them
-  bool bMoved = false;        // the answer holds a new location (in `where`)
-  DebugLocation where;        // where the script stands
+  std::string strText;  // the debugger's answer, without its prompt; bytes as perl sent them
+  bool bMoved = false;  // the answer holds a new location (in `where`)
+  DebugLocation where;  // where the script stands
   bool bNeedsPadWalker = false;
   int nWaitStatus = -1;
 
@@ -91,7 +91,9 @@ class CDebugSession {
   // The package variables of `package` that the script made (perl's own are left out).
   DebugAnswer PackageVariables(const std::string& package);
   // `expression` evaluated in the script and dumped ("x").
-  DebugAnswer Evaluate(std::string_view expression) { return Command("x " + std::string(expression)); }
+  DebugAnswer Evaluate(std::string_view expression) {
+    return Command("x " + std::string(expression));
+  }
   // Any debugger command; a line break in it is sent as a blank (one command, one answer).
   DebugAnswer Command(std::string_view line);
 

@@ -19,8 +19,8 @@ constexpr std::string_view kHttpPrefix = "HTTP_";
 // the extra lines would contradict them (a second length or host, a chunked body the length
 // does not count) or make the web engine refuse every request.
 constexpr const char* kFramingHeaders[] = {
-    "Host", "Content-Length", "Transfer-Encoding", "Connection", "Upgrade",
-    "TE",   "Trailer",        "Expect",            "Keep-Alive",
+    "Host",    "Content-Length", "Transfer-Encoding", "Connection", "Upgrade", "TE",
+    "Trailer", "Expect",         "Keep-Alive",
 };
 constexpr std::string_view kProxyPrefix = "Proxy-";
 
@@ -173,8 +173,7 @@ std::string DescribeRefused(const std::vector<RefusedLine>& refused, codec::Text
   const std::string unused = ListedLines(refused, false, code);
   const std::string notHeaders = ListedLines(refused, true, code);
   std::string message;
-  if (!unused.empty())
-    message = res::Format(res::TextUtf8(res::TextId::ExtraEnvRefused), unused);
+  if (!unused.empty()) message = res::Format(res::TextUtf8(res::TextId::ExtraEnvRefused), unused);
   if (!notHeaders.empty()) {
     if (!message.empty()) message += "\r\n\r\n";
     message += res::Format(res::TextUtf8(res::TextId::ExtraEnvNotHeaders), notHeaders);
@@ -194,9 +193,12 @@ std::string HeaderNameOf(const std::string& name) {
       wordStart = true;
       continue;
     }
-    if (c >= 'a' && c <= 'z' && wordStart) header += static_cast<char>(c - 32);
-    else if (c >= 'A' && c <= 'Z' && !wordStart) header += static_cast<char>(c + 32);
-    else header += c;
+    if (c >= 'a' && c <= 'z' && wordStart)
+      header += static_cast<char>(c - 32);
+    else if (c >= 'A' && c <= 'Z' && !wordStart)
+      header += static_cast<char>(c + 32);
+    else
+      header += c;
     wordStart = false;
   }
   return header;

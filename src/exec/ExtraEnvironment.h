@@ -26,15 +26,15 @@ enum class EnvFault {
 };
 
 struct RefusedLine {
-  int nLine;         // 1-based
+  int nLine;  // 1-based
   std::string strText;
   EnvFault fault;
 };
 
 struct ExtraEnvironment {
-  std::vector<EnvEntry> entries;      // the good lines in order; a later name replaces an earlier
-  std::vector<RefusedLine> refused;   // the bad ones, never used; and those refused as headers
-                                      // only (FramingHeader), which are among the entries too
+  std::vector<EnvEntry> entries;     // the good lines in order; a later name replaces an earlier
+  std::vector<RefusedLine> refused;  // the bad ones, never used; and those refused as headers
+                                     // only (FramingHeader), which are among the entries too
 };
 
 // Splits `text` (CP932) at CR LF; empty and blank lines are ignored.

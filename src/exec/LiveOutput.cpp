@@ -28,8 +28,7 @@ void CLiveOutput::Offer(const RunOutput& kept) {
   if (!m_bOn || size <= m_nFrom || !m_delivery.IsDue(size - m_nFrom)) return;
   for (const OutputSegment& s : Segments(kept, m_nFrom))
     m_delivery.Offer(
-        Take(m_streams[s.bError ? 1 : 0], kept.bytes.data() + s.nFrom, s.nTo - s.nFrom),
-        s.bError);
+        Take(m_streams[s.bError ? 1 : 0], kept.bytes.data() + s.nFrom, s.nTo - s.nFrom), s.bError);
   m_nFrom = size;
 }
 

@@ -48,7 +48,7 @@ class CLiveOutput {
   bool m_bOn = false;
   codec::CharSet m_nCharSet = codec::CharSet::Ascii;
   Stream m_streams[2];  // standard output, standard error
-  size_t m_nFrom = 0;  // kept bytes already on their way to the pane
+  size_t m_nFrom = 0;   // kept bytes already on their way to the pane
 };
 
 }  // namespace exec

@@ -21,8 +21,9 @@ bool EndsInLeadByte(const std::string& text) {
 
 // What one stream carries from one of its blocks to the next.
 struct StreamCarry {
-  codec::CEucConverter converter{codec::CEucConverter::FromEuc};  // holds a cut EUC-JP character itself
-  std::string held;  // a CR, a lead byte of code 3 or 4, a cut UTF-8 character
+  codec::CEucConverter converter{
+      codec::CEucConverter::FromEuc};  // holds a cut EUC-JP character itself
+  std::string held;                    // a CR, a lead byte of code 3 or 4, a cut UTF-8 character
 };
 
 // Whether a later segment than `i` belongs to the same stream.
@@ -59,7 +60,8 @@ size_t HeldBack(const std::string& text, codec::CharSet charSet) {
   return charSet != codec::CharSet::Euc && EndsInLeadByte(text) ? 1 : 0;
 }
 
-std::vector<OutputPiece> OutputBlocks(const RunOutput& output, codec::CharSet charSet, size_t block) {
+std::vector<OutputPiece> OutputBlocks(const RunOutput& output, codec::CharSet charSet,
+                                      size_t block) {
   const bool euc = charSet == codec::CharSet::Euc;
   const std::string& bytes = output.bytes;
   const std::vector<OutputSegment> segments = Segments(output);
@@ -95,7 +97,7 @@ std::vector<OutputPiece> OutputBlocks(const RunOutput& output, codec::CharSet ch
 uint64_t SourceBytes(const RunOutput& output, codec::CharSet charSet, size_t shown) {
   if (charSet != codec::CharSet::Euc) return shown;
   codec::CEucConverter converters[2] = {codec::CEucConverter(codec::CEucConverter::FromEuc),
-                                 codec::CEucConverter(codec::CEucConverter::FromEuc)};
+                                        codec::CEucConverter(codec::CEucConverter::FromEuc)};
   std::string out;
   size_t used = 0;
   for (const OutputSegment& segment : Segments(output)) {

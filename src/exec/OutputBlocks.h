@@ -39,7 +39,8 @@ size_t HeldBack(const std::string& text, codec::CharSet charSet);
 // The output as the pane takes it in, one piece per append: blocks of `block` bytes with what
 // was held back in front, converted for code 2. What a block's end would cut waits for the
 // stream's next block; a lone lead byte at the very end of a stream is not shown.
-std::vector<OutputPiece> OutputBlocks(const RunOutput& output, codec::CharSet charSet, size_t block);
+std::vector<OutputPiece> OutputBlocks(const RunOutput& output, codec::CharSet charSet,
+                                      size_t block);
 
 // Bytes of the process's output that make the first `shown` bytes of its pane form.
 uint64_t SourceBytes(const RunOutput& output, codec::CharSet charSet, size_t shown);

@@ -84,9 +84,9 @@ std::string CPerlCommandLine::DebugCommandLine(std::string_view firstLine) const
   std::vector<std::string> added;
   for (const std::string& word : ShebangSwitches(firstLine)) {
     const bool include = word.size() > 2 && word[1] == 'I';
-    const bool present = include ? std::find(includes.begin(), includes.end(), word.substr(2)) !=
-                                       includes.end()
-                                 : flags.find(word[1]) != std::string::npos;
+    const bool present =
+        include ? std::find(includes.begin(), includes.end(), word.substr(2)) != includes.end()
+                : flags.find(word[1]) != std::string::npos;
     if (!present) added.push_back(word);
   }
   std::string line = Quote(m_words[0]) + " -d";
@@ -104,8 +104,7 @@ std::vector<std::string> CPerlCommandLine::ShebangSwitches(std::string_view firs
   if (perl == std::string_view::npos) return {};
   std::vector<std::string> words;
   const size_t end = firstLine.find_first_of(" \t", perl);
-  if (end == std::string_view::npos ||
-      !platform::SplitCommandLine(firstLine.substr(end), words))
+  if (end == std::string_view::npos || !platform::SplitCommandLine(firstLine.substr(end), words))
     return {};
   std::vector<std::string> out;
   for (const std::string& word : words) {

@@ -41,12 +41,10 @@ bool CProcessWatch::Start() {
     m_outcome.failure = Failure::InputPipe;
   else if (!platform::CreatePipe(m_out.fd, m_outWrite) ||
            !platform::SetNonBlocking(m_out.fd.Get()) ||
-           !platform::CreatePipe(m_err.fd, m_errWrite) ||
-           !platform::SetNonBlocking(m_err.fd.Get()))
+           !platform::CreatePipe(m_err.fd, m_errWrite) || !platform::SetNonBlocking(m_err.fd.Get()))
     m_outcome.failure = Failure::OutputPipe;
-  else if (!m_process.Spawn(m_request.strCommandLine, m_request.environment,
-                            m_request.strDirectory, m_inRead.Get(), m_outWrite.Get(),
-                            m_errWrite.Get()))
+  else if (!m_process.Spawn(m_request.strCommandLine, m_request.environment, m_request.strDirectory,
+                            m_inRead.Get(), m_outWrite.Get(), m_errWrite.Get()))
     m_outcome.failure = Failure::Process;
   m_started = Clock::now();
   if (m_outcome.failure != Failure::None) return false;
@@ -58,8 +56,8 @@ bool CProcessWatch::Start() {
 
 int64_t CProcessWatch::LimitLeft() const {
   if (m_request.dwWaitTime == kNoLimit) return -1;
-  return std::max<int64_t>(
-      0, static_cast<int64_t>(m_request.dwWaitTime) - MillisSince(m_limitFrom));
+  return std::max<int64_t>(0,
+                           static_cast<int64_t>(m_request.dwWaitTime) - MillisSince(m_limitFrom));
 }
 
 RunOutcome::End CProcessWatch::Watch(bool liveOutput) {
@@ -84,11 +82,26 @@ RunOutcome::End CProcessWatch::Watch(bool liveOutput) {
     const bool liveWaiting = due >= 0;
     const int64_t wait = !liveWaiting ? left : left < 0 ? due : std::min(left, due);
     const int r = list.Wait(wait);
-    if (r == quit) { end = End::Quit; break; }
-    if (r == start) { end = End::Restart; break; }
-    if (r == brk) { end = End::Break; break; }
-    if (r == exited) { end = End::Exited; break; }
-    if (r == platform::kWaitFailed) { end = End::WaitFailed; break; }
+    if (r == quit) {
+      end = End::Quit;
+      break;
+    }
+    if (r == start) {
+      end = End::Restart;
+      break;
+    }
+    if (r == brk) {
+      end = End::Break;
+      break;
+    }
+    if (r == exited) {
+      end = End::Exited;
+      break;
+    }
+    if (r == platform::kWaitFailed) {
+      end = End::WaitFailed;
+      break;
+    }
     // Ready output must not hold off the time limit; input the pipe takes at once is still
     // written, as a blocking write would have done.
     const bool limitPassed =
@@ -129,8 +142,7 @@ void CProcessWatch::WriteStream() {
 RunOutcome CProcessWatch::Finish() {
   using End = RunOutcome::End;
   switch (m_outcome.end) {
-    case End::NotStarted:
-      break;
+    case End::NotStarted: break;
     case End::Exited:
       m_inWrite.Close();
       ReadAllPending();

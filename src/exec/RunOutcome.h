@@ -19,11 +19,11 @@ struct OutputSpan {
 // What the process wrote on its standard output and error: the head of both together as the
 // pane shows them, and how much there was.
 struct RunOutput {
-  std::string bytes;                // at most CProcessWatch::kOutputKeep bytes, both streams
-  std::vector<OutputSpan> errors;   // the parts of `bytes` that are standard error, in order
-  std::string strStdout;            // the head of the standard output alone
-  uint64_t nTotal = 0;              // bytes read from both pipes, kept or dropped
-  bool bReadFailed = false;         // a read failed otherwise than at the end
+  std::string bytes;               // at most CProcessWatch::kOutputKeep bytes, both streams
+  std::vector<OutputSpan> errors;  // the parts of `bytes` that are standard error, in order
+  std::string strStdout;           // the head of the standard output alone
+  uint64_t nTotal = 0;             // bytes read from both pipes, kept or dropped
+  bool bReadFailed = false;        // a read failed otherwise than at the end
 };
 
 struct RunOutcome {

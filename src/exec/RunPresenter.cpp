@@ -50,10 +50,11 @@ TextId FailureLine(RunOutcome::Failure failure) {
 
 // The report of a run that ended by itself; the CGI headers are those its standard output
 // begins with, whatever came on standard error.
-editor::StripReport ExitReport(int status, int64_t millis, const std::string& output, codec::CharSet charSet) {
+editor::StripReport ExitReport(int status, int64_t millis, const std::string& output,
+                               codec::CharSet charSet) {
   editor::StripReport report;
   report.kind = WIFSIGNALED(status) ? Kind::Signalled : Kind::Exited;
-  report.nCode = WIFSIGNALED(status)  ? WTERMSIG(status)
+  report.nCode = WIFSIGNALED(status) ? WTERMSIG(status)
                  : WIFEXITED(status) ? WEXITSTATUS(status)
                                      : -1;
   report.nMillis = millis;
@@ -76,15 +77,17 @@ CRunPresenter::Closing LinesAndStrip(std::vector<std::string> lines, editor::Str
 
 }  // namespace
 
-CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome, codec::CharSet charSet) const {
+CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome,
+                                              codec::CharSet charSet) const {
   if (outcome.end == End::NotStarted) {
     editor::StripReport report;
     report.kind = Kind::NotStarted;
     return LinesAndStrip({Text(FailureLine(outcome.failure))}, report);
   }
   if (outcome.end == End::Exited)
-    return ShowOutput(outcome.output, charSet, {},
-                      ExitReport(outcome.nStatus, outcome.nMillis, outcome.output.strStdout, charSet));
+    return ShowOutput(
+        outcome.output, charSet, {},
+        ExitReport(outcome.nStatus, outcome.nMillis, outcome.output.strStdout, charSet));
 
   // Ended by the program: the reason, then whether ending it worked.
   std::vector<std::string> lines;
@@ -134,8 +137,8 @@ CRunPresenter::Closing CRunPresenter::ShowOutput(const RunOutput& output, codec:
     after.assign(below.begin(), below.end());
     after.insert(after.begin(), {Text(TextId::LineBreak), widest});
     shown = editor::FitPaneText(views, after, editor::kPaneCapacity, code);
-    cutLine = res::Format(
-        format, std::to_string(output.nTotal - SourceBytes(output, charSet, shown)));
+    cutLine =
+        res::Format(format, std::to_string(output.nTotal - SourceBytes(output, charSet, shown)));
   }
 
   // The next line starts a line of its own ("\r\n" already leads the read failure).

@@ -40,9 +40,9 @@ std::string BuildEnvironmentBlock(const std::string& method, const std::string& 
 
 // What the Server pane's request for the script looks like to the server.
 struct ServerRequestView {
-  std::string strHost;        // the address's host, as the request's Host line carries it
-  std::string strTarget;      // the address's object as the request sends it, encoded, no '/'
-  std::string strRootDir;     // the document-root field (native text, as all of these)
+  std::string strHost;     // the address's host, as the request's Host line carries it
+  std::string strTarget;   // the address's object as the request sends it, encoded, no '/'
+  std::string strRootDir;  // the document-root field (native text, as all of these)
   codec::FsPath strScriptPath;
   std::string strSearchPath;  // the program's own PATH; empty: none is passed
 };

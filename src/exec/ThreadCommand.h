@@ -44,8 +44,8 @@ class CThreadCommand {
   // `shown` runs on the window thread, through the Run pane's gate, each time a run has put
   // all it shows into the Run pane, before the run counts as completed. Before CreateThread.
   void SetRunShown(std::function<void()> shown) { m_fnRunShown = std::move(shown); }
-  bool CreateThread();                           // starts the worker (it waits idle)
-  void SetRequest(CommandRequest request);       // taken whole when a run begins
+  bool CreateThread();                      // starts the worker (it waits idle)
+  void SetRequest(CommandRequest request);  // taken whole when a run begins
 
   bool Start();  // clears the break flag, then signals start
   bool Break();  // sets the break flag, then signals break

@@ -10,9 +10,9 @@ namespace net {
 struct BrowserNavigation {
   bool bNavigate = false;  // false: the method is neither "POST" nor "GET"
   bool bPost = false;
-  std::string strUrl;                    // native text (the URL field's)
-  std::vector<unsigned char> postData;   // POST only; empty for an empty stream
-  std::string strHeaders;                // POST only
+  std::string strUrl;                   // native text (the URL field's)
+  std::vector<unsigned char> postData;  // POST only; empty for an empty stream
+  std::string strHeaders;               // POST only
 };
 
 // `method` is compared exactly ("POST", "GET"); `encodedForm` is the encoded stream. A GET

@@ -3,13 +3,13 @@
 #include <curl/curl.h>
 #include <sched.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <strings.h>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -105,9 +105,12 @@ class CLiveBody {
     piece.reserve(size + size / 8);
     for (size_t i = 0; i < size && !m_bEnded; ++i) {
       const char c = data[i];
-      if (c == '\0') m_bEnded = true;
-      else if (c == '\n') piece += "\r\n";
-      else if (c != '\r') piece += c;
+      if (c == '\0')
+        m_bEnded = true;
+      else if (c == '\n')
+        piece += "\r\n";
+      else if (c != '\r')
+        piece += c;
     }
     if (m_nCode == codec::CharSet::Euc)
       m_euc.Convert(piece.data(), piece.size(), m_strWaiting);  // holds a cut character itself
@@ -242,11 +245,10 @@ void EndWithCutLine(std::string& text, const CBodyKeep& body, codec::CharSet cod
   };
   // Room for the longest line this answer can need, and the line break before it.
   const size_t need = editor::PaneChars(line(body.nTotal), paneCode) + 1;
-  const size_t shown =
-      editor::PaneFitLength(text, capacity > need ? capacity - need : 0, paneCode);
+  const size_t shown = editor::PaneFitLength(text, capacity > need ? capacity - need : 0, paneCode);
   const uint64_t notShown = body.nTotal - RawBytesShown(body.bytes, shown, code);
-  text = editor::FitWithLastLine(std::string_view(text).substr(0, shown), line(notShown),
-                                 capacity, paneCode);
+  text = editor::FitWithLastLine(std::string_view(text).substr(0, shown), line(notShown), capacity,
+                                 paneCode);
 }
 
 struct CProgress {
@@ -339,10 +341,11 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   Curl().easy_setopt(h, CURLOPT_NOPROXY, "*");
   Curl().easy_setopt(h, CURLOPT_USERAGENT, "Http");
   Curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  if (!fields.strMethod.empty()) Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, fields.strMethod.c_str());
+  if (!fields.strMethod.empty())
+    Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, fields.strMethod.c_str());
   if (!fields.strOption.empty()) {
     Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(fields.strOption.size()));
+                       static_cast<curl_off_t>(fields.strOption.size()));
     Curl().easy_setopt(h, CURLOPT_POSTFIELDS, fields.strOption.data());
   }
   Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.nConnectSeconds);
@@ -383,9 +386,8 @@ bool Deliver(platform::CWindowGate& gate, const std::function<void()>& fn) {
   return ran;
 }
 
-void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host,
-                const ServerAddress& address, const std::string& method,
-                const std::string& message, int64_t millis) {
+void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host, const ServerAddress& address,
+                const std::string& method, const std::string& message, int64_t millis) {
   // The address is native text: the report is made in UTF-8 and shown in the pane's code.
   const std::string report = res::Format(res::TextUtf8(res::TextId::ErrServer), address.strHost,
                                          address.strObject, method, message);
@@ -586,9 +588,11 @@ bool StartServerRequest(std::shared_ptr<platform::CWindowGate> gate, IServerRequ
   // A thread of an earlier request that waits for the next one is woken for it: a new thread
   // can take milliseconds to be scheduled on a busy machine.
   const std::shared_ptr<CServerRequests::Ticket> own = ticket;
-  if (!platform::CParkedThreads::Shared().Run(
-          [gate = std::move(gate), host, limits, fields = std::move(fields),
-           ticket = std::move(ticket)] { ServerRequestProc(gate, host, limits, fields, ticket); })) {
+  if (!platform::CParkedThreads::Shared().Run([gate = std::move(gate), host, limits,
+                                               fields = std::move(fields),
+                                               ticket = std::move(ticket)] {
+        ServerRequestProc(gate, host, limits, fields, ticket);
+      })) {
     if (own) own->bDone = true;  // never under way
     return false;
   }

@@ -106,13 +106,9 @@ class ListUpdate {
         case QXmlStreamReader::StartElement:
           if (!Start(in, w)) in.raiseError(QStringLiteral("not a bookmark list"));
           break;
-        case QXmlStreamReader::EndElement:
-          End(w);
-          break;
-        case QXmlStreamReader::Invalid:
-          break;
-        default:
-          w.writeCurrentToken(in);
+        case QXmlStreamReader::EndElement: End(w); break;
+        case QXmlStreamReader::Invalid: break;
+        default: w.writeCurrentToken(in);
       }
     }
     return !in.hasError() && m_bRoot && m_stack.empty();
@@ -209,8 +205,7 @@ class ListUpdate {
         for (Entry& e : m_entries)
           if (!e.bDone) WriteBookmark(w, e);
         break;
-      case Kind::Other:
-        break;
+      case Kind::Other: break;
     }
     w.writeEndElement();
   }
@@ -356,7 +351,7 @@ enum class ReadResult { Read, Missing, Failed };
 ReadResult ReadList(const std::string& path, QByteArray& bytes, mode_t& mode) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-  struct stat st{};
+  struct stat st {};
   ReadResult result = ReadResult::Read;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) result = ReadResult::Failed;
   mode = st.st_mode & 07777;
@@ -394,7 +389,7 @@ bool ReplaceList(const std::string& path, const QByteArray& bytes, mode_t mode) 
 // The file a link in place of the list leads to is the one replaced, so that the link stays
 // (one that leads nowhere yet makes its file there).
 std::string ListTarget(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char real[PATH_MAX];
   if (realpath(path.c_str(), real)) return real;
@@ -417,7 +412,7 @@ QString TypeOf(const QMimeDatabase& types, const RecentFile& file) {
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   if (home && *home) return home;
-  struct passwd pw{};
+  struct passwd pw {};
   struct passwd* result = nullptr;
   char buf[4096];
   if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir)
@@ -474,8 +469,7 @@ bool AddToRecentlyUsed(const std::string& listPath, const std::vector<RecentFile
     if (path.empty() || path[0] != '/') continue;
     if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.path == path; }))
       continue;
-    entries.push_back(
-        Entry{path, QString::fromLatin1(RecentlyUsedUri(path)), TypeOf(types, file)});
+    entries.push_back(Entry{path, QString::fromLatin1(RecentlyUsedUri(path)), TypeOf(types, file)});
   }
   if (entries.empty()) return false;
 

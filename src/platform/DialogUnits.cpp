@@ -65,8 +65,8 @@ QFont DialogFont(const std::string& utf8Face, int points) {
 
 CDialogUnits::CDialogUnits(const QFont& font) {
   const QFontMetrics metrics(font);
-  const int letters =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int letters = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   m_nBaseX = (letters / 26 + 1) / 2;
   m_nBaseY = metrics.height();
   if (m_nBaseX < 1) m_nBaseX = 1;

@@ -28,7 +28,8 @@ class IWebView {
   // given (QUrl writes some of them back as plain characters).
   virtual void Get(const QUrl& url, const QByteArray& exact) = 0;
   // A POST of `body` to `url` with the given request headers.
-  virtual void Post(const QUrl& url, const QByteArray& body, const std::vector<Header>& headers) = 0;
+  virtual void Post(const QUrl& url, const QByteArray& body,
+                    const std::vector<Header>& headers) = 0;
   virtual void Back() = 0;
   virtual void Forward() = 0;
   virtual void Stop() = 0;

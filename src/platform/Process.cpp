@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -113,12 +113,14 @@ bool CProcess::Spawn(const std::string& commandLine, const std::string& environm
   sigset_t none, all;
   sigemptyset(&none);
   sigfillset(&all);
-  if (rc == 0) rc = posix_spawnattr_setflags(&sa.m_attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                                             POSIX_SPAWN_SETSIGDEF);
+  if (rc == 0)
+    rc = posix_spawnattr_setflags(
+        &sa.m_attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   if (rc == 0) rc = posix_spawnattr_setsigmask(&sa.m_attr, &none);
   if (rc == 0) rc = posix_spawnattr_setsigdefault(&sa.m_attr, &all);
   pid_t pid = -1;
-  if (rc == 0) rc = posix_spawn(&pid, program.c_str(), &sa.m_actions, &sa.m_attr, argv.data(), envp.data());
+  if (rc == 0)
+    rc = posix_spawn(&pid, program.c_str(), &sa.m_actions, &sa.m_attr, argv.data(), envp.data());
   if (rc != 0) {
     errno = rc;
     return false;

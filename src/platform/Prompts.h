@@ -26,9 +26,9 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 // system's bytes; the filter is UTF-8.
 struct FileDialogRequest {
   bool bOpen = true;
-  std::string strDefaultExt;  // without the dot; empty for none
-  std::string strFilter;      // "Name (*.x)|*.x|...||"
-  std::string strInitialDir;  // folder to start in (the current directory)
+  std::string strDefaultExt;                        // without the dot; empty for none
+  std::string strFilter;                            // "Name (*.x)|*.x|...||"
+  std::string strInitialDir;                        // folder to start in (the current directory)
   codec::CharSet nCharSet = codec::CharSet::Ascii;  // preset; the chosen set on return
   codec::FsPath strPath;  // the chosen full path on return, exactly as the file system has it
 };

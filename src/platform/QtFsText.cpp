@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-
 #include "platform/FsText.h"
 
 namespace platform {

@@ -54,11 +54,26 @@ bool ParseQuoted(std::string_view s, size_t& pos, std::string& out) {
     if (pos >= s.size()) return false;
     char e = s[pos];
     switch (e) {
-      case '\\': out += '\\'; ++pos; break;
-      case '"': out += '"'; ++pos; break;
-      case 'r': out += '\r'; ++pos; break;
-      case 'n': out += '\n'; ++pos; break;
-      case 't': out += '\t'; ++pos; break;
+      case '\\':
+        out += '\\';
+        ++pos;
+        break;
+      case '"':
+        out += '"';
+        ++pos;
+        break;
+      case 'r':
+        out += '\r';
+        ++pos;
+        break;
+      case 'n':
+        out += '\n';
+        ++pos;
+        break;
+      case 't':
+        out += '\t';
+        ++pos;
+        break;
       case 'x': {
         int hi = pos + 1 < s.size() ? codec::HexValue(s[pos + 1]) : -1;
         int lo = pos + 2 < s.size() ? codec::HexValue(s[pos + 2]) : -1;

@@ -30,8 +30,7 @@ bool MakeFolders(const std::string& dir) {
   struct stat st;
   if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   size_t slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(dir.substr(0, slash)))
-    return false;
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(dir.substr(0, slash))) return false;
   return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
@@ -211,10 +210,8 @@ Loaded LoadStore(const std::string& path, std::string& file, RegDocument& doc) {
   const bool linked = file != path;
   std::string text;
   switch (ReadWhole(file, text)) {
-    case ReadResult::Failed:
-      return Loaded::Failed;
-    case ReadResult::Missing:
-      return Loaded::Ok;
+    case ReadResult::Failed: return Loaded::Failed;
+    case ReadResult::Missing: return Loaded::Ok;
     case ReadResult::NotAFile:
       if (!linked) return Loaded::Failed;
       break;
@@ -245,23 +242,16 @@ CStoreFile::Opened CStoreFile::Open(RegDocument& doc) {
   doc = RegDocument();
   std::string path;
   switch (StorePlace(path)) {
-    case Place::None:
-      return Opened::Failed;
-    case Place::Memory:
-      return Opened::Memory;
-    case Place::File:
-      break;
+    case Place::None: return Opened::Failed;
+    case Place::Memory: return Opened::Memory;
+    case Place::File: break;
   }
   m_lock = LockStore(path);
   if (!m_lock.IsOpen()) return Opened::Failed;
   switch (LoadStore(path, m_file, doc)) {
-    case Loaded::Ok:
-      return Opened::File;
-    case Loaded::Foreign:
-      m_lock.Close();
-      return Opened::Memory;
-    case Loaded::Failed:
-      break;
+    case Loaded::Ok: return Opened::File;
+    case Loaded::Foreign: m_lock.Close(); return Opened::Memory;
+    case Loaded::Failed: break;
   }
   m_lock.Close();
   return Opened::Failed;

@@ -56,8 +56,7 @@ bool CStoreKey::Create(const std::string& subKey) {
   CStoreFile file;
   RegDocument doc;
   switch (file.Open(doc)) {
-    case CStoreFile::Opened::Failed:
-      return false;
+    case CStoreFile::Opened::Failed: return false;
     case CStoreFile::Opened::File:
       // Creating a key makes it exist in the store at once, as the registry would.
       if (Take(doc, section) && !file.Replace(doc)) {
@@ -113,9 +112,7 @@ bool CStoreKey::Close() {
   switch (file.Open(doc)) {
     case CStoreFile::Opened::Failed:
       return false;  // unreadable: never overwrite what cannot be read
-    case CStoreFile::Opened::File:
-      Write(doc, changes, merge);
-      return file.Replace(doc);
+    case CStoreFile::Opened::File: Write(doc, changes, merge); return file.Replace(doc);
     case CStoreFile::Opened::Memory: {
       std::lock_guard<std::mutex> l(Memory().mutex);
       Write(Memory().doc, changes, merge);
@@ -147,8 +144,7 @@ void CStoreKey::Write(RegDocument& doc, std::vector<Change>& changes, const Merg
   Apply(doc, m_strSection, merged);
 }
 
-void CStoreKey::Apply(RegDocument& doc, const std::string& section,
-                      std::vector<Change>& changes) {
+void CStoreKey::Apply(RegDocument& doc, const std::string& section, std::vector<Change>& changes) {
   RegSection* sec = doc.Find(section);
   if (!sec) sec = doc.Add(doc.SpellLikeParent(section));
   for (auto& c : changes) {

@@ -23,11 +23,13 @@ int CWaitList::Wait(int64_t timeoutMs) const {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   std::vector<pollfd> fds(m_sources.size());
   for (;;) {
-    for (size_t i = 0; i < m_sources.size(); ++i) fds[i] = {m_sources[i].fd, m_sources[i].events, 0};
+    for (size_t i = 0; i < m_sources.size(); ++i)
+      fds[i] = {m_sources[i].fd, m_sources[i].events, 0};
     int ms = -1;
     if (timeoutMs >= 0) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      ms = left.count() <= 0 ? 0 : static_cast<int>(left.count() > INT_MAX ? INT_MAX : left.count());
+      ms =
+          left.count() <= 0 ? 0 : static_cast<int>(left.count() > INT_MAX ? INT_MAX : left.count());
     }
     const int ready = poll(fds.data(), fds.size(), ms);
     if (ready < 0) {

@@ -63,9 +63,9 @@ IWebViewPlugin* LoadPlugin(std::string& error) {
       s.pPlugin = plugin;
       return plugin;
     }
-    s.strError = path + ": " + (loader->isLoaded()
-                                    ? std::string("not a web view plugin of this program")
-                                    : loader->errorString().toStdString());
+    s.strError = path + ": " +
+                 (loader->isLoaded() ? std::string("not a web view plugin of this program")
+                                     : loader->errorString().toStdString());
     error = s.strError;
     return nullptr;
   }

@@ -257,8 +257,8 @@ namespace {
 // "開く(&O)...\tCtrl+O" as "開く". The marks are ASCII below 0x40, never a CP932 trail byte.
 std::string PlainLabel(std::string label) {
   label = label.substr(0, label.find('\t'));
-  if (const size_t m = label.find("(&"); m != std::string::npos && m + 3 < label.size() &&
-                                          label[m + 3] == ')')
+  if (const size_t m = label.find("(&");
+      m != std::string::npos && m + 3 < label.size() && label[m + 3] == ')')
     label.erase(m, 4);
   label.erase(std::remove(label.begin(), label.end(), '&'), label.end());
   while (!label.empty() && label.back() == '.') label.pop_back();

@@ -1,6 +1,5 @@
 #include "res/DialogTemplates.h"
 
-
 #include "res/Config.h"
 #include "res/Ids.h"
 
@@ -16,46 +15,56 @@ std::vector<DialogTemplate> MakeTemplates() {
   std::vector<DialogTemplate> t;
 
   // The Settings pane; the server's environment and the extra variables below the rest.
-  t.push_back({ids::IDD_SETTING, "", 250, 349, kDialogFont, 9, kChild | kClientEdge,
-               {
-                   {ids::IDC_SET_COMMAND, K::Edit, "", 15, 24, 150, 13, kLineEdit},
-                   {ids::IDC_SET_ROOTDIR, K::Edit, "", 15, 54, 150, 13, kLineEdit},
-                   {IDC_STATIC, K::GroupBox, "デフォルトの環境", 5, 4, 240, 70, 0},
-                   {ids::IDC_SET_METHOD, K::DropDownList, "", 190, 154, 46, 51,
-                    kSorted | kVScroll | kTabStop},
-                   {ids::IDC_SET_BROWSE_PROGRAM, K::PushButton, ".....", 168, 24, 10, 14, kButton},
-                   {ids::IDC_SET_RUNLINE, K::Edit, "", 10, 98, 225, 13, kLineEdit},
-                   {IDC_STATIC, K::Label, "実行するコマンドライン　（編集するファイル名は除く）", 15,
-                    14, 160, 8, 0},
-                   {IDC_STATIC, K::Label, "WEBサーバーのルートディレクトリ", 15, 44, 150, 8, 0},
-                   {ids::IDC_SET_SERVER, K::Edit, "", 185, 54, 55, 13, kLineEdit},
-                   {ids::IDC_SET_BROWSE_ROOT, K::PushButton, ".....", 168, 54, 10, 14, kButton},
-                   {IDC_STATIC, K::Label, "サーバー名", 185, 44, 55, 8, 0},
-                   {ids::IDC_SET_URL, K::Edit, "", 10, 126, 225, 13, kLineEdit},
-                   {ids::IDC_SET_OPTION, K::Edit, "", 10, 154, 175, 13, kLineEdit},
-                   {IDC_STATIC, K::Label, "実行される コマンドライン", 10, 89, 135, 8, 0},
-                   {IDC_STATIC, K::Label, "実行される WEBサーバーのＵＲＬ", 10, 117, 150, 8, 0},
-                   {IDC_STATIC, K::Label, "オプション　（メソッドがＨＥＡＤの場合に有効）", 10, 145,
-                    140, 8, 0},
-                   {IDC_STATIC, K::Label, "メソッド", 190, 145, 45, 8, 0},
-                   {IDC_STATIC, K::GroupBox, "現在の環境", 5, 77, 240, 98, 0},
-                   {IDC_STATIC, K::GroupBox, "ストリーム   (メソッドがGET、POSTの場合に有効)", 5, 180,
-                    240, 80, 0},
-                   {ids::IDC_SET_STREAM, K::Edit, "", 10, 190, 230, 65,
-                    kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll |
-                        kAutoHScroll},
-                   {ids::IDC_SET_CGIENV, K::CheckBox, "CGI/1.1 の環境変数をすべて渡す", 10, 264,
-                    230, 10, kTabStop},
-                   {IDC_STATIC, K::GroupBox,
-                    "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", 5, 278,
-                    240, 66, 0},
-                   {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 51,
-                    kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll |
-                        kAutoHScroll},
-               }});
+  t.push_back(
+      {ids::IDD_SETTING,
+       "",
+       250,
+       349,
+       kDialogFont,
+       9,
+       kChild | kClientEdge,
+       {
+           {ids::IDC_SET_COMMAND, K::Edit, "", 15, 24, 150, 13, kLineEdit},
+           {ids::IDC_SET_ROOTDIR, K::Edit, "", 15, 54, 150, 13, kLineEdit},
+           {IDC_STATIC, K::GroupBox, "デフォルトの環境", 5, 4, 240, 70, 0},
+           {ids::IDC_SET_METHOD, K::DropDownList, "", 190, 154, 46, 51,
+            kSorted | kVScroll | kTabStop},
+           {ids::IDC_SET_BROWSE_PROGRAM, K::PushButton, ".....", 168, 24, 10, 14, kButton},
+           {ids::IDC_SET_RUNLINE, K::Edit, "", 10, 98, 225, 13, kLineEdit},
+           {IDC_STATIC, K::Label, "実行するコマンドライン　（編集するファイル名は除く）", 15, 14,
+            160, 8, 0},
+           {IDC_STATIC, K::Label, "WEBサーバーのルートディレクトリ", 15, 44, 150, 8, 0},
+           {ids::IDC_SET_SERVER, K::Edit, "", 185, 54, 55, 13, kLineEdit},
+           {ids::IDC_SET_BROWSE_ROOT, K::PushButton, ".....", 168, 54, 10, 14, kButton},
+           {IDC_STATIC, K::Label, "サーバー名", 185, 44, 55, 8, 0},
+           {ids::IDC_SET_URL, K::Edit, "", 10, 126, 225, 13, kLineEdit},
+           {ids::IDC_SET_OPTION, K::Edit, "", 10, 154, 175, 13, kLineEdit},
+           {IDC_STATIC, K::Label, "実行される コマンドライン", 10, 89, 135, 8, 0},
+           {IDC_STATIC, K::Label, "実行される WEBサーバーのＵＲＬ", 10, 117, 150, 8, 0},
+           {IDC_STATIC, K::Label, "オプション　（メソッドがＨＥＡＤの場合に有効）", 10, 145, 140, 8,
+            0},
+           {IDC_STATIC, K::Label, "メソッド", 190, 145, 45, 8, 0},
+           {IDC_STATIC, K::GroupBox, "現在の環境", 5, 77, 240, 98, 0},
+           {IDC_STATIC, K::GroupBox, "ストリーム   (メソッドがGET、POSTの場合に有効)", 5, 180, 240,
+            80, 0},
+           {ids::IDC_SET_STREAM, K::Edit, "", 10, 190, 230, 65,
+            kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll | kAutoHScroll},
+           {ids::IDC_SET_CGIENV, K::CheckBox, "CGI/1.1 の環境変数をすべて渡す", 10, 264, 230, 10,
+            kTabStop},
+           {IDC_STATIC, K::GroupBox, "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", 5, 278,
+            240, 66, 0},
+           {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 51,
+            kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll | kAutoHScroll},
+       }});
 
   // The search bar.
-  t.push_back({ids::IDD_SEARCHBAR, "", 267, 41, kDialogFont, 9, kChild,
+  t.push_back({ids::IDD_SEARCHBAR,
+               "",
+               267,
+               41,
+               kDialogFont,
+               9,
+               kChild,
                {
                    {IDC_STATIC, K::Label, "検索文字列", 8, 7, 37, 8, 0},
                    {ids::IDC_SEARCH_TEXT, K::Edit, "", 46, 3, 150, 13, kLineEdit},
@@ -69,16 +78,27 @@ std::vector<DialogTemplate> MakeTemplates() {
 
   // The character-set part of the file dialog; 1119 marks where the file dialog's own
   // controls go.
-  t.push_back({ids::IDD_CHARSET, "", 222, 36, kDialogFont, 9, kChild,
-               {
-                   {1119, K::Frame, "", 0, 0, 220, 20, kHidden},
-                   {ids::IDC_CHARSET_LABEL, K::Label, "文字コードセット", 0, 22, 50, 10, 0},
-                   {ids::IDC_CHARSET_LIST, K::DropDownList, "", 50, 20, 160, 45,
-                    kVScroll | kTabStop},
-               }});
+  t.push_back(
+      {ids::IDD_CHARSET,
+       "",
+       222,
+       36,
+       kDialogFont,
+       9,
+       kChild,
+       {
+           {1119, K::Frame, "", 0, 0, 220, 20, kHidden},
+           {ids::IDC_CHARSET_LABEL, K::Label, "文字コードセット", 0, 22, 50, 10, 0},
+           {ids::IDC_CHARSET_LIST, K::DropDownList, "", 50, 20, 160, 45, kVScroll | kTabStop},
+       }});
 
   // About.
-  t.push_back({ids::IDD_ABOUTBOX, "Morvane", 139, 71, kDialogFont, 9,
+  t.push_back({ids::IDD_ABOUTBOX,
+               "Morvane",
+               139,
+               71,
+               kDialogFont,
+               9,
                kPopup | kCaption | kSysMenu | kModalFrame,
                {
                    {IDC_STATIC, K::Icon, "", 11, 17, 20, 20, 0, ids::IDR_MAINFRAME},
@@ -88,7 +108,12 @@ std::vector<DialogTemplate> MakeTemplates() {
                }});
 
   // Thanks; the link button carries the cancel id, and neither button is the default.
-  t.push_back({ids::IDD_THANKS, "お使いくださっている方へ", 159, 75, kDialogFont, 9,
+  t.push_back({ids::IDD_THANKS,
+               "お使いくださっている方へ",
+               159,
+               75,
+               kDialogFont,
+               9,
                kPopup | kCaption | kSysMenu | kModalFrame,
                {
                    {ids::IDCANCEL_BUTTON, K::PushButton,

@@ -10,9 +10,9 @@ namespace res {
 constexpr int IDC_STATIC = -1;  // a control nobody refers to
 
 enum class ControlKind {
-  Edit,          // single-line edit (multi-line with kMultiLine)
-  Label,         // static text
-  GroupBox,      // frame with a title; drawn behind its neighbours, takes no clicks
+  Edit,      // single-line edit (multi-line with kMultiLine)
+  Label,     // static text
+  GroupBox,  // frame with a title; drawn behind its neighbours, takes no clicks
   PushButton,
   DropDownList,  // combo box without an edit part
   Icon,          // static showing an icon resource (`nIconId`)
@@ -30,10 +30,10 @@ enum ControlStyle : unsigned {
   kWantReturn = 1u << 5,  // Enter starts a new line in a multi-line edit
   kVScroll = 1u << 6,
   kHScroll = 1u << 7,
-  kSorted = 1u << 8,      // list keeps its items sorted when added without an index
-  kDefault = 1u << 9,     // default push button
-  kNoPrefix = 1u << 10,   // '&' is shown, not taken as a mnemonic
-  kHidden = 1u << 11,     // not visible at creation
+  kSorted = 1u << 8,     // list keeps its items sorted when added without an index
+  kDefault = 1u << 9,    // default push button
+  kNoPrefix = 1u << 10,  // '&' is shown, not taken as a mnemonic
+  kHidden = 1u << 11,    // not visible at creation
 };
 
 // Dialog (window) styles.
@@ -58,8 +58,8 @@ struct ControlTemplate {
 
 struct DialogTemplate {
   int nId;
-  std::string strTitle;  // UTF-8; empty for none
-  int cx, cy;            // dialog units
+  std::string strTitle;     // UTF-8; empty for none
+  int cx, cy;               // dialog units
   std::string strFontFace;  // UTF-8
   int nPointSize;
   unsigned nStyle;

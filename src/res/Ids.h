@@ -6,8 +6,8 @@
 namespace ids {
 
 // Resources
-constexpr int IDR_MAINFRAME = 128;          // menu, accelerators, main toolbar, icon, title
-constexpr int IDR_BROWSERBAR = 142;         // browser toolbar
+constexpr int IDR_MAINFRAME = 128;   // menu, accelerators, main toolbar, icon, title
+constexpr int IDR_BROWSERBAR = 142;  // browser toolbar
 constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDD_SETTING = 131;
 constexpr int IDD_SEARCHBAR = 134;
@@ -35,18 +35,18 @@ constexpr int AFX_IDW_STATUS_BAR = 59393;
 constexpr int AFX_IDW_REBAR = 59396;
 
 // Settings pane (template 131)
-constexpr int IDC_SET_COMMAND = 32772;    // command line to run
+constexpr int IDC_SET_COMMAND = 32772;  // command line to run
 constexpr int IDC_SET_ROOTDIR = 1017;
 constexpr int IDC_SET_SERVER = 32773;
 constexpr int IDC_SET_METHOD = 1015;
 constexpr int IDC_SET_BROWSE_PROGRAM = 1016;
-constexpr int IDC_SET_RUNLINE = 1019;     // command line that will be executed
+constexpr int IDC_SET_RUNLINE = 1019;  // command line that will be executed
 constexpr int IDC_SET_BROWSE_ROOT = 1021;
-constexpr int IDC_SET_URL = 1022;         // URL that will be requested
+constexpr int IDC_SET_URL = 1022;  // URL that will be requested
 constexpr int IDC_SET_OPTION = 1023;
 constexpr int IDC_SET_STREAM = 1033;
-constexpr int IDC_SET_CGIENV = 1034;      // pass every CGI/1.1 variable a server sets
-constexpr int IDC_SET_EXTRAENV = 1035;    // extra environment, one NAME=value a line
+constexpr int IDC_SET_CGIENV = 1034;    // pass every CGI/1.1 variable a server sets
+constexpr int IDC_SET_EXTRAENV = 1035;  // extra environment, one NAME=value a line
 
 // Search bar (template 134)
 constexpr int IDC_SEARCH_TEXT = 1026;

@@ -77,8 +77,8 @@ void CBrowserPane::OnCommandStateChange(int command, bool enable) {
 }
 
 void CBrowserPane::OnViewUnavailable() {
-  SetWindowText(res::Format(res::Text(res::TextId::ErrWebView),
-                            codec::Utf8ToCp932(m_browser.ViewError())));
+  SetWindowText(
+      res::Format(res::Text(res::TextId::ErrWebView), codec::Utf8ToCp932(m_browser.ViewError())));
   ShowBrowser(SW_HIDE);
 }
 

@@ -44,14 +44,11 @@ bool CCgiApp::InitInstance(const std::string& commandLine) {
 
 bool CCgiApp::OnCmdMsg(int id) {
   switch (id) {
-    case ids::ID_APP_ABOUT:
-      OnAppAbout();
-      return true;
+    case ids::ID_APP_ABOUT: OnAppAbout(); return true;
     case ids::ID_APP_EXIT:
       if (m_pMainWnd) m_pMainWnd->close();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -64,8 +64,8 @@ QString FromCp932(const std::string& cp932) {
 }
 
 std::string ToCp932(const QString& text) {
-  return codec::Utf16ToCp932(std::u16string_view(
-      reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+  return codec::Utf16ToCp932(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                 static_cast<size_t>(text.size())));
 }
 
 void SetControlId(QWidget* widget, int id) { widget->setProperty(kControlIdProperty, id); }
@@ -224,8 +224,7 @@ QWidget* CDialogBuilder::MakeControl(const res::ControlTemplate& c, QWidget* hos
       if (!icon.isNull()) l->setPixmap(icon.pixmap(kIconSize, kIconSize));
       return l;
     }
-    case res::ControlKind::CheckBox:
-      return new QCheckBox(text, host);
+    case res::ControlKind::CheckBox: return new QCheckBox(text, host);
     case res::ControlKind::Frame: {
       auto* f = new QFrame(host);
       f->setFocusPolicy(Qt::NoFocus);

@@ -89,8 +89,7 @@ const std::string& AppTitle() { return res::LoadString(IDS_TITLE); }
 
 }  // namespace
 
-CMainFrame::CMainFrame(CCgiApp* app)
-    : m_pApp(app), m_wndWorkspace(this, &m_panes, &m_wndClient) {
+CMainFrame::CMainFrame(CCgiApp* app) : m_pApp(app), m_wndWorkspace(this, &m_panes, &m_wndClient) {
   InitIconResources();
   setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -144,8 +143,7 @@ bool CMainFrame::LoadFrame(const std::string& commandLine) {
     band->setAllowedAreas(Qt::TopToolBarArea);
 
   // The search bar under the bands, top edge only, hidden at once.
-  if (!m_wndSearchBar.Create(this, IDD_SEARCHBAR, [this](int id) { OnCommand(id); }))
-    return false;
+  if (!m_wndSearchBar.Create(this, IDD_SEARCHBAR, [this](int id) { OnCommand(id); })) return false;
   addDockWidget(Qt::TopDockWidgetArea, &m_wndSearchBar);
   m_wndSearchBar.hide();
 
@@ -412,8 +410,12 @@ bool CMainFrame::OnFrameCommand(int id) {
       if (!ec) platform::ShellOpen(platform::LocalFileUrl(cwd.string()));
       return true;
     }
-    case ID_HELP_ONLINE: platform::ShellOpen(QUrl(QString::fromUtf8(config::kOnlineHelpUrl))); return true;
-    case ID_HELP_PROJECT: platform::ShellOpen(QUrl(QString::fromUtf8(config::kProjectUrl))); return true;
+    case ID_HELP_ONLINE:
+      platform::ShellOpen(QUrl(QString::fromUtf8(config::kOnlineHelpUrl)));
+      return true;
+    case ID_HELP_PROJECT:
+      platform::ShellOpen(QUrl(QString::fromUtf8(config::kProjectUrl)));
+      return true;
     case ID_WINDOW_SPLIT: ws.ToggleSplit(); return true;
     case ID_RERUN: OnAddressRun(); return true;
     case ID_BROWSER_BACK: BrowserPane().GoBack(); return true;
@@ -547,8 +549,8 @@ QScreen* ScreenOf(const QRect& r) {
 
 void CMainFrame::PlaceWindow() {
   workspace::WindowPlacement stored;
-  const bool known = workspace::LoadWindowPlacement(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(),
-                                                    stored);
+  const bool known =
+      workspace::LoadWindowPlacement(m_wndWorkspace.Key(), m_wndWorkspace.RegKey(), stored);
   QRect client(stored.Left, stored.Top, stored.Width, stored.Height);
   const QScreen* screen = known ? ScreenOf(client) : QGuiApplication::primaryScreen();
   if (!screen) return;
@@ -556,9 +558,8 @@ void CMainFrame::PlaceWindow() {
   if (!known) {
     // A useful first size: two thirds of the screen, at least 800 by 600, and large enough to
     // show the whole Settings pane, as far as the screen has room; in its middle.
-    client.setSize(
-        QSize(std::max(800, area.width() * 2 / 3), std::max(600, area.height() * 2 / 3))
-            .expandedTo(sizeHint()));
+    client.setSize(QSize(std::max(800, area.width() * 2 / 3), std::max(600, area.height() * 2 / 3))
+                       .expandedTo(sizeHint()));
     client.moveCenter(area.center());
   }
   // Until the window manager tells its frame, reckon with a title bar and thin borders.
@@ -792,9 +793,9 @@ void CMainFrame::UpdateIndicatorPos() {
   pane->GetSel(start, end);
   const int line = pane->LineFromChar(start);
   const int column = start - pane->LineIndex(line);
-  m_wndPos.setText(ToQString(res::Format(res::Text(res::TextId::PosFormat),
-                                         std::to_string(line + 1), std::to_string(column + 1),
-                                         std::string(), std::string())));
+  m_wndPos.setText(
+      ToQString(res::Format(res::Text(res::TextId::PosFormat), std::to_string(line + 1),
+                            std::to_string(column + 1), std::string(), std::string())));
 }
 
 void CMainFrame::UpdateIndicatorCharSet() {
@@ -838,8 +839,7 @@ bool CMainFrame::InSettingsPane(const QWidget* w) {
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   // The window is first shown on the screen once the window manager has framed it.
-  if (type == QEvent::Expose && m_bFitPending &&
-      watched == static_cast<QObject*>(windowHandle()))
+  if (type == QEvent::Expose && m_bFitPending && watched == static_cast<QObject*>(windowHandle()))
     FitToFrame();
   if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
     QWidget* w = AsWidget(watched);

@@ -6,8 +6,7 @@
 namespace shell {
 
 std::unique_ptr<workspace::IBrowserPane> CPaneFactory::CreateBrowserPane(const QRect& rect,
-                                                                         QWidget* parent,
-                                                                         int id) {
+                                                                         QWidget* parent, int id) {
   auto pane = std::make_unique<CBrowserPane>();
   if (!pane->Create(rect, parent, id)) return nullptr;
   m_pBrowser = pane.get();

@@ -64,9 +64,7 @@ void CQtPrompts::SetUpBox(QMessageBox& box, const std::string& text, const std::
       first = QMessageBox::Retry;
       escape = QMessageBox::Cancel;
       break;
-    default:
-      buttons = QMessageBox::Ok;
-      break;
+    default: buttons = QMessageBox::Ok; break;
   }
   box.setStandardButtons(buttons);
   box.setDefaultButton(first);

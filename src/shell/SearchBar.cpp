@@ -24,8 +24,8 @@ bool CSearchBar::Create(QWidget* parent, int id, std::function<void(int)> comman
   setAllowedAreas(Qt::TopDockWidgetArea);
   setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
               QDockWidget::DockWidgetClosable);
-  for (int button : {ids::IDC_SEARCH_FIRST, ids::IDC_SEARCH_NEXT, ids::IDC_REPLACE,
-                     ids::IDC_REPLACE_ALL}) {
+  for (int button :
+       {ids::IDC_SEARCH_FIRST, ids::IDC_SEARCH_NEXT, ids::IDC_REPLACE, ids::IDC_REPLACE_ALL}) {
     auto* b = m_builder.ControlAs<QPushButton>(button);
     if (!b) return false;
     b->setAutoDefault(false);
@@ -76,7 +76,7 @@ std::string CSearchBar::ReplaceText(codec::TextCode code) const {
 void CSearchBar::SetSearchText(const std::string& text, codec::TextCode code) {
   if (!SearchField()) return;
   SearchField()->setText(code == codec::TextCode::Utf8 ? QString::fromStdString(text)
-                                                        : ToQString(text));
+                                                       : ToQString(text));
 }
 
 }  // namespace shell

@@ -12,8 +12,8 @@
 #include <QScrollArea>
 #include <QTimer>
 
-#include "platform/DrawEdge.h"
 #include "exec/ExtraEnvironment.h"
+#include "platform/DrawEdge.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
 #include "res/DialogTemplates.h"

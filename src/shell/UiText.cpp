@@ -10,9 +10,8 @@ QString ToQString(const std::string& cp932) {
 }
 
 std::string FromQString(const QString& text) {
-  return codec::Utf16ToCp932(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                          static_cast<size_t>(text.size())));
+  return codec::Utf16ToCp932(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                 static_cast<size_t>(text.size())));
 }
 
 }  // namespace shell

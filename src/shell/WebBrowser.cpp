@@ -97,8 +97,7 @@ void CWebBrowser::GoForward() {
 void CWebBrowser::GoHome() { Navigate(config::kHomePageUrl); }
 
 void CWebBrowser::Navigate(const std::string& url, const int*, const std::string*,
-                           const std::vector<unsigned char>* postData,
-                           const std::string* headers) {
+                           const std::vector<unsigned char>* postData, const std::string* headers) {
   platform::IWebView* view = EnsureView();
   if (!view) {
     emit ViewUnavailable();  // at every navigation, for the status text it replaces
@@ -124,8 +123,8 @@ void CWebBrowser::Navigate(const std::string& url, const int*, const std::string
              list);
 }
 
-void CWebBrowser::SetRequestHeaders(
-    const std::vector<std::pair<std::string, std::string>>& headers, const std::string& url) {
+void CWebBrowser::SetRequestHeaders(const std::vector<std::pair<std::string, std::string>>& headers,
+                                    const std::string& url) {
   m_headers.clear();
   for (const auto& [name, value] : headers)
     m_headers.emplace_back(QByteArray::fromStdString(name), QByteArray::fromStdString(value));

@@ -22,8 +22,8 @@ void CRequestHeaders::Set(std::vector<Header> headers, const QUrl& target) {
 }
 
 bool CRequestHeaders::ForServer(const QUrl& url) const {
-  return !m_headers.empty() && url.scheme() == m_origin.scheme() &&
-         url.host() == m_origin.host() && PortOf(url) == PortOf(m_origin);
+  return !m_headers.empty() && url.scheme() == m_origin.scheme() && url.host() == m_origin.host() &&
+         PortOf(url) == PortOf(m_origin);
 }
 
 void CRequestHeaders::interceptRequest(QWebEngineUrlRequestInfo& info) {

@@ -12,7 +12,7 @@ QString JsStringLiteral(const QByteArray& ascii) {
   for (char c : ascii) {
     if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c < 0x20)
       out += QStringLiteral("\\u%1").arg(static_cast<int>(static_cast<unsigned char>(c)), 4, 16,
-                                          QLatin1Char('0'));
+                                         QLatin1Char('0'));
     else
       out += QLatin1Char(c);
   }

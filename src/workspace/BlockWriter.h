@@ -45,7 +45,7 @@ class CBlockWriter {
   ByteSink m_sink;
   codec::CEucConverter m_converter{codec::CEucConverter::ToEuc};
   bool m_bFailed = false;
-  std::string m_scratch;  // the bytes of one call as they go to the sink
+  std::string m_scratch;   // the bytes of one call as they go to the sink
   bool m_bHeldCr = false;  // the last offer ended with CR
 };
 

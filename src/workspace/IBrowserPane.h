@@ -30,8 +30,7 @@ class IBrowserPane {
   virtual QWidget* FocusWidget() = 0;
   // Sends the embedded browser to `url` (native text); post data makes a POST.
   virtual void Navigate(const std::string& url, const int* flags, const std::string* targetFrame,
-                        const std::vector<unsigned char>* postData,
-                        const std::string* headers) = 0;
+                        const std::vector<unsigned char>* postData, const std::string* headers) = 0;
   // Extra headers (CP932) for the requests to the server of `url`.
   virtual void SetRequestHeaders(const std::vector<std::pair<std::string, std::string>>& headers,
                                  const std::string& url) = 0;

@@ -19,8 +19,8 @@ class CRecentFileList {
   // nStart: index of the first command (0 = 57616). section: subkey of the profile key that
   // holds the entries; entryFormat: their names, "%d" standing for 1, 2, ... A capacity outside
   // 1..16 is brought into that range.
-  CRecentFileList(int nStart, const std::string& section, const std::string& entryFormat,
-                  int nSize, int nMaxDispLen = kDisplayLength,
+  CRecentFileList(int nStart, const std::string& section, const std::string& entryFormat, int nSize,
+                  int nMaxDispLen = kDisplayLength,
                   const std::string& profileKey = platform::ProfileKey(config::kMakerKey));
 
   int GetCapacity() const { return m_nSize; }

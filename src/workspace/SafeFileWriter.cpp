@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -48,7 +48,7 @@ std::string TempPrefix(const std::string& target) {
 // The hidden temporary beside `target`: ".NAME.xxxxxxxx.tmp".
 std::string TempName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  timespec ts {};
+  timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   unsigned long mix = static_cast<unsigned long>(ts.tv_nsec) ^
                       (static_cast<unsigned long>(::getpid()) << 20) ^
@@ -146,8 +146,7 @@ bool ReadAttribute(std::vector<char>& out, Get get) {
 // The names of `fd`'s extended attributes, each ending in its NUL; an empty list where the file
 // system keeps none.
 bool AttributeNames(int fd, std::vector<char>& names) {
-  if (ReadAttribute(names, [fd](char* b, size_t n) { return ::flistxattr(fd, b, n); }))
-    return true;
+  if (ReadAttribute(names, [fd](char* b, size_t n) { return ::flistxattr(fd, b, n); })) return true;
   names.clear();
   return errno == ENOTSUP;
 }

@@ -4,9 +4,9 @@
 // A file is never rewritten in place: no such rewrite is whole when it is cut short.
 #pragma once
 
-#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <string>
 
 #include "codec/FsPath.h"
 #include "workspace/BlockWriter.h"
@@ -67,7 +67,7 @@ class CSafeFileWriter {
   std::string m_buffer;     // bytes not written yet
   int m_fd = -1;
   Refusal m_refusal = Refusal::None;
-  bool m_bUnnamed = false;   // m_fd is an unnamed temporary, linked in at Commit
+  bool m_bUnnamed = false;  // m_fd is an unnamed temporary, linked in at Commit
   bool m_bNamedOnly = false;
   bool m_bFailed = false;
   int m_nError = 0;

@@ -59,8 +59,8 @@ std::string MakeTempPath() {
   return tmpl;
 }
 
-void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
-                  WorkspaceSettings& settings, ISettingsHolder& holder) {
+void LoadSettings(platform::CStoreKey& key, const std::string& regKey, WorkspaceSettings& settings,
+                  ISettingsHolder& holder) {
   // A key that cannot be opened answers every query as missing: all defaults.
   key.Create(regKey);
   WorkspaceSettings s;
@@ -156,8 +156,7 @@ bool Stored(const platform::CStoreKey& key, const char* name) {
   return key.QueryStringRaw(name, any);
 }
 
-WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holder,
-                       bool& haveCwd) {
+WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holder, bool& haveCwd) {
   WorkspaceSettings s = settings;
   s.Command = holder.GetFieldNative(ids::IDC_SET_COMMAND);
   s.RootDir = holder.GetFieldNative(ids::IDC_SET_ROOTDIR);

@@ -25,8 +25,8 @@ class ISettingsHolder {  // implemented by the workspace window, window thread
 
 // Reads every value (a missing one takes its default) and hands it to its holder; restores the
 // current directory when one is stored. The key is closed at the end.
-void LoadSettings(platform::CStoreKey& key, const std::string& regKey,
-                  WorkspaceSettings& settings, ISettingsHolder& holder);
+void LoadSettings(platform::CStoreKey& key, const std::string& regKey, WorkspaceSettings& settings,
+                  ISettingsHolder& holder);
 // The record with what the holders hold now and the current directory filled in: the values
 // as a save would write them. Taken right after the load, it tells a save what this instance
 // has changed since.

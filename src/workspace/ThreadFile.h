@@ -27,8 +27,8 @@ class CThreadFile {
 
   // promptReload and showError run on the window thread through the gate while the watcher
   // waits (showError shows the "エラー" box). Call before CreateThread.
-  void SetWorkspace(std::shared_ptr<platform::CWindowGate> gate,
-                    std::function<void()> promptReload, std::function<void()> showError);
+  void SetWorkspace(std::shared_ptr<platform::CWindowGate> gate, std::function<void()> promptReload,
+                    std::function<void()> showError);
   // Called on the watcher thread as it enters each state. Call before CreateThread.
   void SetObserver(std::function<void(WatchState)> observer);
 

@@ -23,16 +23,16 @@ void CWorkspaceWnd::ShowContextMenu() {
     code = row.pText->GetTextCode();
   }
   if (kind != ContextFocus::Other) m_contextCode = code;
-  const std::vector<int> entries = BuildContextMenu(kind, selected, m_strContextText,
-                                                    m_nContextLine);
+  const std::vector<int> entries =
+      BuildContextMenu(kind, selected, m_strContextText, m_nContextLine);
   QMenu menu(this);
   for (int id : entries) {
     if (id == 0) {
       menu.addSeparator();
       continue;
     }
-    QAction* action = menu.addAction(
-        QString::fromStdU16String(codec::Cp932ToUtf16(res::ContextMenuText(id))));
+    QAction* action =
+        menu.addAction(QString::fromStdU16String(codec::Cp932ToUtf16(res::ContextMenuText(id))));
     action->setData(id);
   }
   QAction* chosen = menu.exec(where);

@@ -161,8 +161,7 @@ bool CWorkspaceWnd::ConfirmLoss(const codec::FsPath& path, codec::CharSet code, 
           ? res::Format(res::TextUtf8(res::TextId::LossySaveNew), set, count, {}, {})
           : res::Format(res::TextUtf8(res::TextId::LossySavePath), path.Bytes(), set, count, {});
   return platform::Prompts().MessageBox(text, res::LoadStringUtf8(ids::IDS_TITLE),
-                                        platform::MB_YESNO | MB_ICONEXCLAMATION) ==
-         platform::IDYES;
+                                        platform::MB_YESNO | MB_ICONEXCLAMATION) == platform::IDYES;
 }
 
 bool CWorkspaceWnd::SaveFile() {
@@ -227,7 +226,7 @@ bool CWorkspaceWnd::ReadScript(const codec::FsPath& path, codec::CharSet code) {
   if (code == codec::CharSet::Ascii && !bytes.empty()) {
     // Valid UTF-8 beyond ASCII is UTF-8; everything else is told apart as it always was.
     detected = codec::IsUtf8Text(bytes) ? codec::CharSet::Utf8
-                                           : codec::DetectCharSet(bytes.data(), bytes.size());
+                                        : codec::DetectCharSet(bytes.data(), bytes.size());
   }
   if (!LooksLikeText(bytes, detected) &&
       ShowMessage(res::TextId::NotTextQuestion, path.Bytes(),
@@ -278,10 +277,8 @@ bool CWorkspaceWnd::WriteScript(const codec::FsPath& path, codec::CharSet code, 
     }
     return count;
   };
-  const editor::StreamOutCallback out =
-      mask ? editor::StreamOutCallback(toEuc) : writer.Callback();
-  const bool streamed =
-      m_wndEdit.StreamOut(out, codec::TextCodeOf(code)) >= 0 && writer.Finish();
+  const editor::StreamOutCallback out = mask ? editor::StreamOutCallback(toEuc) : writer.Callback();
+  const bool streamed = m_wndEdit.StreamOut(out, codec::TextCodeOf(code)) >= 0 && writer.Finish();
   if (!streamed || !file.Commit()) {
     file.Abort();
     ShowMessage(res::TextId::CannotSave, path.Bytes(), MB_OK | MB_ICONEXCLAMATION);

@@ -177,8 +177,7 @@ void CWorkspaceWnd::GoToLine(int line) {
   int start = 0;
   int end = 0;
   if (!m_wndEdit.GetLineSelection(line, start, end)) return;
-  if (!(CurrentPaneIndex() == PANE_COMMAND && IsSplit(PANE_COMMAND)))
-    SelectPane(&m_wndEdit);
+  if (!(CurrentPaneIndex() == PANE_COMMAND && IsSplit(PANE_COMMAND))) SelectPane(&m_wndEdit);
   m_wndEdit.setFocus();
   m_wndEdit.SetSel(start, end);
 }

@@ -16,14 +16,14 @@ struct WorkspaceSettings {
   std::string RootDir = config::kDefaultRootDir;
   std::string Server = config::kDefaultServer;
   std::string DefaultExt = config::kDefaultExt;
-  int32_t FontSizeEditer = 12;   // points
+  int32_t FontSizeEditer = 12;  // points
   int32_t FontSizeCommand = 12;
   int32_t FontSizeServer = 12;
   int32_t WaitTime = 2000;       // milliseconds
   std::string TempPath;          // made when missing
   std::string CurrentDirectory;  // none: the current directory stays
   int32_t RecentFiles = 4;
-  int32_t LeftMargin = 0;        // pixels
+  int32_t LeftMargin = 0;  // pixels
   // Flags keep the stored number (0 off, anything else on) so they are written back as read.
   int32_t SplitCommand = 1;
   int32_t SplitServer = 0;
@@ -31,8 +31,8 @@ struct WorkspaceSettings {
   std::string FontName = res::Text(res::TextId::DefaultFontName);
   int32_t DbClickEditGoLine = 1;
   std::string Stream;
-  int32_t CgiEnvironment = 0;     // a run gets every CGI/1.1 variable a server would set
-  std::string ExtraEnvironment;   // one NAME=value a line, CR LF between lines
+  int32_t CgiEnvironment = 0;    // a run gets every CGI/1.1 variable a server would set
+  std::string ExtraEnvironment;  // one NAME=value a line, CR LF between lines
 };
 
 }  // namespace workspace

@@ -82,7 +82,7 @@ class CWorkspaceWnd : public QWidget,
   bool IsSplit(PaneIndex index) const;  // an output pane sharing the area with the Edit pane
   // Room for the largest pane, the Settings pane, without scrolling.
   QSize sizeHint() const override;
-  void ToggleSplit();                   // ID_WINDOW_SPLIT
+  void ToggleSplit();  // ID_WINDOW_SPLIT
   int PaneHeight(PaneIndex index) const;
 
   // ---- WorkspaceFiles.cpp
@@ -96,7 +96,7 @@ class CWorkspaceWnd : public QWidget,
   bool ReadScript(const codec::FsPath& path, codec::CharSet code);
   bool WriteScript(const codec::FsPath& path, codec::CharSet code);
   void UpdateTitle();
-  void OpenRecentFile(int index);        // ID_FILE_MRU_FILE1 + index
+  void OpenRecentFile(int index);  // ID_FILE_MRU_FILE1 + index
   void PromptReload();
 
   // ---- WorkspaceRun.cpp
@@ -113,7 +113,7 @@ class CWorkspaceWnd : public QWidget,
   void GoToLine(int line);
 
   // ---- WorkspaceContext.cpp
-  void ShowContextMenu();                // right-button release
+  void ShowContextMenu();  // right-button release
 
   // ---- Accessors for the frame
   editor::CScriptEdit& EditPane() { return m_wndEdit; }

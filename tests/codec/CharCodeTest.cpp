@@ -49,7 +49,8 @@ void CheckAgainstIconv(const char* sjisName, const char* eucName, int minimum) {
       a = static_cast<unsigned char>(sjis[0]);
       b = static_cast<unsigned char>(sjis[1]);
       codec::SjisToEucPair(a, b);
-      EXPECT_EQ(a, e1) << std::hex << "SJIS " << int(uint8_t(sjis[0])) << " " << int(uint8_t(sjis[1]));
+      EXPECT_EQ(a, e1) << std::hex << "SJIS " << int(uint8_t(sjis[0])) << " "
+                       << int(uint8_t(sjis[1]));
       EXPECT_EQ(b, e2);
       ++checked;
     }
@@ -141,7 +142,10 @@ TEST(CharCode, BufferEdgeCases) {
       {true, "\xA4\xA2", 0, "\xA4\xA2", 0},
       {true, "\xA4\xA2", -5, "\xA4\xA2", 0},
       // Half-width katakana is a lead byte like any other: B1 and the letter after it change.
-      {false, "\xB1" "a", 2, "\x81\xC2", 0},
+      {false,
+       "\xB1"
+       "a",
+       2, "\x81\xC2", 0},
   };
   for (const Case& c : cases) {
     Bytes b = c.in;
@@ -178,12 +182,16 @@ TEST(CharCode, DetectCharSet) {
       {"", 4},
       {"\x82\xA0", 3},
       {"\xA4\xA2", 4},
-      {"\xA4\xA2" "a", 3},
+      {"\xA4\xA2"
+       "a",
+       3},
       {"\xA5\xF3", 2},
       {"xy\xF0\xA1", 2},
       {"\xA4\x41", 3},
       {"\xE0\x9F", 3},
-      {"\x80\xFF" "a", 4},
+      {"\x80\xFF"
+       "a",
+       4},
       // The walk advances by one byte: A4 then A4 FD decides.
       {"\xA4\xA4\xFD", 2},
   };
@@ -193,7 +201,10 @@ TEST(CharCode, DetectCharSet) {
         << c.text;
   }
   // The counted form stops at its length and at a NUL.
-  EXPECT_EQ(static_cast<int>(codec::DetectCharSet("\xA4\xA2" "a", 2)), 4);
+  EXPECT_EQ(static_cast<int>(codec::DetectCharSet("\xA4\xA2"
+                                                  "a",
+                                                  2)),
+            4);
   const char withNul[] = {'a', '\0', '\x82', '\xA0'};
   EXPECT_EQ(static_cast<int>(codec::DetectCharSet(withNul, sizeof withNul)), 4);
 }
@@ -202,12 +213,9 @@ TEST(CharCode, UrlEncode) {
   struct Case {
     Bytes in, out;
   } cases[] = {
-      {"a=1\r\nb=2", "a=1%0D%0Ab=2"},
-      {"@[]^_`", "%40%5B%5D%5E%5F%60"},
-      {"\x82\xA0", "%82%A0"},
-      {"", ""},
-      {"09:;<=>?AZaz", "09:;<=>?AZaz"},
-      {"x y+-.~/{}\x7F\xFF", "x%20y%2B%2D%2E%7E%2F%7B%7D%7F%FF"},
+      {"a=1\r\nb=2", "a=1%0D%0Ab=2"},   {"@[]^_`", "%40%5B%5D%5E%5F%60"},
+      {"\x82\xA0", "%82%A0"},           {"", ""},
+      {"09:;<=>?AZaz", "09:;<=>?AZaz"}, {"x y+-.~/{}\x7F\xFF", "x%20y%2B%2D%2E%7E%2F%7B%7D%7F%FF"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(codec::UrlEncode(std::string_view(c.in)), c.out) << c.in;

@@ -16,17 +16,23 @@ TEST(CharSetLoss, EucJpHoldsJisX0208Only) {
     std::string cp932;
     bool held;
   } cases[] = {
-      {"あ", Sj("あ"), true},           {"漢", Sj("漢"), true},
-      {"～ (JIS 1-33)", "\x81\x60", true},  {"≒ (JIS 2-82)", "\x81\xE0", true},
-      {"ヴ", Sj("ヴ"), true},           {"熙 (JIS 84-6)", "\xEA\xA4", true},
-      {"① (NEC row 13)", "\x87\x40", false}, {"№ (NEC row 13)", "\x87\x82", false},
-      {"ⅰ (IBM extension)", "\xFA\x40", false}, {"纊 (NEC-selected IBM)", "\xED\x40", false},
-      {"user area", "\xF0\x40", false},  {"JIS row 9, unassigned", "\x85\x40", false},
+      {"あ", Sj("あ"), true},
+      {"漢", Sj("漢"), true},
+      {"～ (JIS 1-33)", "\x81\x60", true},
+      {"≒ (JIS 2-82)", "\x81\xE0", true},
+      {"ヴ", Sj("ヴ"), true},
+      {"熙 (JIS 84-6)", "\xEA\xA4", true},
+      {"① (NEC row 13)", "\x87\x40", false},
+      {"№ (NEC row 13)", "\x87\x82", false},
+      {"ⅰ (IBM extension)", "\xFA\x40", false},
+      {"纊 (NEC-selected IBM)", "\xED\x40", false},
+      {"user area", "\xF0\x40", false},
+      {"JIS row 9, unassigned", "\x85\x40", false},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(c.cp932.size(), 2u) << c.name;
     EXPECT_EQ(codec::EucHoldsPair(static_cast<unsigned char>(c.cp932[0]),
-                                 static_cast<unsigned char>(c.cp932[1])),
+                                  static_cast<unsigned char>(c.cp932[1])),
               c.held)
         << c.name;
   }
@@ -47,15 +53,17 @@ TEST(CharSetLoss, CountsWhatEachSetWritesAsAQuestionMark) {
   const std::string euc = codec::SjisToEuc(codec::MaskForEuc(cp932));
   EXPECT_EQ(std::count(euc.begin(), euc.end(), '?'), 7 + 1);
   EXPECT_EQ(codec::EucToSjis(euc), codec::MaskForEuc(cp932));  // the rest comes back whole
-  EXPECT_EQ(codec::MaskForEuc(Sj("あ①ｱ") + "\x80\xA0\xFD" "a"), Sj("あ?ｱ") + "???a");
+  EXPECT_EQ(codec::MaskForEuc(Sj("あ①ｱ") + "\x80\xA0\xFD"
+                                           "a"),
+            Sj("あ?ｱ") + "???a");
 }
 
 TEST(CharSetLoss, CountsWhatCp932CannotHold) {
   EXPECT_EQ(codec::CountUnheld("abc \xE3\x81\x82\xE6\xBC\xA2", codec::CharSet::Sjis), 0u);  // あ漢
   // é, 한, 𠀋 (one character beyond the BMP), an emoji, a combining acute, a raw byte.
   EXPECT_EQ(codec::CountUnheld("\xC3\xA9\xED\x95\x9C\xF0\xA0\x80\x8B\xF0\x9F\x98\x80"
-                              "e\xCC\x81\xFF",
-                              codec::CharSet::Sjis),
+                               "e\xCC\x81\xFF",
+                               codec::CharSet::Sjis),
             6u);
   // The count is exactly the question marks the conversion writes in their place.
   const std::string mixed = "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80\xE3\x81";

@@ -15,7 +15,6 @@ using test::Iconv;
 
 using codec::CEucConverter;
 
-
 // Script-like text with half-width katakana beside letters, full-width kana and kanji, and a
 // run of double-byte characters long enough for the converters' wide path.
 std::string SampleUtf8() {
@@ -47,8 +46,12 @@ TEST(EucConverter, WellFormedTextMatchesIconvBothWays) {
   const std::string utf8 = SampleUtf8();
   const std::string euc = Iconv(utf8, "EUC-JP", "UTF-8");
   const std::string sjis = Iconv(utf8, "SHIFT_JIS", "UTF-8");
-  ASSERT_NE(euc.find("\x8E\xB1" "a"), std::string::npos);
-  ASSERT_NE(sjis.find("\xB1" "a"), std::string::npos);
+  ASSERT_NE(euc.find("\x8E\xB1"
+                     "a"),
+            std::string::npos);
+  ASSERT_NE(sjis.find("\xB1"
+                      "a"),
+            std::string::npos);
   EXPECT_EQ(codec::EucToSjis(euc), sjis);
   EXPECT_EQ(codec::SjisToEuc(sjis), euc);
   std::string inPlace = euc;
@@ -58,10 +61,13 @@ TEST(EucConverter, WellFormedTextMatchesIconvBothWays) {
 
 TEST(EucConverter, BlockEndsNeverChangeTheResult) {
   const std::string utf8 = SampleUtf8();
-  const std::string euc = Iconv(utf8, "EUC-JP", "UTF-8") + "\x8F\xB0\xA1" "z";
+  const std::string euc = Iconv(utf8, "EUC-JP", "UTF-8") +
+                          "\x8F\xB0\xA1"
+                          "z";
   const std::string sjis = Iconv(utf8, "SHIFT_JIS", "UTF-8");
   const std::string eucAsSjis = codec::EucToSjis(euc);
-  const std::vector<std::vector<size_t>> sizes = {{1}, {2}, {3}, {1, 2}, {2, 1, 1}, {7}, {64}, {65}};
+  const std::vector<std::vector<size_t>> sizes = {{1},       {2}, {3},  {1, 2},
+                                                  {2, 1, 1}, {7}, {64}, {65}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(::testing::PrintToString(s));
     EXPECT_EQ(InBlocks(CEucConverter::FromEuc, euc, s), eucAsSjis);
@@ -82,32 +88,62 @@ TEST(EucConverter, EachCharacterAloneAndNeverItsNeighbour) {
     std::string out;
   };
   const Case fromEuc[] = {
-      {"half-width katakana then a letter", "\x8E\xB1" "a", "\xB1" "a"},
+      {"half-width katakana then a letter",
+       "\x8E\xB1"
+       "a",
+       "\xB1"
+       "a"},
       {"half-width katakana pair", "\x8E\xDE\x8E\xDF", "\xDE\xDF"},
       {"JIS X 0212 between letters", "x\x8F\xB0\xA1y", "x?y"},
       {"JIS X 0212 then a double-byte character", "\x8F\xB0\xA1\xA4\xA2", "?\x82\xA0"},
-      {"double-byte character", "\xA4\xA2" "a", "\x82\xA0" "a"},
-      {"8E before a letter", "\x8E" "a", "?a"},
+      {"double-byte character",
+       "\xA4\xA2"
+       "a",
+       "\x82\xA0"
+       "a"},
+      {"8E before a letter",
+       "\x8E"
+       "a",
+       "?a"},
       {"8E before a byte that is no katakana", "\x8E\xE0\xA1", "?\xE0\x9F"},  // 燹
       {"8E before 8E", "\x8E\x8E\xB1", "?\xB1"},
-      {"8F before a letter", "\x8F" "a", "?a"},
-      {"8F and one byte before a letter", "\x8F\xB0" "a", "?a"},
-      {"lead byte before a letter", "\xA4" "a", "?a"},
+      {"8F before a letter",
+       "\x8F"
+       "a",
+       "?a"},
+      {"8F and one byte before a letter",
+       "\x8F\xB0"
+       "a",
+       "?a"},
+      {"lead byte before a letter",
+       "\xA4"
+       "a",
+       "?a"},
       {"lead byte before a katakana", "\xA4\x8E\xB1", "?\xB1"},
-      {"bytes that start nothing", "\x80\x8D\x90\xA0\xFF" "a", "?????a"},
+      {"bytes that start nothing",
+       "\x80\x8D\x90\xA0\xFF"
+       "a",
+       "?????a"},
       {"unfinished at the end", "a\xA4", "a"},
       {"unfinished katakana at the end", "a\x8E", "a"},
       {"unfinished three bytes at the end", "a\x8F\xB0", "a"},
   };
   for (const Case& c : fromEuc) EXPECT_EQ(codec::EucToSjis(c.in), c.out) << c.name;
   const Case toEuc[] = {
-      {"half-width katakana then a letter", "\xB1" "a", "\x8E\xB1" "a"},
+      {"half-width katakana then a letter",
+       "\xB1"
+       "a",
+       "\x8E\xB1"
+       "a"},
       {"half-width katakana at both ends of the range", "\xA1\xDF", "\x8E\xA1\x8E\xDF"},
       {"double-byte character", "\x82\xA0", "\xA4\xA2"},
       {"double-byte character with a letter as second byte", "\x83\x41", "\xA5\xA2"},
       {"katakana after a double-byte character", "\x82\xA0\xB1", "\xA4\xA2\x8E\xB1"},
       {"lead byte before a line feed", "\x82\n", "?\n"},
-      {"bytes that start nothing", "\x80\xA0\xFD\xFE\xFF" "a", "?????a"},
+      {"bytes that start nothing",
+       "\x80\xA0\xFD\xFE\xFF"
+       "a",
+       "?????a"},
       {"lead byte at the end stays", "n=\x82", "n=\x82"},
   };
   for (const Case& c : toEuc) EXPECT_EQ(codec::SjisToEuc(c.in), c.out) << c.name;
@@ -191,10 +227,15 @@ TEST(EucConverter, HeldBytesWaitForTheNextBlock) {
   EXPECT_EQ(converter.Held(), 2u);
   converter.Convert("\xA1\x8E", 2, out);
   EXPECT_EQ(converter.Held(), 1u);
-  converter.Convert("\xB1" "b", 2, out);
+  converter.Convert(
+      "\xB1"
+      "b",
+      2, out);
   EXPECT_EQ(converter.Held(), 0u);
   converter.Finish(out);
-  EXPECT_EQ(out, "a?\xB1" "b");
+  EXPECT_EQ(out,
+            "a?\xB1"
+            "b");
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ TEST(TextCodec, EveryCp932CharacterDecodesAsIconvDoes) {
         continue;
       }
       ASSERT_EQ(got.size(), 1u) << std::hex << lead << " " << trail;
-      EXPECT_EQ(static_cast<int>(got[0]),
-                static_cast<unsigned char>(expected[0]) | static_cast<unsigned char>(expected[1]) << 8)
+      EXPECT_EQ(static_cast<int>(got[0]), static_cast<unsigned char>(expected[0]) |
+                                              static_cast<unsigned char>(expected[1]) << 8)
           << std::hex << lead << " " << trail;
     }
   }
@@ -115,13 +115,15 @@ TEST(TextCodec, Utf8TablesOnBrokenInputAndPieces) {
 }
 
 TEST(TextCodec, InvalidInputBecomesQuestionMarksAndNeverCrashes) {
-  EXPECT_EQ(Cp932ToUtf16("a\x82"), u"a?");          // a lone lead byte at the end
-  EXPECT_EQ(Cp932ToUtf16("\x82" "A"), u"?A");        // a lead byte with an invalid trail
-  EXPECT_EQ(Cp932ToUtf16("\xA0\xFD"), u"??");        // bytes CP932 does not use
-  EXPECT_EQ(Utf16ToCp932(u"\U0001F600x"), "?x");     // one character outside the BMP
+  EXPECT_EQ(Cp932ToUtf16("a\x82"), u"a?");  // a lone lead byte at the end
+  EXPECT_EQ(Cp932ToUtf16("\x82"
+                         "A"),
+            u"?A");                               // a lead byte with an invalid trail
+  EXPECT_EQ(Cp932ToUtf16("\xA0\xFD"), u"??");     // bytes CP932 does not use
+  EXPECT_EQ(Utf16ToCp932(u"\U0001F600x"), "?x");  // one character outside the BMP
   EXPECT_EQ(Utf16ToCp932(std::u16string(1, u'\xD800') + u"x"), "?x");  // a lone half
-  EXPECT_EQ(Utf8ToCp932("\xE3\x81"), "??");           // cut UTF-8: one per byte
-  EXPECT_EQ(Utf8ToCp932("\xE3\x81\x82"), "\x82\xA0");  // あ
+  EXPECT_EQ(Utf8ToCp932("\xE3\x81"), "??");                            // cut UTF-8: one per byte
+  EXPECT_EQ(Utf8ToCp932("\xE3\x81\x82"), "\x82\xA0");                  // あ
   EXPECT_EQ(Cp932ToUtf8("\x82\xA0"), "\xE3\x81\x82");
   EXPECT_EQ(Cp932ToUtf16(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
   EXPECT_EQ(Utf16ToCp932(std::u16string(u"\0\u3042", 2)), std::string("\0\x82\xA0", 3));
@@ -136,10 +138,10 @@ TEST(TextCodec, ExactConversionTellsWhetherCp932HoldsTheText) {
       {"/tmp/a b.cgi", "/tmp/a b.cgi", true},
       {"/tmp/スクリプト.pl", "/tmp/\x83X\x83N\x83\x8A\x83v\x83g.pl", true},
       {"/tmp/ｱ.pl", "/tmp/\xB1.pl", true},
-      {"/tmp/café.cgi", "/tmp/caf??.cgi", false},        // no such character
-      {"/tmp/〜.cgi", "/tmp/\x81\x60.cgi", false},      // comes back as ～ (U+FF5E)
-      {"/tmp/¥.cgi", "/tmp/\\.cgi", false},              // comes back as a backslash
-      {"/tmp/\xFF.cgi", "/tmp/?.cgi", false},             // not UTF-8 at all
+      {"/tmp/café.cgi", "/tmp/caf??.cgi", false},   // no such character
+      {"/tmp/〜.cgi", "/tmp/\x81\x60.cgi", false},  // comes back as ～ (U+FF5E)
+      {"/tmp/¥.cgi", "/tmp/\\.cgi", false},         // comes back as a backslash
+      {"/tmp/\xFF.cgi", "/tmp/?.cgi", false},       // not UTF-8 at all
       {"/tmp/😀.cgi", "/tmp/????.cgi", false},
   };
   for (const Case& c : cases) {

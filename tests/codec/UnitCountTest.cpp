@@ -24,11 +24,13 @@ TEST(UnitCount, CountsUnitsAsTheCharactersShowThem) {
       {"", 0},
       {"abc\n", 4},
       {"\xE3\x81\x82\xE3\x81\x84", 2},
-      {"\xF0\x9F\x98\x80", 2},           // beyond the BMP: a pair
-      {"a\x80\xC3" "b", 4},               // stray bytes count one each
-      {"\xE3\x81", 2},                    // a cut character is its bytes
-      {"\xC0\xAF\xE0\x80\xAF", 5},        // overlong forms
-      {"\xED\xA0\x80\xED\x9F\xBF", 4},    // a surrogate is three bytes; U+D7FF one character
+      {"\xF0\x9F\x98\x80", 2},  // beyond the BMP: a pair
+      {"a\x80\xC3"
+       "b",
+       4},                              // stray bytes count one each
+      {"\xE3\x81", 2},                  // a cut character is its bytes
+      {"\xC0\xAF\xE0\x80\xAF", 5},      // overlong forms
+      {"\xED\xA0\x80\xED\x9F\xBF", 4},  // a surrogate is three bytes; U+D7FF one character
       {"\xF4\x90\x80\x80\xF4\x8F\xBF\xBF", 6},
       {"\xF5\x80\xFF", 3},
       {"\xEF\xBF\xBF", 1},

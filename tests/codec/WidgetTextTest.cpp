@@ -50,7 +50,9 @@ TEST(WidgetText, UnreadBytesBecomeMarksThatASaveKeeps) {
   keepCr.keepCr = true;
   std::string crShown;
   codec::ToWidget("a\rb\r\nc", crShown, keepCr, true);
-  EXPECT_EQ(crShown, "a\xEF\x9C\x8D" "b\xEF\x9C\x8D\nc");
+  EXPECT_EQ(crShown,
+            "a\xEF\x9C\x8D"
+            "b\xEF\x9C\x8D\nc");
   for (const codec::TextCode code : {codec::TextCode::Cp932, codec::TextCode::Utf8}) {
     std::string back;
     codec::FromWidget(crShown, back, code);
@@ -72,14 +74,13 @@ TEST(WidgetText, UnreadBytesOfAFileAreCountedPerSet) {
   } kCases[] = {
       {"a\xA0\x80\x82!\x8A\xBF", CharSet::Sjis, 3},
       {"a\xA0\x80\x82!\x8A\xBF", CharSet::Ascii, 3},
-      {"\xFA\x4A", CharSet::Sjis, 1},  // IBM's Roman one, which CP932 writes as NEC's
+      {"\xFA\x4A", CharSet::Sjis, 1},                // IBM's Roman one, which CP932 writes as NEC's
       {"a\x80 \x8F\xB0\xA1 \xA5", CharSet::Euc, 2},  // JIS X 0212 is EUC-JP's; a cut one
       {"\xA5\xF3\x8E", CharSet::Euc, 1},
       {"a\xFF\xC3 \xE3\x81\x82", CharSet::Utf8, 2},
       {"plain", CharSet::Euc, 0},
   };
-  for (const auto& c : kCases)
-    EXPECT_EQ(codec::CountUnread(c.bytes, c.set), c.unread) << c.bytes;
+  for (const auto& c : kCases) EXPECT_EQ(codec::CountUnread(c.bytes, c.set), c.unread) << c.bytes;
 }
 
 }  // namespace

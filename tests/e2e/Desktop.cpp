@@ -294,27 +294,30 @@ std::vector<std::string> Program::Windows(const std::string& namePattern) {
 std::string Program::WaitWindow(const std::string& namePattern) {
   m_pattern = namePattern;
   // The main window is the large one: Qt and the web engine map small helper windows too.
-  WaitFor([&] {
-    std::vector<std::string> ids = Windows(namePattern);
-    // A program that does not name its process on its windows (xmessage) is found by name.
-    if (ids.empty()) {
-      const std::string out = Run({"xdotool", "search", "--onlyvisible", "--name", namePattern});
-      for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
-        ids.push_back(out.substr(at, nl - at));
-    }
-    for (const std::string& id : ids) {
-      const std::string geometry = Run({"xdotool", "getwindowgeometry", id});
-      const size_t g = geometry.find("Geometry: ");
-      if (g == std::string::npos) continue;
-      const int w = std::atoi(geometry.c_str() + g + 10);
-      const int h = std::atoi(geometry.c_str() + geometry.find('x', g) + 1);
-      if (w >= 100 && h >= 40) {
-        m_window = id;
-        return true;
-      }
-    }
-    return !Running();
-  }, 30000);
+  WaitFor(
+      [&] {
+        std::vector<std::string> ids = Windows(namePattern);
+        // A program that does not name its process on its windows (xmessage) is found by name.
+        if (ids.empty()) {
+          const std::string out =
+              Run({"xdotool", "search", "--onlyvisible", "--name", namePattern});
+          for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+            ids.push_back(out.substr(at, nl - at));
+        }
+        for (const std::string& id : ids) {
+          const std::string geometry = Run({"xdotool", "getwindowgeometry", id});
+          const size_t g = geometry.find("Geometry: ");
+          if (g == std::string::npos) continue;
+          const int w = std::atoi(geometry.c_str() + g + 10);
+          const int h = std::atoi(geometry.c_str() + geometry.find('x', g) + 1);
+          if (w >= 100 && h >= 40) {
+            m_window = id;
+            return true;
+          }
+        }
+        return !Running();
+      },
+      30000);
   if (m_window.empty()) throw std::runtime_error("the program's window did not appear:\n" + Log());
   return m_window;
 }
@@ -340,8 +343,8 @@ void Program::Type(const std::string& text) const {
 }
 
 void Program::Click(int x, int y, int button) {
-  Run({"xdotool", "mousemove", "--window", Current(), std::to_string(x), std::to_string(y),
-       "click", std::to_string(button)});
+  Run({"xdotool", "mousemove", "--window", Current(), std::to_string(x), std::to_string(y), "click",
+       std::to_string(button)});
 }
 
 void Program::Close() {

@@ -6,17 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <iterator>
-#include <algorithm>
-#include <cstdio>
+#include <memory>
 #include <ostream>
-#include <cstdint>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +42,9 @@ std::string RecordScript(const std::string& record) {
   return "#!/usr/bin/perl\n"
          "binmode STDIN; my $len = $ENV{CONTENT_LENGTH} || 0; my $body = '';\n"
          "read(STDIN, $body, $len) if $len > 0;\n"
-         "open(my $f, '>>', '" + record + "') or die; binmode $f;\n"
+         "open(my $f, '>>', '" +
+         record +
+         "') or die; binmode $f;\n"
          "print $f \"M=$ENV{REQUEST_METHOD} Q=$ENV{QUERY_STRING} B=$body A=\" . "
          "($ENV{HTTP_USER_AGENT} // 'run') . \"\\n\"; close $f;\n"
          "print \"Content-Type: text/plain\\r\\n\\r\\nrecorded\\n\";\n";
@@ -83,18 +85,15 @@ class EndToEnd : public ::testing::Test {
 
   std::vector<std::string> Environment() const {
     std::vector<std::string> env = {"DISPLAY=" + s_desktop->Display(),
-                                    "XDG_CONFIG_HOME=" + m_config,
-                                    "HOME=" + m_dir.Path().string(),
-                                    "PATH=/usr/local/bin:/usr/bin:/bin",
-                                    "LANG=C.UTF-8"};
+                                    "XDG_CONFIG_HOME=" + m_config, "HOME=" + m_dir.Path().string(),
+                                    "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"};
     // A sanitizer build of the program keeps the suite's sanitizer settings.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     return env;
   }
 
-  std::unique_ptr<Program> Start(const std::vector<std::string>& args,
-                                 long long fileSizeLimit = -1,
+  std::unique_ptr<Program> Start(const std::vector<std::string>& args, long long fileSizeLimit = -1,
                                  const std::string& binary = MORVANE_BINARY,
                                  const std::string& directory = std::string()) {
     auto p = std::make_unique<Program>(binary, args, Environment(), fileSizeLimit, directory);
@@ -212,15 +211,30 @@ TEST_F(EndToEnd, RunsRequestsAndShowsTheScriptWithTheStream) {
   CloseWindow(*p);
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
   const std::string store = Read(m_config + "/morvane/registry.reg");
-  for (const char* name : {"\"Command\"", "\"RootDir\"", "\"Server\"", "\"DefaultExt\"",
-                           "\"FontSizeEditer\"", "\"FontSizeCommand\"", "\"FontSizeServer\"",
-                           "\"WaitTime\"", "\"TempPath\"", "\"CurrentDirectory\"",
-                           "\"RecentFiles\"", "\"LeftMargin\"", "\"SplitCommand\"",
-                           "\"SplitServer\"", "\"SplitBrowser\"", "\"FontName\"",
-                           "\"DbClickEditGoLine\"", "\"Stream\"=\"a=1\\r\\nb=2\"",
-                           "\"ShowToolBar\"=dword:10000000", "\"ShowStatusBar\"=dword:10000000",
-                           "\"ShowAddressBar\"=dword:10000000", "\"ShowTabBar\"=dword:10000000",
-                           "\"ShowBrowserBar\"=dword:00000000", "@="})
+  for (const char* name : {"\"Command\"",
+                           "\"RootDir\"",
+                           "\"Server\"",
+                           "\"DefaultExt\"",
+                           "\"FontSizeEditer\"",
+                           "\"FontSizeCommand\"",
+                           "\"FontSizeServer\"",
+                           "\"WaitTime\"",
+                           "\"TempPath\"",
+                           "\"CurrentDirectory\"",
+                           "\"RecentFiles\"",
+                           "\"LeftMargin\"",
+                           "\"SplitCommand\"",
+                           "\"SplitServer\"",
+                           "\"SplitBrowser\"",
+                           "\"FontName\"",
+                           "\"DbClickEditGoLine\"",
+                           "\"Stream\"=\"a=1\\r\\nb=2\"",
+                           "\"ShowToolBar\"=dword:10000000",
+                           "\"ShowStatusBar\"=dword:10000000",
+                           "\"ShowAddressBar\"=dword:10000000",
+                           "\"ShowTabBar\"=dword:10000000",
+                           "\"ShowBrowserBar\"=dword:00000000",
+                           "@="})
     EXPECT_NE(store.find(name), std::string::npos) << name << "\n" << store;
 }
 
@@ -337,7 +351,8 @@ TEST_F(EndToEnd, AFifoNamedAtStartIsRefused) {
   Program p(MORVANE_BINARY, {fifo}, Environment());
   // The failure box comes before the main window, which then holds a new script.
   ASSERT_TRUE(WaitFor([&] { return p.Windows().size() == 1 || !p.Running(); }, 30000))
-      << "no window: the program waits in the FIFO's open\n" << p.Log();
+      << "no window: the program waits in the FIFO's open\n"
+      << p.Log();
   p.WaitWindow();
   p.Activate();
   p.Key("Return");
@@ -390,7 +405,8 @@ TEST_F(EndToEnd, ClosingWithAModifiedScriptAsksToSave) {
   // The save question: Yes (the default) saves, then the program ends.
   EXPECT_TRUE(WaitFor([&] {
     return e2e::Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(p->Pid()),
-                     "--name", "Morvane"}).size() > p->Current().size() + 1;
+                     "--name", "Morvane"})
+               .size() > p->Current().size() + 1;
   }));
   p->Key("Return");
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
@@ -404,7 +420,7 @@ TEST_F(EndToEnd, KeysGoToThePaneOnScreen) {
   ClickEditPane(*p);  // the script has the keys
   p->Key("F8");       // now the Settings pane's first field, the command line, has them
   p->Type("zzz");
-  p->Key("Tab");      // and Tab moves on to the document root, selecting it as a dialog does
+  p->Key("Tab");  // and Tab moves on to the document root, selecting it as a dialog does
   p->Type("yy");
   CloseWindow(*p);
   // Nothing was typed into the script: no save question, and the store has the fields' texts.
@@ -441,12 +457,15 @@ TEST_F(EndToEnd, ReplaceThenTypeKeepsTheRestAndCtrlSSaves) {
 TEST_F(EndToEnd, ClosingDuringARunEndsTheScriptAndItsChildren) {
   SeedStore("\"WaitTime\"=dword:ffffffff\n");
   const std::string pids = m_dir.File("pids");
-  const std::string script = m_dir.Write(
-      "loop.cgi",
-      "my $kid = fork(); if (!$kid) { exec 'sleep', '600'; }\n"
-      "open(my $f, '>', '" + pids + ".new'); print $f \"$$ $kid\\n\"; close $f;\n"
-      "rename('" + pids + ".new', '" + pids + "');\n"
-      "1 while 1;\n");
+  const std::string script = m_dir.Write("loop.cgi",
+                                         "my $kid = fork(); if (!$kid) { exec 'sleep', '600'; }\n"
+                                         "open(my $f, '>', '" +
+                                             pids +
+                                             ".new'); print $f \"$$ $kid\\n\"; close $f;\n"
+                                             "rename('" +
+                                             pids + ".new', '" + pids +
+                                             "');\n"
+                                             "1 while 1;\n");
   auto p = Start({script});
   p->Key("F5");
   ASSERT_TRUE(WaitFor([&] { return !Read(pids).empty(); })) << p->Log();
@@ -673,10 +692,11 @@ TEST_F(EndToEnd, AWarningBeforeTheHeadersLeavesThemToTheStrip) {
   constexpr uint32_t kStandardError = 0xB3261E;  // the Run pane's standard error, light paper
   // The Run pane on its own, its strokes wide enough to hold the colour.
   SeedStore("\"FontSizeCommand\"=dword:00000018\n\"SplitCommand\"=dword:00000000\n");
-  const std::string script = m_dir.Write(
-      "warns.cgi", "#!/usr/bin/perl -w\nmy $x;\nmy $y = 'a' . $x;\n"
-                   "print \"Status: 404 Not Found\\r\\nContent-Type: text/plain\\r\\n\\r\\n"
-                   "not here\\n\";\n");
+  const std::string script =
+      m_dir.Write("warns.cgi",
+                  "#!/usr/bin/perl -w\nmy $x;\nmy $y = 'a' . $x;\n"
+                  "print \"Status: 404 Not Found\\r\\nContent-Type: text/plain\\r\\n\\r\\n"
+                  "not here\\n\";\n");
   auto p = Start({script});
   p->Key("F5");
   Patch badge, warning;
@@ -685,7 +705,8 @@ TEST_F(EndToEnd, AWarningBeforeTheHeadersLeavesThemToTheStrip) {
     badge = Find(shot, kClientError);
     warning = Find(shot, kStandardError);
     return badge.count > 150 && warning.count > 50;
-  })) << badge.count << " " << warning.count;
+  })) << badge.count
+      << " " << warning.count;
   EXPECT_LT(badge.bottom - badge.top, 30);
   EXPECT_GT(warning.top, badge.bottom);
   EXPECT_LT(warning.bottom - warning.top, 50);  // one line of the pane's text
@@ -833,11 +854,14 @@ TEST_F(EndToEnd, ABuildTreeLoadsTheWebViewPluginOnlyFromBesideItself) {
   const std::string maps = "/proc/" + std::to_string(p->Pid()) + "/maps";
   const std::string window = p->Current();
   p->Key("F7");  // the Browser pane's first page loads the plugin
-  EXPECT_TRUE(WaitFor([&] {
-    const std::string m = Read(maps);
-    return m.find(beside.string()) != std::string::npos ||
-           m.find(planted.string()) != std::string::npos;
-  }, 30000)) << p->Log();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string m = Read(maps);
+        return m.find(beside.string()) != std::string::npos ||
+               m.find(planted.string()) != std::string::npos;
+      },
+      30000))
+      << p->Log();
   const std::string loaded = Read(maps);
   EXPECT_NE(loaded.find(beside.string()), std::string::npos);
   EXPECT_EQ(loaded.find(planted.string()), std::string::npos) << planted;
@@ -974,11 +998,11 @@ TEST_F(EndToEnd, CtrlFF3EscAndCtrlQSearchAndQuit) {
   ClickEditPane(*p);
   p->Key("ctrl+Home");
   p->Key("ctrl+f");
-  p->Type("b");        // into the search field, not the script
-  p->Key("F3");        // selects the first "b"
-  p->Key("F3");        // and then the second
-  p->Key("Escape");    // the bar closes; the script has the keys again, the match selected
-  p->Type("Z");        // replaces it
+  p->Type("b");      // into the search field, not the script
+  p->Key("F3");      // selects the first "b"
+  p->Key("F3");      // and then the second
+  p->Key("Escape");  // the bar closes; the script has the keys again, the match selected
+  p->Type("Z");      // replaces it
   p->Key("ctrl+s");
   EXPECT_TRUE(WaitFor([&] { return Read(script) == "a b a Z"; })) << Read(script);
   p->Key("ctrl+q");
@@ -1000,8 +1024,7 @@ TEST_F(EndToEnd, AnEmojiKeyGoesIntoAUtf8ScriptWhole) {
   p->Key("U1F600");
   p->Type("x");
   p->Key("ctrl+s");
-  EXPECT_TRUE(WaitFor([&] { return Read(script) == body + "\xF0\x9F\x98\x80x"; }))
-      << Read(script);
+  EXPECT_TRUE(WaitFor([&] { return Read(script) == body + "\xF0\x9F\x98\x80x"; })) << Read(script);
   CloseWindow(*p);
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();
 }
@@ -1031,9 +1054,10 @@ TEST_F(EndToEnd, TwoWindowsKeepEachOthersSettingsAndRecentFiles) {
   const std::string storePath = m_config + "/morvane/registry.reg";
   for (const bool aFirst : {true, false}) {
     SCOPED_TRACE(aFirst ? "A closes first" : "B closes first");
-    SeedStore("\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane\\Recent]\n"
-              "\"file1\"=\"/old/one.cgi\"\n\"file2\"=\"/old/two.cgi\"\n"
-              "\"file3\"=\"/old/three.cgi\"\n");
+    SeedStore(
+        "\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane\\Recent]\n"
+        "\"file1\"=\"/old/one.cgi\"\n\"file2\"=\"/old/two.cgi\"\n"
+        "\"file3\"=\"/old/three.cgi\"\n");
     auto pa = Start({a});
     auto pb = Start({b});
     pa->Activate();

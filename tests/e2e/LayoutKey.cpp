@@ -12,8 +12,8 @@ int SpareKeycode(Display* display) {
   int first = 0, last = 0;
   XDisplayKeycodes(display, &first, &last);
   int perKeycode = 0;
-  KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(first), last - first + 1,
-                                    &perKeycode);
+  KeySym* map =
+      XGetKeyboardMapping(display, static_cast<KeyCode>(first), last - first + 1, &perKeycode);
   if (!map) return 0;
   int spare = 0;
   for (int code = last; code >= first && spare == 0; --code) {

@@ -32,7 +32,7 @@ struct Outcome {
 // Runs the program with exactly `env` (plus the suite's sanitizer settings) and collects
 // what it writes. `stdoutPath` sends standard output to a file instead.
 Outcome RunProgram(const std::vector<std::string>& args, std::vector<std::string> env,
-            const char* stdoutPath = nullptr) {
+                   const char* stdoutPath = nullptr) {
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   std::vector<std::string> all = {MORVANE_BINARY};
@@ -113,7 +113,8 @@ TEST(StartOptions, HelpAndVersionAnswerWithoutADisplay) {
     EXPECT_EQ(help.err, "");
   }
   // Only the first argument counts, as for a script's path.
-  EXPECT_EQ(RunProgram({"--version", "a.cgi"}, kNoDisplay).out, "Morvane " MORVANE_VERSION_TEXT "\n");
+  EXPECT_EQ(RunProgram({"--version", "a.cgi"}, kNoDisplay).out,
+            "Morvane " MORVANE_VERSION_TEXT "\n");
 }
 
 TEST(StartOptions, AnAnswerThatCannotBeWrittenFails) {
@@ -149,7 +150,8 @@ TEST(StartOptions, WithoutADisplayOneLineAndStatus1) {
     const std::string expected = "Morvane: ディスプレイがありません";
     EXPECT_EQ(o.err.rfind(expected, 0), 0u) << label << ": " << o.err;
     EXPECT_NE(o.err.find("No display: neither DISPLAY nor WAYLAND_DISPLAY is set."),
-              std::string::npos) << label << ": " << o.err;
+              std::string::npos)
+        << label << ": " << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << label << ": one line: " << o.err;
   }
 }
@@ -177,9 +179,11 @@ TEST(StartOptions, AnUnreachableDisplayOneLineNamingItAndStatus1) {
       {{}, With(env, "DISPLAY=:9999"), "DISPLAY=:9999"},
       {{"a.cgi"}, With(env, "DISPLAY=:9999"), "DISPLAY=:9999"},
       {{"-display", ":9999"}, With(env, "DISPLAY=:0.bad"), "DISPLAY=:9999"},
-      {{}, With(With(env, "QT_QPA_PLATFORM=wayland"), "WAYLAND_DISPLAY=wayland-none"),
+      {{},
+       With(With(env, "QT_QPA_PLATFORM=wayland"), "WAYLAND_DISPLAY=wayland-none"),
        "WAYLAND_DISPLAY=wayland-none"},
-      {{}, With(With(env, "DISPLAY=:9999"), "WAYLAND_DISPLAY=wayland-stale"),
+      {{},
+       With(With(env, "DISPLAY=:9999"), "WAYLAND_DISPLAY=wayland-stale"),
        "DISPLAY=:9999, WAYLAND_DISPLAY=wayland-stale"},
   };
   for (const Case& c : cases) {

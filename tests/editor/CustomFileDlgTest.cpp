@@ -34,7 +34,7 @@ TEST(CustomFileDlg, ListItemsAndPreselectionFollowModeAndCode) {
     bool open;
     int code;
     int index;
-  } cases[] = {{true, 4, 2},  {true, 2, 0},  {true, 3, 1},  {true, 0, 2},  {true, 65001, 3},
+  } cases[] = {{true, 4, 2},   {true, 2, 0},  {true, 3, 1},  {true, 0, 2},   {true, 65001, 3},
                {false, 4, -1}, {false, 2, 0}, {false, 3, 1}, {false, 7, -1}, {false, 65001, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "open " << c.open << " code " << c.code);
@@ -91,8 +91,7 @@ TEST(CustomFileDlg, CharSetRowLinesUpUnderTheFileTypeRow) {
   ASSERT_NE(typeCombo, nullptr);
   int typeRow, labelRow, listRow, column, span, rowSpan;
   grid->getItemPosition(grid->indexOf(typeLabel), &typeRow, &column, &rowSpan, &span);
-  grid->getItemPosition(grid->indexOf(dialog.CharSetLabel()), &labelRow, &column, &rowSpan,
-                        &span);
+  grid->getItemPosition(grid->indexOf(dialog.CharSetLabel()), &labelRow, &column, &rowSpan, &span);
   grid->getItemPosition(grid->indexOf(dialog.CharSetList()), &listRow, &column, &rowSpan, &span);
   EXPECT_EQ(labelRow, typeRow + 1);
   EXPECT_EQ(listRow, typeRow + 1);

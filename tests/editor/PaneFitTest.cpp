@@ -23,13 +23,13 @@ TEST(PaneFit, CountsAsTheRunPaneTakesTextIn) {
   const Blocks cases[] = {
       {""},
       {"abc"},
-      {"\x82\xA0\x95\x5C"},             // two double-byte characters, one with a 0x5C second byte
-      {"a\r\nb\nc\rd"},                  // CR LF, LF and CR: one line break each
+      {"\x82\xA0\x95\x5C"},  // two double-byte characters, one with a 0x5C second byte
+      {"a\r\nb\nc\rd"},      // CR LF, LF and CR: one line break each
       {"\n\r"},
-      {"\xB1\xDF"},                      // half-width katakana: single bytes
-      {"\x81", "\x82\xA0"},              // a lead byte alone at the end of an append
-      {"\x85\x5C\x81\r\n"},              // lead bytes the conversion takes alone
-      {"ab\r", "\ncd"},                  // a CR LF split between two appends makes two breaks
+      {"\xB1\xDF"},          // half-width katakana: single bytes
+      {"\x81", "\x82\xA0"},  // a lead byte alone at the end of an append
+      {"\x85\x5C\x81\r\n"},  // lead bytes the conversion takes alone
+      {"ab\r", "\ncd"},      // a CR LF split between two appends makes two breaks
       {"\x82", "\xA0"},
   };
   editor::CScriptEdit pane;
@@ -49,11 +49,9 @@ TEST(PaneFit, CountsAsTheRunPaneTakesTextIn) {
 // Appends of a UTF-8 pane never cut a character (the run's output holds a cut one back).
 TEST(PaneFit, CountsAsAUtf8PaneTakesTextIn) {
   const Blocks cases[] = {
-      {"かな漢字 é 한글"},
-      {"\xF0\xA0\x80\x8B\xF0\x9F\x98\x80"},  // beyond U+FFFF: two each
-      {"e\xCC\x81"},                          // a combining mark is a character of its own
-      {"a\r\nb\nc\rd"},
-      {"\x80\xC3 \xFF\xED\xA0\x80"},          // bytes that are no UTF-8: one each
+      {"かな漢字 é 한글"}, {"\xF0\xA0\x80\x8B\xF0\x9F\x98\x80"},  // beyond U+FFFF: two each
+      {"e\xCC\x81"},  // a combining mark is a character of its own
+      {"a\r\nb\nc\rd"},    {"\x80\xC3 \xFF\xED\xA0\x80"},  // bytes that are no UTF-8: one each
       {"ab\r", "\ncd"},
   };
   editor::CScriptEdit pane;
@@ -69,8 +67,14 @@ TEST(PaneFit, CountsAsAUtf8PaneTakesTextIn) {
     EXPECT_EQ(chars, static_cast<size_t>(pane.GetTextLength())) << blocks[0];
   }
   // A cut never splits a character, nor counts half of one beyond U+FFFF.
-  EXPECT_EQ(editor::PaneFitLength("a\xF0\x9F\x98\x80" "b", 2, codec::TextCode::Utf8), 1u);
-  EXPECT_EQ(editor::PaneFitLength("a\xF0\x9F\x98\x80" "b", 3, codec::TextCode::Utf8), 5u);
+  EXPECT_EQ(editor::PaneFitLength("a\xF0\x9F\x98\x80"
+                                  "b",
+                                  2, codec::TextCode::Utf8),
+            1u);
+  EXPECT_EQ(editor::PaneFitLength("a\xF0\x9F\x98\x80"
+                                  "b",
+                                  3, codec::TextCode::Utf8),
+            5u);
   EXPECT_EQ(editor::PaneFitLength("\xC3\xA9\xC3\xA9", 1, codec::TextCode::Utf8), 2u);
   EXPECT_EQ(editor::FitPaneText({"ab\xC3\xA9"}, {"\r\n"}, 3, codec::TextCode::Utf8), 2u);
 }
@@ -83,18 +87,26 @@ TEST(PaneFit, CutsEarlyEnoughForWhatFollowsAndNeverInsideACharacter) {
       {{"abc"}, {}, 5, 3},
       {{"abc"}, {}, 3, 3},
       {{"abc"}, {}, 2, 2},
-      {{"abc"}, {"\r\n", "Msg: x\r\n"}, 11, 3},   // what follows counts 1 + 7
+      {{"abc"}, {"\r\n", "Msg: x\r\n"}, 11, 3},  // what follows counts 1 + 7
       {{"abc"}, {"\r\n", "Msg: x\r\n"}, 10, 2},
       {{"abc"}, {"Msg: too long\r\n"}, 5, 0},
-      {{"a\x82\xA0" "b"}, {}, 2, 3},
-      {{"a\x82\xA0" "b"}, {}, 1, 1},
+      {{"a\x82\xA0"
+        "b"},
+       {},
+       2,
+       3},
+      {{"a\x82\xA0"
+        "b"},
+       {},
+       1,
+       1},
       {{"a\r\nb"}, {}, 2, 3},
       {{"a\r\nb"}, {}, 1, 1},
       {{"ab", "cd"}, {}, 3, 3},
       {{"ab", "cd"}, {}, 2, 2},
-      {{"ab\r", "\nc"}, {}, 3, 3},   // the LF of the next append is a character of its own
+      {{"ab\r", "\nc"}, {}, 3, 3},  // the LF of the next append is a character of its own
       {{"ab\r", "\nc"}, {}, 4, 4},
-      {{"\x85\x5C"}, {}, 1, 1},      // no character: the lead byte is one, the 0x5C another
+      {{"\x85\x5C"}, {}, 1, 1},  // no character: the lead byte is one, the 0x5C another
       {{}, {}, 10, 0},
   };
   for (const Case& c : cases) {
@@ -123,12 +135,12 @@ const std::vector<std::string>& Pieces() {
   static const std::vector<std::string> pieces = {
       "plain ASCII\r\n",
       Sj("日本語の行") + "\r\n",
-      Sj("ｱｲｳｴｵ") + "\r\n",      // half-width katakana: one byte, one character
-      "lone\rcr and lone\nlf",   // each a line break of its own
+      Sj("ｱｲｳｴｵ") + "\r\n",     // half-width katakana: one byte, one character
+      "lone\rcr and lone\nlf",  // each a line break of its own
       "cr cr lf\r\r\n",
-      "\x81\r\n",                // a lead byte before a line break is a character of its own
+      "\x81\r\n",  // a lead byte before a line break is a character of its own
       "\x85\x40 unassigned pair, ",
-      "\x82",                    // a lead byte at the very end
+      "\x82",  // a lead byte at the very end
   };
   return pieces;
 }

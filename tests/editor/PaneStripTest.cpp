@@ -24,8 +24,9 @@ StripReport Answer500() {
   r.kind = StripReport::Kind::Answer;
   r.nCode = 500;
   r.strStatusLine = "HTTP/1.1 500 Internal Server Error";
-  r.strHeaders = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n"
-                 "Server: lighttpd/1.4.69\r\n";
+  r.strHeaders =
+      "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n"
+      "Server: lighttpd/1.4.69\r\n";
   r.nMillis = 12;
   r.nBodyBytes = 365;
   return r;

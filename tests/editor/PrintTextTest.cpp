@@ -113,11 +113,10 @@ class PrivateCups {
       fs::create_directories(m_root / d);
     m_port = FreePort();
     Write("etc/cups-files.conf",
-          "ServerRoot " + Path("etc") + "\nRequestRoot " + Path("spool") +
-              "\nTempDir " + Path("spool/tmp") + "\nCacheDir " + Path("cache") +
-              "\nStateDir " + Path("state") + "\nErrorLog " + Path("log/error_log") +
-              "\nAccessLog " + Path("log/access_log") + "\nPageLog " + Path("log/page_log") +
-              "\nFileDevice No\nSystemGroup root\n");
+          "ServerRoot " + Path("etc") + "\nRequestRoot " + Path("spool") + "\nTempDir " +
+              Path("spool/tmp") + "\nCacheDir " + Path("cache") + "\nStateDir " + Path("state") +
+              "\nErrorLog " + Path("log/error_log") + "\nAccessLog " + Path("log/access_log") +
+              "\nPageLog " + Path("log/page_log") + "\nFileDevice No\nSystemGroup root\n");
     Write("etc/cupsd.conf",
           "Listen 127.0.0.1:" + std::to_string(m_port) +
               "\nLogLevel info\nBrowsing No\nBrowseLocalProtocols none\nWebInterface No\n"
@@ -127,12 +126,11 @@ class PrivateCups {
     Write("cups-pdf.conf", "Out " + Path("out") + "\nAnonDirName " + Path("out") + "\nLog " +
                                Path("log") + "\nSpool " + Path("pdfspool") +
                                "\nGrp root\nLabel 1\n");
-    m_pid = Spawn({"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh",
-                   "-c",
-                   "mount --bind \"$1\" /etc/cups/cups-pdf.conf && "
-                   "exec /usr/sbin/cupsd -f -c \"$2\" -s \"$3\"",
-                   "sh", Path("cups-pdf.conf"), Path("etc/cupsd.conf"),
-                   Path("etc/cups-files.conf")});
+    m_pid =
+        Spawn({"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+               "mount --bind \"$1\" /etc/cups/cups-pdf.conf && "
+               "exec /usr/sbin/cupsd -f -c \"$2\" -s \"$3\"",
+               "sh", Path("cups-pdf.conf"), Path("etc/cupsd.conf"), Path("etc/cups-files.conf")});
     for (int i = 0; i < 1000; ++i) {
       if (Accepts(m_port)) return;
       int status = 0;
@@ -163,8 +161,7 @@ class PrivateCups {
     Run("/usr/sbin/lpadmin -h " + Server() + " -d pdf 2>&1");
   }
   void RemovePdfQueue() const {
-    if (Run("/usr/bin/lpstat -h " + Server() + " -v 2>&1 || true").find("pdf") !=
-        std::string::npos)
+    if (Run("/usr/bin/lpstat -h " + Server() + " -v 2>&1 || true").find("pdf") != std::string::npos)
       Run("/usr/sbin/lpadmin -h " + Server() + " -x pdf 2>&1");
   }
 
@@ -271,7 +268,8 @@ TEST_F(PrintText, TextOfTwoAndAHalfPagesPrintsThreePages) {
   const QRectF page = printer.pageRect(QPrinter::DevicePixel);
   const QRectF sheet = printer.paperRect(QPrinter::DevicePixel);
   const qreal height = page.height() - (page.top() - sheet.top());
-  const int perPage = static_cast<int>(height / QFontMetricsF(QFont(m_edit.font(), &printer)).height());
+  const int perPage =
+      static_cast<int>(height / QFontMetricsF(QFont(m_edit.font(), &printer)).height());
   ASSERT_GT(perPage, 10);
   std::string text;
   for (int i = 1; i <= perPage * 5 / 2; ++i) text += "line " + std::to_string(i) + "\r\n";

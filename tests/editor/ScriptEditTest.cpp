@@ -155,7 +155,8 @@ TEST_F(Panes, WorkerWritesThroughTheGateWhileTheWindowThreadRuns) {
   std::vector<bool> results;
   std::thread worker([&] {
     results.push_back(writer.SetText(Sj("Msg: しばらくおまちください。\r\n")));
-    for (int i = 1; i <= 50; ++i) results.push_back(writer.AppendText("line " + std::to_string(i) + "\r\n"));
+    for (int i = 1; i <= 50; ++i)
+      results.push_back(writer.AppendText("line " + std::to_string(i) + "\r\n"));
     done = true;
   });
   QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
@@ -231,9 +232,9 @@ TEST_F(Panes, EnterIndentsWithTheLinesLeadingTabs) {
   ShowOnly(edit);
   const IndentCase cases[] = {
       {"\t\tab", 4, 4, "\t\tab\r\n\t\t", 7},
-      {"  ab", 4, 4, "  ab\r\n", 5},           // spaces are not counted
-      {"\t \tab", 5, 5, "\t \tab\r\n\t", 7},   // only up to the first non-TAB
-      {"\t\tab", 1, 1, "\t\r\n\t\t\tab", 4},   // inside the TABs: the full count again
+      {"  ab", 4, 4, "  ab\r\n", 5},              // spaces are not counted
+      {"\t \tab", 5, 5, "\t \tab\r\n\t", 7},      // only up to the first non-TAB
+      {"\t\tab", 1, 1, "\t\r\n\t\t\tab", 4},      // inside the TABs: the full count again
       {"x\r\n\tabc", 4, 6, "x\r\n\ta\r\n\t", 6},  // the selection is replaced
       {"", 0, 0, "\r\n", 1},
   };
@@ -343,9 +344,10 @@ TEST(ScriptEdit, LineNumberFromText) {
   const struct {
     const char* text;
     int number;
-  } cases[] = {{"12", 12},   {"12,", 12}, {"line", 0},  {"-3", -3},   {" \t\r\n\v\f7x", 7},
-               {"+5", 5},    {"", 0},     {"0", 0},     {"- 3", 0},   {"99999999999", 2147483647}};
-  for (const auto& c : cases) EXPECT_EQ(CScriptEdit::LineNumberFromText(c.text), c.number) << c.text;
+  } cases[] = {{"12", 12}, {"12,", 12}, {"line", 0}, {"-3", -3}, {" \t\r\n\v\f7x", 7},
+               {"+5", 5},  {"", 0},     {"0", 0},    {"- 3", 0}, {"99999999999", 2147483647}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CScriptEdit::LineNumberFromText(c.text), c.number) << c.text;
 }
 
 TEST(ScriptEdit, GoToLineRange) {
@@ -564,8 +566,9 @@ TEST_F(Panes, ErrorMarksStandOutInTheEditPanesMarginOnLightAndDarkPaper) {
   EXPECT_EQ(run.marginWidth(1), 0);
   edit.MarkErrorLines({2, 4, 9, 0, -1});  // lines the text does not have are left out
   EXPECT_EQ(edit.ErrorLines(), (std::vector<int>{2, 4}));
-  for (const auto& [window, base] : {std::pair{QColor(0xEF, 0xEF, 0xEF), QColor(Qt::white)},
-                                     std::pair{QColor(0x35, 0x35, 0x35), QColor(0x1E, 0x1E, 0x1E)}}) {
+  for (const auto& [window, base] :
+       {std::pair{QColor(0xEF, 0xEF, 0xEF), QColor(Qt::white)},
+        std::pair{QColor(0x35, 0x35, 0x35), QColor(0x1E, 0x1E, 0x1E)}}) {
     QPalette p = edit.palette();
     p.setColor(QPalette::Window, window);
     p.setColor(QPalette::Base, base);
@@ -603,7 +606,8 @@ int PixelsNear(CScriptEdit& pane, int line, const QColor& colour) {
     for (int x = 0; x < shot.width(); ++x) {
       const QColor c = shot.pixelColor(x, y);
       n += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-                   std::abs(c.blue() - colour.blue()) < 40;
+               std::abs(c.blue() - colour.blue()) <
+           40;
     }
   return n;
 }
@@ -627,8 +631,8 @@ TEST_F(Panes, TheRunPaneDrawsStandardErrorInAColourOfItsOwn) {
     EXPECT_EQ(fore, CScriptEdit::ErrorTextColour(base.lightness() < 128));
     const double lf = Luminance(fore), lb = Luminance(base);
     EXPECT_GE((std::max(lf, lb) + 0.05) / (std::min(lf, lb) + 0.05), 4.5);
-    EXPECT_GT(PixelsNear(run, 1, fore), 20);   // the warning
-    EXPECT_EQ(PixelsNear(run, 0, fore), 0);    // the output around it
+    EXPECT_GT(PixelsNear(run, 1, fore), 20);  // the warning
+    EXPECT_EQ(PixelsNear(run, 0, fore), 0);   // the output around it
     EXPECT_EQ(PixelsNear(run, 2, fore), 0);
   }
   // As the output comes, and gone with the text it was on.
@@ -691,7 +695,9 @@ TEST_F(Panes, QScintillasAccessibleOnlyWhileAClientIsActive) {
   };
   ShowOnly(edit);
   edit.SetText(Sj("日本語").c_str());
-  auto told = [&] { return (edit.SendScintilla(B::SCI_GETMODEVENTMASK) & B::SC_MOD_INSERTTEXT) != 0; };
+  auto told = [&] {
+    return (edit.SendScintilla(B::SCI_GETMODEVENTMASK) & B::SC_MOD_INSERTTEXT) != 0;
+  };
   EXPECT_EQ(QAccessible::queryAccessibleInterface(&edit)->textInterface(), nullptr);
   EXPECT_FALSE(told());
   {

@@ -38,29 +38,28 @@ struct FindCase {
 TEST(SearchText, FindNoCaseTable) {
   const FindCase cases[] = {
       {"abc ABC abc", "abc", 0, -1, 0},
-      {"abc ABC abc", "abc", 3, -1, 4},   // found without case
+      {"abc ABC abc", "abc", 3, -1, 4},  // found without case
       {"abc ABC abc", "ABC", 5, -1, 8},
       {"abc ABC abc", "abc", 9, -1, -1},  // the last one starts before `from`
       {"abc ABC abc", "abc", 0, 2, -1},   // a match must lie wholly inside the range
       {"abc ABC abc", "abc", 4, 7, 4},
       {"abc ABC abc", "abc", 4, 6, -1},
-      {"abc", "abc", 0, 99, 0},           // an end past the text is the end
-      {"abc", "", 0, -1, -1},             // the empty text finds nothing
+      {"abc", "abc", 0, 99, 0},  // an end past the text is the end
+      {"abc", "", 0, -1, -1},    // the empty text finds nothing
       {"abc", "abcd", 0, -1, -1},
       {"abc", "b", 2, 1, -1},
       {"print $Name; # name", "NAME", 8, -1, 15},
       {"ＡＢＣと ａｂｃ", "ａｂｃ", 0, -1, 0},  // full-width letters
-      {"ΑΛΦΑ αλφα", "αλφα", 0, -1, 0},       // Greek
-      {"Москва", "МОСКВА", 0, -1, 0},          // Cyrillic
+      {"ΑΛΦΑ αλφα", "αλφα", 0, -1, 0},          // Greek
+      {"Москва", "МОСКВА", 0, -1, 0},           // Cyrillic
       {"ЁЖ ёж", "ёж", 1, -1, 3},
       {"漢字かな漢字", "漢字", 1, -1, 4},
-      {"ア", "ｱ", 0, -1, -1},                  // kana width is not letter case
+      {"ア", "ｱ", 0, -1, -1},  // kana width is not letter case
   };
   for (const FindCase& c : cases) {
     const std::string text = W(c.text);
     const int from = Offset(text, c.from);
-    const int chars =
-        static_cast<int>(codec::Cp932ToUtf16(codec::Utf8ToCp932(c.text)).size());
+    const int chars = static_cast<int>(codec::Cp932ToUtf16(codec::Utf8ToCp932(c.text)).size());
     const int to = c.to < 0 || c.to > chars ? c.to : Offset(text, c.to);
     const int expected = c.expected < 0 ? -1 : Offset(text, c.expected);
     EXPECT_EQ(FindNoCase(text, W(c.pattern), from, to), expected)

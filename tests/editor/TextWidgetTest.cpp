@@ -26,8 +26,8 @@ using test::Sj;
 editor::StreamInCallback Source(const std::string& bytes, int block) {
   auto offset = std::make_shared<size_t>(0);
   return [bytes, block, offset](char* buffer, int capacity) {
-    const size_t n = std::min({static_cast<size_t>(capacity), static_cast<size_t>(block),
-                               bytes.size() - *offset});
+    const size_t n = std::min(
+        {static_cast<size_t>(capacity), static_cast<size_t>(block), bytes.size() - *offset});
     std::copy_n(bytes.data() + *offset, n, buffer);
     *offset += n;
     return static_cast<int>(n);
@@ -76,19 +76,28 @@ TEST(TextWidget, Utf8TextPassesThroughWhole) {
     EXPECT_EQ(StreamAll(w), script);
     EXPECT_EQ(StreamAll(w, 5), script);
     EXPECT_EQ(w.GetWholeText(), script);
-    EXPECT_EQ(w.text(), QString::fromUtf8("#!/usr/bin/perl\nprint \"かな漢字 é 한글 𠀋 😀 e\xCC\x81\";\n"));
+    EXPECT_EQ(w.text(),
+              QString::fromUtf8("#!/usr/bin/perl\nprint \"かな漢字 é 한글 𠀋 😀 e\xCC\x81\";\n"));
   }
   // Positions as the widget counts them: 𠀋 and the emoji two each, a stray byte one.
-  const std::string raw = "a\x80\xC3" "b\xF0\xA0\x80\x8B" "c\r\nd\xFF";
+  const std::string raw =
+      "a\x80\xC3"
+      "b\xF0\xA0\x80\x8B"
+      "c\r\nd\xFF";
   w.StreamIn(Source(raw, 1), false);
   EXPECT_EQ(w.GetTextLength(), 10);
   EXPECT_EQ(w.GetWholeText(), raw);
   EXPECT_EQ(w.LineIndex(1), 8);
   w.SetSel(4, 6);
   EXPECT_EQ(w.GetSelText(), "\xF0\xA0\x80\x8B");
-  EXPECT_EQ(w.GetLine(0, 5), "a\x80\xC3" "b");  // half of 𠀋 is no character
+  EXPECT_EQ(w.GetLine(0, 5),
+            "a\x80\xC3"
+            "b");  // half of 𠀋 is no character
   int s = 0, e = 0;
-  ASSERT_TRUE(w.FindText(0, -1, "\xF0\xA0\x80\x8B" "C", s, e));
+  ASSERT_TRUE(w.FindText(0, -1,
+                         "\xF0\xA0\x80\x8B"
+                         "C",
+                         s, e));
   EXPECT_EQ(s, 4);
   EXPECT_EQ(e, 7);
   // The same text read as CP932 would be another text: the code decides.
@@ -109,7 +118,12 @@ TEST(TextWidget, ChangingTheCodeKeepsTheTextAndItsUndo) {
   EXPECT_EQ(w.GetWholeText(), "あいé");
   EXPECT_EQ(StreamAll(w), "あいé");
   std::string cp932;
-  w.StreamOut([&](const char* b, int n) { cp932.append(b, n); return n; }, codec::TextCode::Cp932);
+  w.StreamOut(
+      [&](const char* b, int n) {
+        cp932.append(b, n);
+        return n;
+      },
+      codec::TextCode::Cp932);
   EXPECT_EQ(cp932, Sj("あい") + "?");
   w.Undo();
   w.SetTextCode(codec::TextCode::Cp932);
@@ -127,7 +141,12 @@ TEST(TextWidget, StreamInAtSelectionAndFailures) {
 
   // A read error leaves the text as it was.
   int calls = 0;
-  EXPECT_EQ(w.StreamIn([&](char* b, int) { b[0] = 'x'; return ++calls == 1 ? 1 : -1; }, false),
+  EXPECT_EQ(w.StreamIn(
+                [&](char* b, int) {
+                  b[0] = 'x';
+                  return ++calls == 1 ? 1 : -1;
+                },
+                false),
             -1);
   EXPECT_EQ(w.GetWholeText(), "head\r\nmid\r\ntail");
   // A write error, or a taker that stops taking, ends the transfer.
@@ -177,16 +196,19 @@ TEST(TextWidget, CapacityCutsEveryWayIn) {
 TEST(TextWidget, CharactersBeyondTheBmpArriveWholeFromKeysInputMethodsAndPaste) {
   const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
   const std::vector<std::pair<const char*, std::function<void(CTextWidget&)>>> ways = {
-      {"key", [&](CTextWidget& w) {
+      {"key",
+       [&](CTextWidget& w) {
          QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, emoji);
          QApplication::sendEvent(&w, &key);
        }},
-      {"input method", [&](CTextWidget& w) {
+      {"input method",
+       [&](CTextWidget& w) {
          QInputMethodEvent commit;
          commit.setCommitString(emoji);
          QApplication::sendEvent(&w, &commit);
        }},
-      {"paste", [&](CTextWidget& w) {
+      {"paste",
+       [&](CTextWidget& w) {
          QGuiApplication::clipboard()->setText(emoji);
          w.Paste();
        }},
@@ -200,16 +222,24 @@ TEST(TextWidget, CharactersBeyondTheBmpArriveWholeFromKeysInputMethodsAndPaste) 
     w.StreamIn(Source("ab", 4096), false);
     w.SetSel(1, 1);
     type(w);
-    EXPECT_EQ(w.GetWholeText(), "a\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(w.GetWholeText(),
+              "a\xF0\x9F\x98\x80"
+              "b");
     EXPECT_TRUE(w.GetModify());
     w.SetSel(0, 1);
     type(w);
-    EXPECT_EQ(w.GetWholeText(), "\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(w.GetWholeText(),
+              "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+              "b");
     w.Undo();
-    EXPECT_EQ(w.GetWholeText(), "a\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(w.GetWholeText(),
+              "a\xF0\x9F\x98\x80"
+              "b");
     w.setReadOnly(true);
     type(w);
-    EXPECT_EQ(w.GetWholeText(), "a\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(w.GetWholeText(),
+              "a\xF0\x9F\x98\x80"
+              "b");
   }
 }
 

@@ -42,9 +42,9 @@ TEST(DebugListener, RefusesAnotherProcessAndTakesTheStartedOne) {
   // A process that connects, says hello and waits for the answer.
   platform::CUniqueFd inRead, inWrite, outRead, outWrite;
   ASSERT_TRUE(platform::CreatePipe(inRead, inWrite) && platform::CreatePipe(outRead, outWrite));
-  const std::string script =
-      "use IO::Socket::INET; my $s = IO::Socket::INET->new(PeerAddr => q{" +
-      listener.Address() + "}) or die; print $s \"hello\\n\"; print scalar <$s>;";
+  const std::string script = "use IO::Socket::INET; my $s = IO::Socket::INET->new(PeerAddr => q{" +
+                             listener.Address() +
+                             "}) or die; print $s \"hello\\n\"; print scalar <$s>;";
   platform::CProcess process;
   ASSERT_TRUE(process.Spawn("/usr/bin/perl -e '" + script + "'", std::string("\0", 1), "",
                             inRead.Get(), outWrite.Get()));

@@ -19,8 +19,8 @@ TEST(DebugReply, FindsThePromptOnlyAtTheEndOfALine) {
       {"a=1\n  DB<12> ", 4},
       {"x\n[100->101]  DB<3> ", 2},
       {"x\n  DB<<4>> ", 2},
-      {"  DB<1>", std::string::npos},        // not all there yet
-      {"print DB<1> ", std::string::npos},   // inside a line
+      {"  DB<1>", std::string::npos},       // not all there yet
+      {"print DB<1> ", std::string::npos},  // inside a line
       {"  DB<> ", std::string::npos},
       {"  DB<1> x", std::string::npos},
   };
@@ -38,7 +38,9 @@ TEST(DebugReply, ReadsTheLastLocationOfAnAnswer) {
   } cases[] = {
       {"main::(t.pl:3):\tmy $x = 1;\n", true, {"main", "", "t.pl", 3}},
       {"main::(/a/long (1).cgi:12):\n12:\tx();\n", true, {"main", "", "/a/long (1).cgi", 12}},
-      {"x\nFoo::Bar::baz(lib/Foo/Bar.pm:40):\tmy $s;\n", true, {"Foo::Bar", "baz", "lib/Foo/Bar.pm", 40}},
+      {"x\nFoo::Bar::baz(lib/Foo/Bar.pm:40):\tmy $s;\n",
+       true,
+       {"Foo::Bar", "baz", "lib/Foo/Bar.pm", 40}},
       {"main::CODE(0x55aa)(t.pl:7):\t1;\n", true, {"main", "CODE(0x55aa)", "t.pl", 7}},
       {"main::((eval 5)[t.pl:3]:1):\t1;\n", true, {"main", "", "(eval 5)[t.pl:3]", 1}},
       {"main::(a.pl:1):\t1;\nmain::f(a.pl:9):\t2;\n", true, {"main", "f", "a.pl", 9}},

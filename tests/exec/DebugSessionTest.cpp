@@ -32,15 +32,15 @@ using exec::DebugRequest;
 using Status = DebugAnswer::Status;
 
 constexpr const char* kPostScript =
-    "#!/usr/bin/perl -w\n"                              // 1
-    "use strict;\n"                                     // 2
-    "my $in = '';\n"                                    // 3
-    "read(STDIN, $in, $ENV{CONTENT_LENGTH});\n"         // 4
-    "my $n = length $in;\n"                             // 5
+    "#!/usr/bin/perl -w\n"                               // 1
+    "use strict;\n"                                      // 2
+    "my $in = '';\n"                                     // 3
+    "read(STDIN, $in, $ENV{CONTENT_LENGTH});\n"          // 4
+    "my $n = length $in;\n"                              // 5
     "print \"Content-Type: text/plain\\r\\n\\r\\n\";\n"  // 6
-    "print \"got $in ($n)\\n\";\n"                      // 7
-    "sub twice { my $v = shift; return $v * 2 }\n"      // 8
-    "print twice($n), \"\\n\";\n";                      // 9
+    "print \"got $in ($n)\\n\";\n"                       // 7
+    "sub twice { my $v = shift; return $v * 2 }\n"       // 8
+    "print twice($n), \"\\n\";\n";                       // 9
 
 // The script's output as the session hands it over.
 struct Output {
@@ -73,8 +73,8 @@ std::string PlainRun(const DebugRequest& request) {
   std::string line = request.strCommandLine;
   line.replace(line.find(" -wc "), 5, " -w ");
   platform::CProcess process;
-  EXPECT_TRUE(process.Spawn(line, request.environment, request.strDirectory, inRead.Get(),
-                            outWrite.Get()));
+  EXPECT_TRUE(
+      process.Spawn(line, request.environment, request.strDirectory, inRead.Get(), outWrite.Get()));
   inRead.Close();
   outWrite.Close();
   EXPECT_EQ(write(inWrite.Get(), request.strStream.data(), request.strStream.size()),
@@ -262,11 +262,13 @@ TEST(DebugSession, StopEndsASleepingScriptWithItsWholeGroupWhileACallIsInFlight)
   test::TempDir dir;
   const std::string pidFile = dir.File("child.pid");
   // A child that would outlive the script, and a parent that sleeps.
-  const std::string path = dir.Write(
-      "sleep.cgi", "my $pid = fork();\n"
-                   "if (!$pid) { sleep 600; exit 0 }\n"
-                   "open(my $f, '>', '" + pidFile + "') or die; print $f $pid; close $f;\n"
-                   "sleep 600;\n");
+  const std::string path = dir.Write("sleep.cgi",
+                                     "my $pid = fork();\n"
+                                     "if (!$pid) { sleep 600; exit 0 }\n"
+                                     "open(my $f, '>', '" +
+                                         pidFile +
+                                         "') or die; print $f $pid; close $f;\n"
+                                         "sleep 600;\n");
   DebugRequest request = PostRequest(path, "");
   request.strFirstLine.clear();
   request.dwWaitTime = exec::CRunClock::kNoLimit;
@@ -274,7 +276,8 @@ TEST(DebugSession, StopEndsASleepingScriptWithItsWholeGroupWhileACallIsInFlight)
   ASSERT_TRUE(session.Start(request).IsStopped());
   std::thread window([&] {
     // Once the child is started, as the window thread would on Esc.
-    while (test::TempDir::Read(pidFile).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (test::TempDir::Read(pidFile).empty())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     session.Stop();
   });
   const DebugAnswer answer = session.Continue();

@@ -16,8 +16,8 @@ TEST(ExtraEnvironment, GoodLinesInOrderEmptyLinesIgnoredALaterNameWins) {
   const exec::ExtraEnvironment e = exec::ParseExtraEnvironment(
       "HTTP_COOKIE=a=1; b=2\r\n\r\n  \r\n_x1=\r\nLANG=ja_JP.eucJP\r\nHTTP_COOKIE=c=3\r\n");
   EXPECT_TRUE(e.refused.empty());
-  EXPECT_EQ(e.entries, (std::vector<EnvEntry>{
-                           {"HTTP_COOKIE", "c=3"}, {"_x1", ""}, {"LANG", "ja_JP.eucJP"}}));
+  EXPECT_EQ(e.entries,
+            (std::vector<EnvEntry>{{"HTTP_COOKIE", "c=3"}, {"_x1", ""}, {"LANG", "ja_JP.eucJP"}}));
   EXPECT_TRUE(exec::ParseExtraEnvironment("").entries.empty());
 }
 
@@ -35,11 +35,15 @@ TEST(ExtraEnvironment, EachKindOfBadLineIsRefusedWithItsNumber) {
       {"HTTP_=x", EnvFault::BadHeaderName},
       {"A=1\r2", EnvFault::LineBreak},
       {"A=1\n2", EnvFault::LineBreak},
-      {std::string("A=1\0" "2", 5), EnvFault::LineBreak},
+      {std::string("A=1\0"
+                   "2",
+                   5),
+       EnvFault::LineBreak},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const exec::ExtraEnvironment e = exec::ParseExtraEnvironment("OK=1\r\n\r\n" + c.line + "\r\nB=2");
+    const exec::ExtraEnvironment e =
+        exec::ParseExtraEnvironment("OK=1\r\n\r\n" + c.line + "\r\nB=2");
     ASSERT_EQ(e.refused.size(), 1u);
     EXPECT_EQ(e.refused[0].nLine, 3);
     EXPECT_EQ(e.refused[0].strText, c.line);
@@ -77,18 +81,20 @@ TEST(ExtraEnvironment, TheMessageNamesEachRefusedLineAndWhy) {
   const std::string text = "GOOD=1\r\nNOEQUALS\r\n1X=a\r\nHTTP_=b\r\nA=1\r2\r\n" +
                            std::string("LONG") + std::string(70, 'x') + "\r\n" +
                            std::string(59, 'y') + "\x82\xA0z";
-  const std::string message = exec::DescribeRefused(exec::ParseExtraEnvironment(text).refused,
-                                                    codec::TextCode::Cp932);
-  EXPECT_EQ(message,
-            "追加の環境変数に使えない行があります。これらの行は実行にもリクエストにも使われません。\r\n"
-            "\r\n2 行目「NOEQUALS」\r\n　「名前=値」の形ではありません (= がありません)。"
-            "\r\n3 行目「1X=a」\r\n　名前に使えるのは英字、数字、_ だけで、数字では始められません。"
-            "\r\n4 行目「HTTP_=b」\r\n　HTTP_ の後にリクエストヘッダーの名前がありません。"
-            "\r\n5 行目「A=1\\r2」\r\n　値に改行文字 (CR、LF) や NUL は使えません。"
-            "\r\n6 行目「LONG" + std::string(56, 'x') +
-                "...」\r\n　「名前=値」の形ではありません (= がありません)。"
-                "\r\n7 行目「" + std::string(59, 'y') +
-                "あ...」\r\n　「名前=値」の形ではありません (= がありません)。");
+  const std::string message =
+      exec::DescribeRefused(exec::ParseExtraEnvironment(text).refused, codec::TextCode::Cp932);
+  EXPECT_EQ(
+      message,
+      "追加の環境変数に使えない行があります。これらの行は実行にもリクエストにも使われません。\r\n"
+      "\r\n2 行目「NOEQUALS」\r\n　「名前=値」の形ではありません (= がありません)。"
+      "\r\n3 行目「1X=a」\r\n　名前に使えるのは英字、数字、_ だけで、数字では始められません。"
+      "\r\n4 行目「HTTP_=b」\r\n　HTTP_ の後にリクエストヘッダーの名前がありません。"
+      "\r\n5 行目「A=1\\r2」\r\n　値に改行文字 (CR、LF) や NUL は使えません。"
+      "\r\n6 行目「LONG" +
+          std::string(56, 'x') +
+          "...」\r\n　「名前=値」の形ではありません (= がありません)。"
+          "\r\n7 行目「" +
+          std::string(59, 'y') + "あ...」\r\n　「名前=値」の形ではありません (= がありません)。");
 }
 
 // The headers that frame a request (its length, host, connection) are no request headers;
@@ -112,10 +118,9 @@ TEST(ExtraEnvironment, NamesThatFrameARequestAreVariablesButNoHeaders) {
   const exec::ExtraEnvironment e = exec::ParseExtraEnvironment(
       "HTTP_HOSTNAME=a\r\nHTTP_TEST=b\r\nHTTP_PROXY=c\r\nHTTP_CONTENT_TYPE=d");
   EXPECT_TRUE(e.refused.empty());
-  EXPECT_EQ(exec::RequestHeaders(e), (std::vector<EnvEntry>{{"Hostname", "a"},
-                                                            {"Test", "b"},
-                                                            {"Proxy", "c"},
-                                                            {"Content-Type", "d"}}));
+  EXPECT_EQ(exec::RequestHeaders(e),
+            (std::vector<EnvEntry>{
+                {"Hostname", "a"}, {"Test", "b"}, {"Proxy", "c"}, {"Content-Type", "d"}}));
 }
 
 // Lines refused as headers only are listed apart, after those never used.
@@ -132,8 +137,7 @@ TEST(ExtraEnvironment, TheMessageListsTheLinesThatAreNoHeadersApart) {
       "Content-Length、Transfer-Encoding、Connection、Upgrade、TE、Trailer、Expect、Keep-Alive、"
       "Proxy- で始まるもの) は送れません。";
   auto message = [](const std::string& text) {
-    return exec::DescribeRefused(exec::ParseExtraEnvironment(text).refused,
-                                 codec::TextCode::Cp932);
+    return exec::DescribeRefused(exec::ParseExtraEnvironment(text).refused, codec::TextCode::Cp932);
   };
   EXPECT_EQ(message("HTTP_HOST=x\r\nNOEQUALS\r\nHTTP_TE=y"), unused + "\r\n\r\n" + notHeaders);
   EXPECT_EQ(message("HTTP_HOST=x\r\n\r\nHTTP_TE=y"), notHeaders);
@@ -153,14 +157,14 @@ TEST(ExtraEnvironment, TheMessageShowsTheLineInItsCodeAndABadByteEscaped) {
       {TextCode::Cp932, std::string("A=\x82\0B", 5), "A=\\x82\\0B"},
       {TextCode::Cp932, "\x82=x", "\\x82=x"},
       {TextCode::Cp932, "NOEQUALS\x82", "NOEQUALS\\x82"},
-      {TextCode::Cp932, "\x82\xA0=x", "あ=x"},      // a whole character as it is
-      {TextCode::Cp932, "\x83\x5C=x", "ソ=x"},      // its second byte a backslash
-      {TextCode::Cp932, "\xB1\xDD=x", "ｱﾝ=x"},      // half-width katakana, one byte each
+      {TextCode::Cp932, "\x82\xA0=x", "あ=x"},          // a whole character as it is
+      {TextCode::Cp932, "\x83\x5C=x", "ソ=x"},          // its second byte a backslash
+      {TextCode::Cp932, "\xB1\xDD=x", "ｱﾝ=x"},          // half-width katakana, one byte each
       {TextCode::Cp932, "\xA0\xFD=x", "\\xA0\\xFD=x"},  // bytes CP932 does not use
       {TextCode::Utf8, "日本=x", "日本=x"},
       {TextCode::Utf8, "X\xF0\x9F\x98\x80=1", "X\xF0\x9F\x98\x80=1"},  // beyond CP932
-      {TextCode::Utf8, "A=\xE6\x97\rB", "A=\\xE6\\x97\\rB"},  // a cut character
-      {TextCode::Utf8, "\x82\xA0=x", "\\x82\\xA0=x"},  // CP932 bytes are no UTF-8
+      {TextCode::Utf8, "A=\xE6\x97\rB", "A=\\xE6\\x97\\rB"},           // a cut character
+      {TextCode::Utf8, "\x82\xA0=x", "\\x82\\xA0=x"},                  // CP932 bytes are no UTF-8
       {TextCode::Utf8, std::string(58, 'y') + "日本", std::string(58, 'y') + "日..."},
   };
   for (const Case& c : cases) {

@@ -42,10 +42,12 @@ TEST(PerlCommandLine, DebugLineAddsTheDebuggerAndMissingShebangSwitchesAndDropsT
     const char* firstLine;
     std::vector<std::string> words;
   } cases[] = {
-      {"/usr/bin/perl -wc \"/w/a b.cgi\"", "#!/usr/bin/perl -wT",
+      {"/usr/bin/perl -wc \"/w/a b.cgi\"",
+       "#!/usr/bin/perl -wT",
        {"/usr/bin/perl", "-d", "-w", "-T", "--", "/w/a b.cgi"}},
       {"/usr/bin/perl -c x.cgi", "#!/usr/local/bin/perl", {"/usr/bin/perl", "-d", "--", "x.cgi"}},
-      {"perl -T -Ilib x.cgi q", "#!/usr/bin/env perl -T -Ilib -Iother -w",
+      {"perl -T -Ilib x.cgi q",
+       "#!/usr/bin/env perl -T -Ilib -Iother -w",
        {"perl", "-d", "-T", "-Ilib", "-Iother", "-w", "--", "x.cgi", "q"}},
       {"perl x.cgi", "#!/bin/sh -T", {"perl", "-d", "--", "x.cgi"}},
       {"perl -Mcwd x.cgi", "", {"perl", "-d", "-Mcwd", "--", "x.cgi"}},

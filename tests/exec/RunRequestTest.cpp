@@ -53,10 +53,22 @@ TEST(RunRequest, ComposeCommandLine) {
 // The program splits the line into words: the last one must be the path itself, byte for byte.
 TEST(RunRequest, CommandLineSplitsBackIntoThePath) {
   const std::string paths[] = {
-      "/d/x\" \"y.cgi", "/d/a\\b.cgi", "/d/end\\", "/d/$HOME.cgi", "/d/a`id`.cgi",
-      "/d/trail.cgi  ", " /d/lead", "/d/-e.cgi", "/d/two  spaces.cgi", "/d/\\\"\\\"",
-      "/d/'q'.cgi", "/d/\x95\x5C\x83\x60\"\x83\x5C.cgi", "/d/caf\xC3\xA9\\\xED\x95\x9C.cgi",
-      "/d/x\xFF\"\xC3.cgi", "/d/\x81\"", "/d/\xF0\x9F\x98\x80$x",
+      "/d/x\" \"y.cgi",
+      "/d/a\\b.cgi",
+      "/d/end\\",
+      "/d/$HOME.cgi",
+      "/d/a`id`.cgi",
+      "/d/trail.cgi  ",
+      " /d/lead",
+      "/d/-e.cgi",
+      "/d/two  spaces.cgi",
+      "/d/\\\"\\\"",
+      "/d/'q'.cgi",
+      "/d/\x95\x5C\x83\x60\"\x83\x5C.cgi",
+      "/d/caf\xC3\xA9\\\xED\x95\x9C.cgi",
+      "/d/x\xFF\"\xC3.cgi",
+      "/d/\x81\"",
+      "/d/\xF0\x9F\x98\x80$x",
   };
   for (const std::string& path : paths) {
     const std::string line = exec::ComposeCommandLine(codec::FsPath(path), " /usr/bin/perl -wc ");
@@ -73,9 +85,19 @@ TEST(RunRequest, ProcessGetsExactlyTheScriptPath) {
   dir.Write("x", "printf decoy > got\n");
   dir.Write("trail.cgi", "printf decoy > got\n");
   const std::string names[] = {
-      "x\" \"y.cgi", "a\\b.cgi", "end\\", "$HOME.cgi", "a`printf decoy > got`.cgi", "trail.cgi ",
-      "-e.cgi", "two  spaces.cgi", "\xE8\xA1\xA8\xE7\xA4\xBA\xE3\x83\x81 \xE3\x82\xBD.cgi",  // 表示チ ソ
-      "caf\xC3\xA9.cgi", "\xED\x95\x9C\xEA\xB8\x80.cgi", "x\xFF.cgi", "\x95\x5C$.cgi",
+      "x\" \"y.cgi",
+      "a\\b.cgi",
+      "end\\",
+      "$HOME.cgi",
+      "a`printf decoy > got`.cgi",
+      "trail.cgi ",
+      "-e.cgi",
+      "two  spaces.cgi",
+      "\xE8\xA1\xA8\xE7\xA4\xBA\xE3\x83\x81 \xE3\x82\xBD.cgi",  // 表示チ ソ
+      "caf\xC3\xA9.cgi",
+      "\xED\x95\x9C\xEA\xB8\x80.cgi",
+      "x\xFF.cgi",
+      "\x95\x5C$.cgi",
   };
   const platform::CUniqueFd null(open("/dev/null", O_RDWR | O_CLOEXEC));
   ASSERT_TRUE(null.IsOpen());
@@ -100,17 +122,12 @@ TEST(RunRequest, EncodeStream) {
     int charSet;
     std::string out;
   } cases[] = {
-      {"a=1\r\nb=2", 4, "a=1&b=2"},
-      {"x=a b&c", 3, "x=a%20b%26c"},
-      {"a=1\r\n", 4, "a=1&"},
-      {"a=1\nb=2\r", 4, "a=1%0Ab=2%0D"},
-      {"\x82\xA0", 3, "%82%A0"},
-      {"\x82\xA0", 4, "%82%A0"},
-      {"\x82\xA0", 2, "%A4%A2"},
-      {"n=\x82", 2, "n=%82"},  // a lead byte at the very end stays
+      {"a=1\r\nb=2", 4, "a=1&b=2"}, {"x=a b&c", 3, "x=a%20b%26c"},
+      {"a=1\r\n", 4, "a=1&"},       {"a=1\nb=2\r", 4, "a=1%0Ab=2%0D"},
+      {"\x82\xA0", 3, "%82%A0"},    {"\x82\xA0", 4, "%82%A0"},
+      {"\x82\xA0", 2, "%A4%A2"},    {"n=\x82", 2, "n=%82"},  // a lead byte at the very end stays
       {"\xB1=1", 2, "%8E%B1=1"},  // half-width katakana, one byte in the pane
-      {"\xB1=1", 3, "%B1=1"},
-      {"", 2, ""},
+      {"\xB1=1", 3, "%B1=1"},       {"", 2, ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(exec::EncodeStream(c.stream, static_cast<codec::CharSet>(c.charSet)), c.out)
@@ -153,9 +170,10 @@ TEST(RunRequest, ScriptFolder) {
 namespace {
 
 TEST(RunRequest, AddedEntriesFollowOrTakeThePlaceOfTheirName) {
-  EXPECT_EQ(exec::BuildEnvironmentBlock("GET", "a=1", {}), exec::BuildEnvironmentBlock("GET", "a=1"));
-  EXPECT_EQ(exec::BuildEnvironmentBlock(
-                "GET", "a=1", {{"PATH", "/bin"}, {"QUERY_STRING", "b=2"}, {"X", ""}}),
+  EXPECT_EQ(exec::BuildEnvironmentBlock("GET", "a=1", {}),
+            exec::BuildEnvironmentBlock("GET", "a=1"));
+  EXPECT_EQ(exec::BuildEnvironmentBlock("GET", "a=1",
+                                        {{"PATH", "/bin"}, {"QUERY_STRING", "b=2"}, {"X", ""}}),
             "CONTENT_TYPE=application/x-www-form-urlencoded\0REQUEST_METHOD=GET\0"
             "QUERY_STRING=b=2\0PATH=/bin\0X=\0\0"s);
 }
@@ -254,7 +272,8 @@ TEST(RunRequest, ThePathAfterTheScriptsNameIsItsPathInfo) {
     const exec::ServerRequestView view{"localhost", c.target, "/srv/www/",
                                        codec::FsPath("/srv/www/cgi-bin/t.cgi"), ""};
     std::map<std::string, std::string> vars;
-    for (const exec::EnvEntry& e : exec::ServerVariables(view, "GET", "")) vars[e.strName] = e.strValue;
+    for (const exec::EnvEntry& e : exec::ServerVariables(view, "GET", ""))
+      vars[e.strName] = e.strValue;
     EXPECT_EQ(vars["SCRIPT_NAME"], c.scriptName);
     EXPECT_EQ(vars["SCRIPT_FILENAME"], "/srv/www" + c.scriptName);
     EXPECT_EQ(vars.count("PATH_INFO"), c.pathInfo.empty() ? 0u : 1u);

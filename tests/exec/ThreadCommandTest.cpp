@@ -34,8 +34,8 @@ namespace {
 using namespace std::chrono_literals;
 using exec::CommandRequest;
 using exec::CThreadCommand;
-using test::IsGone;
 using res::TextId;
+using test::IsGone;
 
 std::string T(TextId id) { return res::Text(id); }
 std::string CutLine(size_t notShown) {
@@ -164,7 +164,7 @@ class ThreadCommandTest : public ::testing::Test {
 TEST_F(ThreadCommandTest, NormalEndShowsOnlyTheOutput) {
   Run(Request("/bin/sh -c 'printf 0123456789'"));
   EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)), Set(""),
-                                                          Add("0123456789")}));
+                                                        Add("0123456789")}));
   EXPECT_EQ(m_pane.text, "0123456789");
 }
 
@@ -177,33 +177,70 @@ TEST_F(ThreadCommandTest, OutputBlocksAndCharacterCodes) {
     std::vector<size_t> appends;
   } cases[] = {
       {"exactly one block", "perl -e 'print \"a\" x 4096'", 4, std::string(4096, 'a'), {4096}},
-      {"EUC character across the block end", "perl -e 'print \"a\" x 4095, \"\\xA4\\xA2b\"'", 2,
-       std::string(4095, 'a') + "\x82\xA0" "b", {4095, 3}},
+      {"EUC character across the block end",
+       "perl -e 'print \"a\" x 4095, \"\\xA4\\xA2b\"'",
+       2,
+       std::string(4095, 'a') + "\x82\xA0"
+                                "b",
+       {4095, 3}},
       {"lone lead byte at the end", "printf 'ab\\244'", 2, "ab", {2}},
-      {"half-width katakana and JIS X 0212 beside letters", "printf '\\216\\261a\\217\\260\\241b'", 2,
-       "\xB1" "a?b", {4}},
-      {"half-width katakana across the block end", "perl -e 'print \"a\" x 4095, \"\\x8E\\xB1c\"'", 2,
-       std::string(4095, 'a') + "\xB1" "c", {4095, 2}},
-      {"JIS X 0212 across the block end", "perl -e 'print \"a\" x 4094, \"\\x8F\\xB0\\xA1d\"'", 2,
-       std::string(4094, 'a') + "?d", {4094, 2}},
+      {"half-width katakana and JIS X 0212 beside letters",
+       "printf '\\216\\261a\\217\\260\\241b'",
+       2,
+       "\xB1"
+       "a?b",
+       {4}},
+      {"half-width katakana across the block end",
+       "perl -e 'print \"a\" x 4095, \"\\x8E\\xB1c\"'",
+       2,
+       std::string(4095, 'a') + "\xB1"
+                                "c",
+       {4095, 2}},
+      {"JIS X 0212 across the block end",
+       "perl -e 'print \"a\" x 4094, \"\\x8F\\xB0\\xA1d\"'",
+       2,
+       std::string(4094, 'a') + "?d",
+       {4094, 2}},
       {"CR then an EUC character across the block end",
-       "perl -e 'print \"a\" x 4094, \"\\r\\xA4\\xA2\"'", 2,
-       std::string(4094, 'a') + "\r\x82\xA0", {4094, 3}},
-      {"CR LF across the block end", "perl -e 'print \"a\" x 4095, \"\\r\\nb\"'", 4,
-       std::string(4095, 'a') + "\r\nb", {4095, 3}},
-      {"Shift-JIS character across the block end", "perl -e 'print \"a\" x 4095, \"\\x82\\xA0b\"'",
-       3, std::string(4095, 'a') + "\x82\xA0" "b", {4095, 3}},
+       "perl -e 'print \"a\" x 4094, \"\\r\\xA4\\xA2\"'",
+       2,
+       std::string(4094, 'a') + "\r\x82\xA0",
+       {4094, 3}},
+      {"CR LF across the block end",
+       "perl -e 'print \"a\" x 4095, \"\\r\\nb\"'",
+       4,
+       std::string(4095, 'a') + "\r\nb",
+       {4095, 3}},
+      {"Shift-JIS character across the block end",
+       "perl -e 'print \"a\" x 4095, \"\\x82\\xA0b\"'",
+       3,
+       std::string(4095, 'a') + "\x82\xA0"
+                                "b",
+       {4095, 3}},
       {"EUC-JP left alone with code 3", "printf '\\244\\242x'", 3, "\xA4\xA2x", {3}},
       {"EUC-JP left alone with code 4", "printf '\\244\\242'", 4, "\xA4\xA2", {2}},
       // UTF-8 passes as it is, and a block never ends inside a character.
-      {"UTF-8 as it is", "printf 'caf\\303\\251 \\355\\225\\234'", 65001,
-       "caf\xC3\xA9 \xED\x95\x9C", {9}},
+      {"UTF-8 as it is",
+       "printf 'caf\\303\\251 \\355\\225\\234'",
+       65001,
+       "caf\xC3\xA9 \xED\x95\x9C",
+       {9}},
       {"four-byte UTF-8 across the block end",
-       "perl -e 'print \"a\" x 4094, \"\\xF0\\xA0\\x80\\x8Bb\"'", 65001, std::string(4094, 'a') + "\xF0\xA0\x80\x8B" "b", {4094, 5}},
-      {"three-byte UTF-8 across the block end", "perl -e 'print \"a\" x 4095, \"\\xE3\\x81\\x82\"'",
-       65001, std::string(4095, 'a') + "\xE3\x81\x82", {4095, 3}},
-      {"bytes that are no UTF-8 stay", "perl -e 'print \"a\" x 4095, \"\\xFF\\xC3x\"'", 65001,
-       std::string(4095, 'a') + "\xFF\xC3x", {4096, 2}},
+       "perl -e 'print \"a\" x 4094, \"\\xF0\\xA0\\x80\\x8Bb\"'",
+       65001,
+       std::string(4094, 'a') + "\xF0\xA0\x80\x8B"
+                                "b",
+       {4094, 5}},
+      {"three-byte UTF-8 across the block end",
+       "perl -e 'print \"a\" x 4095, \"\\xE3\\x81\\x82\"'",
+       65001,
+       std::string(4095, 'a') + "\xE3\x81\x82",
+       {4095, 3}},
+      {"bytes that are no UTF-8 stay",
+       "perl -e 'print \"a\" x 4095, \"\\xFF\\xC3x\"'",
+       65001,
+       std::string(4095, 'a') + "\xFF\xC3x",
+       {4096, 2}},
       {"a cut character at the very end", "printf 'a\\360\\237'", 65001, "a\xF0\x9F", {3}},
   };
   for (const Case& c : cases) {
@@ -252,9 +289,9 @@ TEST_F(ThreadCommandTest, Utf8RunsSpeakUtf8) {
 // Runs that are ended by the worker: the waiting line, the reason and the terminate line.
 TEST_F(ThreadCommandTest, TimeOutTerminatesTheProcessAndItsGroup) {
   Run(Request("/bin/sh -c 'sleep 30 & echo $! > child; echo $$ > pid; wait'", 300));
-  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)),
-                                                          Add(T(TextId::MsgTimeout)),
-                                                          Add(T(TextId::ErrTerminated))}));
+  EXPECT_EQ(m_pane.ops,
+            (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)), Add(T(TextId::MsgTimeout)),
+                                            Add(T(TextId::ErrTerminated))}));
   const pid_t pid = static_cast<pid_t>(std::stol(test::TempDir::Read(m_dir.File("pid"))));
   const pid_t child = static_cast<pid_t>(std::stol(test::TempDir::Read(m_dir.File("child"))));
   EXPECT_TRUE(IsGone(pid));
@@ -278,16 +315,17 @@ TEST_F(ThreadCommandTest, BreakWhileWaitingThenASecondBreakDoesNothing) {
   EXPECT_FALSE(m_thread.IsBreak());
   m_thread.Break();
   ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() > before; }));
-  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)),
-                                                          Add(T(TextId::MsgBreak)),
-                                                          Add(T(TextId::ErrTerminated))}));
+  EXPECT_EQ(m_pane.ops,
+            (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)), Add(T(TextId::MsgBreak)),
+                                            Add(T(TextId::ErrTerminated))}));
   EXPECT_TRUE(IsGone(pid));
   // The flag stays set until the next start; a break asked while idle is forgotten.
   EXPECT_TRUE(m_thread.IsBreak());
   m_thread.Break();
   m_pane.ops.clear();
   Run(Request("printf ok"));
-  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)), Set(""), Add("ok")}));
+  EXPECT_EQ(m_pane.ops,
+            (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)), Set(""), Add("ok")}));
 }
 
 TEST_F(ThreadCommandTest, BreakWhileOutputIsShown) {
@@ -296,8 +334,8 @@ TEST_F(ThreadCommandTest, BreakWhileOutputIsShown) {
   };
   Run(Request("perl -e 'print \"z\" x 10000'"));
   EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)), Set(""),
-                                                          Add(std::string(4096, 'z')), Add("\r\n"),
-                                                          Add(T(TextId::MsgReadBreak))}));
+                                                        Add(std::string(4096, 'z')), Add("\r\n"),
+                                                        Add(T(TextId::MsgReadBreak))}));
 }
 
 TEST_F(ThreadCommandTest, NewRunWhileAProcessRunsRestarts) {
@@ -309,10 +347,10 @@ TEST_F(ThreadCommandTest, NewRunWhileAProcessRunsRestarts) {
   next.dwPause = 200;
   StartRun(next);
   ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() >= before + 2; }));
-  EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{
-                            Set(T(TextId::MsgRunWait)), Add(T(TextId::MsgRestart)),
-                            Add(T(TextId::ErrTerminated)), Set(T(TextId::MsgRunWait)), Set(""),
-                            Add("new")}));
+  EXPECT_EQ(m_pane.ops,
+            (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)), Add(T(TextId::MsgRestart)),
+                                            Add(T(TextId::ErrTerminated)),
+                                            Set(T(TextId::MsgRunWait)), Set(""), Add("new")}));
   EXPECT_TRUE(IsGone(pid));
 }
 
@@ -351,13 +389,13 @@ TEST_F(ThreadCommandTest, QuitEndsThePauseAtOnce) {
 }
 
 TEST_F(ThreadCommandTest, ProcessThatCannotBeCreated) {
-  for (const char* command : {"/nonexistent/program", "no-such-program-morvane -x",
-                              "perl -e 'unterminated"}) {
+  for (const char* command :
+       {"/nonexistent/program", "no-such-program-morvane -x", "perl -e 'unterminated"}) {
     SCOPED_TRACE(command);
     m_pane.ops.clear();
     Run(Request(command));
     EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)),
-                                                            Add(T(TextId::ErrProcess))}));
+                                                          Add(T(TextId::ErrProcess))}));
   }
 }
 
@@ -379,14 +417,26 @@ TEST_F(ThreadCommandTest, OutputBeyondThePaneEndsWithTheCountNotShown) {
     size_t outputBytes;  // as the process wrote it
     bool cut;
   } cases[] = {
-      {"10 MB of numbered lines", "perl -e 'printf \"%06d %s\\n\", $_, \"x\" x 93 for 1..100001'", 4,
-       numbered, numbered.size(), true},
-      {"exactly the capacity", "perl -e 'print \"a\" x 32767'", 4, std::string(32767, 'a'), 32767, false},
-      {"one character more", "perl -e 'print \"a\" x 32768'", 4, std::string(32768, 'a'), 32768, true},
+      {"10 MB of numbered lines", "perl -e 'printf \"%06d %s\\n\", $_, \"x\" x 93 for 1..100001'",
+       4, numbered, numbered.size(), true},
+      {"exactly the capacity", "perl -e 'print \"a\" x 32767'", 4, std::string(32767, 'a'), 32767,
+       false},
+      {"one character more", "perl -e 'print \"a\" x 32768'", 4, std::string(32768, 'a'), 32768,
+       true},
       {"double-byte, exactly the capacity", "perl -e 'print \"\\x82\\xA0\" x 32767'", 3,
-       [&] { std::string s; for (int i = 0; i < 32767; ++i) s += a; return s; }(), 65534, false},
+       [&] {
+         std::string s;
+         for (int i = 0; i < 32767; ++i) s += a;
+         return s;
+       }(),
+       65534, false},
       {"EUC-JP converted, beyond the kept bytes", "perl -e 'print \"\\xA4\\xA2\" x 40000'", 2,
-       [&] { std::string s; for (int i = 0; i < 40000; ++i) s += a; return s; }(), 80000, true},
+       [&] {
+         std::string s;
+         for (int i = 0; i < 40000; ++i) s += a;
+         return s;
+       }(),
+       80000, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,7 +460,8 @@ TEST_F(ThreadCommandTest, OutputBeyondThePaneEndsWithTheCountNotShown) {
     const size_t lineChars = codec::Cp932ToUtf16(CutLine(c.outputBytes)).size() - 1;
     const size_t shownChars = editor::kPaneCapacity - lineChars - 1;
     const size_t shown = c.charSet == 4 ? shownChars : 2 * shownChars;
-    const std::string expected = c.output.substr(0, shown) + (c.output[shown - 1] == '\n' ? "" : "\r\n") +
+    const std::string expected = c.output.substr(0, shown) +
+                                 (c.output[shown - 1] == '\n' ? "" : "\r\n") +
                                  CutLine(c.outputBytes - shown);
     EXPECT_EQ(m_pane.text.size(), expected.size());
     EXPECT_TRUE(m_pane.text == expected) << m_pane.text.substr(m_pane.text.size() - 200);
@@ -441,8 +492,9 @@ TEST_F(ThreadCommandTest, OutputBeforeATimeOutBreakOrRestartIsKept) {
     std::filesystem::remove(m_dir.File("pid"));
     const uint64_t before = m_thread.CompletedRuns();
     const bool timeout = c.reason == TextId::MsgTimeout;
-    CommandRequest r = Request("/bin/sh -c 'printf \"" + c.printed + "\"; echo $$ > pid; exec sleep 30'",
-                               timeout ? 1000 : 0xFFFFFFFF);
+    CommandRequest r =
+        Request("/bin/sh -c 'printf \"" + c.printed + "\"; echo $$ > pid; exec sleep 30'",
+                timeout ? 1000 : 0xFFFFFFFF);
     r.nScriptCharSet = static_cast<codec::CharSet>(c.charSet);
     StartRun(r);
     const pid_t pid = WaitForPid("pid");
@@ -478,9 +530,9 @@ TEST_F(ThreadCommandTest, LargeOutputThenATimeOut) {
   auto chars = [](const std::string& line) { return codec::Cp932ToUtf16(line).size() - 1; };
   const size_t shown = editor::kPaneCapacity - 1 - chars(CutLine(output.size())) -
                        chars(T(TextId::MsgTimeout)) - chars(T(TextId::ErrTerminated));
-  const std::string expected = output.substr(0, shown) +
-                               (output[shown - 1] == '\n' ? "" : "\r\n") + CutLine(output.size() - shown) +
-                               T(TextId::MsgTimeout) + T(TextId::ErrTerminated);
+  const std::string expected = output.substr(0, shown) + (output[shown - 1] == '\n' ? "" : "\r\n") +
+                               CutLine(output.size() - shown) + T(TextId::MsgTimeout) +
+                               T(TextId::ErrTerminated);
   EXPECT_TRUE(m_pane.text == expected) << m_pane.text.substr(m_pane.text.size() - 200);
 }
 
@@ -517,8 +569,9 @@ TEST_F(ThreadCommandTest, EnvironmentIsExactlyTheBlockAndStreamIsTheInput) {
   CommandRequest r = Request("/usr/bin/env");
   r.environment = exec::BuildEnvironmentBlock("POST", "a=1&b=2");
   Run(r);
-  EXPECT_EQ(m_pane.text,
-            "CONTENT_LENGTH=7\nCONTENT_TYPE=application/x-www-form-urlencoded\nREQUEST_METHOD=POST\n");
+  EXPECT_EQ(
+      m_pane.text,
+      "CONTENT_LENGTH=7\nCONTENT_TYPE=application/x-www-form-urlencoded\nREQUEST_METHOD=POST\n");
   r = Request("/bin/cat");
   r.strStream = "a=1&b=2";
   Run(r);
@@ -556,15 +609,17 @@ TEST_F(ThreadCommandTest, CommandLineSplitLikeAShellWithoutExpansion) {
 // at its end the pane gets the run's own text, the same as without it.
 TEST_F(ThreadCommandTest, OutputIsShownWhileTheProcessRuns) {
   const uint64_t before = m_thread.CompletedRuns();
-  StartRun(Request("/bin/sh -c 'printf \"first\\n\"; while [ ! -e go ]; do sleep 0.05; done; "
-                   "printf second'", 0xFFFFFFFF));
+  StartRun(
+      Request("/bin/sh -c 'printf \"first\\n\"; while [ ! -e go ]; do sleep 0.05; done; "
+              "printf second'",
+              0xFFFFFFFF));
   ASSERT_TRUE(PumpUntil([&] { return m_pane.live == "first\n"; }));
   EXPECT_EQ(m_pane.liveReplaces, 1);
   EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait))}));
   std::ofstream(m_dir.File("go")).close();
   ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() > before; }));
   EXPECT_EQ(m_pane.ops, (std::vector<RecordingPane::Op>{Set(T(TextId::MsgRunWait)), Set(""),
-                                                          Add("first\nsecond")}));
+                                                        Add("first\nsecond")}));
   // Off: nothing comes before the end.
   m_pane.deliveries.clear();
   m_thread.SetLiveOutput(false);
@@ -613,8 +668,9 @@ TEST_F(ThreadCommandTest, OutputAsItComesNeverCutsACharacterOrALineBreak) {
 // and ends all the same, since what comes is only posted to the window thread.
 TEST_F(ThreadCommandTest, OutputAsItComesNeverHoldsTheProcess) {
   const uint64_t before = m_thread.CompletedRuns();
-  StartRun(Request("perl -e '$| = 1; for (1..20) { print \"x\" x 10000, \"\\n\"; "
-                   "select undef, undef, undef, 0.03 } open my $f, \">\", \"done\"'"));
+  StartRun(
+      Request("perl -e '$| = 1; for (1..20) { print \"x\" x 10000, \"\\n\"; "
+              "select undef, undef, undef, 0.03 } open my $f, \">\", \"done\"'"));
   ASSERT_TRUE(PumpUntil([&] { return !m_pane.ops.empty(); }));  // the waiting line
   bool done = false;
   for (int i = 0; i < 1500 && !done; ++i) {
@@ -644,8 +700,9 @@ TEST_F(ThreadCommandTest, StripReportsHowTheRunEnded) {
       {"exit 0", "/bin/sh -c 'sleep 0.3; printf ok'", 20000, Kind::Exited, 0, "", 0, 300},
       {"exit 255", "/bin/sh -c 'exit 255'", 20000, Kind::Exited, 255, "", 0, 0},
       {"a signal", "/bin/sh -c 'kill -SEGV $$'", 20000, Kind::Signalled, SIGSEGV, "", 0, 0},
-      {"CGI headers", "printf 'Status: 500 Server Error\\r\\nContent-Type: text/html\\r\\n\\r\\n<p>'",
-       20000, Kind::Exited, 0, "Status: 500 Server Error\r\nContent-Type: text/html\r\n", 500, 0},
+      {"CGI headers",
+       "printf 'Status: 500 Server Error\\r\\nContent-Type: text/html\\r\\n\\r\\n<p>'", 20000,
+       Kind::Exited, 0, "Status: 500 Server Error\r\nContent-Type: text/html\r\n", 500, 0},
       {"no CGI headers after a warning", "printf 'warning\\nA: b\\n\\nc'", 20000, Kind::Exited, 0,
        "", 0, 0},
       {"time-out", "sleep 30", 300, Kind::Timeout, 0, "", 0, 300},
@@ -675,7 +732,8 @@ TEST_F(ThreadCommandTest, StripReportsHowTheRunEnded) {
   StartRun(Request("/bin/sh -c 'echo $$ > pid; exec sleep 30'", 0xFFFFFFFF));
   ASSERT_GT(WaitForPid("pid"), 0);
   m_thread.Break();
-  ASSERT_TRUE(PumpUntil([&] { return m_thread.CompletedRuns() > before && m_pane.strips.size() == 2; }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return m_thread.CompletedRuns() > before && m_pane.strips.size() == 2; }));
   EXPECT_EQ(m_pane.strips[1].kind, Kind::Break);
 }
 
@@ -693,22 +751,28 @@ TEST_F(ThreadCommandTest, StandardErrorIsShownApartInTheOrderItCame) {
     std::vector<RecordingPane::Op> appends;  // after the waiting line has gone
   } cases[] = {
       {"a warning before the headers",
-       "perl -we 'warn \"careful\\n\"; print \"Content-Type: text/plain\\r\\n\\r\\nbody\"'", 4,
+       "perl -we 'warn \"careful\\n\"; print \"Content-Type: text/plain\\r\\n\\r\\nbody\"'",
+       4,
        {{false, "careful\n", true}, Add("Content-Type: text/plain\r\n\r\nbody")}},
       {"a line that comes a character at a time is one piece",
        "perl -e '$| = 1; for (split //, \"slow\\n\") { print STDERR $_; "
        "select undef, undef, undef, 0.05 }'",
-       4, {{false, "slow\n", true}}},
+       4,
+       {{false, "slow\n", true}}},
       {"output that comes first goes before the rest of the line",
        "perl -e '$| = 1; print STDERR \"part\"; " + pause + "print \"out\\n\"; " + pause +
            "print STDERR \"ial\\n\"'",
-       4, {{false, "part", true}, Add("out\n"), {false, "ial\n", true}}},
-      {"a last line without its line end", "/bin/sh -c 'printf oops >&2'", 4,
+       4,
+       {{false, "part", true}, Add("out\n"), {false, "ial\n", true}}},
+      {"a last line without its line end",
+       "/bin/sh -c 'printf oops >&2'",
+       4,
        {{false, "oops", true}}},
       {"each stream converted on its own",
        "perl -e '$| = 1; print \"\\xA4\"; " + pause + "print STDERR \"\\xA4\\xA4w\\n\"; " + pause +
            "print \"\\xA2\"'",
-       2, {{false, "\x82\xA2w\n", true}, Add("\x82\xA0")}},
+       2,
+       {{false, "\x82\xA2w\n", true}, Add("\x82\xA0")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -730,10 +794,11 @@ TEST_F(ThreadCommandTest, StandardErrorIsShownApartInTheOrderItCame) {
 // As the process runs too: a standard-error line comes whole, marked as such.
 TEST_F(ThreadCommandTest, StandardErrorAsItComesIsMarked) {
   const uint64_t before = m_thread.CompletedRuns();
-  StartRun(Request("perl -e '$| = 1; for (split //, \"slow\\n\") { print STDERR $_; "
-                   "select undef, undef, undef, 0.05 } open my $f, \">\", \"shown\"; "
-                   "sleep 1 until -e \"go\"'",
-                   0xFFFFFFFF));
+  StartRun(
+      Request("perl -e '$| = 1; for (split //, \"slow\\n\") { print STDERR $_; "
+              "select undef, undef, undef, 0.05 } open my $f, \">\", \"shown\"; "
+              "sleep 1 until -e \"go\"'",
+              0xFFFFFFFF));
   ASSERT_TRUE(PumpUntil([&] { return m_pane.live == "slow\n"; }));
   EXPECT_EQ(m_pane.deliveries, std::vector<std::string>{"slow\n"});
   EXPECT_EQ(m_pane.liveErrors, std::vector<bool>{true});
@@ -751,10 +816,11 @@ TEST_F(ThreadCommandTest, BothStreamsShareTheBounds) {
   EXPECT_TRUE(m_pane.text == output.substr(0, shown) + "\r\n" + CutLine(output.size() - shown))
       << m_pane.text.substr(m_pane.text.size() - 100);
 
-  Run(Request("perl -e 'for (1..100) { print STDERR \"e\" x 9999, \"\\n\"; print \"o\" x 9999, "
+  Run(
+      Request("perl -e 'for (1..100) { print STDERR \"e\" x 9999, \"\\n\"; print \"o\" x 9999, "
               "\"\\n\" }'"));
   EXPECT_EQ(m_pane.text.find(T(TextId::MsgTimeout)), std::string::npos);
-  const std::string tail = CutLine(2000000 - (editor::kPaneCapacity - 1 -
-                                              (codec::Cp932ToUtf16(CutLine(2000000)).size() - 1)));
+  const std::string tail = CutLine(
+      2000000 - (editor::kPaneCapacity - 1 - (codec::Cp932ToUtf16(CutLine(2000000)).size() - 1)));
   EXPECT_EQ(m_pane.ops.back(), Add(tail));
 }

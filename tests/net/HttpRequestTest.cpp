@@ -40,7 +40,6 @@ using namespace std::chrono_literals;
 
 std::string Sj(const char* utf8) { return codec::Utf8ToCp932(utf8); }
 
-
 // The workspace window as the request sees it. Touched on the window thread only; a call
 // from elsewhere is recorded as a fault.
 class RecordingHost : public net::IServerRequestHost, public editor::IPaneText {
@@ -131,8 +130,8 @@ Outcome RunRequest(WindowThread& window, RecordingHost& host,
 
 std::string ErrorHead(const std::string& host, const std::string& object,
                       const std::string& method) {
-  const std::string report = res::Format(res::Text(res::TextId::ErrServer), host, object, method,
-                                         "\x01");
+  const std::string report =
+      res::Format(res::Text(res::TextId::ErrServer), host, object, method, "\x01");
   return report.substr(0, report.find('\x01'));
 }
 
@@ -233,7 +232,7 @@ TEST(HttpRequest, SplitsTheAddress) {
   } cases[] = {
       {"localhost/cgi-bin/test.cgi", "localhost", "cgi-bin/test.cgi"},
       {"http://localhost/x.cgi", "localhost", "x.cgi"},
-      {"http://test/x.cgi", "test", "x.cgi"},  // the host's own letters stay
+      {"http://test/x.cgi", "test", "x.cgi"},                   // the host's own letters stay
       {"HTTP://localhost/x.cgi", "HTTP:", "/localhost/x.cgi"},  // the scheme compares exactly
       {"localhost", "localhost", ""},
       {"localhost/dir/", "localhost", "dir"},
@@ -342,8 +341,7 @@ class HttpRequestServer : public ::testing::Test {
     ASSERT_EQ(host.reads, 1);
     ASSERT_EQ(host.texts.size(), 2u);
     const std::string& wait = res::Text(res::TextId::MsgRequestWait);
-    EXPECT_EQ(host.texts[0],
-              host.code == codec::TextCode::Utf8 ? codec::Cp932ToUtf8(wait) : wait);
+    EXPECT_EQ(host.texts[0], host.code == codec::TextCode::Utf8 ? codec::Cp932ToUtf8(wait) : wait);
   }
 };
 
@@ -448,10 +446,15 @@ TEST_F(HttpRequestServer, TakesTheAnswerOfAUtf8ScriptAsItCame) {
 }
 
 TEST_F(HttpRequestServer, EucJpHalfWidthKatakanaAndThreeByteCharactersStayApart) {
-  server.WriteFile("kana.txt", "\x8E\xB1" "a\x8F\xB0\xA1" "b\n");
+  server.WriteFile("kana.txt",
+                   "\x8E\xB1"
+                   "a\x8F\xB0\xA1"
+                   "b\n");
   RecordingHost host;
   Request(host, {"localhost/kana.txt", "GET", "", codec::CharSet::Euc});
-  EXPECT_EQ(host.Last(), "\xB1" "a?b\r\n");
+  EXPECT_EQ(host.Last(),
+            "\xB1"
+            "a?b\r\n");
 }
 
 // Two requests run at once; the pane ends with whichever finishes last.
@@ -495,8 +498,10 @@ const size_t kPaneChars = 32767;
 std::string PaneLines(const std::string& raw) {
   std::string out;
   for (char c : raw) {
-    if (c == '\n') out += "\r\n";
-    else if (c != '\r') out += c;
+    if (c == '\n')
+      out += "\r\n";
+    else if (c != '\r')
+      out += c;
   }
   if (!raw.empty() && raw.back() != '\n') out += "\r\n";
   return out;
@@ -594,7 +599,8 @@ TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
     // The closing line, its count, and the text above it: a start of the body's text, ended
     // by a line break where the cut went through a line.
     const size_t at = pane.rfind(head);
-    ASSERT_NE(at, std::string::npos) << pane.substr(pane.size() - std::min<size_t>(pane.size(), 99));
+    ASSERT_NE(at, std::string::npos)
+        << pane.substr(pane.size() - std::min<size_t>(pane.size(), 99));
     ASSERT_EQ(pane.substr(pane.size() - tail.size()), tail);
     const size_t from = at + head.size();
     const std::string digits = pane.substr(from, pane.size() - tail.size() - from);
@@ -623,8 +629,11 @@ TEST_F(HttpRequestServer, AnEndlessAnswerKeepsTheMemoryBoundedUntilTheWindowGoes
                    "my $block = ((\"x\" x 1023) . \"\\n\") x 64; my $n = 0;\n"
                    "while (1) { print $block; $n += length $block;\n"
                    "  next if $n % (32 << 20);\n"
-                   "  open(my $f, '>', '" + counter + ".new') or die; print $f $n; close $f;\n"
-                   "  rename('" + counter + ".new', '" + counter + "'); }\n");
+                   "  open(my $f, '>', '" +
+                       counter +
+                       ".new') or die; print $f $n; close $f;\n"
+                       "  rename('" +
+                       counter + ".new', '" + counter + "'); }\n");
   // The peak is measured from here on.
   { std::ofstream("/proc/self/clear_refs") << "5"; }
   auto peakKiB = [] {
@@ -679,7 +688,8 @@ TEST_F(HttpRequestServer, ShowsTheBodyAsItComes) {
     int code;
     std::string shown;  // the pane's text at the end
   } cases[] = {
-      {"Shift_JIS", Times(Sj("日本語の行\r\nかな\n"), 4), 4, Times(Sj("日本語の行\r\nかな\r\n"), 4)},
+      {"Shift_JIS", Times(Sj("日本語の行\r\nかな\n"), 4), 4,
+       Times(Sj("日本語の行\r\nかな\r\n"), 4)},
       {"EUC-JP", Times(Euc("日本語の行\nかな\n"), 4), 2, Times(Sj("日本語の行\r\nかな\r\n"), 4)},
       {"UTF-8", Times("かな漢字 😀\r\né\n", 4), ids::CHARSET_UTF8, Times("かな漢字 😀\r\né\r\n", 4)},
       {"a NUL ends it", Times("a line\n", 6) + std::string("\0cd\n", 4), 4, Times("a line\r\n", 6)},
@@ -690,13 +700,16 @@ TEST_F(HttpRequestServer, ShowsTheBodyAsItComes) {
     server.WriteFile("body.bin", c.bytes);
     server.WriteFile("cgi-bin/trickle.cgi",
                      "#!/usr/bin/perl\nbinmode STDOUT; $| = 1;\n"
-                     "open(my $f, '<', '" + server.DocRoot() + "/body.bin') or die; binmode $f;\n"
-                     "local $/; my $b = <$f>; print \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
-                     "while (length $b) { print substr($b, 0, 3, ''); "
-                     "select(undef, undef, undef, 0.04); }\n");
+                     "open(my $f, '<', '" +
+                         server.DocRoot() +
+                         "/body.bin') or die; binmode $f;\n"
+                         "local $/; my $b = <$f>; print \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
+                         "while (length $b) { print substr($b, 0, 3, ''); "
+                         "select(undef, undef, undef, 0.04); }\n");
     RecordingHost host;
     host.code = c.code == ids::CHARSET_UTF8 ? codec::TextCode::Utf8 : codec::TextCode::Cp932;
-    Request(host, {"localhost/cgi-bin/trickle.cgi", "GET", "", static_cast<codec::CharSet>(c.code)});
+    Request(host,
+            {"localhost/cgi-bin/trickle.cgi", "GET", "", static_cast<codec::CharSet>(c.code)});
     EXPECT_EQ(host.Last(), c.shown);
     ASSERT_GE(host.live.size(), 2u) << "not shown as it came";
     // What came last may go straight into the text at the end.
@@ -710,8 +723,8 @@ TEST_F(HttpRequestServer, ShowsTheBodyAsItComes) {
         EXPECT_EQ(codec::Utf8CutTail(piece), 0u) << i;
       }
     }
-    EXPECT_EQ(eachAlone, c.code == ids::CHARSET_UTF8 ? host.LiveText()
-                                                     : codec::Cp932ToUtf8(host.LiveText()));
+    EXPECT_EQ(eachAlone,
+              c.code == ids::CHARSET_UTF8 ? host.LiveText() : codec::Cp932ToUtf8(host.LiveText()));
   }
 }
 
@@ -738,8 +751,9 @@ TEST_F(HttpRequestServer, AStoppedRequestKeepsWhatCame) {
       // The program's own waits: only the stop can end this request soon.
       net::ServerRequestLimits limits;
       limits.nConnectPort = server.Port();
-      result = net::ServerRequestProc(window.Gate(), &host, limits,
-                                      {"localhost/cgi-bin/forever.cgi", "GET", "", codec::CharSet::Ascii}, ticket);
+      result = net::ServerRequestProc(
+          window.Gate(), &host, limits,
+          {"localhost/cgi-bin/forever.cgi", "GET", "", codec::CharSet::Ascii}, ticket);
       window.Poke();
     });
     if (!early) {
@@ -941,13 +955,16 @@ class RawAnswerServer {
 
 TEST_F(HttpRequestServer, StripHasTheStatusHeadersTimeAndSizeOfEachAnswer) {
   using Kind = editor::StripReport::Kind;
-  server.WriteFile("cgi-bin/ok.cgi",
-                   "select undef, undef, undef, 0.2;\n"
-                   "print \"Content-Type: text/plain\\r\\nSet-Cookie: a=1\\r\\n\\r\\nhello\\n\";\n");
-  server.WriteFile("cgi-bin/moved.cgi",
-                   "print \"Status: 302 Found\\r\\nLocation: http://localhost/elsewhere\\r\\n\\r\\n\";\n");
-  server.WriteFile("cgi-bin/missing.cgi",
-                   "print \"Status: 404 Not Found\\r\\nContent-Type: text/plain\\r\\n\\r\\nnone\";\n");
+  server.WriteFile(
+      "cgi-bin/ok.cgi",
+      "select undef, undef, undef, 0.2;\n"
+      "print \"Content-Type: text/plain\\r\\nSet-Cookie: a=1\\r\\n\\r\\nhello\\n\";\n");
+  server.WriteFile(
+      "cgi-bin/moved.cgi",
+      "print \"Status: 302 Found\\r\\nLocation: http://localhost/elsewhere\\r\\n\\r\\n\";\n");
+  server.WriteFile(
+      "cgi-bin/missing.cgi",
+      "print \"Status: 404 Not Found\\r\\nContent-Type: text/plain\\r\\n\\r\\nnone\";\n");
   server.WriteFile("cgi-bin/dies.cgi", "die \"boom\";\n");
   struct Case {
     const char* object;
@@ -958,7 +975,8 @@ TEST_F(HttpRequestServer, StripHasTheStatusHeadersTimeAndSizeOfEachAnswer) {
     int64_t atLeastMs;
   } cases[] = {
       {"cgi-bin/ok.cgi", 200, "HTTP/1.1 200 OK", "Set-Cookie: a=1\r\n", 6, 200},
-      {"cgi-bin/moved.cgi", 302, "HTTP/1.1 302 Found", "Location: http://localhost/elsewhere\r\n", 0, 0},
+      {"cgi-bin/moved.cgi", 302, "HTTP/1.1 302 Found", "Location: http://localhost/elsewhere\r\n",
+       0, 0},
       {"cgi-bin/missing.cgi", 404, "HTTP/1.1 404 Not Found", "Content-Type: text/plain\r\n", 4, 0},
       {"cgi-bin/dies.cgi", 500, "HTTP/1.1 500 Internal Server Error", "Content-Type: text/html\r\n",
        365, 0},

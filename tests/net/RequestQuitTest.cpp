@@ -48,8 +48,8 @@ Child Start(const char* mode) {
 // Runs the program `count` times in `mode`, `together` at a time; the runs that did not end
 // with status 0 and nothing written (a sanitizer's report, a crash), and how many ended at all
 // before `limit`. Runs still going at the limit are killed.
-std::vector<Child> RunMany(const char* mode, int count, size_t together,
-                         std::chrono::seconds limit, int& ended) {
+std::vector<Child> RunMany(const char* mode, int count, size_t together, std::chrono::seconds limit,
+                           int& ended) {
   std::vector<Child> failed, going;
   ended = 0;
   int started = 0;
@@ -92,10 +92,9 @@ std::vector<Child> RunMany(const char* mode, int count, size_t together,
 }
 
 std::string Describe(const Child& r) {
-  std::string s = r.pid < 0 ? "not started"
-                  : WIFSIGNALED(r.status)
-                      ? "signal " + std::to_string(WTERMSIG(r.status))
-                      : "status " + std::to_string(WEXITSTATUS(r.status));
+  std::string s = r.pid < 0               ? "not started"
+                  : WIFSIGNALED(r.status) ? "signal " + std::to_string(WTERMSIG(r.status))
+                                          : "status " + std::to_string(WEXITSTATUS(r.status));
   return s + ": " + r.text.substr(0, 2000);
 }
 
@@ -109,8 +108,7 @@ TEST(RequestQuit, QuittingRightAfterARequestEndsCleanly) {
   constexpr int kRuns = 300;
 #endif
   int ended = 0;
-  const std::vector<Child> failed =
-      RunMany("refused", kRuns, 8, std::chrono::seconds(240), ended);
+  const std::vector<Child> failed = RunMany("refused", kRuns, 8, std::chrono::seconds(240), ended);
   EXPECT_EQ(ended, kRuns);
   EXPECT_EQ(failed.size(), 0u) << "first of the failed runs: " << Describe(failed.front());
 }

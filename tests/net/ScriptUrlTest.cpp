@@ -4,7 +4,6 @@
 
 #include <string>
 
-
 namespace {
 
 struct UrlCase {
@@ -32,8 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "localhost/CGI-Bin/Test.CGI"},
         UrlCase{"ServerTrailingSlashesAndBlanks", kScript, " \tlocalhost// \r\n", kRoot,
                 "localhost/cgi-bin/test.cgi"},
-        UrlCase{"BlanksAroundPathAndRoot", "\v " + kScript + " \f", "localhost", "  " + kRoot + "\t",
-                "localhost/cgi-bin/test.cgi"},
+        UrlCase{"BlanksAroundPathAndRoot", "\v " + kScript + " \f", "localhost",
+                "  " + kRoot + "\t", "localhost/cgi-bin/test.cgi"},
         UrlCase{"OtherTree", "/home/user/a.cgi", "localhost", kRoot, ""},
         UrlCase{"NeighbourFolder", "/var/www/htmlroot/a.cgi", "localhost", kRoot, ""},
         UrlCase{"PathIsTheRoot", "/var/www/html/", "localhost", kRoot, ""},

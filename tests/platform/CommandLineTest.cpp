@@ -14,7 +14,8 @@ TEST(CommandLine, SplitsLikeAPosixShell) {
     std::string line;
     Words words;
   } cases[] = {
-      {"/usr/bin/perl -wc \"/var/www/html/a b.cgi\"", {"/usr/bin/perl", "-wc", "/var/www/html/a b.cgi"}},
+      {"/usr/bin/perl -wc \"/var/www/html/a b.cgi\"",
+       {"/usr/bin/perl", "-wc", "/var/www/html/a b.cgi"}},
       {"  a \t b  ", {"a", "b"}},
       {"", {}},
       {"   ", {}},
@@ -37,7 +38,8 @@ TEST(CommandLine, SplitsLikeAPosixShell) {
 
 TEST(CommandLine, OpenQuoteIsRefused) {
   Words words;
-  for (const char* line : {"perl -e 'print", "a \"b", "\"a\\\""}) EXPECT_FALSE(platform::SplitCommandLine(line, words)) << line;
+  for (const char* line : {"perl -e 'print", "a \"b", "\"a\\\""})
+    EXPECT_FALSE(platform::SplitCommandLine(line, words)) << line;
 }
 
 }  // namespace

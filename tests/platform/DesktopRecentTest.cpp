@@ -182,7 +182,7 @@ TEST_F(DesktopRecent, ANewListHoldsEachFileWithThisProgram) {
     EXPECT_EQ(b.apps.at("Morvane").count, 1u);
     EXPECT_EQ(b.apps.at("Morvane").exec, "morvane " + path);  // GLib unquotes and expands %f
   }
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(m_list.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);  // what the user opened is the user's own business
 }
@@ -219,7 +219,7 @@ TEST_F(DesktopRecent, OtherProgramsEntriesStayAndAFilesOwnEntryIsUpdated) {
   EXPECT_NE(now.find("<!-- kept -->"), std::string::npos) << now;
   EXPECT_NE(now.find("<title>as it was</title>"), std::string::npos) << now;
   EXPECT_NE(now.find("<bookmark:group>kept group</bookmark:group>"), std::string::npos) << now;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(m_list.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
@@ -241,8 +241,8 @@ TEST_F(DesktopRecent, FileUrisArePercentEncodedFromTheFileSystemsBytes) {
     SCOPED_TRACE(c.name);
     const std::string path = Script(c.name);
     paths.push_back(path);
-    EXPECT_EQ(RecentlyUsedUri(path), "file://" + RecentlyUsedUri(m_dir.Path().string()).substr(7) +
-                                         "/" + c.encoded);
+    EXPECT_EQ(RecentlyUsedUri(path),
+              "file://" + RecentlyUsedUri(m_dir.Path().string()).substr(7) + "/" + c.encoded);
   }
   ASSERT_TRUE(AddToRecentlyUsed(m_list, paths));
   const GlibList glib(m_list);
@@ -254,8 +254,8 @@ TEST_F(DesktopRecent, AnEntryWrittenWithOtherEscapesIsTheSameEntry) {
   const std::string path = Script("caf\xC3\xA9 & co.cgi");
   std::filesystem::create_directories(m_dir.File("share"));
   // Lower-case hex and an escaped '&', as other writers may spell it.
-  std::string href = "file://" + RecentlyUsedUri(m_dir.Path().string()).substr(7) +
-                     "/caf%c3%a9%20%26%20co.cgi";
+  std::string href =
+      "file://" + RecentlyUsedUri(m_dir.Path().string()).substr(7) + "/caf%c3%a9%20%26%20co.cgi";
   m_dir.Write(m_list, Replace(kOthersList, "SAME", href));
   ASSERT_TRUE(AddToRecentlyUsed(m_list, {path}));
   const GlibList glib(m_list);

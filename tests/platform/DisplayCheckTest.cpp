@@ -61,8 +61,8 @@ TEST(DisplayCheck, FollowsThePlatformQtWillUse) {
   Answering all{{":0", "wayland-0", "wayland-1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Show(c.display) + " " + Show(c.wayland) + " " + Show(c.platform));
-    const platform::DisplayVerdict verdict = CheckDisplay(c.display, c.wayland, c.platform,
-                                                          all.Probe());
+    const platform::DisplayVerdict verdict =
+        CheckDisplay(c.display, c.wayland, c.platform, all.Probe());
     EXPECT_EQ(verdict.bReady, c.available);
     EXPECT_EQ(verdict.strUnreachable, "");  // every display named answers
   }

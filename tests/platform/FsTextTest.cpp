@@ -40,13 +40,13 @@ TEST(FsText, Utf8NamesDecodeToTheirCharactersAndRawBytesToEscapes) {
   } cases[] = {
       {"caf\xC3\xA9.cgi", u"café.cgi"},
       {"\xED\x95\x9C\xEA\xB8\x80.cgi", u"한글.cgi"},
-      {"\xF0\xA0\x80\x8B", u"\U0002000B"},                       // beyond the BMP: a pair
+      {"\xF0\xA0\x80\x8B", u"\U0002000B"},  // beyond the BMP: a pair
       {"x\xFF.cgi", std::u16string(u"x") + char16_t(0xDCFF) + u".cgi"},
-      {"\xE3\x81", {char16_t(0xDCE3), char16_t(0xDC81)}},        // a cut character
-      {"\xC0\xAF", {char16_t(0xDCC0), char16_t(0xDCAF)}},        // an overlong form
+      {"\xE3\x81", {char16_t(0xDCE3), char16_t(0xDC81)}},  // a cut character
+      {"\xC0\xAF", {char16_t(0xDCC0), char16_t(0xDCAF)}},  // an overlong form
       // An encoded surrogate half is no UTF-8 either, so an escape never meets its bytes.
       {"\xED\xB3\xBF", {char16_t(0xDCED), char16_t(0xDCB3), char16_t(0xDCBF)}},
-      {"\x82\xA0", {char16_t(0xDC82), char16_t(0xDCA0)}},        // Shift-JIS bytes
+      {"\x82\xA0", {char16_t(0xDC82), char16_t(0xDCA0)}},  // Shift-JIS bytes
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FsToUtf16(c.bytes), c.text) << c.bytes;
@@ -77,15 +77,15 @@ TEST(Utf8, CharactersCutTailsAndScriptText) {
   struct Tail {
     const char* text;
     size_t cut;
-  } tails[] = {{"ab", 0},          {"a\xC3", 1},        {"a\xE3\x81", 2},   {"\xF0\x9F\x98", 3},
-               {"\xE3\x81\x82", 0}, {"\xE0\x80", 0},     {"\xED\xA0", 0},    {"\xF4\x90", 0},
+  } tails[] = {{"ab", 0},           {"a\xC3", 1},        {"a\xE3\x81", 2}, {"\xF0\x9F\x98", 3},
+               {"\xE3\x81\x82", 0}, {"\xE0\x80", 0},     {"\xED\xA0", 0},  {"\xF4\x90", 0},
                {"x\x81", 0},        {"\xC3\xA9\xF0", 1}, {"\xF8", 0}};
   for (const Tail& t : tails) EXPECT_EQ(Utf8CutTail(t.text), t.cut) << t.text;
 
   EXPECT_TRUE(IsUtf8Text("print \"\xC3\xA9\";\n"));
-  EXPECT_FALSE(IsUtf8Text("print 1;\n"));           // ASCII decides nothing
-  EXPECT_FALSE(IsUtf8Text("\xC3\xA9\xFF"));         // one invalid byte: not UTF-8
-  EXPECT_FALSE(IsUtf8Text("\x82\xA0"));             // Shift-JIS
+  EXPECT_FALSE(IsUtf8Text("print 1;\n"));    // ASCII decides nothing
+  EXPECT_FALSE(IsUtf8Text("\xC3\xA9\xFF"));  // one invalid byte: not UTF-8
+  EXPECT_FALSE(IsUtf8Text("\x82\xA0"));      // Shift-JIS
   EXPECT_TRUE(IsValidUtf8(""));
   EXPECT_TRUE(IsValidUtf8("abc"));
 }

@@ -21,8 +21,9 @@ TEST(QtFsText, DroppedUrlsGiveTheRawBytesOfTheirPaths) {
   EXPECT_EQ(LocalFileOf(QUrl(QStringLiteral("http://localhost/a.cgi"))), "");
   // As a file manager hands them over: a URI list.
   QMimeData mime;
-  mime.setData(QStringLiteral("text/uri-list"), "file:///d/%ED%95%9C%EA%B8%80.cgi\r\n"
-                                                "file:///d/x%ff.cgi\r\n");
+  mime.setData(QStringLiteral("text/uri-list"),
+               "file:///d/%ED%95%9C%EA%B8%80.cgi\r\n"
+               "file:///d/x%ff.cgi\r\n");
   ASSERT_EQ(mime.urls().size(), 2);
   EXPECT_EQ(LocalFileOf(mime.urls()[0]), "/d/\xED\x95\x9C\xEA\xB8\x80.cgi");
   EXPECT_EQ(LocalFileOf(mime.urls()[1]), "/d/x\xFF.cgi");

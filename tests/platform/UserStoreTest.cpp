@@ -528,8 +528,8 @@ TEST_F(UserStoreTest, ALargeStoreReadsAndWritesEveryValueOnce) {
     std::string s;
     int wrong = 0;
     for (int i = 0; i < count; ++i)
-      if (i != 17 && (!key.QueryString("value" + std::to_string(i), s, 256) ||
-                      s != std::to_string(i * 7)))
+      if (i != 17 &&
+          (!key.QueryString("value" + std::to_string(i), s, 256) || s != std::to_string(i * 7)))
         ++wrong;
     EXPECT_EQ(wrong, 0);
     ASSERT_TRUE(key.QueryString("Value17", s, 256));
@@ -663,11 +663,13 @@ TEST_F(UserStoreTest, ALinkToWhatIsNoStoreLeavesItAloneAndTheSettingsStayInMemor
     std::function<std::string()> make;
   } cases[] = {
       {"a copy of a password file", [&] { return elsewhere.Write("passwd", passwd); }},
-      {"a folder", [&] {
+      {"a folder",
+       [&] {
          fs::create_directory(elsewhere.Path() / "folder");
          return elsewhere.File("folder");
        }},
-      {"a named pipe", [&] {
+      {"a named pipe",
+       [&] {
          EXPECT_EQ(mkfifo(elsewhere.File("pipe").c_str(), 0600), 0);
          return elsewhere.File("pipe");
        }},
@@ -728,8 +730,8 @@ TEST_F(UserStoreTest, ALinkToWhatIsNoStoreLeavesItAloneAndTheSettingsStayInMemor
 // Runs `body` in a child with a /tmp of its own (a tmpfs in a private mount namespace), as a
 // user without a passwd entry and without HOME, its standard error going to `errPath`. `prepare`
 // runs before, still as root, to lay out /tmp. True when the child's assertions all passed.
-bool AsHomelessUser(const std::string& errPath, uid_t uid,
-                    const std::function<void()>& prepare, const std::function<void()>& body) {
+bool AsHomelessUser(const std::string& errPath, uid_t uid, const std::function<void()>& prepare,
+                    const std::function<void()>& body) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -779,7 +781,8 @@ TEST(UserStoreFallbackTest, NeverUsesAFolderAnotherUserOwnsOrCanWrite) {
       {"owned by another user", [&] { plant("/tmp/.config", 0755, 0); }},
       {"world-writable", [&] { plant("/tmp/.config", 0777, uid); }},
       {"group-writable inner folder", [&] { plant("/tmp/.config", 0700, uid, 0770); }},
-      {"a link to another user's folder", [&] {
+      {"a link to another user's folder",
+       [&] {
          plant("/tmp/planted", 0755, 0);
          if (symlink("/tmp/planted", "/tmp/.config") != 0) std::abort();
        }},
@@ -814,19 +817,21 @@ TEST(UserStoreFallbackTest, NeverUsesAFolderAnotherUserOwnsOrCanWrite) {
 
   // Folders the user makes alone are used, and nothing is said.
   const std::string err = dir.File("stderr");
-  AsHomelessUser(err, uid, [] {}, [&] {
-    {
-      CStoreKey key;
-      ASSERT_TRUE(key.Create(kKey));
-      key.SetString("Stream", "on disk");
-    }
-    const std::string file = test::TempDir::Read("/tmp/.config/morvane/registry.reg");
-    EXPECT_NE(file.find("\"Stream\"=\"on disk\""), std::string::npos) << file;
-    struct stat st;
-    ASSERT_EQ(lstat("/tmp/.config", &st), 0);
-    EXPECT_EQ(st.st_uid, geteuid());
-    EXPECT_EQ(st.st_mode & 077, 0u);
-  });
+  AsHomelessUser(
+      err, uid, [] {},
+      [&] {
+        {
+          CStoreKey key;
+          ASSERT_TRUE(key.Create(kKey));
+          key.SetString("Stream", "on disk");
+        }
+        const std::string file = test::TempDir::Read("/tmp/.config/morvane/registry.reg");
+        EXPECT_NE(file.find("\"Stream\"=\"on disk\""), std::string::npos) << file;
+        struct stat st;
+        ASSERT_EQ(lstat("/tmp/.config", &st), 0);
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(st.st_mode & 077, 0u);
+      });
   EXPECT_EQ(test::TempDir::Read(err), "");
 }
 

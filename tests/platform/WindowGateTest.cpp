@@ -75,7 +75,8 @@ TEST(WindowGate, PostedCallsRunInOrderWithoutTheWorkerWaiting) {
     gate->Post([&] { order += 'd'; });
   });
   // Nothing has run on the window thread yet, and the worker went on all the same.
-  for (int i = 0; i < 5000 && !posted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && !posted; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(posted);
   EXPECT_EQ(order, "");
   while (order.size() < 3) {

@@ -146,8 +146,8 @@ TEST_F(BarsTest, EnterInTheSizeBoxSendsTheTypedNumberAsAtoiReadsIt) {
   address.Combo().setFocus();
   ASSERT_TRUE(address.ComboHadFocus());
   EXPECT_FALSE(address.EditHadFocus());
-  const std::pair<const char*, intptr_t> cases[] = {{"12", 12}, {"12pt", 12}, {"abc", 0},
-                                                    {" -3", -3}, {"", 0}};
+  const std::pair<const char*, intptr_t> cases[] = {
+      {"12", 12}, {"12pt", 12}, {"abc", 0}, {" -3", -3}, {"", 0}};
   for (auto [typed, value] : cases) {
     frame.sent.clear();
     address.Combo().lineEdit()->clear();
@@ -190,9 +190,17 @@ TEST_F(BarsTest, FieldsTakeAndGiveCp932Text) {
 
 TEST(AddressBarAtoiTest, ReadsLikeTheCLibrary) {
   const std::pair<const char*, int> cases[] = {
-      {"12", 12},           {"  +7", 7},     {"\t-3x", -3},          {"abc", 0},
-      {"", 0},              {"- 5", 0},      {"0099", 99},           {"1 2", 1},
-      {"2147483647", INT_MAX}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+      {"12", 12},
+      {"  +7", 7},
+      {"\t-3x", -3},
+      {"abc", 0},
+      {"", 0},
+      {"- 5", 0},
+      {"0099", 99},
+      {"1 2", 1},
+      {"2147483647", INT_MAX},
+      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN},
   };
   for (auto [text, value] : cases) EXPECT_EQ(shell::CAddressBar::TextToInt(text), value) << text;
 }

@@ -146,7 +146,7 @@ TEST_F(BrowserPaneTest, BackAndForwardFollowTheBrowserReports) {
     int command;
     bool enable;
     int back, forward;
-  } reports[] = {{2, true, 1, 0}, {1, true, 1, 1}, {3, false, 1, 1},
+  } reports[] = {{2, true, 1, 0},   {1, true, 1, 1},  {3, false, 1, 1},
                  {-1, false, 1, 1}, {2, false, 0, 1}, {1, false, 0, 0}};
   for (const Report& r : reports) {
     emit m_pane.m_browser.CommandStateChange(r.command, r.enable);

@@ -33,8 +33,8 @@ TEST(CommandsTest, MainMenuHasTheFourPopupsWithTheirItemsInOrder) {
 
   std::vector<int> view;
   for (const auto& i : menu[2].items) view.push_back(i.nId);
-  EXPECT_EQ(view, (std::vector<int>{ID_VIEW_ROOTDIR, 0, ID_VIEW_CURRENTDIR, 0, ID_VIEW_SEARCHBAR,
-                                    0, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADDRESSBAR,
+  EXPECT_EQ(view, (std::vector<int>{ID_VIEW_ROOTDIR, 0, ID_VIEW_CURRENTDIR, 0, ID_VIEW_SEARCHBAR, 0,
+                                    ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADDRESSBAR,
                                     ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR}));
   EXPECT_EQ(menu[2].items[9].strText, Sj("タブバー(&B)"));
   EXPECT_EQ(menu[2].items[10].strText, Sj("ブラウザバー(&B)"));
@@ -57,12 +57,13 @@ TEST(CommandsTest, AcceleratorTableInStoredOrder) {
     EXPECT_TRUE(a.fVirt & FVIRTKEY);
     EXPECT_TRUE(a.fVirt & FNOINVERT);
   }
-  EXPECT_EQ(cmds, (std::vector<int>{ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_EDIT_CUT,
-                                    ID_BREAK, ID_SELECT_EDITER, ID_SELECT_COMMAND,
-                                    ID_SELECT_SERVER, ID_SELECT_BROWSER, ID_SELECT_SETTING,
-                                    ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CUT, ID_EDIT_UNDO,
-                                    ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT,
-                                    ID_APP_EXIT, ID_EDIT_FIND, ID_EDIT_REPEAT}));
+  EXPECT_EQ(cmds, (std::vector<int>{ID_EDIT_COPY,      ID_EDIT_PASTE,    ID_EDIT_UNDO,
+                                    ID_EDIT_CUT,       ID_BREAK,         ID_SELECT_EDITER,
+                                    ID_SELECT_COMMAND, ID_SELECT_SERVER, ID_SELECT_BROWSER,
+                                    ID_SELECT_SETTING, ID_EDIT_COPY,     ID_EDIT_PASTE,
+                                    ID_EDIT_CUT,       ID_EDIT_UNDO,     ID_FILE_NEW,
+                                    ID_FILE_OPEN,      ID_FILE_SAVE,     ID_FILE_PRINT,
+                                    ID_APP_EXIT,       ID_EDIT_FIND,     ID_EDIT_REPEAT}));
 }
 
 TEST(CommandsTest, KeysFindTheirCommandsAndCtrlXStaysCut) {
@@ -71,20 +72,34 @@ TEST(CommandsTest, KeysFindTheirCommandsAndCtrlXStaysCut) {
     unsigned key, mods;
     int cmd;
   } cases[] = {
-      {'X', FCONTROL, ID_EDIT_CUT},          {'C', FCONTROL, ID_EDIT_COPY},
-      {'V', FCONTROL, ID_EDIT_PASTE},        {'Z', FCONTROL, ID_EDIT_UNDO},
-      {VK_BACK, FALT, ID_EDIT_UNDO},         {VK_DELETE, FSHIFT, ID_EDIT_CUT},
-      {VK_INSERT, FCONTROL, ID_EDIT_COPY},   {VK_INSERT, FSHIFT, ID_EDIT_PASTE},
-      {VK_ESCAPE, 0, ID_BREAK},              {VK_F4, 0, ID_SELECT_EDITER},
-      {VK_F5, 0, ID_SELECT_COMMAND},         {VK_F6, 0, ID_SELECT_SERVER},
-      {VK_F7, 0, ID_SELECT_BROWSER},         {VK_F8, 0, ID_SELECT_SETTING},
-      {'N', FCONTROL, ID_FILE_NEW},          {'O', FCONTROL, ID_FILE_OPEN},
-      {'Q', FCONTROL, ID_APP_EXIT},          {'F', FCONTROL, ID_EDIT_FIND},
-      {VK_F3, 0, ID_EDIT_REPEAT},            {'Q', 0, 0},
-      {'S', FCONTROL, ID_FILE_SAVE},         {'P', FCONTROL, ID_FILE_PRINT},
-      {'S', FCONTROL | FSHIFT, 0},           {'N', 0, 0},
-      {'X', FCONTROL | FSHIFT, 0},           {VK_F5, FCONTROL, 0},
-      {'C', 0, 0},                           {VK_DELETE, 0, 0},
+      {'X', FCONTROL, ID_EDIT_CUT},
+      {'C', FCONTROL, ID_EDIT_COPY},
+      {'V', FCONTROL, ID_EDIT_PASTE},
+      {'Z', FCONTROL, ID_EDIT_UNDO},
+      {VK_BACK, FALT, ID_EDIT_UNDO},
+      {VK_DELETE, FSHIFT, ID_EDIT_CUT},
+      {VK_INSERT, FCONTROL, ID_EDIT_COPY},
+      {VK_INSERT, FSHIFT, ID_EDIT_PASTE},
+      {VK_ESCAPE, 0, ID_BREAK},
+      {VK_F4, 0, ID_SELECT_EDITER},
+      {VK_F5, 0, ID_SELECT_COMMAND},
+      {VK_F6, 0, ID_SELECT_SERVER},
+      {VK_F7, 0, ID_SELECT_BROWSER},
+      {VK_F8, 0, ID_SELECT_SETTING},
+      {'N', FCONTROL, ID_FILE_NEW},
+      {'O', FCONTROL, ID_FILE_OPEN},
+      {'Q', FCONTROL, ID_APP_EXIT},
+      {'F', FCONTROL, ID_EDIT_FIND},
+      {VK_F3, 0, ID_EDIT_REPEAT},
+      {'Q', 0, 0},
+      {'S', FCONTROL, ID_FILE_SAVE},
+      {'P', FCONTROL, ID_FILE_PRINT},
+      {'S', FCONTROL | FSHIFT, 0},
+      {'N', 0, 0},
+      {'X', FCONTROL | FSHIFT, 0},
+      {VK_F5, FCONTROL, 0},
+      {'C', 0, 0},
+      {VK_DELETE, 0, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FindAccelerator(c.key, c.mods), c.cmd) << c.key << " " << c.mods;
@@ -103,9 +118,9 @@ TEST(CommandsTest, ToolbarsInButtonOrderWithPictures) {
     return v;
   };
   EXPECT_EQ(order(IDR_MAINFRAME),
-            (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_UNDO,
-                              ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0,
-                              ID_WINDOW_SPLIT, 0, ID_RERUN}));
+            (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_UNDO, ID_EDIT_CUT,
+                              ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_WINDOW_SPLIT, 0,
+                              ID_RERUN}));
   EXPECT_EQ(order(IDR_BROWSERBAR),
             (std::vector<int>{ID_BROWSER_BACK, ID_BROWSER_FORWARD, ID_BROWSER_STOP, 0,
                               ID_BROWSER_REFRESH, ID_BROWSER_HOME}));
@@ -170,8 +185,8 @@ TEST(CommandsTest, EnableAndCheckRules) {
   }
 
   // Everything else is always enabled, whatever the state.
-  const std::set<int> ruled = {ID_WINDOW_SPLIT,    ID_RERUN,          ID_BROWSER_BACK,
-                               ID_BROWSER_FORWARD, ID_BROWSER_STOP,   ID_BROWSER_REFRESH,
+  const std::set<int> ruled = {ID_WINDOW_SPLIT,    ID_RERUN,        ID_BROWSER_BACK,
+                               ID_BROWSER_FORWARD, ID_BROWSER_STOP, ID_BROWSER_REFRESH,
                                ID_BROWSER_HOME};
   for (const auto& c : res::Commands()) {
     if (ruled.count(c.nId)) continue;
@@ -185,9 +200,9 @@ TEST(CommandsTest, EnableAndCheckRules) {
 
   // Each View toggle is checked exactly while its own bar is visible.
   const std::pair<int, int> toggles[] = {
-      {ID_VIEW_SEARCHBAR, res::BAR_SEARCH},   {ID_VIEW_TOOLBAR, res::BAR_TOOL},
-      {ID_VIEW_STATUS_BAR, res::BAR_STATUS},  {ID_VIEW_ADDRESSBAR, res::BAR_ADDRESS},
-      {ID_VIEW_TABBAR, res::BAR_TAB},         {ID_VIEW_BROWSERBAR, res::BAR_BROWSER},
+      {ID_VIEW_SEARCHBAR, res::BAR_SEARCH},  {ID_VIEW_TOOLBAR, res::BAR_TOOL},
+      {ID_VIEW_STATUS_BAR, res::BAR_STATUS}, {ID_VIEW_ADDRESSBAR, res::BAR_ADDRESS},
+      {ID_VIEW_TABBAR, res::BAR_TAB},        {ID_VIEW_BROWSERBAR, res::BAR_BROWSER},
   };
   for (auto [id, bar] : toggles) {
     EXPECT_TRUE(res::IsCommandCheckable(id));

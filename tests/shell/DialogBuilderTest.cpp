@@ -41,8 +41,8 @@ TEST(DialogUnitsTest, ConvertsCornersWithTheDialogRounding) {
   const platform::CDialogUnits units(7, 17);
   EXPECT_EQ(units.X(4), 7);
   EXPECT_EQ(units.Y(8), 17);
-  EXPECT_EQ(units.X(1), 2);   // 1.75
-  EXPECT_EQ(units.X(3), 5);   // 5.25
+  EXPECT_EQ(units.X(1), 2);    // 1.75
+  EXPECT_EQ(units.X(3), 5);    // 5.25
   EXPECT_EQ(units.Y(13), 28);  // 27.6
   // Corners convert, so two controls that touch in dialog units touch in pixels.
   const QRect a = units.Rect(15, 24, 150, 13), b = units.Rect(165, 24, 3, 13);
@@ -114,10 +114,11 @@ TEST(DialogBuilderTest, SettingsTemplateBuildsInTemplateAndTabOrder) {
   EXPECT_FALSE(builder.Build(Template(ids::IDD_SETTING), &host));
 
   std::vector<int> expected;
-  for (const res::ControlTemplate& c : Template(ids::IDD_SETTING).controls) expected.push_back(c.nId);
+  for (const res::ControlTemplate& c : Template(ids::IDD_SETTING).controls)
+    expected.push_back(c.nId);
   EXPECT_EQ(Ids(builder.Controls()), expected);
-  const std::vector<int> tabs = {32772, 1017, 1015, 1016, 1019, 32773, 1021, 1022, 1023, 1033,
-                                 1034, 1035};
+  const std::vector<int> tabs = {32772, 1017, 1015, 1016, 1019, 32773,
+                                 1021,  1022, 1023, 1033, 1034, 1035};
   EXPECT_EQ(Ids(builder.TabOrder()), tabs);
 
   // Qt's own focus chain follows the same order.

@@ -88,16 +88,19 @@ TEST_F(ThanksTest, LinkButtonEscAndCloseBoxOpenTheHomePageOkOnlyCloses) {
     std::function<void(shell::CThanksDlg&)> act;
     bool opens;
   } cases[] = {
-      {"link", [](shell::CThanksDlg& d) {
+      {"link",
+       [](shell::CThanksDlg& d) {
          QTest::mouseClick(qobject_cast<QPushButton*>(d.Control(ids::IDCANCEL_BUTTON)),
                            Qt::LeftButton);
-       }, true},
+       },
+       true},
       {"esc", [](shell::CThanksDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, true},
       {"close box", [](shell::CThanksDlg& d) { d.close(); }, true},
-      {"ok", [](shell::CThanksDlg& d) {
-         QTest::mouseClick(qobject_cast<QPushButton*>(d.Control(ids::IDOK_BUTTON)),
-                           Qt::LeftButton);
-       }, false},
+      {"ok",
+       [](shell::CThanksDlg& d) {
+         QTest::mouseClick(qobject_cast<QPushButton*>(d.Control(ids::IDOK_BUTTON)), Qt::LeftButton);
+       },
+       false},
   };
   for (const Case& c : cases) {
     opened.clear();
@@ -117,8 +120,7 @@ TEST_F(ThanksTest, TextsAndNoDefaultButton) {
   auto* link = qobject_cast<QPushButton*>(dlg.Control(ids::IDCANCEL_BUTTON));
   auto* ok = qobject_cast<QPushButton*>(dlg.Control(ids::IDOK_BUTTON));
   ASSERT_TRUE(link && ok);
-  EXPECT_EQ(shell::FromQString(link->text()),
-            test::Sj("Go ♪　") + config::kHomePageUrl);
+  EXPECT_EQ(shell::FromQString(link->text()), test::Sj("Go ♪　") + config::kHomePageUrl);
   EXPECT_FALSE(link->isDefault());
   EXPECT_FALSE(ok->isDefault());
 }
@@ -154,8 +156,8 @@ TEST(SearchBarTest, ControlsAtTheirIdsAndButtonsSendTheirIds) {
   EXPECT_TRUE(bar.features() & QDockWidget::DockWidgetFloatable);
   EXPECT_TRUE(bar.features() & QDockWidget::DockWidgetMovable);
 
-  for (int id : {ids::IDC_SEARCH_FIRST, ids::IDC_SEARCH_NEXT, ids::IDC_REPLACE,
-                 ids::IDC_REPLACE_ALL}) {
+  for (int id :
+       {ids::IDC_SEARCH_FIRST, ids::IDC_SEARCH_NEXT, ids::IDC_REPLACE, ids::IDC_REPLACE_ALL}) {
     auto* b = qobject_cast<QPushButton*>(bar.Control(id));
     ASSERT_NE(b, nullptr) << id;
     QTest::mouseClick(b, Qt::LeftButton);

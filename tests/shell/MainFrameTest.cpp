@@ -4,13 +4,13 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QLabel>
 #include <QAction>
-#include <QIcon>
-#include <QImage>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -56,8 +56,8 @@ namespace {
 using namespace ids;
 using namespace workspace;  // pane indices
 
-constexpr int kSelect[] = {ID_SELECT_EDITER, ID_SELECT_COMMAND, ID_SELECT_SERVER,
-                           ID_SELECT_BROWSER, ID_SELECT_SETTING};
+constexpr int kSelect[] = {ID_SELECT_EDITER, ID_SELECT_COMMAND, ID_SELECT_SERVER, ID_SELECT_BROWSER,
+                           ID_SELECT_SETTING};
 using shell::FromQString;
 using shell::ToQString;
 
@@ -200,11 +200,16 @@ TEST_F(MainFrameTest, ScreenReadersFindANameForEveryPaneFieldAndButton) {
   }
 
   const std::pair<int, const char*> buttons[] = {
-      {ID_FILE_NEW, "新規作成"},        {ID_FILE_OPEN, "開く"},
-      {ID_FILE_SAVE, "上書き保存"},     {ID_EDIT_UNDO, "元に戻す"},
-      {ID_EDIT_CUT, "切り取り"},        {ID_EDIT_COPY, "ｺﾋﾟｰ"},
-      {ID_EDIT_PASTE, "貼り付け"},      {ID_FILE_PRINT, "印刷"},
-      {ID_WINDOW_SPLIT, "分割ウインドウにします。"}, {ID_RERUN, "再度、実行します。"},
+      {ID_FILE_NEW, "新規作成"},
+      {ID_FILE_OPEN, "開く"},
+      {ID_FILE_SAVE, "上書き保存"},
+      {ID_EDIT_UNDO, "元に戻す"},
+      {ID_EDIT_CUT, "切り取り"},
+      {ID_EDIT_COPY, "ｺﾋﾟｰ"},
+      {ID_EDIT_PASTE, "貼り付け"},
+      {ID_FILE_PRINT, "印刷"},
+      {ID_WINDOW_SPLIT, "分割ウインドウにします。"},
+      {ID_RERUN, "再度、実行します。"},
   };
   for (const auto& [id, name] : buttons) {
     SCOPED_TRACE(name);
@@ -247,8 +252,8 @@ TEST_F(MainFrameTest, EveryEnableAndCheckRuleOnTheFrame) {
     EXPECT_EQ(enabled(ID_BROWSER_FORWARD), c.bForward) << c.pane << c.path;
     for (int id : {ID_BROWSER_STOP, ID_BROWSER_REFRESH, ID_BROWSER_HOME})
       EXPECT_EQ(enabled(id), c.bOthers) << id << " pane " << c.pane;
-    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_UNDO, ID_EDIT_COPY,
-                   ID_FILE_PRINT})
+    for (int id :
+         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_UNDO, ID_EDIT_COPY, ID_FILE_PRINT})
       EXPECT_TRUE(enabled(id)) << id;
     for (int id : {ID_FILE_SAVE_AS, ID_APP_EXIT, ID_VIEW_ROOTDIR, ID_HELP_ONLINE, ID_APP_ABOUT})
       EXPECT_TRUE(frame->MenuAction(id)->isEnabled()) << id;
@@ -561,7 +566,8 @@ TEST_F(MainFrameTest, AStoreThatCannotBeWrittenIsSaidOnceAndKeepsItsFile) {
   SavedScript(dir);  // a recent entry
   frame->OnCommand(ID_VIEW_STATUS_BAR);
   frame->SettingPane().SetFieldText(IDC_SET_SERVER, "elsewhere");
-  const std::filesystem::path folder = std::filesystem::path(platform::StoreFilePath()).parent_path();
+  const std::filesystem::path folder =
+      std::filesystem::path(platform::StoreFilePath()).parent_path();
   auto names = [&] {
     std::vector<std::string> all;
     for (const auto& e : std::filesystem::directory_iterator(folder))
@@ -734,8 +740,8 @@ TEST_F(MainFrameTest, Utf8ScriptsAreSearchedAndShownInUtf8) {
 // the program starts anew.
 TEST_F(MainFrameTest, RecentEntriesOfAnyNameAreShownAndOpenAfterARestart) {
   test::TempDir dir;
-  const std::vector<std::string> names = {dir.Write("café.cgi", "1\n"), dir.Write("한글.cgi", "2\n"),
-                                          dir.Write("x\xFF.cgi", "3\n")};
+  const std::vector<std::string> names = {
+      dir.Write("café.cgi", "1\n"), dir.Write("한글.cgi", "2\n"), dir.Write("x\xFF.cgi", "3\n")};
   for (const std::string& path : names) ASSERT_TRUE(Ws().OpenFile(codec::FsPath(path)));
   EXPECT_EQ(frame->windowTitle().toStdString().substr(0, 12), "Morvane - [/");
   EXPECT_TRUE(frame->windowTitle().endsWith(QString(QChar(0xDCFF)) + QStringLiteral(".cgi]")));
@@ -847,7 +853,8 @@ TEST_F(MainFrameTest, ShellRequests) {
   frame->OnCommand(ID_HELP_PROJECT);
   ASSERT_EQ(opened.size(), 4u);
   EXPECT_EQ(opened[0], QUrl::fromLocalFile("/var/www/html"));
-  EXPECT_EQ(opened[1], QUrl::fromLocalFile(QString::fromStdString(std::filesystem::current_path().string())));
+  EXPECT_EQ(opened[1],
+            QUrl::fromLocalFile(QString::fromStdString(std::filesystem::current_path().string())));
   EXPECT_EQ(opened[2], QUrl(config::kOnlineHelpUrl));
   EXPECT_EQ(opened[3], QUrl(config::kProjectUrl));
 }
@@ -895,8 +902,7 @@ TEST_F(MainFrameTest, RecentEntriesFillTheFileMenuAndAFailedOneLeavesIt) {
   recent()[1]->trigger();
   const auto shown = Messages();
   ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back().text,
-            "ファイルを開くのを中止しました。" + kept + " ");
+  EXPECT_EQ(shown.back().text, "ファイルを開くのを中止しました。" + kept + " ");
   EXPECT_EQ(Ws().PathName().Bytes(), kept);
   emit file->aboutToShow();
   ASSERT_EQ(recent().size(), 1u);
@@ -1040,8 +1046,7 @@ TEST_F(MainFrameTest, PhpCgiRunsInTheRunPaneAsUnderTheServer) {
   ASSERT_TRUE(Ws().OpenFile(codec::FsPath(script)));
   ASSERT_EQ(Field(IDC_SET_URL), "localhost/php/t.php");
 
-  const std::string expected =
-      "a=1 b=2 q=5 info=/extra/p x self=/php/t.php/extra/p x\r\n";
+  const std::string expected = "a=1 b=2 q=5 info=/extra/p x self=/php/t.php/extra/p x\r\n";
   frame->OnCommand(ID_SELECT_SERVER);
   // Showing the pane makes a request of its own, and parallel requests end with whichever
   // finishes last: the typed address goes out only once that one is over, its whole answer
@@ -1050,8 +1055,7 @@ TEST_F(MainFrameTest, PhpCgiRunsInTheRunPaneAsUnderTheServer) {
   const editor::CPaneStrip& strip = *Ws().ServerPane().Strip();
   ASSERT_TRUE(WaitFor(
       [&] {
-        return strip.HasReport() && !strip.IsStale() &&
-               Ws().ServerPane().GetWholeText() == plain;
+        return strip.HasReport() && !strip.IsStale() && Ws().ServerPane().GetWholeText() == plain;
       },
       30))
       << Ws().ServerPane().GetWholeText();

@@ -6,9 +6,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -76,8 +76,9 @@ TEST(QtPrompts, BoxTakesButtonsAndIconFromTheType) {
     CQtPrompts::SetUpBox(box, res::TextUtf8(res::TextId::ReloadQuestion), "Morvane", c.type);
     EXPECT_EQ(box.standardButtons(), c.buttons);
     EXPECT_EQ(box.icon(), c.icon);
-    EXPECT_EQ(box.text(),
-              QString::fromUtf8("他のアプリケーションでファイルが更新されました。再度読み込みますか？"));
+    EXPECT_EQ(
+        box.text(),
+        QString::fromUtf8("他のアプリケーションでファイルが更新されました。再度読み込みますか？"));
     EXPECT_EQ(box.windowTitle(), "Morvane");
     if (c.escape == B::NoButton) {
       EXPECT_EQ(box.escapeButton(), nullptr);

@@ -70,10 +70,12 @@ TEST_F(SettingDlgTest, FieldsKeepCp932TextAndTheStreamItsLineEnds) {
   const std::string path = Sj("/home/ユーザー/表示.pl");
   m_dlg.SetFieldText(32772, path);
   EXPECT_EQ(m_dlg.GetFieldText(32772), path);
-  EXPECT_EQ(qobject_cast<QLineEdit*>(Field(32772))->text(), QString::fromUtf8("/home/ユーザー/表示.pl"));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(Field(32772))->text(),
+            QString::fromUtf8("/home/ユーザー/表示.pl"));
   m_dlg.SetFieldText(1033, Sj("a=1\r\nb=あ\r\n"));
   EXPECT_EQ(m_dlg.GetFieldText(1033), Sj("a=1\r\nb=あ\r\n"));
-  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(Field(1033))->toPlainText(), QString::fromUtf8("a=1\nb=あ\n"));
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(Field(1033))->toPlainText(),
+            QString::fromUtf8("a=1\nb=あ\n"));
   EXPECT_EQ(m_dlg.GetFieldText(4242), "");
   m_dlg.SetFieldText(4242, "x");  // ignored
 }
@@ -119,7 +121,7 @@ TEST_F(SettingDlgTest, OnlyTheThreeKeyFieldsRecomposeOnEveryChange) {
   struct Case {
     int id;
     bool recomposes;
-  } cases[] = {{32772, true}, {1017, true}, {32773, true}, {1019, false},
+  } cases[] = {{32772, true}, {1017, true},  {32773, true}, {1019, false},
                {1022, false}, {1023, false}, {1033, false}};
   for (const Case& c : cases) {
     m_nRecompose = 0;
@@ -241,10 +243,10 @@ TEST_F(SettingDlgTest, PaintsTheClientEdgeAndARaisedEdge) {
   m_dlg.resize(500, 600);
   const QImage image = m_dlg.grab().toImage();
   const int r = image.width() - 1, b = image.height() - 1;
-  EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(Qt::red));       // sunken, outer
-  EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(Qt::green));     // sunken, inner
-  EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::cyan));      // raised, outer
-  EXPECT_EQ(QColor(image.pixel(3, 3)), QColor(Qt::blue));      // raised, inner
+  EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(Qt::red));    // sunken, outer
+  EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(Qt::green));  // sunken, inner
+  EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::cyan));   // raised, outer
+  EXPECT_EQ(QColor(image.pixel(3, 3)), QColor(Qt::blue));   // raised, inner
   EXPECT_EQ(QColor(image.pixel(r - 2, b - 2)), QColor(Qt::green));
   EXPECT_EQ(QColor(image.pixel(r - 3, b - 3)), QColor(Qt::red));
   // The fields keep their template places inside the client edge.
@@ -338,7 +340,7 @@ TEST_F(SettingDlgTest, LeavingTheExtraVariablesNamesTheBadLines) {
   EXPECT_EQ(text.find("1 行目"), std::string::npos) << text;
   EXPECT_EQ(shown[0].caption, "Morvane");
   EXPECT_EQ(shown[0].type, platform::MB_ICONEXCLAMATION);
-  EXPECT_TRUE(m_dlg.GetFieldText(1033).empty());  // the stream is not touched
+  EXPECT_TRUE(m_dlg.GetFieldText(1033).empty());                       // the stream is not touched
   EXPECT_EQ(m_dlg.GetFieldText(1035), "A=1\r\nNO EQUALS\r\nHTTP_=x");  // kept to be mended
 
   // Another window taking the focus is no leaving.

@@ -125,8 +125,7 @@ TEST_F(WebBrowserTest, GetSendsTheDataAsTheQuery) {
   for (const Case& c : cases) {
     std::remove(RecordPath().c_str());
     ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(Echo(), "GET", c.form))) << c.form;
-    EXPECT_EQ(Record(), std::string("METHOD=GET\nQUERY=") + c.query +
-                            "\nTYPE=\nLENGTH=0\nBODY=\n")
+    EXPECT_EQ(Record(), std::string("METHOD=GET\nQUERY=") + c.query + "\nTYPE=\nLENGTH=0\nBODY=\n")
         << c.form;
   }
 }
@@ -150,8 +149,10 @@ TEST_F(WebBrowserTest, TheEncodedStreamReachesTheScriptByteForByte) {
 
   std::remove(RecordPath().c_str());
   ASSERT_TRUE(Navigate(net::MakeBrowserNavigation(Echo(), "POST", form)));
-  EXPECT_EQ(Record(), "METHOD=POST\nQUERY=\nTYPE=application/x-www-form-urlencoded\nLENGTH=19\n"
-                      "BODY=" + form + "\n");
+  EXPECT_EQ(Record(),
+            "METHOD=POST\nQUERY=\nTYPE=application/x-www-form-urlencoded\nLENGTH=19\n"
+            "BODY=" +
+                form + "\n");
 }
 
 TEST_F(WebBrowserTest, RefreshRequestsThePageAgain) {
@@ -171,8 +172,7 @@ TEST_F(WebBrowserTest, BackAndForwardBecomePossibleAsTheHistoryGrows) {
   EXPECT_EQ(m_pane.m_bCanBack, 1);
   EXPECT_EQ(m_pane.m_bCanForward, 0);
   bool backReported = false;
-  for (const QList<QVariant>& r : reports)
-    backReported |= r.at(0).toInt() == 2 && r.at(1).toBool();
+  for (const QList<QVariant>& r : reports) backReported |= r.at(0).toInt() == 2 && r.at(1).toBool();
   EXPECT_TRUE(backReported);
 
   ASSERT_TRUE(Load([&] { m_pane.GoBack(); }));
@@ -196,19 +196,22 @@ TEST_F(WebBrowserTest, TheStatusTextGivesWayToThePage) {
 // The extra variables' headers reach the script with a GET and a POST, the agent and the
 // language replaced; without them the browser's own go out again.
 TEST_F(WebBrowserTest, ExtraHeadersReachTheScript) {
-  s_server->WriteFile("cgi-bin/headers.cgi",
-                      "open(my $f, '>', '" + RecordPath() + "') or die;\n"
-                      "print $f \"$_=$ENV{$_}\\n\" for grep { /^HTTP_(COOKIE|USER_AGENT|ACCEPT_LANGUAGE|X_)/ } "
-                      "sort keys %ENV;\nclose $f;\n"
-                      "print \"Content-Type: text/plain\\r\\n\\r\\nok\";\n");
+  s_server->WriteFile(
+      "cgi-bin/headers.cgi",
+      "open(my $f, '>', '" + RecordPath() +
+          "') or die;\n"
+          "print $f \"$_=$ENV{$_}\\n\" for grep { /^HTTP_(COOKIE|USER_AGENT|ACCEPT_LANGUAGE|X_)/ } "
+          "sort keys %ENV;\nclose $f;\n"
+          "print \"Content-Type: text/plain\\r\\n\\r\\nok\";\n");
   const std::string url = s_server->Address("localhost") + "/cgi-bin/headers.cgi";
   m_pane.m_browser.SetRequestHeaders({{"Cookie", "session=abc; lang=ja"},
                                       {"User-Agent", "Morvane-Test/1"},
                                       {"Accept-Language", "ja"},
                                       {"X-Test", "1"}},
                                      url);
-  const std::string sent = "HTTP_ACCEPT_LANGUAGE=ja\nHTTP_COOKIE=session=abc; lang=ja\n"
-                           "HTTP_USER_AGENT=Morvane-Test/1\nHTTP_X_TEST=1\n";
+  const std::string sent =
+      "HTTP_ACCEPT_LANGUAGE=ja\nHTTP_COOKIE=session=abc; lang=ja\n"
+      "HTTP_USER_AGENT=Morvane-Test/1\nHTTP_X_TEST=1\n";
   for (const char* method : {"GET", "POST"}) {
     SCOPED_TRACE(method);
     std::remove(RecordPath().c_str());
@@ -232,16 +235,17 @@ class WebBrowserRedirectTest : public WebBrowserTest {
   void SetUp() override {
     WebBrowserTest::SetUp();
     const std::string seen =
-        "open(my $f, '>>', '" + RecordPath() + "') or die;\n"
+        "open(my $f, '>>', '" + RecordPath() +
+        "') or die;\n"
         "print $f \"$ENV{HTTP_HOST} $ENV{SCRIPT_NAME} $ENV{REQUEST_METHOD} \" . "
         "($ENV{HTTP_COOKIE} // '-') . ' ' . ($ENV{HTTP_X_TEST} // '-') . \"\\n\";\nclose $f;\n";
     for (const char* status : {"302", "307"})
       s_server->WriteFile(std::string("cgi-bin/to") + status + ".cgi",
                           seen + "print \"Status: " + status +
                               "\\r\\nLocation: $ENV{QUERY_STRING}\\r\\n\\r\\n\";\n");
-    s_server->WriteFile("cgi-bin/page.cgi",
-                        seen + "print \"Content-Type: text/html\\r\\n\\r\\n"
-                               "<img src='$ENV{QUERY_STRING}'>\";\n");
+    s_server->WriteFile("cgi-bin/page.cgi", seen +
+                                                "print \"Content-Type: text/html\\r\\n\\r\\n"
+                                                "<img src='$ENV{QUERY_STRING}'>\";\n");
     const std::string page = seen + "print \"Content-Type: text/plain\\r\\n\\r\\nok\";\n";
     s_server->WriteFile("cgi-bin/seen.cgi", page);
     m_other.WriteFile("cgi-bin/seen.cgi", page);
@@ -294,8 +298,8 @@ TEST_F(WebBrowserRedirectTest, ExtraHeadersReachOnlyTheScriptsServerAlsoAfterARe
   // carry them: the engine would take them along to wherever it is redirected.
   std::remove(RecordPath().c_str());
   ASSERT_TRUE(LoadPage([&] {
-    m_pane.Navigate(Script("/cgi-bin/page.cgi?/cgi-bin/to302.cgi?http://" + another +
-                           "/cgi-bin/seen.cgi"));
+    m_pane.Navigate(
+        Script("/cgi-bin/page.cgi?/cgi-bin/to302.cgi?http://" + another + "/cgi-bin/seen.cgi"));
   }));
   EXPECT_EQ(Record(), same + " /cgi-bin/page.cgi GET sid=secret 1\n" + same +
                           " /cgi-bin/to302.cgi GET - -\n" + another +

@@ -67,7 +67,8 @@ Lighttpd::Lighttpd() {
   {
     std::ofstream c(conf);
     c << "server.modules = (\"mod_access\", \"mod_accesslog\", \"mod_cgi\")\n"
-      << "server.document-root = \"" << m_docRoot << "\"\n"
+      << "server.document-root = \"" << m_docRoot
+      << "\"\n"
       // The address of the socket handed over; a socket not named here would be made anew.
       << "server.systemd-socket-activation = \"enable\"\n"
       << "server.bind = \"127.0.0.1\"\n"
@@ -204,7 +205,9 @@ std::string Lighttpd::EchoScript(const std::string& recordPath) {
          "read(STDIN, $body, $len) if $len > 0;\n"
          "my $rec = \"METHOD=$ENV{REQUEST_METHOD}\\nQUERY=$ENV{QUERY_STRING}\\n\""
          " . \"TYPE=\" . ($ENV{CONTENT_TYPE} // '') . \"\\nLENGTH=$len\\nBODY=$body\\n\";\n"
-         "open(my $f, '>', '" + recordPath + "') or die; binmode $f; print $f $rec; close $f;\n"
+         "open(my $f, '>', '" +
+         recordPath +
+         "') or die; binmode $f; print $f $rec; close $f;\n"
          "print \"Content-Type: text/plain\\r\\n\\r\\n\"; print $rec;\n";
 }
 

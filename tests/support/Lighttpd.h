@@ -6,8 +6,8 @@
 // the browser's through an address with the port (Address()).
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 #include "support/TempDir.h"
 

@@ -7,9 +7,8 @@ namespace test {
 WorkerThread::WorkerThread(std::function<int()> task) {
   std::promise<int> result;
   m_result = result.get_future().share();
-  m_thread = std::thread([task = std::move(task), r = std::move(result)]() mutable {
-    r.set_value(task());
-  });
+  m_thread = std::thread(
+      [task = std::move(task), r = std::move(result)]() mutable { r.set_value(task()); });
 }
 
 WorkerThread::~WorkerThread() {

@@ -21,9 +21,9 @@
 
 namespace {
 
+using test::Euc;
 using workspace::CBlockReader;
 using workspace::CBlockWriter;
-using test::Euc;
 using workspace::ReadResult;
 
 std::string Sjis(const std::string& utf8) { return codec::Utf8ToCp932(utf8); }
@@ -105,8 +105,14 @@ TEST(BlockReader, HalfWidthKatakanaAndThreeByteEucAcrossEveryBlockEnd) {
   test::TempDir dir;
   std::string euc, sjis;
   for (int i = 0; i < 200; ++i) {
-    euc += "\x8E\xB1" "a\x8F\xB0\xA1" + std::string(i % 3, 'x') + "\xA4\xA2\x8E\xDF\n";
-    sjis += "\xB1" "a?" + std::string(i % 3, 'x') + "\x82\xA0\xDF\n";
+    euc +=
+        "\x8E\xB1"
+        "a\x8F\xB0\xA1" +
+        std::string(i % 3, 'x') + "\xA4\xA2\x8E\xDF\n";
+    sjis +=
+        "\xB1"
+        "a?" +
+        std::string(i % 3, 'x') + "\x82\xA0\xDF\n";
   }
   std::string path = dir.Write("kana.pl", euc);
   for (const auto& sizes : kBlockSizes) {
@@ -244,8 +250,8 @@ std::string WriteBlocks(int code, const std::string& text, const std::vector<int
   return file;
 }
 
-const std::vector<std::vector<int>> kOfferSizes = {
-    {4096}, {5000}, {4097}, {8192}, {1}, {2}, {3}, {1000}, {4095}, {1, 4096, 7}};
+const std::vector<std::vector<int>> kOfferSizes = {{4096}, {5000}, {4097}, {8192}, {1},
+                                                   {2},    {3},    {1000}, {4095}, {1, 4096, 7}};
 
 TEST(BlockWriter, Code2WritesEucWithLineFeedsOnly) {
   std::string utf8 = SampleUtf8(400);
@@ -267,8 +273,14 @@ TEST(BlockWriter, LeadByteAtEveryBlockEdgeKeepsItsCharacter) {
 TEST(BlockWriter, HalfWidthKatakanaBecomesEucAcrossEveryBlockEnd) {
   std::string sjis, euc;
   for (int i = 0; i < 3000; ++i) {
-    sjis += "\xB1" "a" + std::string(i % 3, 'x') + "\x82\xA0\xDF\r\n";
-    euc += "\x8E\xB1" "a" + std::string(i % 3, 'x') + "\xA4\xA2\x8E\xDF\n";
+    sjis +=
+        "\xB1"
+        "a" +
+        std::string(i % 3, 'x') + "\x82\xA0\xDF\r\n";
+    euc +=
+        "\x8E\xB1"
+        "a" +
+        std::string(i % 3, 'x') + "\xA4\xA2\x8E\xDF\n";
   }
   for (const auto& sizes : kOfferSizes) {
     SCOPED_TRACE(::testing::PrintToString(sizes));

@@ -23,19 +23,31 @@ struct Case {
 
 TEST(ContextMenuBuilder, EntriesFollowTheFocusedPaneAndItsSelection) {
   const Case cases[] = {
-      {"run pane, number", ContextFocus::Command, "12",
-       {ID_EDIT_GOLINE, 0, ID_EDIT_SEARCH, 0, ID_EDIT_COPY}, 11},
+      {"run pane, number",
+       ContextFocus::Command,
+       "12",
+       {ID_EDIT_GOLINE, 0, ID_EDIT_SEARCH, 0, ID_EDIT_COPY},
+       11},
       {"run pane, word", ContextFocus::Command, "line", {ID_EDIT_SEARCH, 0, ID_EDIT_COPY}, 99},
       {"run pane, zero", ContextFocus::Command, "0", {ID_EDIT_SEARCH, 0, ID_EDIT_COPY}, 99},
       {"run pane, nothing", ContextFocus::Command, "", {ID_EDIT_COPY}, 99},
-      {"edit pane, nothing", ContextFocus::Edit, "",
-       {ID_EDIT_UNDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}, 99},
-      {"edit pane, selection", ContextFocus::Edit, "abc",
-       {ID_EDIT_UNDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_SEARCH}, 99},
+      {"edit pane, nothing",
+       ContextFocus::Edit,
+       "",
+       {ID_EDIT_UNDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE},
+       99},
+      {"edit pane, selection",
+       ContextFocus::Edit,
+       "abc",
+       {ID_EDIT_UNDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_SEARCH},
+       99},
       {"server pane, number", ContextFocus::Server, "12", {ID_EDIT_SEARCH, 0, ID_EDIT_COPY}, 99},
-      {"elsewhere", ContextFocus::Other, "12",
+      {"elsewhere",
+       ContextFocus::Other,
+       "12",
        {ID_SELECT_EDITER, ID_SELECT_COMMAND, ID_SELECT_SERVER, ID_SELECT_BROWSER,
-        ID_SELECT_SETTING}, 99},
+        ID_SELECT_SETTING},
+       99},
   };
   for (const Case& c : cases) {
     std::string text = "before";
@@ -49,15 +61,18 @@ TEST(ContextMenuBuilder, EntriesFollowTheFocusedPaneAndItsSelection) {
 TEST(ContextMenuBuilder, EntryTextsAreTheSystemsOwn) {
   EXPECT_EQ(res::ContextMenuText(ID_EDIT_COPY), codec::Utf8ToCp932("ｺﾋﾟｰ(&C)\tCtrl+C"));
   EXPECT_EQ(res::ContextMenuText(ID_SELECT_SETTING), codec::Utf8ToCp932("設定\tF8"));
-  EXPECT_EQ(res::ContextMenuText(ID_EDIT_GOLINE),
-            codec::Utf8ToCp932("選択された行番号へ移動(&G)"));
+  EXPECT_EQ(res::ContextMenuText(ID_EDIT_GOLINE), codec::Utf8ToCp932("選択された行番号へ移動(&G)"));
   EXPECT_TRUE(res::ContextMenuText(ID_FILE_NEW).empty());
 }
 
 TEST(LineNumber, ReadsTheLeadingDecimalNumber) {
-  const std::pair<const char*, int> cases[] = {
-      {"12", 12}, {"12,", 12}, {"line", 0}, {"-3", -3}, {" \t+7x", 7}, {"", 0},
-      {"99999999999999", 2147483647}};
+  const std::pair<const char*, int> cases[] = {{"12", 12},
+                                               {"12,", 12},
+                                               {"line", 0},
+                                               {"-3", -3},
+                                               {" \t+7x", 7},
+                                               {"", 0},
+                                               {"99999999999999", 2147483647}};
   for (auto [text, n] : cases) EXPECT_EQ(editor::LineNumberFromText(text), n) << text;
 }
 

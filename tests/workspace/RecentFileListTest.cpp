@@ -19,7 +19,6 @@ using workspace::CRecentFileList;
 
 const std::string kProfile = "Software\\Quelbrix\\Morvane";
 
-
 std::vector<std::string> Entries(const CRecentFileList& list) {
   std::vector<std::string> out;
   for (int i = 0; i < list.GetSize(); ++i) out.push_back(list[i]);
@@ -36,7 +35,7 @@ class RecentFileListTest : public ::testing::Test {
 };
 
 TEST_F(RecentFileListTest, CapacityIsBroughtIntoOneToSixteen) {
-  const std::pair<int, int> cases[] = {{INT32_MIN, 1}, {-3, 1}, {0, 1},   {1, 1},
+  const std::pair<int, int> cases[] = {{INT32_MIN, 1}, {-3, 1},  {0, 1},   {1, 1},
                                        {4, 4},         {16, 16}, {17, 16}, {INT32_MAX, 16}};
   for (auto [stored, capacity] : cases) {
     CRecentFileList list = Make(stored);
@@ -211,9 +210,8 @@ TEST_F(RecentFileListTest, DisplayNameKeepsTheFileNameAndElidesLeadingFolders) {
   };
   // Characters of these names: every byte but UTF-8's continuation bytes.
   auto chars = [](const std::string& s) {
-    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) {
-      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<size_t>(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   };
   for (const auto& c : cases) {
     CRecentFileList list = Make(1);

@@ -18,8 +18,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -561,8 +561,8 @@ TEST(SafeFileWriter, AclAndExtendedAttributesGoWithTheFile) {
   struct Case {
     const char* name;
     bool named;
-    bool fileAcl;     // the file's ACL lets the web server read it
-    bool folderAcl;   // the folder's default ACL would let it read a new file
+    bool fileAcl;    // the file's ACL lets the web server read it
+    bool folderAcl;  // the folder's default ACL would let it read a new file
   } cases[] = {{"unnamed temporary", false, true, false},
                {"named temporary", true, true, false},
                {"no ACL, in a folder with a default one", false, false, true}};
@@ -578,8 +578,8 @@ TEST(SafeFileWriter, AclAndExtendedAttributesGoWithTheFile) {
       ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
     }
     if (c.folderAcl) {
-      ASSERT_EQ(
-          ::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+      ASSERT_EQ(::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0),
+                0);
     }
     const auto before = Attributes(path);
     ASSERT_EQ(before.count("user.origin"), 1u);
@@ -744,9 +744,9 @@ TEST(SafeFileWriter, NamedTemporaryOfAKilledSaveGoesAtTheNextSaveOnceAMinuteOld)
 
   // Near misses of the pattern, and a folder and a link that fit it: never ours to remove.
   const std::vector<std::string> others = {
-      ".a.pl.abcdefg.tmp", ".a.pl.abcdefghi.tmp", ".a.pl.ABCDEFGH.tmp", ".a.pl.abcdefgh.tmp~",
-      ".b.pl.abcdefgh.tmp", "a.pl.abcdefgh.tmp",  ".a.pl.abcdefgh.txt", ".a.pl.folder00.tmp",
-      ".a.pl.symlink0.tmp"};
+      ".a.pl.abcdefg.tmp",   ".a.pl.abcdefghi.tmp", ".a.pl.ABCDEFGH.tmp",
+      ".a.pl.abcdefgh.tmp~", ".b.pl.abcdefgh.tmp",  "a.pl.abcdefgh.tmp",
+      ".a.pl.abcdefgh.txt",  ".a.pl.folder00.tmp",  ".a.pl.symlink0.tmp"};
   for (const std::string& name : others) {
     if (name == ".a.pl.folder00.tmp")
       fs::create_directory(dir.Path() / name);
@@ -827,7 +827,8 @@ TEST(SafeFileWriter, SinkOfBlockWriterRoundTripsThroughBlockReader) {
     char buffer[4096];
     for (int n; (n = reader.Read(buffer, sizeof buffer)) > 0;) back.append(buffer, n);
     std::string expected = big;
-    if (code == 2) expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+    if (code == 2)
+      expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
     EXPECT_EQ(back, expected);
   }
 }

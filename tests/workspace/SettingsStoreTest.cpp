@@ -131,9 +131,9 @@ TEST_F(SettingsStoreTest, FirstStartGivesDefaultsAndMakesTheTempFileOnlyOnce) {
                            "CurrentDirectory", "FontName", "Stream"})
     EXPECT_TRUE(check.QueryString(name, text, SIZE_MAX)) << name;
   int32_t n = 0;
-  for (const char* name : {"FontSizeEditer", "FontSizeCommand", "FontSizeServer", "WaitTime",
-                           "RecentFiles", "LeftMargin", "SplitCommand", "SplitServer",
-                           "SplitBrowser", "DbClickEditGoLine"}) {
+  for (const char* name :
+       {"FontSizeEditer", "FontSizeCommand", "FontSizeServer", "WaitTime", "RecentFiles",
+        "LeftMargin", "SplitCommand", "SplitServer", "SplitBrowser", "DbClickEditGoLine"}) {
     EXPECT_TRUE(check.QueryDword(name, n)) << name;
     EXPECT_FALSE(check.QueryString(name, text, 3)) << name << " is not a number";
   }
@@ -145,9 +145,8 @@ TEST_F(SettingsStoreTest, FirstStartGivesDefaultsAndMakesTheTempFileOnlyOnce) {
   ASSERT_NE(last, std::string::npos);
   for (const char* name :
        {"Command", "RootDir", "Server", "DefaultExt", "FontSizeEditer", "FontSizeCommand",
-        "FontSizeServer", "WaitTime", "TempPath", "CurrentDirectory", "RecentFiles",
-        "LeftMargin", "SplitCommand", "SplitServer", "SplitBrowser", "FontName",
-        "DbClickEditGoLine", "Stream"}) {
+        "FontSizeServer", "WaitTime", "TempPath", "CurrentDirectory", "RecentFiles", "LeftMargin",
+        "SplitCommand", "SplitServer", "SplitBrowser", "FontName", "DbClickEditGoLine", "Stream"}) {
     size_t at = file.find("\"" + std::string(name) + "\"=");
     ASSERT_NE(at, std::string::npos) << name;
     EXPECT_GT(at, last) << name;
@@ -235,7 +234,9 @@ TEST_F(SettingsStoreTest, ValuesEditedByHandAreHonouredAndMissingOnesTakeDefault
       "\"Command\"=\"/usr/bin/python3\"\n"
       "\"FontSizeServer\"=dword:00000010\n"
       "\"SplitCommand\"=dword:00000000\n"
-      "\"CurrentDirectory\"=\"" + m_dir.File("work") + "\"\n"
+      "\"CurrentDirectory\"=\"" +
+      m_dir.File("work") +
+      "\"\n"
       "\"TempPath\"=\"/tmp/~mvkept\"\n"
       "\"LeftMargin\"=\"not a number\"\n");
   CStoreKey key;
@@ -332,10 +333,9 @@ TEST_F(SettingsStoreTest, BarVisibilityReadsAnyNonZeroAndWritesTheVisibleBit) {
     EXPECT_TRUE(key.IsOpen());
   }  // the key's destruction writes
   std::string file = StoreText();
-  for (const char* line :
-       {"\"ShowToolBar\"=dword:10000000\n", "\"ShowStatusBar\"=dword:00000000\n",
-        "\"ShowAddressBar\"=dword:10000000\n", "\"ShowTabBar\"=dword:10000000\n",
-        "\"ShowBrowserBar\"=dword:00000000\n"})
+  for (const char* line : {"\"ShowToolBar\"=dword:10000000\n", "\"ShowStatusBar\"=dword:00000000\n",
+                           "\"ShowAddressBar\"=dword:10000000\n", "\"ShowTabBar\"=dword:10000000\n",
+                           "\"ShowBrowserBar\"=dword:00000000\n"})
     EXPECT_NE(file.find(line), std::string::npos) << line << file;
 
   CStoreKey key;
@@ -413,12 +413,12 @@ TEST_F(SettingsStoreTest, TheServersEnvironmentAndTheExtraVariables) {
   }
 }
 
-
 // Two windows on one store: each close writes what that window changed since its load, and
 // fills in what the store lacks; what only the other changed stays, whichever closes last.
 TEST_F(SettingsStoreTest, TwoWindowsWriteOnlyWhatEachChanged) {
-  WriteStore("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n"
-             "\"Command\"=\"/usr/bin/perl\"\n\"ShowTabBar\"=dword:10000000\n");
+  WriteStore(
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quelbrix\\Morvane]\n"
+      "\"Command\"=\"/usr/bin/perl\"\n\"ShowTabBar\"=dword:10000000\n");
   struct Window {
     CStoreKey key;
     WorkspaceSettings settings;
@@ -453,8 +453,7 @@ TEST_F(SettingsStoreTest, TwoWindowsWriteOnlyWhatEachChanged) {
   EXPECT_TRUE(key.QueryString("Command", text, SIZE_MAX) && text == "/usr/bin/perl -w") << text;
   EXPECT_TRUE(key.QueryString("DefaultExt", text, SIZE_MAX) && text == "cgi") << text;
   // The first close's new temporary file is the one kept.
-  EXPECT_TRUE(key.QueryString("TempPath", text, SIZE_MAX) && text == a.settings.TempPath)
-      << text;
+  EXPECT_TRUE(key.QueryString("TempPath", text, SIZE_MAX) && text == a.settings.TempPath) << text;
   EXPECT_TRUE(key.QueryDword("SplitServer", n) && n == 1) << n;
   EXPECT_TRUE(key.QueryDword("FontSizeEditer", n) && n == 20) << n;
   EXPECT_TRUE(key.QueryDword("WaitTime", n) && n == 2000) << n;
@@ -463,9 +462,8 @@ TEST_F(SettingsStoreTest, TwoWindowsWriteOnlyWhatEachChanged) {
   EXPECT_TRUE(key.QueryDword("ShowToolBar", n) && n == 268435456) << n;
   for (const char* name : {"", "RootDir", "Server", "CurrentDirectory", "FontName", "Stream",
                            "FontSizeCommand", "FontSizeServer", "RecentFiles", "LeftMargin",
-                           "SplitCommand", "SplitBrowser", "DbClickEditGoLine",
-                           "CgiEnvironment", "ExtraEnvironment", "ShowAddressBar",
-                           "ShowBrowserBar"})
+                           "SplitCommand", "SplitBrowser", "DbClickEditGoLine", "CgiEnvironment",
+                           "ExtraEnvironment", "ShowAddressBar", "ShowBrowserBar"})
     EXPECT_TRUE(key.QueryStringRaw(name, text)) << name;
 }
 

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QInputMethodEvent>
-#include <QTest>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include <algorithm>
@@ -171,7 +171,10 @@ TEST_F(WorkspaceTest, DetectionTellsUtf8FromShiftJisEucJpAndAscii) {
       {"EUC-JP ン", "# \xA5\xF3\n", codec::CharSet::Euc},
       {"EUC-JP F0 A1", "\xF0\xA1", codec::CharSet::Euc},
       {"EUC-JP あ alone decides nothing", "\xA4\xA2", codec::CharSet::Ascii},
-      {"EUC-JP あ then a letter", "\xA4\xA2" "a", codec::CharSet::Sjis},
+      {"EUC-JP あ then a letter",
+       "\xA4\xA2"
+       "a",
+       codec::CharSet::Sjis},
       {"ASCII", "print 1;\n", codec::CharSet::Ascii},
       {"empty", "", codec::CharSet::Ascii},
       // One byte that is no UTF-8 and the whole file is left to the Japanese detection.
@@ -307,7 +310,9 @@ TEST_F(WorkspaceTest, BinaryFileOpensOnlyAfterAQuestionAndSavesBackUnchanged) {
     ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(kept)));
   }
   // A few stray bytes in a short script ask nothing.
-  const std::string few = m_dir.Write("few.cgi", "a\xA0" "b\x80\n");
+  const std::string few = m_dir.Write("few.cgi",
+                                      "a\xA0"
+                                      "b\x80\n");
   test::Prompts().Clear();
   ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(few)));
   EXPECT_TRUE(test::Prompts().Messages().empty());
@@ -396,27 +401,37 @@ TEST_F(WorkspaceTest, SavedShellScriptStillRunsAsACommand) {
 // Half-width katakana (EUC-JP 8E xx, CP932 one byte) and JIS X 0212 (8F xx yy, none in CP932)
 // are each one character: neither they nor their neighbours change on the way in and out.
 TEST_F(WorkspaceTest, HalfWidthKatakanaAndThreeByteEucRoundTripThroughTheFile) {
-  const std::string euc = "print \"\xA5\xF3\";\n# \x8E\xB1" "a \x8F\xB0\xA1 z\n";
+  const std::string euc =
+      "print \"\xA5\xF3\";\n# \x8E\xB1"
+      "a \x8F\xB0\xA1 z\n";
   const std::string path = m_dir.Write("k.cgi", euc);
   Create(path);
   ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
-  const std::string shown = "print \"\x83\x93\";\r\n# \xB1" "a ? z\r\n";
+  const std::string shown =
+      "print \"\x83\x93\";\r\n# \xB1"
+      "a ? z\r\n";
   EXPECT_EQ(EditText(*m_wnd), shown);
   test::Prompts().QueueFile(path, codec::CharSet::Euc);  // the same through the block reader
   ASSERT_TRUE(m_wnd->OpenFileWithDialog());
   EXPECT_EQ(EditText(*m_wnd), shown);
   test::Prompts().QueueAnswer(platform::IDYES);  // the JIS X 0212 character is lost
   ASSERT_TRUE(m_wnd->SaveFile());
-  EXPECT_EQ(TempDir::Read(path), "print \"\xA5\xF3\";\n# \x8E\xB1" "a ? z\n");
+  EXPECT_EQ(TempDir::Read(path),
+            "print \"\xA5\xF3\";\n# \x8E\xB1"
+            "a ? z\n");
 
   // Shift-JIS ｱ followed by a letter, saved as EUC-JP.
-  const std::string sjis = m_dir.Write("s.cgi", "x=\xB1" "a\n");
+  const std::string sjis = m_dir.Write("s.cgi",
+                                       "x=\xB1"
+                                       "a\n");
   ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(sjis)));
   ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Sjis);
   const std::string target = m_dir.File("e.cgi");
   test::Prompts().QueueFile(target, codec::CharSet::Euc);
   ASSERT_TRUE(m_wnd->SaveFileAs());
-  EXPECT_EQ(TempDir::Read(target), "x=\x8E\xB1" "a\n");
+  EXPECT_EQ(TempDir::Read(target),
+            "x=\x8E\xB1"
+            "a\n");
 }
 
 TEST_F(WorkspaceTest, CharactersAcrossTheReaderAndWriterBlocksStayWhole) {
@@ -424,9 +439,15 @@ TEST_F(WorkspaceTest, CharactersAcrossTheReaderAndWriterBlocksStayWhole) {
   // kind of character is cut at every place.
   std::string euc, sjis, saved;
   for (int i = 0; i < 80000; ++i) {
-    euc += "\x8E\xB1" "a\x8F\xB0\xA1\xA4\xA2\n";
-    sjis += "\xB1" "a?\x82\xA0\r\n";
-    saved += "\x8E\xB1" "a?\xA4\xA2\n";
+    euc +=
+        "\x8E\xB1"
+        "a\x8F\xB0\xA1\xA4\xA2\n";
+    sjis +=
+        "\xB1"
+        "a?\x82\xA0\r\n";
+    saved +=
+        "\x8E\xB1"
+        "a?\xA4\xA2\n";
   }
   const std::string path = m_dir.Write("big.cgi", euc);
   Create();
@@ -487,9 +508,7 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheScriptStateAndTheFile) {
 // become nobody's, the saved ones stay root's to come back with.
 class ActingAsNobody {
  public:
-  ActingAsNobody() {
-    m_ok = ::setresgid(-1, 65534, -1) == 0 && ::setresuid(-1, 65534, -1) == 0;
-  }
+  ActingAsNobody() { m_ok = ::setresgid(-1, 65534, -1) == 0 && ::setresuid(-1, 65534, -1) == 0; }
   ~ActingAsNobody() {
     EXPECT_EQ(::setresuid(-1, 0, -1), 0);
     EXPECT_EQ(::setresgid(-1, 0, -1), 0);
@@ -507,13 +526,14 @@ TEST_F(WorkspaceTest, RefusedSaveSaysWhyAndLeavesTheFile) {
   ::chmod(m_dir.Path().c_str(), 0755);
   struct Case {
     const char* folder;
-    mode_t mode;   // the folder's
-    uid_t owner;   // the file's, also its group
+    mode_t mode;  // the folder's
+    uid_t owner;  // the file's, also its group
     const char* reason;
-  } cases[] = {{"closed", 0555, 65534,
-                "フォルダーに新しいファイルを作ることができないため、元のファイルを壊さずに保存すること"
-                "ができません。"},
-               {"shared", 0777, 4321, "ファイルの所有者とグループを変えずに保存することができません。"}};
+  } cases[] = {
+      {"closed", 0555, 65534,
+       "フォルダーに新しいファイルを作ることができないため、元のファイルを壊さずに保存すること"
+       "ができません。"},
+      {"shared", 0777, 4321, "ファイルの所有者とグループを変えずに保存することができません。"}};
   Create();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -589,7 +609,8 @@ TEST_F(WorkspaceTest, OpenedAndSavedScriptsReachTheDesktopsRecentList) {
   for (const std::string& path : {opened, saved})
     EXPECT_NE(text.find("<bookmark href=\"" + platform::RecentlyUsedUri(path) + "\""),
               std::string::npos)
-        << path << "\n" << text;
+        << path << "\n"
+        << text;
 }
 
 TEST_F(WorkspaceTest, DroppingFilesOpensTheFirstOnly) {
@@ -644,8 +665,8 @@ class AnyNameTest : public WorkspaceTest {
     std::filesystem::create_directory(m_dir.Path() / "names");
     m_folder = (m_dir.Path() / "names").string();
     const std::pair<const char*, const char*> names[] = {
-        {"café.cgi", "caf??.cgi"},          // é has no CP932 form
-        {"〜.cgi", "～.cgi"},                // CP932 takes the wave dash back as a full-width tilde
+        {"café.cgi", "caf??.cgi"},  // é has no CP932 form
+        {"〜.cgi", "～.cgi"},       // CP932 takes the wave dash back as a full-width tilde
         {"한글.cgi", "??.cgi"},
         {"x\xFF.cgi", "x\xEF\xBF\xBD.cgi"},  // a byte that is no UTF-8, and its U+FFFD
     };
@@ -793,8 +814,8 @@ TEST_F(AnyNameTest, ADroppedFileOpensOnThePaneAndOnTheWindow) {
     QDropEvent event(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
   };
-  for (QWidget* target : {static_cast<QWidget*>(m_wnd->EditPane().viewport()),
-                          static_cast<QWidget*>(m_wnd.get())}) {
+  for (QWidget* target :
+       {static_cast<QWidget*>(m_wnd->EditPane().viewport()), static_cast<QWidget*>(m_wnd.get())}) {
     for (const Name& n : m_names) {
       SCOPED_TRACE(n.script);
       ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_held)));

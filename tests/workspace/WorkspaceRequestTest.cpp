@@ -55,9 +55,8 @@ TEST_F(WorkspaceRequest, ServerPaneShowsTheBodyOfAPostWithTheOption) {
   m_wnd->SetFieldText(ids::IDC_SET_OPTION, "a=1&b=2");
   m_wnd->SetFieldText(ids::IDC_SET_STREAM, "ignored=1");
   m_wnd->SelectPane(m_wnd->Pane(PANE_SERVER));
-  ASSERT_TRUE(Pump([&] {
-    return m_wnd->ServerPane().GetWholeText().find("BODY=") != std::string::npos;
-  }));
+  ASSERT_TRUE(
+      Pump([&] { return m_wnd->ServerPane().GetWholeText().find("BODY=") != std::string::npos; }));
   const std::string pane = m_wnd->ServerPane().GetWholeText();
   EXPECT_NE(pane.find("METHOD=POST\r\n"), std::string::npos) << pane;
   EXPECT_NE(pane.find("LENGTH=7\r\nBODY=a=1&b=2\r\n"), std::string::npos) << pane;
@@ -104,10 +103,13 @@ std::string Utf8Echo(const std::string& record) {
          "read(STDIN, $body, $len) if $len > 0;\n"
          "my $q = $ENV{QUERY_STRING} // '';\n"
          "for ($q, $body) { s/%([0-9A-Fa-f]{2})/chr(hex($1))/ge; }\n"
-         "open(my $f, '>', '" + record + "') or die; binmode $f;\n"
+         "open(my $f, '>', '" +
+         record +
+         "') or die; binmode $f;\n"
          "print $f \"Q[$q]\\nB[$body]\\n\"; close $f;\n"
          "print \"Content-Type: text/plain; charset=UTF-8\\r\\n\\r\\n\";\n"
-         "print \"Q[$q]\\nB[$body]\\nS[" + std::string(kAll) + "]\\n\";\n";
+         "print \"Q[$q]\\nB[$body]\\nS[" +
+         std::string(kAll) + "]\\n\";\n";
 }
 
 // A UTF-8 script requested from the server: the option goes out as UTF-8 and the answer comes
@@ -144,8 +146,9 @@ TEST_F(WorkspaceRequest, Utf8ScriptReachesServerAndBrowserWithEveryCharacter) {
 // Shift_JIS and EUC-JP itself, and is told UTF-8 for a UTF-8 script.
 TEST_F(WorkspaceRequest, APageWithoutACharacterSetShowsInTheScriptsSet) {
   const std::string title = "日本語のページ";
-  const std::string body = "<html><head><title>" + title + "</title></head><body><p>" +
-                           "漢字とかなで書かれた本文です。これは日本語の文章です。</p></body></html>";
+  const std::string body =
+      "<html><head><title>" + title + "</title></head><body><p>" +
+      "漢字とかなで書かれた本文です。これは日本語の文章です。</p></body></html>";
   struct Case {
     const char* name;
     const char* set;  // as iconv names it
@@ -156,9 +159,11 @@ TEST_F(WorkspaceRequest, APageWithoutACharacterSetShowsInTheScriptsSet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The page's bytes as they stand in the script, which is thereby read in that set.
-    const std::string script = "#!/usr/bin/perl\nbinmode STDOUT;\n"
-                               "print \"Content-Type: text/html\\r\\n\\r\\n\";\n"
-                               "print <<'END';\n" + test::Iconv(body, c.set, "UTF-8") + "\nEND\n";
+    const std::string script =
+        "#!/usr/bin/perl\nbinmode STDOUT;\n"
+        "print \"Content-Type: text/html\\r\\n\\r\\n\";\n"
+        "print <<'END';\n" +
+        test::Iconv(body, c.set, "UTF-8") + "\nEND\n";
     ASSERT_TRUE(m_wnd->OpenFile(
         codec::FsPath(m_server.WriteFile(std::string("cgi-bin/") + c.name, script))));
     ASSERT_EQ(m_wnd->FileCharSet(), c.charSet);
@@ -186,9 +191,8 @@ TEST_F(WorkspaceRequest, ScriptsWithAnyNameAreRequested) {
     EXPECT_EQ(m_wnd->GetFieldNative(ids::IDC_SET_URL), m_server.Address() + "/cgi-bin/" + name);
     m_wnd->ServerPane().SetText("");
     m_wnd->SelectPane(m_wnd->Pane(PANE_SERVER));
-    ASSERT_TRUE(Pump([&] {
-      return m_wnd->ServerPane().GetWholeText().find("ran") != std::string::npos;
-    }));
+    ASSERT_TRUE(
+        Pump([&] { return m_wnd->ServerPane().GetWholeText().find("ran") != std::string::npos; }));
     std::string hex;
     char b[3];
     for (unsigned char c : path) {
@@ -266,9 +270,9 @@ TEST_F(WorkspaceServerEnvironment, OnARunGetsWhatTheServerGivesTheSameScript) {
   const auto served = Variables(ServerText());
   // The server's own port (a free one when 80 cannot be had) is its own, as is its name.
   EXPECT_EQ(run.at("SERVER_PORT"), "80");
-  for (const char* name : {"GATEWAY_INTERFACE", "SERVER_PROTOCOL", "SERVER_NAME",
-                           "SCRIPT_NAME", "SCRIPT_FILENAME", "DOCUMENT_ROOT", "REQUEST_URI",
-                           "REMOTE_ADDR", "HTTP_HOST", "QUERY_STRING", "REQUEST_METHOD"}) {
+  for (const char* name : {"GATEWAY_INTERFACE", "SERVER_PROTOCOL", "SERVER_NAME", "SCRIPT_NAME",
+                           "SCRIPT_FILENAME", "DOCUMENT_ROOT", "REQUEST_URI", "REMOTE_ADDR",
+                           "HTTP_HOST", "QUERY_STRING", "REQUEST_METHOD"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(served.count(name), 1u);
     ASSERT_EQ(run.count(name), 1u);
@@ -321,7 +325,8 @@ TEST_F(WorkspaceServerEnvironment, WithTheBoxOnARunHasTheServersEnvironmentForTh
   } cases[] = {
       {"GET", "LocalHost/cgi-bin/env.cgi", "GET /cgi-bin/env.cgi?a=1&b=2" + get},
       {"POST", "LocalHost/cgi-bin/env.cgi", "POST /cgi-bin/env.cgi" + post},
-      {"GET", "LocalHost/cgi-bin/env.cgi/extra/p x", "GET /cgi-bin/env.cgi/extra/p%20x?a=1&b=2" + get},
+      {"GET", "LocalHost/cgi-bin/env.cgi/extra/p x",
+       "GET /cgi-bin/env.cgi/extra/p%20x?a=1&b=2" + get},
       {"GET", "LocalHost/cgi-bin/env.cgi?x=%41", "GET /cgi-bin/env.cgi?x=%41&a=1&b=2" + get},
       {"POST", "LocalHost/cgi-bin/env.cgi/日本/x.txt?q=%41",
        "POST /cgi-bin/env.cgi/%E6%97%A5%E6%9C%AC/x.txt?q=%41" + post},
@@ -380,9 +385,10 @@ TEST_F(WorkspaceServerEnvironment, ExtraHttpVariablesAreTheBrowsersHeadersToo) {
   const std::string record = m_dir.File("headers.txt");
   const std::string script = m_server.WriteFile(
       "cgi-bin/headers.cgi",
-      "open(my $f, '>', '" + record + "') or die;\n"
-      "print $f \"$_=$ENV{$_}\\n\" for grep { /^HTTP_(COOKIE|USER_AGENT)/ } sort keys %ENV;\n"
-      "close $f;\nprint \"Content-Type: text/plain\\r\\n\\r\\nok\";\n");
+      "open(my $f, '>', '" + record +
+          "') or die;\n"
+          "print $f \"$_=$ENV{$_}\\n\" for grep { /^HTTP_(COOKIE|USER_AGENT)/ } sort keys %ENV;\n"
+          "close $f;\nprint \"Content-Type: text/plain\\r\\n\\r\\nok\";\n");
   ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));
   m_wnd->SetFieldText(ids::IDC_SET_EXTRAENV,
                       "HTTP_COOKIE=session=abc\r\nHTTP_USER_AGENT=Morvane-Test\r\nHTTP_=bad\r\n");
@@ -399,18 +405,20 @@ TEST_F(WorkspaceServerEnvironment, FramingLinesReachARunButNoRequest) {
       "cgi-bin/framing.cgi",
       "my $vars = join '', map { \"$_=$ENV{$_}\\n\" }\n"
       "  grep { /^HTTP_(COOKIE|HOST|CONTENT_LENGTH|TRANSFER_ENCODING)$/ } sort keys %ENV;\n"
-      "open(my $f, '>', '" + record + "') or die; print $f $vars; close $f;\n"
-      "print \"Content-Type: text/plain\\r\\n\\r\\n$vars\";\n");
+      "open(my $f, '>', '" +
+          record +
+          "') or die; print $f $vars; close $f;\n"
+          "print \"Content-Type: text/plain\\r\\n\\r\\n$vars\";\n");
   ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));
   m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl");
   m_wnd->SetFieldText(ids::IDC_SET_EXTRAENV,
                       "HTTP_COOKIE=session=abc\r\nHTTP_HOST=elsewhere\r\n"
                       "HTTP_CONTENT_LENGTH=99\r\nHTTP_TRANSFER_ENCODING=chunked\r\n");
-  EXPECT_EQ(Variables(RunText()), (std::map<std::string, std::string>{
-                                      {"HTTP_CONTENT_LENGTH", "99"},
-                                      {"HTTP_COOKIE", "session=abc"},
-                                      {"HTTP_HOST", "elsewhere"},
-                                      {"HTTP_TRANSFER_ENCODING", "chunked"}}));
+  EXPECT_EQ(Variables(RunText()),
+            (std::map<std::string, std::string>{{"HTTP_CONTENT_LENGTH", "99"},
+                                                {"HTTP_COOKIE", "session=abc"},
+                                                {"HTTP_HOST", "elsewhere"},
+                                                {"HTTP_TRANSFER_ENCODING", "chunked"}}));
   std::remove(record.c_str());
   m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
   ASSERT_TRUE(Pump([&] { return !TempDir::Read(record).empty(); }, 30000));
@@ -424,12 +432,14 @@ TEST_F(WorkspaceServerEnvironment, FramingLinesReachARunButNoRequest) {
 TEST_F(WorkspaceServerEnvironment, ExtraVariablesReachAnEucJpScriptInEucJp) {
   const std::string record = m_dir.File("euc.txt");
   const std::string script = m_server.WriteFile(
-      "cgi-bin/euc.cgi",
-      "# " + test::Euc("日本語のスクリプト") + "\nbinmode STDOUT;\n"
-      "my $vars = join '', map { \"$_=$ENV{$_}\\n\" } sort keys %ENV;\n"
-      "open(my $f, '>', '" + record + "') or die; binmode $f;\n"
-      "print $f \"HTTP_X_NAME=$ENV{HTTP_X_NAME}\\n\"; close $f;\n"
-      "print \"Content-Type: text/plain\\r\\n\\r\\n$vars\";\n");
+      "cgi-bin/euc.cgi", "# " + test::Euc("日本語のスクリプト") +
+                             "\nbinmode STDOUT;\n"
+                             "my $vars = join '', map { \"$_=$ENV{$_}\\n\" } sort keys %ENV;\n"
+                             "open(my $f, '>', '" +
+                             record +
+                             "') or die; binmode $f;\n"
+                             "print $f \"HTTP_X_NAME=$ENV{HTTP_X_NAME}\\n\"; close $f;\n"
+                             "print \"Content-Type: text/plain\\r\\n\\r\\n$vars\";\n");
   ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));
   ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
   m_wnd->SetFieldText(ids::IDC_SET_COMMAND, "/usr/bin/perl");

@@ -138,15 +138,19 @@ TEST_F(WorkspaceRun, RunNeedsASavedScriptAndACommandLine) {
 TEST_F(WorkspaceRun, HalfWidthKatakanaCrossesAnEucRunAsOneCharacter) {
   // The stream ｱ=1 reaches the process in EUC-JP; CGI.pm's parameter and the script's own
   // EUC-JP bytes come back to the Run pane in CP932.
-  const std::string euc = m_dir.Write(
-      "kana.cgi", std::string(kCgiScript) + "# \xA5\xF3\nprint \"[\\x8E\\xB1a\\x8F\\xB0\\xA1b]\\n\";\n");
+  const std::string euc =
+      m_dir.Write("kana.cgi", std::string(kCgiScript) +
+                                  "# \xA5\xF3\nprint \"[\\x8E\\xB1a\\x8F\\xB0\\xA1b]\\n\";\n");
   ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(euc)));
   ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Euc);
   m_wnd->SetFieldText(ids::IDC_SET_STREAM, "\xB1=1");
   const std::string out = Run();
   EXPECT_NE(out.find("QUERY_STRING=%8E%B1=1"), std::string::npos) << out;
   EXPECT_NE(out.find("PARAMS[\xB1=1]"), std::string::npos) << out;
-  EXPECT_NE(out.find("[\xB1" "a?b]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[\xB1"
+                     "a?b]"),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(WorkspaceRun, AModifiedScriptIsSavedBeforeItRuns) {
@@ -176,7 +180,8 @@ TEST_F(WorkspaceRun, OutputBeyondThePaneEndsWithALineSayingHowMuchIsNotShown) {
     size_t bytes;  // printed
     bool cut;
   } cases[] = {
-      {"10 MB of numbered lines", "printf \"%06d %s\\n\", $_, 'x' x 93 for 1..100001;\n", 10100101, true},
+      {"10 MB of numbered lines", "printf \"%06d %s\\n\", $_, 'x' x 93 for 1..100001;\n", 10100101,
+       true},
       {"exactly the capacity", "print 'a' x 32767;\n", 32767, false},
       {"one character more", "print 'a' x 32768;\n", 32768, true},
   };
@@ -200,7 +205,8 @@ TEST_F(WorkspaceRun, OutputBeyondThePaneEndsWithALineSayingHowMuchIsNotShown) {
     const std::string count = text.substr(from, text.size() - tail.size() - from);
     // Both cut inside a line, so a line break leads the line; the pane gives back its line
     // breaks as CR LF where the script printed LF.
-    const size_t shown = line - static_cast<size_t>(std::count(text.begin(), text.begin() + line, '\r'));
+    const size_t shown =
+        line - static_cast<size_t>(std::count(text.begin(), text.begin() + line, '\r'));
     EXPECT_EQ(count, std::to_string(c.bytes - shown));
     EXPECT_GT(shown, 32767u - 80u);  // cut no earlier than the line needs
   }
@@ -219,7 +225,8 @@ TEST_F(WorkspaceRun, Utf8ScriptRunsWithEveryCharacterIntact) {
       "print \"RAW[$q]\\n\";\n"
       "$q =~ s/%([0-9A-F]{2})/chr(hex($1))/ge;\n"
       "print \"Q[$q]\\n\";\n"
-      "print \"S[" + std::string(kAll) + "]\\n\";\n";
+      "print \"S[" +
+      std::string(kAll) + "]\\n\";\n";
   ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(m_dir.Write("u.cgi", script))));
   ASSERT_EQ(m_wnd->FileCharSet(), codec::CharSet::Utf8);
   ASSERT_EQ(m_wnd->CommandPane().GetTextCode(), codec::TextCode::Utf8);
@@ -264,7 +271,8 @@ TEST_F(WorkspaceRun, ANameHoldingQuotesRunsThatScriptAndNoOther) {
   m_dir.Write("x", "print 'decoy';\n");
   const std::string script = m_dir.Write("x\" \"y.cgi ", "print \"ran $0\";\n");
   ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(script)));
-  EXPECT_EQ(Field(ids::IDC_SET_RUNLINE), "/usr/bin/perl \"" + m_dir.File("x\\\" \\\"y.cgi ") + "\"");
+  EXPECT_EQ(Field(ids::IDC_SET_RUNLINE),
+            "/usr/bin/perl \"" + m_dir.File("x\\\" \\\"y.cgi ") + "\"");
   EXPECT_EQ(Run(), "ran " + script);
 }
 
@@ -319,10 +327,11 @@ TEST_F(WorkspaceRun, AScriptInAJapaneseFolderHasItsLinesMarked) {
     const char* name;
     const char* comment;
     codec::CharSet code;
-  } cases[] = {{"表示.cgi", "# \x95\\\x8E\xA6\n", codec::CharSet::Sjis},
-               {"euc.cgi", "# \xA5\xF3\xA5\xC8\n", codec::CharSet::Euc},
-               {"表示", "# \x95\\\x8E\xA6\n", codec::CharSet::Sjis},  // ends in a Japanese character
-               {"エラー", "# \xA5\xF3\xA5\xC8\n", codec::CharSet::Euc}};
+  } cases[] = {
+      {"表示.cgi", "# \x95\\\x8E\xA6\n", codec::CharSet::Sjis},
+      {"euc.cgi", "# \xA5\xF3\xA5\xC8\n", codec::CharSet::Euc},
+      {"表示", "# \x95\\\x8E\xA6\n", codec::CharSet::Sjis},  // ends in a Japanese character
+      {"エラー", "# \xA5\xF3\xA5\xC8\n", codec::CharSet::Euc}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = (folder / c.name).string();
@@ -455,7 +464,8 @@ TEST_F(WorkspaceRun, TheRefusedLinesMessageReadsInJapaneseForEveryScriptsCode) {
       {"sjis.cgi", Sj("# 日本語のスクリプト\n"), codec::CharSet::Sjis, "X?=1"},
       {"euc.cgi", test::Euc("# 日本語のスクリプト\n"), codec::CharSet::Euc, "X?=1"},
   };
-  const std::string badName = "\r\n　名前に使えるのは英字、数字、_ だけで、数字では始められません。";
+  const std::string badName =
+      "\r\n　名前に使えるのは英字、数字、_ だけで、数字では始められません。";
   auto* pane = dynamic_cast<shell::CSettingDlg*>(&m_wnd->SettingPane());
   ASSERT_NE(pane, nullptr);
   QWidget* field = pane->Control(ids::IDC_SET_EXTRAENV);
@@ -473,16 +483,17 @@ TEST_F(WorkspaceRun, TheRefusedLinesMessageReadsInJapaneseForEveryScriptsCode) {
     ASSERT_TRUE(Pump([] { return !test::Prompts().Messages().empty(); }));
     const std::vector<test::ShownMessage> shown = test::Prompts().Messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text,
-              "追加の環境変数に使えない行があります。これらの行は実行にもリクエストにも使われません。\r\n"
-              "\r\n2 行目「NO EQUALS」\r\n　「名前=値」の形ではありません (= がありません)。"
-              "\r\n3 行目「1BAD=x」" + badName +
-              "\r\n4 行目「名前=値」" + badName +
-              "\r\n5 行目「" + c.beyondCp932 + "」" + badName +
-              "\r\n\r\n次の行はリクエストヘッダーとしては送られません。実行の環境変数には使われます。\r\n"
-              "\r\n6 行目「HTTP_HOST=h」\r\n　リクエストの長さや接続を決めるヘッダー (Host、"
-              "Content-Length、Transfer-Encoding、Connection、Upgrade、TE、Trailer、Expect、"
-              "Keep-Alive、Proxy- で始まるもの) は送れません。");
+    EXPECT_EQ(
+        shown[0].text,
+        "追加の環境変数に使えない行があります。これらの行は実行にもリクエストにも使われません。\r\n"
+        "\r\n2 行目「NO EQUALS」\r\n　「名前=値」の形ではありません (= がありません)。"
+        "\r\n3 行目「1BAD=x」" +
+            badName + "\r\n4 行目「名前=値」" + badName + "\r\n5 行目「" + c.beyondCp932 + "」" +
+            badName +
+            "\r\n\r\n次の行はリクエストヘッダーとしては送られません。実行の環境変数には使われます。\r\n"
+            "\r\n6 行目「HTTP_HOST=h」\r\n　リクエストの長さや接続を決めるヘッダー (Host、"
+            "Content-Length、Transfer-Encoding、Connection、Upgrade、TE、Trailer、Expect、"
+            "Keep-Alive、Proxy- で始まるもの) は送れません。");
     EXPECT_EQ(shown[0].caption, "Morvane");
   }
 }

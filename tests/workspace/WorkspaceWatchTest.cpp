@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 
 #include "workspace/WorkspaceFixture.h"
 
@@ -88,7 +88,8 @@ TEST_F(Watch, ASaveThatLosesCharactersAsksFirst) {
   EXPECT_FALSE(m_wnd->SaveFile());
   auto shown = test::Prompts().Messages();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, path + " を SJIS で保存すると、2 文字が「?」に置き換わります。保存しますか？");
+  EXPECT_EQ(shown[0].text,
+            path + " を SJIS で保存すると、2 文字が「?」に置き換わります。保存しますか？");
   EXPECT_EQ(shown[0].caption, "Morvane");
   EXPECT_EQ(shown[0].type,
             static_cast<unsigned>(platform::MB_YESNO | platform::MB_ICONEXCLAMATION));
@@ -142,8 +143,9 @@ TEST_F(Watch, TheQuestionCountsForTheSetSavedTo) {
   test::Prompts().Clear();
   test::Prompts().QueueFile(m_dir.File("s.cgi"), codec::CharSet::Sjis);
   EXPECT_FALSE(m_wnd->SaveFileAs());
-  EXPECT_EQ(test::Prompts().Messages().back().text,
-            m_dir.File("s.cgi") + " を SJIS で保存すると、2 文字が「?」に置き換わります。保存しますか？");
+  EXPECT_EQ(
+      test::Prompts().Messages().back().text,
+      m_dir.File("s.cgi") + " を SJIS で保存すると、2 文字が「?」に置き換わります。保存しますか？");
   test::Prompts().Clear();
   test::Prompts().QueueFile(m_dir.File("u2.cgi"), codec::CharSet::Utf8);
   ASSERT_TRUE(m_wnd->SaveFileAs());
