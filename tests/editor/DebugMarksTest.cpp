@@ -268,8 +268,10 @@ TEST_F(DebugMarks, TheCurrentLineHasAnArrowAndAHighlightAndComesIntoView) {
     const int x = shot.width() - 30;
     EXPECT_EQ(shot.pixelColor(x, Top(150) + 1), line);
     EXPECT_EQ(shot.pixelColor(x, Top(151) + 1), paper.base);
-    // The arrow over the breakpoint's dot.
-    EXPECT_GT(CellShare(shot, *this, 150, Amber), 0.15);
+    // The arrow over the breakpoint's dot, which still shows around it.
+    const QColor dot = CDebugMarks::DotColour(paper.base.lightness() < 128);
+    EXPECT_GT(CellShare(shot, *this, 150, Amber), 0.06);
+    EXPECT_GT(CellShare(shot, *this, 150, [&](const QColor& c) { return Near(c, dot); }), 0.01);
     EXPECT_EQ(CellShare(shot, *this, 151, Amber), 0.0);
   }
   edit.SetDebugLine(0);
