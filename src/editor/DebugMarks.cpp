@@ -87,6 +87,8 @@ CDebugMarks::CDebugMarks(QsciScintilla& widget) : QObject(&widget), m_widget(wid
   Send(B::SCI_SETMARGINTYPEN, kMargin, B::SC_MARGIN_SYMBOL);
   Send(B::SCI_SETMARGINMASKN, kMargin, kBreakpointMask | 1UL << kArrowMarker);
   Send(B::SCI_SETMARGINSENSITIVEN, kMargin, 1);
+  // A click here selects nothing: the plain arrow, not the margins' line-selecting one.
+  Send(B::SCI_SETMARGINCURSORN, kMargin, B::SC_CURSORARROW);
   Send(B::SCI_MARKERDEFINE, kLineMarker, B::SC_MARK_BACKGROUND);
   UpdateLook();
   connect(&widget, &QsciScintilla::marginClicked, this,
