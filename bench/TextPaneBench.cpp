@@ -8,7 +8,8 @@
 // - the memory the open script adds (resident and proportional set size with it open minus with
 //   an empty script), each repetition in a fresh process, against the same bare widgets;
 // - replace-all over 1, 10 and 100 MB, against a plain memchr-based scan-and-copy of the same
-//   bytes (and, to show where the time goes, a bare QsciScintilla taking that copy in);
+//   bytes (and, to show where the time goes, a bare QsciScintilla taking that copy in), and over
+//   50 MB of a Perl script coloured to its end, against the same text uncoloured;
 // - a keypress near the end of the 50 MB script, against a bare QsciScintilla, with and without
 //   the queries a platform input method makes after a composition step.
 #include <benchmark/benchmark.h>
@@ -31,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -451,6 +453,105 @@ void BM_ReplaceAll_Frame(benchmark::State& state) {
   ws.NewFile();
 }
 
+// The Edit pane coloured as Perl (or plain) before its text is loaded, as an open sets it.
+void UsePerl(bool perl) { Workspace().EditPane().SetScriptSyntax(perl ? "replace.cgi" : "", ""); }
+
+// Lets idle styling colour the pane's whole text, as it is by the time a user replaces.
+void StyleToEnd(QsciScintillaBase& pane) {
+  QElapsedTimer t;
+  t.start();
+  while (pane.SendScintilla(B::SCI_GETENDSTYLED) < pane.SendScintilla(B::SCI_GETLENGTH) &&
+         t.elapsed() < kPaintTimeoutMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The style bytes of the lines on screen.
+std::string ShownStyles(QsciScintillaBase& pane) {
+  const long top = pane.SendScintilla(B::SCI_GETFIRSTVISIBLELINE);
+  const long from = pane.SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(top));
+  const long to =
+      std::min(pane.SendScintilla(B::SCI_GETLENGTH),
+               pane.SendScintilla(
+                   B::SCI_GETLINEENDPOSITION,
+                   static_cast<unsigned long>(top + pane.SendScintilla(B::SCI_LINESONSCREEN))));
+  std::string styles;
+  for (long at = from; at < to; ++at)
+    styles +=
+        static_cast<char>(pane.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(at)));
+  return styles;
+}
+
+// Whether the lines on screen are coloured: each line of the sample has code, strings or a
+// comment, so a line of nothing but the default style has not been coloured yet.
+bool ShownColoured(QsciScintillaBase& pane) {
+  const long top = pane.SendScintilla(B::SCI_GETFIRSTVISIBLELINE);
+  const long lines = std::min(pane.SendScintilla(B::SCI_LINESONSCREEN),
+                              pane.SendScintilla(B::SCI_GETLINECOUNT) - 1 - top);
+  for (long line = top; line < top + lines; ++line) {
+    const auto l = static_cast<unsigned long>(line);
+    const long from = pane.SendScintilla(B::SCI_POSITIONFROMLINE, l);
+    const long to = pane.SendScintilla(B::SCI_GETLINEENDPOSITION, l);
+    bool coloured = from == to;
+    for (long at = from; at < to && !coloured; ++at)
+      coloured = pane.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(at)) != 0;
+    if (!coloured) return false;
+  }
+  return true;
+}
+
+// Processes events until the pane has painted since `before` with what it shows coloured.
+bool WaitColouredPaint(PaintWatch& watch, int before, QsciScintillaBase& pane) {
+  QElapsedTimer t;
+  t.start();
+  for (;;) {
+    if (!watch.WaitSince(before) || t.elapsed() > kPaintTimeoutMs) return false;
+    if (ShownColoured(pane)) return true;
+    before = watch.Count();
+  }
+}
+
+// Replace-all over 50 MB of a Perl script in the Edit pane coloured to its end, to the paint
+// that shows the result coloured. BM_ReplaceAll_Frame/50 is the same text uncoloured.
+void BM_ReplaceAll_Coloured(benchmark::State& state) {
+  const size_t megabytes = static_cast<size_t>(state.range(0));
+  shell::CMainFrame& frame = Frame();
+  workspace::CWorkspaceWnd& ws = Workspace();
+  ws.NewFile();
+  Activate(&frame);
+  frame.SearchBar().SearchField()->setText(QStringLiteral("param"));
+  frame.SearchBar().ReplaceField()->setText(QStringLiteral("PARAMETER"));
+  editor::CScriptEdit& pane = ws.EditPane();
+  PaintWatch watch(pane.viewport());
+  for (auto _ : state) {
+    pane.SetTextBytes("", 0);
+    UsePerl(true);
+    LoadReplaceScript(megabytes);
+    StyleToEnd(pane);
+    Settle(300);
+    const int before = watch.Count();
+    const auto start = Clock::now();
+    frame.OnCommand(ids::IDC_REPLACE_ALL);
+    if (!WaitColouredPaint(watch, before, pane)) {
+      state.SkipWithError("not painted coloured");
+      break;
+    }
+    state.SetIterationTime(Seconds(start));
+    // Untimed: how much of what was painted the colouring of the whole text changed after.
+    const std::string painted = ShownStyles(pane);
+    StyleToEnd(pane);
+    const std::string exact = ShownStyles(pane);
+    size_t changed = painted.size() != exact.size() ? painted.size() : 0;
+    for (size_t i = 0; i < painted.size() && i < exact.size(); ++i)
+      changed += painted[i] != exact[i];
+    state.counters["shown_bytes"] = static_cast<double>(painted.size());
+    state.counters["shown_recoloured_bytes"] = static_cast<double>(changed);
+  }
+  state.counters["bytes_after"] = static_cast<double>(pane.SendScintilla(B::SCI_GETLENGTH));
+  pane.SetTextBytes("", 0);
+  UsePerl(false);
+  ws.NewFile();
+}
+
 // Every "param" replaced in a copy: memchr finds each candidate's first byte.
 size_t ScanAndCopy(const std::string& text, std::string& out) {
   static constexpr std::string_view kFrom = "param";
@@ -626,7 +727,8 @@ MORVANE_BENCH(BM_Open_Reference_PlainTextEdit);
 MORVANE_BENCH(BM_Memory_Frame);
 MORVANE_BENCH(BM_Memory_Reference_BareScintilla);
 MORVANE_BENCH(BM_Memory_Reference_PlainTextEdit);
-MORVANE_BENCH(BM_ReplaceAll_Frame)->Arg(1)->Arg(10)->Arg(100);
+MORVANE_BENCH(BM_ReplaceAll_Frame)->Arg(1)->Arg(10)->Arg(50)->Arg(100);
+MORVANE_BENCH(BM_ReplaceAll_Coloured)->Arg(50);
 MORVANE_BENCH(BM_ReplaceAll_Reference_MemchrCopy)->Arg(1)->Arg(10)->Arg(100);
 MORVANE_BENCH(BM_ReplaceAll_Reference_BareScintillaTakesCopy)->Arg(1)->Arg(10)->Arg(100);
 // Argument: an input method's composition step instead of a key. A keypress takes about a

@@ -167,9 +167,15 @@ FIGURES = [
      "ms", (3.0, "at most 3x"))
     for n in (1, 10, 100)
 ] + [
-    ("replace10_bare", "Replace-all, 10 MB, through the frame to the painted Edit pane",
-     "the scan-and-copy taken in by a bare QsciScintilla + paint", T("TextPaneBench", "BM_ReplaceAll_Frame/10"),
-     T("TextPaneBench", "BM_ReplaceAll_Reference_BareScintillaTakesCopy/10"), "ms", None),
+    (f"replace{n}_bare", f"Replace-all, {n} MB, through the frame to the painted Edit pane",
+     "the scan-and-copy taken in by a bare QsciScintilla as one undoable whole-range replacement + paint",
+     T("TextPaneBench", f"BM_ReplaceAll_Frame/{n}"),
+     T("TextPaneBench", f"BM_ReplaceAll_Reference_BareScintillaTakesCopy/{n}"), "ms", (1.2, "at most 1.2x"))
+    for n in (1, 10, 100)
+] + [
+    ("replace_coloured", "Replace-all, 50 MB Perl script coloured to its end, to the Edit pane painted coloured",
+     "the same text uncoloured, through the frame", T("TextPaneBench", "BM_ReplaceAll_Coloured/50"),
+     T("TextPaneBench", "BM_ReplaceAll_Frame/50"), "ms", (1.3, "at most 1.3x")),
     ("keypress", "Keypress with 50 MB open, through the window to the painted frame",
      "bare QsciScintilla, its notifications and accessible off", T("TextPaneBench", "BM_Keypress_Frame/0"),
      T("TextPaneBench", "BM_Keypress_Reference_BareScintilla/2/0"), "ms", (1.5, "at most 1.5x")),
@@ -254,6 +260,9 @@ WHERE = {
                  "indexes, not the making of the new text.",
     "replace100": "As at 10 MB; the plain copy's fresh buffer costs it page faults too, so the "
                   "ratio is lower.",
+    "replace_coloured": "The lines on screen are coloured at once (lexed from a little above "
+                        "them); what is added to the uncoloured replace is the first paint's share "
+                        "of colouring from the top, the rest waits for idle time.",
     "keypress": "The frame's status bar (the line and column indicator laid out and painted "
                 "again), the Perl colouring of the line and the two margins.",
     "flood": "Each live delivery converts the head the pane keeps and paints it; on a busy "

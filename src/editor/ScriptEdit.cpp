@@ -42,6 +42,7 @@ constexpr int kNumberMargin = 0;
 constexpr int kMarkMargin = 1;  // right of the numbers, next to the text
 constexpr int kErrorMarker = 1;
 constexpr int kErrorIndicator = B::INDIC_CONTAINER;  // the Run pane's standard error
+constexpr long kLeadInLines = 200;  // lexed above the lines on screen when those come first
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -537,8 +538,27 @@ bool CScriptEdit::ReplaceMatch(const std::string& text, const std::string& repla
 
 bool CScriptEdit::ReplaceAll(const std::string& text, const std::string& replacement) {
   ReplaceEvery(text, replacement);  // one undoable step, even when nothing was replaced
+  if (lexer()) ColourShownFirst();
   m_nSearchFrom = m_nSearchTo = -1;
   return true;
+}
+
+void CScriptEdit::ColourShownFirst() {
+  // The caret now stands at the end of a new whole text, and the lexer colours only from the
+  // top down: the lines on screen would wait for all of it. They are coloured first, from a
+  // little above them as if the text began there, then the whole text again while idle, which
+  // puts right any line whose colour depends on text further up.
+  const long top = Call(B::SCI_DOCLINEFROMVISIBLE, Call(B::SCI_GETFIRSTVISIBLELINE));
+  const long lines = Call(B::SCI_GETLINECOUNT);
+  const long bottom = std::min(lines - 1, top + Call(B::SCI_LINESONSCREEN) + 1);
+  const long from = Call(B::SCI_POSITIONFROMLINE, std::max(0L, top - kLeadInLines));
+  if (from <= Call(B::SCI_GETENDSTYLED)) return;  // the usual styling reaches them at once
+  // The lexer looks back over uncoloured text for the token before: the line break ahead is
+  // marked as an operator's, which a line most often follows, so it looks no further.
+  Call(B::SCI_STARTSTYLING, from - 1);
+  Call(B::SCI_SETSTYLING, 1, QsciLexerPerl::Operator);
+  Call(B::SCI_COLOURISE, from, Call(B::SCI_GETLINEENDPOSITION, bottom));
+  Call(B::SCI_STARTSTYLING, 0);  // everything from the top is still to be coloured
 }
 
 bool CScriptEdit::OnCommand(int id) {

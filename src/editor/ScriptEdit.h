@@ -146,6 +146,8 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void ApplyLexerColours();
   // The standard-error colour of the Run pane, readable on the palette's paper.
   void ApplyErrorColour();
+  // Colours the lines on screen of a new whole text now, the rest while idle.
+  void ColourShownFirst();
   // Draws the widget's bytes [from, to) as standard error.
   void MarkErrorText(long from, long to);
   // Applies a new default format the way both font changes do.

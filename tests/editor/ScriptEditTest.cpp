@@ -876,6 +876,64 @@ TEST_F(Search, ReplaceAllIsOneUndoableStep) {
   EXPECT_EQ(edit.GetWholeText(), Sj("ア B"));
 }
 
+// A Perl script long enough that its end lies far below the first screen: a here-document at
+// the top, then statements that hold `param` in code, a string and a comment.
+std::string LongPerlScript() {
+  std::string text = "#!/usr/bin/perl\r\nprint <<END;\r\nparam in a here-document\r\nEND\r\n";
+  for (int i = 0; i < 3000; ++i) text += "my $param = $q->param('param');  # param\r\n";
+  return text + "print $param;\r\n";
+}
+
+TEST_F(Search, ReplaceAllInAColouredScriptColoursTheShownLinesFirstAndTheRestWhileIdle) {
+  using B = QsciScintillaBase;
+  ShowOnly(edit);
+  edit.SetScriptSyntax("/cgi/a.cgi", "");
+  edit.SetText(LongPerlScript().c_str());
+  auto styledToEnd = [](CScriptEdit& pane) {
+    return pane.SendScintilla(B::SCI_GETENDSTYLED) == pane.SendScintilla(B::SCI_GETLENGTH);
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return styledToEnd(edit); }, 20000));
+
+  ASSERT_TRUE(edit.ReplaceAll("param", "PARAMETER"));
+  const long length = edit.SendScintilla(B::SCI_GETLENGTH);
+  Expect(edit, edit.GetTextLength(), edit.GetTextLength());  // the caret at the end, as before
+  // The lexer was not run down to the end: the lines above the screen are still to colour.
+  const long top = edit.SendScintilla(B::SCI_GETFIRSTVISIBLELINE);
+  ASSERT_GT(top, 400);
+  EXPECT_LT(edit.SendScintilla(B::SCI_GETENDSTYLED), length / 2);
+
+  // A pane given the new text and coloured whole by the lexer: the colours it must end with.
+  CScriptEdit fresh;
+  ASSERT_TRUE(fresh.Create(ids::IDC_EDITER, &window, &host));
+  fresh.SetScriptSyntax("/cgi/a.cgi", "");
+  fresh.SetText(edit.GetWholeText().c_str());
+  fresh.SendScintilla(B::SCI_COLOURISE, 0UL, -1L);
+  auto styles = [](CScriptEdit& pane, long from, long to) {
+    std::string out;
+    for (long at = from; at < to; ++at)
+      out +=
+          static_cast<char>(pane.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(at)));
+    return out;
+  };
+  // What is shown already has its colours.
+  const long shownFrom =
+      edit.SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(top));
+  const long shownTo = edit.SendScintilla(
+      B::SCI_GETLINEENDPOSITION,
+      static_cast<unsigned long>(top + edit.SendScintilla(B::SCI_LINESONSCREEN) - 1));
+  EXPECT_EQ(styles(edit, shownFrom, shownTo), styles(fresh, shownFrom, shownTo));
+
+  // Idle time colours the whole text, the here-document at the top too, as the lexer does.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return styledToEnd(edit); }, 20000));
+  EXPECT_EQ(styles(edit, 0, length), styles(fresh, 0, length));
+  const long body = edit.SendScintilla(B::SCI_POSITIONFROMLINE, 2UL);
+  EXPECT_EQ(edit.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(body)),
+            QsciLexerPerl::DoubleQuotedHereDocument);
+
+  edit.Undo();  // one step back to the text before
+  EXPECT_EQ(edit.GetWholeText(), LongPerlScript());
+}
+
 TEST_F(Search, FindSelectsAndFocusesThePane) {
   ShowOnly(run);
   edit.setGeometry(0, 0, 100, 100);
