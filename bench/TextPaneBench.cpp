@@ -6,7 +6,8 @@
 //   the fastest plain way), and against the first build's path, which a bare QPlainTextEdit
 //   stands for (read + iconv to UTF-16 + setPlainText + paint);
 // - the memory the open script adds (resident and proportional set size with it open minus with
-//   an empty script), each repetition in a fresh process, against the same bare widgets;
+//   an empty script, and the peak resident size while it opens), each repetition in a fresh
+//   process, against the same bare widgets;
 // - replace-all over 1, 10 and 100 MB, against a plain memchr-based scan-and-copy of the same
 //   bytes (and, to show where the time goes, a bare QsciScintilla taking that copy in), and over
 //   50 MB of a Perl script coloured to its end, against the same text uncoloured;
@@ -283,13 +284,18 @@ void BM_Open_Reference_PlainTextEdit(benchmark::State& state) {
 struct Memory {
   long rss = 0;  // KiB
   long pss = 0;
+  long peak = 0;  // VmHWM: the highest RSS since the last reset
 };
+
+// Starts the peak over from the present RSS.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 Memory MeasureSelf() {
   Memory m;
   std::ifstream status("/proc/self/status");
   for (std::string key; status >> key;) {
     if (key == "VmRSS:") status >> m.rss;
+    if (key == "VmHWM:") status >> m.peak;
     std::string rest;
     std::getline(status, rest);
   }
@@ -314,6 +320,7 @@ int MemoryChild(const std::string& kind, const std::string& path) {
     PaintWatch watch(Workspace().EditPane().viewport());
     Settle(1000);
     empty = MeasureSelf();
+    ResetPeak();
     const int before = watch.Count();
     if (!Workspace().OpenFile(codec::FsPath(path)) || !watch.WaitSince(before)) return 3;
     Settle(1000);
@@ -328,6 +335,7 @@ int MemoryChild(const std::string& kind, const std::string& path) {
       PaintWatch watch(sci->viewport());
       Settle(1000);
       empty = MeasureSelf();
+      ResetPeak();
       const int before = watch.Count();
       FillScintilla(*sci, path, true);
       if (!watch.WaitSince(before)) return 3;
@@ -338,6 +346,7 @@ int MemoryChild(const std::string& kind, const std::string& path) {
       PaintWatch watch(edit->viewport());
       Settle(1000);
       empty = MeasureSelf();
+      ResetPeak();
       const int before = watch.Count();
       FillPlainText(*edit, path);
       if (!watch.WaitSince(before)) return 3;
@@ -345,7 +354,7 @@ int MemoryChild(const std::string& kind, const std::string& path) {
       open = MeasureSelf();
     }
   }
-  std::printf("%ld %ld %ld %ld\n", empty.rss, empty.pss, open.rss, open.pss);
+  std::printf("%ld %ld %ld %ld %ld\n", empty.rss, empty.pss, open.rss, open.pss, open.peak);
   std::fflush(stdout);
   g_app.reset();
   return 0;
@@ -377,7 +386,7 @@ bool RunMemoryChild(const char* kind, Memory& empty, Memory& open) {
       WEXITSTATUS(status) != 0)
     return false;
   std::istringstream in(out);
-  return static_cast<bool>(in >> empty.rss >> empty.pss >> open.rss >> open.pss);
+  return static_cast<bool>(in >> empty.rss >> empty.pss >> open.rss >> open.pss >> open.peak);
 }
 
 void Memory_(benchmark::State& state, const char* kind) {
@@ -394,6 +403,8 @@ void Memory_(benchmark::State& state, const char* kind) {
   state.counters["file_MiB"] = file;
   state.counters["rss_added_MiB"] = (open.rss - empty.rss) / 1024.0;
   state.counters["pss_added_MiB"] = (open.pss - empty.pss) / 1024.0;
+  // The open's transient peak over the empty state: what the machine must have free for it.
+  state.counters["peak_added_MiB"] = (open.peak - empty.rss) / 1024.0;
   state.counters["rss_empty_MiB"] = empty.rss / 1024.0;
   state.counters["pss_empty_MiB"] = empty.pss / 1024.0;
 }

@@ -155,6 +155,12 @@ FIGURES = [
     ("open_pss", "Memory the open 50 MB script adds, PSS", "the file's size",
      C("TextPaneBench", "BM_Memory_Frame", "pss_added_MiB"), C("TextPaneBench", "BM_Memory_Frame", "file_MiB"),
      "MB", (4.0, "at most 4x")),
+    ("open_peak", "Peak memory while the 50 MB script opens (VmHWM over the empty state)", "the file's size",
+     C("TextPaneBench", "BM_Memory_Frame", "peak_added_MiB"), C("TextPaneBench", "BM_Memory_Frame", "file_MiB"),
+     "MB", (3.0, "at most 3x")),
+    ("open_peak_bare", "Peak memory while the 50 MB script opens (VmHWM over the empty state)",
+     "read + iconv + bare QsciScintilla set-text, its peak", C("TextPaneBench", "BM_Memory_Frame", "peak_added_MiB"),
+     C("TextPaneBench", "BM_Memory_Reference_BareScintilla", "peak_added_MiB"), "MB", None),
     ("open_rss_bare", "Memory the open 50 MB script adds, RSS", "bare QsciScintilla holding the same text",
      C("TextPaneBench", "BM_Memory_Frame", "rss_added_MiB"),
      C("TextPaneBench", "BM_Memory_Reference_BareScintilla", "rss_added_MiB"), "MB", None),
@@ -252,6 +258,12 @@ WHERE = {
     "open_rss": "Scintilla keeps one style byte per text byte beside the UTF-8 text, and its "
                 "undo history and line index.",
     "open_pss": "As for RSS.",
+    "open_peak": "The file's bytes are let go once the widget has read them, but the widget's "
+                 "UTF-8 pieces (1.16x the file here) are all made before the widget takes them "
+                 "in, and Scintilla's room for the whole text is made at once and filled with "
+                 "zeros, for the text and for its styles (2.3x): both are alive together for a "
+                 "moment. Handing each piece over as it is made, with the room sized from the "
+                 "file first, would keep the peak near the settled 2.8x.",
     "replace1": "The widget taking the text in as one whole-range replacement in one undo step: "
                 "the old and the new text copied into the undo history, the widget's line index "
                 "rebuilt, the styles reset (the bare widget taking the same copy is in the table beside it); the 1 MB point also carries the "

@@ -184,6 +184,20 @@ int CScriptEdit::SetTextBytes(const char* bytes, int length) {
   return Stream(bytes, length, false);
 }
 
+int CScriptEdit::TakeTextBytes(std::string bytes) {
+  size_t offset = 0;
+  return StreamIn(
+      [&](char* buffer, int capacity) {
+        const size_t n =
+            std::min(static_cast<size_t>(std::max(capacity, 0)), bytes.size() - offset);
+        std::copy(bytes.data() + offset, bytes.data() + offset + n, buffer);
+        offset += n;
+        if (n == 0) std::string().swap(bytes);  // all read: the widget's copy comes next
+        return static_cast<int>(n);
+      },
+      false);
+}
+
 int CScriptEdit::AppendBytes(const char* bytes, int length) {
   SetSel(-1, -1);
   const int taken = Stream(bytes, length, true);

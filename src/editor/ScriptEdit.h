@@ -39,6 +39,9 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   // characters taken in; text past the capacity is cut without a message.
   int SetTextBytes(const char* bytes, int length) override;
   int AppendBytes(const char* bytes, int length) override;
+  // SetTextBytes for a text of the caller's that is no longer needed: it is let go once read,
+  // before the widget makes its own copy, so that a long script is not held three times.
+  int TakeTextBytes(std::string bytes);
   // The Run pane draws a run's standard error in a colour of its own.
   int AppendErrorBytes(const char* bytes, int length) override;
   codec::TextCode PaneCode() const override { return GetTextCode(); }

@@ -260,7 +260,7 @@ bool CWorkspaceWnd::ReadScript(const codec::FsPath& path, codec::CharSet code) {
   m_wndEdit.KeepCarriageReturns(!m_bCrLf);
   PutAwayBreakpoints(m_breakpointsByPath, m_strPathName, m_wndEdit);
   m_wndEdit.SetScriptSyntaxBefore(path.Bytes(), bytes);
-  m_wndEdit.SetTextBytes(bytes.data(), static_cast<int>(bytes.size()));
+  m_wndEdit.TakeTextBytes(std::move(bytes));
   BringBackBreakpoints(m_breakpointsByPath, path, m_wndEdit);
   m_wndEdit.SetSel(0, 0);
   return true;

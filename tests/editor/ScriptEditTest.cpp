@@ -104,6 +104,28 @@ TEST_F(Panes, TextOperations) {
   EXPECT_EQ(e, s);
 }
 
+// A text handed over whole comes in as SetTextBytes takes it: across the widget's read blocks,
+// half-width kana, CR LF and the capacity's cut alike.
+TEST_F(Panes, TakenTextComesInAsSetTextBytesTakesIt) {
+  std::string longText;
+  while (longText.size() < 300000) longText += Sj("ｶﾅ と 漢字\r\n");
+  const struct {
+    CScriptEdit* pane;
+    std::string text;
+  } cases[] = {{&edit, ""},
+               {&edit, Sj("一行目\r\n二行目")},
+               {&edit, longText},
+               {&run, std::string(40000, 'z')}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    const int set = c.pane->SetTextBytes(c.text.data(), static_cast<int>(c.text.size()));
+    const std::string expected = c.pane->GetWholeText();
+    c.pane->SetText("before");
+    EXPECT_EQ(c.pane->TakeTextBytes(c.text), set);
+    EXPECT_EQ(c.pane->GetWholeText(), expected);
+  }
+}
+
 TEST_F(Panes, OutputPanesStopAtTheirCapacity) {
   const std::string full(32767, 'x');
   EXPECT_EQ(run.SetTextBytes(full.data(), static_cast<int>(full.size())), 32767);
