@@ -303,19 +303,29 @@ void CCookieJar::TakeHeaders(std::string_view block, const CookieOrigin& from, i
   }
 }
 
-std::vector<Cookie> CCookieJar::CookiesFor(const CookieOrigin& to, int64_t now) const {
+std::vector<Cookie> CCookieJar::Matching(const CookieOrigin& to, bool byPath,
+                                         int64_t now) const {
   std::vector<Cookie> out;
   const std::string host = Lower(to.strHost);
   for (const Cookie& c : m_cookies) {
     if (Expired(c, now) || c.nPort != to.nPort) continue;
     const bool hostOk = c.bHostOnly ? host == c.strDomain : DomainMatch(host, c.strDomain);
-    if (hostOk && PathMatch(to.strPath.empty() ? "/" : to.strPath, c.strPath)) out.push_back(c);
+    if (hostOk && (!byPath || PathMatch(to.strPath.empty() ? "/" : to.strPath, c.strPath)))
+      out.push_back(c);
   }
   std::stable_sort(out.begin(), out.end(), [](const Cookie& a, const Cookie& b) {
     if (a.strPath.size() != b.strPath.size()) return a.strPath.size() > b.strPath.size();
     return a.nCreation < b.nCreation;
   });
   return out;
+}
+
+std::vector<Cookie> CCookieJar::CookiesFor(const CookieOrigin& to, int64_t now) const {
+  return Matching(to, true, now);
+}
+
+std::vector<Cookie> CCookieJar::CookiesForServer(const CookieOrigin& to, int64_t now) const {
+  return Matching(to, false, now);
 }
 
 std::string CCookieJar::CookieHeader(const CookieOrigin& to, int64_t now) const {

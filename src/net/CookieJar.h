@@ -49,6 +49,8 @@ class CCookieJar {
   // The cookies for a request to `to`, longest path first: "a=1; b=2"; empty for none.
   std::string CookieHeader(const CookieOrigin& to, int64_t now) const;
   std::vector<Cookie> CookiesFor(const CookieOrigin& to, int64_t now) const;
+  // Every cookie for the host and port of `to`, whatever its path.
+  std::vector<Cookie> CookiesForServer(const CookieOrigin& to, int64_t now) const;
 
   // Every cookie not yet expired, in the order they were first set.
   std::vector<Cookie> List(int64_t now) const;
@@ -65,6 +67,7 @@ class CCookieJar {
  private:
   void Store(Cookie cookie, int64_t now);
   void DropExpired(int64_t now);
+  std::vector<Cookie> Matching(const CookieOrigin& to, bool byPath, int64_t now) const;
 
   std::vector<Cookie> m_cookies;
   int64_t m_nLastCreation = 0;
