@@ -303,8 +303,7 @@ void CCookieJar::TakeHeaders(std::string_view block, const CookieOrigin& from, i
   }
 }
 
-std::vector<Cookie> CCookieJar::Matching(const CookieOrigin& to, bool byPath,
-                                         int64_t now) const {
+std::vector<Cookie> CCookieJar::Matching(const CookieOrigin& to, bool byPath, int64_t now) const {
   std::vector<Cookie> out;
   const std::string host = Lower(to.strHost);
   for (const Cookie& c : m_cookies) {
