@@ -1,13 +1,13 @@
 #include "workspace/CookieStore.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-
-#include "platform/DesktopRecent.h"
 
 namespace workspace {
 namespace {
@@ -52,8 +52,8 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string&
   const int writeError = errno;
   close(fd);
   if (!written || rename(temp.c_str(), path.c_str()) != 0) {
-    error = std::string(written ? "rename: " : "write: ") +
-            std::strerror(written ? errno : writeError);
+    error =
+        std::string(written ? "rename: " : "write: ") + std::strerror(written ? errno : writeError);
     unlink(temp.c_str());
     return false;
   }
@@ -63,10 +63,22 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string&
 }  // namespace
 
 std::string DefaultCookiePath() {
-  // Beside the desktop's recent list: the same data folder.
-  const std::string recent = platform::RecentlyUsedPath();
-  if (recent.empty()) return {};
-  return recent.substr(0, recent.rfind('/')) + "/morvane/cookies";
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if ((!home || home[0] != '/') && getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 &&
+        found)
+      home = found->pw_dir;
+    if (!home || home[0] != '/') return {};
+    base = std::string(home) + "/.local/share";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/morvane/cookies";
 }
 
 CCookieStore::CCookieStore() : m_strPath(DefaultCookiePath()) {}
