@@ -79,9 +79,9 @@ void CCookieDlg::Refill() {
   m_pList->clear();
   m_shown = m_store.Jar().List(time(nullptr));
   for (const net::Cookie& c : m_shown) {
-    m_pList->addTopLevelItem(new QTreeWidgetItem(
-        {QString::fromStdString(c.strName), QString::fromStdString(c.strValue), HostText(c),
-         QString::fromStdString(c.strPath), ExpiryText(c)}));
+    m_pList->addTopLevelItem(
+        new QTreeWidgetItem({QString::fromStdString(c.strName), QString::fromStdString(c.strValue),
+                             HostText(c), QString::fromStdString(c.strPath), ExpiryText(c)}));
   }
   for (int column = 0; column < m_pList->columnCount() - 1; ++column)
     m_pList->resizeColumnToContents(column);

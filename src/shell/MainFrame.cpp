@@ -34,8 +34,8 @@
 #include "res/Texts.h"
 #include "shell/BrowserPane.h"
 #include "shell/BundledIcon.h"
-#include "shell/CookieDlg.h"
 #include "shell/CgiApp.h"
+#include "shell/CookieDlg.h"
 #include "shell/SettingDlg.h"
 #include "shell/UiText.h"
 

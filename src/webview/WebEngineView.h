@@ -32,7 +32,7 @@ class CWebEngineView : public QWebEngineView, public platform::IWebView {
   void SetDefaultEncoding(const QByteArray& name) override;
 
  private:
-  CWebEnginePage* m_pPage;  // a child of this view
+  CWebEnginePage* m_pPage;   // a child of this view
   CCookieScope* m_pCookies;  // a child of this view
   StateHandler m_stateHandler;
   QString m_engineEncoding;  // the engine's own default

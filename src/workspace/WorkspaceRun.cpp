@@ -83,8 +83,7 @@ bool CWorkspaceWnd::RunCommand() {
     const std::string url = GetFieldNative(ids::IDC_SET_URL);
     m_runCookieOrigin = net::CookieOriginOf(url);
     std::erase_if(entries, [](const exec::EnvEntry& e) { return e.strName == "HTTP_COOKIE"; });
-    const std::string cookie =
-        CarriedCookieHeader(url, FieldInScriptCode(ids::IDC_SET_EXTRAENV));
+    const std::string cookie = CarriedCookieHeader(url, FieldInScriptCode(ids::IDC_SET_EXTRAENV));
     if (!cookie.empty()) entries.push_back({"HTTP_COOKIE", cookie});
   }
   m_pEnvBlock = exec::EnvironmentBlock(entries);
@@ -169,9 +168,7 @@ void CWorkspaceWnd::OnAnswerHeaders(const net::ServerRequestFields& fields,
     m_cookies.Jar().TakeHeaders(block, net::CookieOriginOf(fields.strUrl), time(nullptr));
 }
 
-bool CWorkspaceWnd::CarriesCookies() {
-  return GetFieldNative(ids::IDC_SET_CARRYCOOKIES) == "1";
-}
+bool CWorkspaceWnd::CarriesCookies() { return GetFieldNative(ids::IDC_SET_CARRYCOOKIES) == "1"; }
 
 namespace {
 

@@ -71,7 +71,8 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
   if (!m_wndBrowser) return false;
   m_wndBrowser->SetRightButtonUpHook([this](const QPoint&) { ShowContextMenu(); });
   m_wndBrowser->SetCookieHandler([this](const std::string& setCookie, const std::string& url) {
-    if (CarriesCookies()) m_cookies.Jar().SetCookie(setCookie, net::CookieOriginOf(url), time(nullptr));
+    if (CarriesCookies())
+      m_cookies.Jar().SetCookie(setCookie, net::CookieOriginOf(url), time(nullptr));
   });
   m_dlgSetting = m_pPaneFactory->CreateSettingPane(IDD_SETTING, this);
   if (!m_dlgSetting) return false;
