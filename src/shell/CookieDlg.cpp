@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -67,6 +68,7 @@ CCookieDlg::CCookieDlg(workspace::CCookieStore& store, QWidget* parent)
 
   m_pSave->setChecked(m_store.Saving());
   connect(m_pDelete, &QPushButton::clicked, this, &CCookieDlg::DeleteSelected);
+  m_pList->installEventFilter(this);
   connect(m_pDeleteAll, &QPushButton::clicked, this, &CCookieDlg::DeleteAll);
   connect(m_pSave, &QCheckBox::toggled, this,
           [this](bool on) { m_store.SetSaving(on, time(nullptr)); });
@@ -89,6 +91,18 @@ void CCookieDlg::Refill() {
     m_pList->setCurrentItem(m_pList->topLevelItem(std::clamp(row, 0, int(m_shown.size()) - 1)));
   m_pDelete->setEnabled(!m_shown.empty());
   m_pDeleteAll->setEnabled(!m_shown.empty());
+}
+
+bool CCookieDlg::eventFilter(QObject* watched, QEvent* event) {
+  // The Delete key on the list deletes its current row at once, as in a file manager's list.
+  if (watched == m_pList && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+      DeleteSelected();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void CCookieDlg::DeleteSelected() {

@@ -35,6 +35,9 @@ class CCookieDlg : public QDialog {
   // The rows again from the jar, the selection kept on the same row number where it can be.
   void Refill();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void DeleteSelected();
   void DeleteAll();

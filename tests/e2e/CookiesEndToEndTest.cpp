@@ -182,9 +182,10 @@ TEST_F(CookiesEndToEnd, ALoginCookieGoesOnToF6AndF7OnlyWithTheSettingAndOnlyToIt
   p->Key("alt+v");
   p->Key("k");
   ASSERT_TRUE(WaitFor([&] { return p->Windows("クッキー").size() == 1; }));
-  // The keys go to the view once the window manager has given it the focus.
+  // The keys go to the view once the window manager has given it the focus. (Its buttons'
+  // Alt keys click after a moment, which an Esc right after would overtake.)
   e2e::Run({"xdotool", "windowactivate", "--sync", p->Windows("クッキー").front()});
-  p->Key("alt+d");
+  p->Key("Delete");  // on the list, which has the focus with the first row current
   p->Key("Escape");
   ASSERT_TRUE(WaitFor([&] { return p->Windows("クッキー").empty(); }));
   p->Key("F6");
