@@ -48,7 +48,11 @@ CCookieScope::CCookieScope(QWebEngineCookieStore* store, QObject* parent)
 
 void CCookieScope::Set(std::vector<QByteArray> setCookies, const QUrl& target) {
   if (!target.isValid() || target.host().isEmpty()) {
-    if (m_origin.isValid()) m_pStore->setCookieFilter(nullptr);
+    if (m_origin.isValid()) {
+      // What was carried in goes with the scope: the engine alone would send it to any port.
+      m_pStore->setCookieFilter(nullptr);
+      m_pStore->deleteAllCookies();
+    }
     m_origin = QUrl();
     m_pushed.clear();
     return;

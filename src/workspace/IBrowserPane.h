@@ -36,7 +36,7 @@ class IBrowserPane {
                                  const std::string& url) = 0;
   // With `url` (native text) given, the browser keeps and sends cookies for the server of `url`
   // only, starting from `setCookies` (Set-Cookie values for it) in place of what it held; with
-  // none, the web engine keeps its own cookies as any browser does.
+  // none, the web engine keeps its own cookies as any browser does (those carried in before gone).
   virtual void SetCookies(const std::vector<std::string>& setCookies, const std::string& url) = 0;
   // Told of each cookie that server sets: a Set-Cookie value and the server's address.
   virtual void SetCookieHandler(
