@@ -4,6 +4,7 @@
 #include <string>
 
 #include <ctime>
+#include <filesystem>
 
 #include "codec/FsPath.h"
 #include "editor/PaneStrip.h"
@@ -89,6 +90,15 @@ TEST_F(WorkspaceCookies, AServersCookieGoesToTheNextRunAndRequestWithTheTypedOne
   m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
   ASSERT_TRUE(Pump([&] { return !TempDir::Read(record).empty(); }, 30000));
   EXPECT_EQ(TempDir::Read(record), "srv=1; lang=ja");
+
+  // Turned off, the engine's store no longer holds what was carried in.
+  std::filesystem::remove(record);
+  m_wnd->SetFieldText(ids::IDC_SET_CARRYCOOKIES, "0");
+  m_wnd->SetFieldText(ids::IDC_SET_EXTRAENV, "");
+  m_wnd->SelectPane(m_wnd->Pane(PANE_EDIT));
+  m_wnd->SelectPane(m_wnd->Pane(PANE_BROWSER));
+  ASSERT_TRUE(Pump([&] { return !TempDir::Read(record).empty(); }, 30000));
+  EXPECT_EQ(TempDir::Read(record), "-");
 }
 
 TEST_F(WorkspaceCookies, OffNothingIsTakenAndOnlyTheTypedCookieGoes) {
