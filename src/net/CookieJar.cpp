@@ -205,15 +205,23 @@ CookieOrigin CookieOriginOf(const std::string& url) {
     size_t used = 0;
     const std::string_view digits = authority.substr(colon + 1);
     const int port = LeadingNumber(digits, 1, 5, used);
-    if (port > 0 && used == digits.size()) origin.nPort = port;
+    if (port <= 0 || port > 65535 || used != digits.size()) return origin;  // no server's port
+    origin.nPort = port;
     authority = authority.substr(0, colon);
   }
+  // A name with a blank, a control character or a colon left names no host.
+  if (HasControl(authority) ||
+      authority.find_first_of(authority.starts_with('[') ? " " : " :") != std::string_view::npos)
+    return origin;
   origin.strHost = Lower(authority);
   return origin;
 }
 
 void CCookieJar::SetCookie(std::string_view setCookie, const CookieOrigin& from, int64_t now) {
-  if (from.strHost.empty() || setCookie.size() > kMaxCookieBytes) return;
+  // A host or path with a control character is no address a server answered for.
+  if (from.strHost.empty() || HasControl(from.strHost) || HasControl(from.strPath) ||
+      setCookie.size() > kMaxCookieBytes)
+    return;
   const size_t semi = setCookie.find(';');
   const std::string_view pair = setCookie.substr(0, semi);
   const size_t eq = pair.find('=');
@@ -240,7 +248,7 @@ void CCookieJar::SetCookie(std::string_view setCookie, const CookieOrigin& from,
       haveMaxAge = ParseMaxAge(value, maxAge) || haveMaxAge;
     else if (SameNoCase(name, "domain") && !value.empty())
       domain = Lower(value.front() == '.' ? value.substr(1) : value);
-    else if (SameNoCase(name, "path"))
+    else if (SameNoCase(name, "path") && !HasControl(value))
       path = std::string(value);
     else if (SameNoCase(name, "secure"))
       c.bSecure = true;
@@ -419,10 +427,10 @@ std::string MergeCookieHeaders(const std::string& carried, const std::string& ty
   const auto typedItems = items(typed);
   std::string out;
   auto add = [&out](const std::string& item) { out += (out.empty() ? "" : "; ") + item; };
-  for (const auto& [name, item] : items(carried)) {
+  for (const auto& carriedItem : items(carried)) {
     if (std::none_of(typedItems.begin(), typedItems.end(),
-                     [&](const auto& t) { return t.first == name; }))
-      add(item);
+                     [&](const auto& t) { return t.first == carriedItem.first; }))
+      add(carriedItem.second);
   }
   for (const auto& t : typedItems) add(t.second);
   return out;

@@ -24,6 +24,11 @@ TEST(CookieJar, AnAddressGivesHostPortAndPath) {
       {"example.com", {"example.com", 80, "/"}},
       {"example.com?q", {"example.com", 80, "/"}},
       {"user@host:81/", {"host", 81, "/"}},
+      // What names no server gets no cookies.
+      {"host:99999/x", {"", 80, "/x"}},
+      {"host:8o/x", {"", 80, "/x"}},
+      {"a b/x", {"", 80, "/x"}},
+      {"a\tb", {"", 80, "/"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
