@@ -77,15 +77,7 @@ bool CWorkspaceWnd::RunCommand() {
       entries, exec::InScriptCode(
                    exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries,
                    m_nFileCharSet));
-  m_runCookieOrigin.reset();
-  if (CarriesCookies()) {
-    // The typed HTTP_COOKIE is already among the entries; the carried cookies join it.
-    const std::string url = GetFieldNative(ids::IDC_SET_URL);
-    m_runCookieOrigin = net::CookieOriginOf(url);
-    std::erase_if(entries, [](const exec::EnvEntry& e) { return e.strName == "HTTP_COOKIE"; });
-    const std::string cookie = CarriedCookieHeader(url, FieldInScriptCode(ids::IDC_SET_EXTRAENV));
-    if (!cookie.empty()) entries.push_back({"HTTP_COOKIE", cookie});
-  }
+  AddCarriedCookies(entries);
   m_pEnvBlock = exec::EnvironmentBlock(entries);
 
   exec::CommandRequest request;
@@ -172,9 +164,11 @@ bool CWorkspaceWnd::CarriesCookies() { return GetFieldNative(ids::IDC_SET_CARRYC
 
 namespace {
 
-// The value of the extra environment's HTTP_COOKIE line; empty without one.
-std::string TypedCookie(const std::string& extraEnvironment) {
-  for (const exec::EnvEntry& e : exec::ParseExtraEnvironment(extraEnvironment).entries)
+// The value of the extra environment's HTTP_COOKIE line in the script's code, as the other
+// variables go; empty without one. (A carried cookie goes as its server sent it.)
+std::string TypedCookie(const std::string& extraEnvironment, codec::CharSet code) {
+  for (const exec::EnvEntry& e :
+       exec::InScriptCode(exec::ParseExtraEnvironment(extraEnvironment).entries, code))
     if (e.strName == "HTTP_COOKIE") return e.strValue;
   return {};
 }
@@ -185,7 +179,19 @@ std::string CWorkspaceWnd::CarriedCookieHeader(const std::string& url,
                                                const std::string& extraEnvironment) {
   return net::MergeCookieHeaders(
       m_cookies.Jar().CookieHeader(net::CookieOriginOf(url), time(nullptr)),
-      TypedCookie(extraEnvironment));
+      TypedCookie(extraEnvironment, m_nFileCharSet));
+}
+
+void CWorkspaceWnd::AddCarriedCookies(std::vector<exec::EnvEntry>& entries) {
+  m_runCookieOrigin.reset();
+  if (!CarriesCookies()) return;
+  // The run's Set-Cookie lines are its address's server's.
+  const std::string url = GetFieldNative(ids::IDC_SET_URL);
+  m_runCookieOrigin = net::CookieOriginOf(url);
+  // The typed HTTP_COOKIE among the entries is part of the merged one.
+  std::erase_if(entries, [](const exec::EnvEntry& e) { return e.strName == "HTTP_COOKIE"; });
+  const std::string cookie = CarriedCookieHeader(url, FieldInScriptCode(ids::IDC_SET_EXTRAENV));
+  if (!cookie.empty()) entries.push_back({"HTTP_COOKIE", cookie});
 }
 
 void CWorkspaceWnd::SetBrowserCookies(const std::string& url, const std::string& typed,
@@ -229,7 +235,8 @@ bool CWorkspaceWnd::NavigateBrowser() {
   std::vector<std::pair<std::string, std::string>> headers;
   for (const exec::EnvEntry& h : exec::InScriptCode(exec::RequestHeaders(extra), m_nFileCharSet))
     headers.emplace_back(h.strName, h.strValue);
-  SetBrowserCookies(nav.strUrl, TypedCookie(FieldInScriptCode(ids::IDC_SET_EXTRAENV)), headers);
+  SetBrowserCookies(nav.strUrl,
+                    TypedCookie(FieldInScriptCode(ids::IDC_SET_EXTRAENV), m_nFileCharSet), headers);
   m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
   // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names
   // no set would show as Latin-1.

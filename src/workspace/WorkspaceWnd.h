@@ -22,6 +22,7 @@
 #include "codec/CharSet.h"
 #include "codec/FsPath.h"
 #include "editor/ScriptEdit.h"
+#include "exec/ExtraEnvironment.h"
 #include "exec/ThreadCommand.h"
 #include "net/HttpRequest.h"
 #include "platform/DesktopRecent.h"
@@ -222,6 +223,8 @@ class CWorkspaceWnd : public QWidget,
   // `extraEnvironment`'s HTTP_COOKIE line among them.
   bool CarriesCookies();
   std::string CarriedCookieHeader(const std::string& url, const std::string& extraEnvironment);
+  // A run's HTTP_COOKIE with the carried cookies in it, when they carry over.
+  void AddCarriedCookies(std::vector<exec::EnvEntry>& entries);
   // Hands the browser the cookies for `url` (or none, and its own, when they do not carry over);
   // a typed Cookie header then goes through its store rather than among `headers`.
   void SetBrowserCookies(const std::string& url, const std::string& typed,
