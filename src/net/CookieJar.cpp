@@ -267,7 +267,10 @@ void CCookieJar::SetCookie(std::string_view setCookie, const CookieOrigin& from,
     // A server sets cookies for itself and the names below a domain it is in, never for
     // another host.
     if (!DomainMatch(from.strHost, domain)) return;
-    c.bHostOnly = domain == from.strHost && IsIpAddress(domain);
+    // Nor for a whole top-level name ("com", "local"): only the host itself may be one label.
+    if (domain.find('.') == std::string::npos && domain != from.strHost) return;
+    c.bHostOnly =
+        domain == from.strHost && (IsIpAddress(domain) || domain.find('.') == std::string::npos);
     c.strDomain = domain;
   } else {
     c.strDomain = from.strHost;

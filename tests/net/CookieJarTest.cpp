@@ -66,6 +66,8 @@ TEST(CookieJar, DomainPathPortAndHostOnlyDecideWhereACookieGoes) {
       {"www.example.com/", "x=1; Domain=other.com", "other.com/", ""},
       {"www.example.com/", "x=1; Domain=a.www.example.com", "a.www.example.com/", ""},
       {"127.0.0.1/", "x=1; Domain=0.0.1", "1.0.0.1/", ""},
+      {"www.example.com/", "x=1; Domain=com", "other.com/", ""},
+      {"localhost/", "x=1; Domain=localhost", "localhost/", "x=1"},
       // Secure means nothing on plain http; HttpOnly is sent as any other.
       {"h/", "s=1; Secure; HttpOnly", "h/", "s=1"},
       // Blanks around name and value go; a pair without "=" or a name is no cookie.
