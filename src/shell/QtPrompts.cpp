@@ -1,7 +1,5 @@
 #include "shell/QtPrompts.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -167,7 +165,9 @@ bool CQtPrompts::NameDialog(NameRequest& request) {
   auto follow = [ok, name] { ok->setEnabled(!name->text().trimmed().isEmpty()); };
   QObject::connect(name, &QLineEdit::textChanged, &dialog, follow);
   follow();
-  dialog.resize(std::max(dialog.sizeHint().width(), 320), dialog.sizeHint().height());
+  // A name needs no more room than this: the dialog keeps its size.
+  name->setMinimumWidth(300);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   if (dialog.exec() != QDialog::Accepted) return false;
   request.strName = QStringToFs(name->text().trimmed());
   if (check) request.bChecked = check->isChecked();
