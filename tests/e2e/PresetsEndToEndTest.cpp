@@ -23,14 +23,21 @@ using e2e::Program;
 using e2e::WaitFor;
 using test::TempDir;
 
-// Places in the first window (client coordinates), which is as wide as the toolbars' row with
-// the browser toolbar shown: the Settings pane's fields, and the button that saves a set.
+// The Settings pane's fields in the first window (client coordinates).
 constexpr int kMethodX = 373, kMethodY = 401;
 constexpr int kOptionX = 170, kOptionY = 401;
 constexpr int kStreamX = 200, kStreamY = 520;
 constexpr int kCgiBoxX = 26, kCgiBoxY = 631;
 constexpr int kExtraX = 200, kExtraY = 730;
-constexpr int kSaveX = 945, kSaveY = 40;
+// The first window is as wide as the toolbars' row, which the browser toolbar ends: the save
+// button's place from the right edge.
+constexpr int kSaveFromRight = 50, kSaveY = 40;
+
+int ClientWidth(Program& p) {
+  const std::string info = e2e::Run({"xwininfo", "-id", p.Current()});
+  const size_t at = info.find("Width:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
 
 // A CGI script that appends one line per run or request: what the presets decide.
 std::string RecordScript(const std::string& record) {
@@ -106,7 +113,7 @@ class PresetsEndToEnd : public ::testing::Test {
   }
   // Saves the fields as a set named `name` through the button and the name dialog.
   void SaveSet(Program& p, const std::string& name, int number) {
-    p.Click(kSaveX, kSaveY);
+    p.Click(ClientWidth(p) - kSaveFromRight, kSaveY);
     ASSERT_TRUE(WaitFor([&] { return p.Windows("リクエストの組を保存").size() == 1; }))
         << "no name dialog";
     p.Key("ctrl+a");

@@ -13,6 +13,9 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -320,6 +323,32 @@ TEST_F(PresetBarTest, RenameAndDeleteTheChosenSet) {
   Bar().RenameAction().trigger();
   EXPECT_EQ(test::Prompts().Messages().back().text, "リクエストの組「a」はもうありません。");
   EXPECT_EQ(Bar().List().count(), 0);
+}
+
+// A store that takes no write (ulimit -f 0, which stops root too, as a full disk would): the
+// save says so, and the file and the list stay as they were.
+TEST_F(PresetBarTest, ASetThatCannotReachTheStoreIsSaidAndNothingChanges) {
+  Store(SetOf("a", kFirst));
+  Bar().Refresh();
+  const std::string before = test::TempDir::Read(platform::StoreFilePath());
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit limit = {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit none = {0, limit.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+  test::Prompts().QueueName("b");
+  Bar().Save();
+  setrlimit(RLIMIT_FSIZE, &limit);
+  sigaction(SIGXFSZ, &old, nullptr);
+
+  ASSERT_EQ(test::Prompts().Messages().size(), 1u);
+  EXPECT_EQ(test::Prompts().Messages()[0].text,
+            "リクエストの組を設定ファイルに保存することができませんでした。");
+  EXPECT_EQ(test::Prompts().Messages()[0].type, platform::MB_ICONEXCLAMATION);
+  EXPECT_EQ(test::TempDir::Read(platform::StoreFilePath()), before);
+  EXPECT_EQ(Items(), std::vector<std::string>{"1: a"});
 }
 
 }  // namespace
