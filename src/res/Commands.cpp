@@ -5,6 +5,7 @@
 #include "codec/TextCodec.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
+#include "res/Texts.h"
 
 namespace res {
 namespace {
@@ -57,6 +58,8 @@ const std::vector<PopupSource>& MenuSource() {
            {ID_VIEW_ADDRESSBAR, "アドレスバー(&A)"},
            {ID_VIEW_TABBAR, "タブバー(&B)"},
            {ID_VIEW_BROWSERBAR, "ブラウザバー(&B)"},
+           {0, ""},
+           {ID_VIEW_COOKIES, TextUtf8(TextId::MenuCookies).c_str()},
        }},
       {"ﾍﾙﾌﾟ(&H)",
        {
@@ -172,6 +175,7 @@ std::vector<CommandInfo> MakeCommands() {
       {ID_VIEW_ADDRESSBAR, "ID_VIEW_ADDRESSBAR", nullptr, BarVisible<BAR_ADDRESS>, BAR_ADDRESS},
       {ID_VIEW_TABBAR, "ID_VIEW_TABBAR", nullptr, BarVisible<BAR_TAB>, BAR_TAB},
       {ID_VIEW_BROWSERBAR, "ID_VIEW_BROWSERBAR", nullptr, BarVisible<BAR_BROWSER>, BAR_BROWSER},
+      {ID_VIEW_COOKIES, "ID_VIEW_COOKIES", nullptr, nullptr, -1},
       {ID_HELP_ONLINE, "ID_HELP_ONLINE", nullptr, nullptr, -1},
       {ID_APP_ABOUT, "ID_APP_ABOUT", nullptr, nullptr, -1},
       {ID_HELP_PROJECT, "ID_HELP_PROJECT", nullptr, nullptr, -1},

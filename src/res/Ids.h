@@ -123,6 +123,14 @@ constexpr unsigned WM_ADDRESS_FONTSIZE = 32870;
 constexpr unsigned WM_TAB_SELCHANGE = 32871;
 constexpr unsigned WM_PANE_SELECTED = 32872;
 
+// Cookies that carry over: the Settings pane's box, the view's command and its dialog
+constexpr int IDC_SET_CARRYCOOKIES = 1060;
+constexpr int ID_VIEW_COOKIES = 32850;
+constexpr int IDC_COOKIE_LIST = 1061;
+constexpr int IDC_COOKIE_DELETE = 1062;
+constexpr int IDC_COOKIE_DELETE_ALL = 1063;
+constexpr int IDC_COOKIE_SAVE = 1064;
+
 // Character-set codes, as the file dialog's list carries them (codec::CharSet inside)
 constexpr int CHARSET_EUC = 2;
 constexpr int CHARSET_SJIS = 3;

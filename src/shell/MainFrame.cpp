@@ -35,6 +35,7 @@
 #include "shell/BrowserPane.h"
 #include "shell/BundledIcon.h"
 #include "shell/CgiApp.h"
+#include "shell/CookieDlg.h"
 #include "shell/SettingDlg.h"
 #include "shell/UiText.h"
 
@@ -416,6 +417,11 @@ bool CMainFrame::OnFrameCommand(int id) {
       std::error_code ec;
       const std::filesystem::path cwd = std::filesystem::current_path(ec);
       if (!ec) platform::ShellOpen(platform::LocalFileUrl(cwd.string()));
+      return true;
+    }
+    case ID_VIEW_COOKIES: {
+      CCookieDlg view(ws.Cookies(), this);
+      view.DoModal();
       return true;
     }
     case ID_HELP_ONLINE:

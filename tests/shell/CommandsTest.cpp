@@ -35,7 +35,8 @@ TEST(CommandsTest, MainMenuHasTheFourPopupsWithTheirItemsInOrder) {
   for (const auto& i : menu[2].items) view.push_back(i.nId);
   EXPECT_EQ(view, (std::vector<int>{ID_VIEW_ROOTDIR, 0, ID_VIEW_CURRENTDIR, 0, ID_VIEW_SEARCHBAR, 0,
                                     ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADDRESSBAR,
-                                    ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR}));
+                                    ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR, 0, ID_VIEW_COOKIES}));
+  EXPECT_EQ(menu[2].items[12].strText, Sj("クッキー(&K)..."));
   EXPECT_EQ(menu[2].items[9].strText, Sj("タブバー(&B)"));
   EXPECT_EQ(menu[2].items[10].strText, Sj("ブラウザバー(&B)"));
   EXPECT_EQ(menu[3].items[4].strText, "Project VESKA");
