@@ -127,7 +127,7 @@ FIGURES = [
      C("HttpBench", "BM_Request_Frame/200", "ref_ms"), "ms", (1.3, "at most 1.3x")),
     ("startup", "Start-up to the main window's first complete painted frame",
      "bare QMainWindow + QsciScintilla, no web view", lambda: startup("program", "ms"),
-     lambda: startup("scintilla", "ms"), "ms", (1.5, "at most 1.5x")),
+     lambda: startup("scintilla", "ms"), "ms", (1.3, "at most 1.3x")),
     ("startup_web", "Start-up to the main window's first complete painted frame",
      "bare QMainWindow with a web view", lambda: startup("program", "ms"),
      lambda: startup("web", "ms"), "ms", None),
@@ -184,7 +184,7 @@ FIGURES = [
      T("TextPaneBench", "BM_ReplaceAll_Frame/50"), "ms", (1.3, "at most 1.3x")),
     ("keypress", "Keypress with 50 MB open, through the window to the painted frame",
      "bare QsciScintilla, its notifications and accessible off", T("TextPaneBench", "BM_Keypress_Frame/0"),
-     T("TextPaneBench", "BM_Keypress_Reference_BareScintilla/2/0"), "ms", (1.5, "at most 1.5x")),
+     T("TextPaneBench", "BM_Keypress_Reference_BareScintilla/2/0"), "ms", (1.3, "at most 1.3x")),
     ("keypress_bare", "Keypress with 50 MB open, through the window to the painted frame",
      "bare QsciScintilla as it comes", T("TextPaneBench", "BM_Keypress_Frame/0"),
      T("TextPaneBench", "BM_Keypress_Reference_BareScintilla/0/0"), "ms", None),
@@ -250,7 +250,11 @@ WHERE = {
                "fallback lists for each family asked for, about 6 ms offscreen, and FreeType "
                "opening the CJK fonts, about 3 ms), the hidden Settings, Run and Server panes "
                "(about 1.5 ms), the image plugins Qt's toolbar loads (about 1.5 ms) and, under X, "
-               "the toolbar's icon-theme lookups (about 4 ms).",
+               "the toolbar's icon-theme lookups (about 4 ms). "
+               "The image plugins come from Qt itself: each toolbar's extension button takes its "
+               "arrow from the style, whose icon asks every image plugin whether it reads the "
+               "file. Before the application object, the display check connects to the X server "
+               "once, as Qt then does again.",
     "open": "Reading, the EUC-JP to CP932 to UTF-8 steps at the widget's edge, the widget's "
             "own line index and the Perl colouring of what is shown; the panes' position index "
             "is counted in chunks as the text goes in.",
