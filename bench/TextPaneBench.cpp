@@ -10,7 +10,8 @@
 //   process, against the same bare widgets;
 // - replace-all over 1, 10 and 100 MB, against a plain memchr-based scan-and-copy of the same
 //   bytes (and, to show where the time goes, a bare QsciScintilla taking that copy in), and over
-//   50 MB of a Perl script coloured to its end, against the same text uncoloured;
+//   50 MB of a Perl script coloured to its end, against the same text in a plain pane, both to
+//   the paint that shows the result;
 // - a keypress near the end of the 50 MB script, against a bare QsciScintilla, with and without
 //   the queries a platform input method makes after a composition step.
 #include <benchmark/benchmark.h>
@@ -21,11 +22,13 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -510,21 +513,56 @@ bool ShownColoured(QsciScintillaBase& pane) {
   return true;
 }
 
-// Processes events until the pane has painted since `before` with what it shows coloured.
-bool WaitColouredPaint(PaintWatch& watch, int before, QsciScintillaBase& pane) {
-  QElapsedTimer t;
-  t.start();
-  for (;;) {
-    if (!watch.WaitSince(before) || t.elapsed() > kPaintTimeoutMs) return false;
-    if (ShownColoured(pane)) return true;
-    before = watch.Count();
+// Runs Qt's event loop from a replace-all until the pane paints what it shows coloured (or
+// plain, for a plain pane), as the run and request benchmarks wait: the loop returns once that
+// paint is done, so work queued behind it is not counted.
+class ShownPaint : public QObject {
+ public:
+  ShownPaint(QsciScintillaBase& pane, bool coloured) : m_pane(pane), m_bColoured(coloured) {
+    m_pane.viewport()->installEventFilter(this);
   }
-}
+  ~ShownPaint() override { m_pane.viewport()->removeEventFilter(this); }
+
+  // Issues `command` and waits (false after the time limit).
+  template <typename Command>
+  bool Wait(Command command) {
+    m_bDone = false;
+    m_bArmed = true;
+    command();
+    if (!m_bDone) {
+      QEventLoop loop;
+      m_pLoop = &loop;
+      QTimer::singleShot(kPaintTimeoutMs, &loop, &QEventLoop::quit);
+      loop.exec();
+      m_pLoop = nullptr;
+    }
+    m_bArmed = false;
+    return m_bDone;
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // The styles are what this paint, which runs after the filter, draws.
+    if (event->type() != QEvent::Paint || !m_bArmed || m_bDone) return false;
+    if (m_bColoured && !ShownColoured(m_pane)) return false;
+    m_bDone = true;
+    if (m_pLoop) m_pLoop->quit();
+    return false;
+  }
+
+ private:
+  QsciScintillaBase& m_pane;
+  bool m_bColoured;
+  bool m_bArmed = false;
+  bool m_bDone = false;
+  QEventLoop* m_pLoop = nullptr;
+};
 
 // Replace-all over 50 MB of a Perl script in the Edit pane coloured to its end, to the paint
-// that shows the result coloured. BM_ReplaceAll_Frame/50 is the same text uncoloured.
+// that shows the result coloured; argument 2 is 0 for the same text in a plain pane.
 void BM_ReplaceAll_Coloured(benchmark::State& state) {
   const size_t megabytes = static_cast<size_t>(state.range(0));
+  const bool perl = state.range(1) != 0;
   shell::CMainFrame& frame = Frame();
   workspace::CWorkspaceWnd& ws = Workspace();
   ws.NewFile();
@@ -532,23 +570,23 @@ void BM_ReplaceAll_Coloured(benchmark::State& state) {
   frame.SearchBar().SearchField()->setText(QStringLiteral("param"));
   frame.SearchBar().ReplaceField()->setText(QStringLiteral("PARAMETER"));
   editor::CScriptEdit& pane = ws.EditPane();
-  PaintWatch watch(pane.viewport());
+  ShownPaint shown(pane, perl);
   for (auto _ : state) {
     pane.SetTextBytes("", 0);
-    UsePerl(true);
+    UsePerl(perl);
     LoadReplaceScript(megabytes);
     StyleToEnd(pane);
     Settle(300);
-    const int before = watch.Count();
     const auto start = Clock::now();
-    frame.OnCommand(ids::IDC_REPLACE_ALL);
-    if (!WaitColouredPaint(watch, before, pane)) {
-      state.SkipWithError("not painted coloured");
+    if (!shown.Wait([&] { frame.OnCommand(ids::IDC_REPLACE_ALL); })) {
+      state.SkipWithError("not painted");
       break;
     }
     state.SetIterationTime(Seconds(start));
+    if (!perl) continue;
     // Untimed: how much of what was painted the colouring of the whole text changed after.
     const std::string painted = ShownStyles(pane);
+    Settle(100);  // the colouring from the top starts once the screen is painted
     StyleToEnd(pane);
     const std::string exact = ShownStyles(pane);
     size_t changed = painted.size() != exact.size() ? painted.size() : 0;
@@ -738,8 +776,8 @@ MORVANE_BENCH(BM_Open_Reference_PlainTextEdit);
 MORVANE_BENCH(BM_Memory_Frame);
 MORVANE_BENCH(BM_Memory_Reference_BareScintilla);
 MORVANE_BENCH(BM_Memory_Reference_PlainTextEdit);
-MORVANE_BENCH(BM_ReplaceAll_Frame)->Arg(1)->Arg(10)->Arg(50)->Arg(100);
-MORVANE_BENCH(BM_ReplaceAll_Coloured)->Arg(50);
+MORVANE_BENCH(BM_ReplaceAll_Frame)->Arg(1)->Arg(10)->Arg(100);
+MORVANE_BENCH(BM_ReplaceAll_Coloured)->Args({50, 1})->Args({50, 0});
 MORVANE_BENCH(BM_ReplaceAll_Reference_MemchrCopy)->Arg(1)->Arg(10)->Arg(100);
 MORVANE_BENCH(BM_ReplaceAll_Reference_BareScintillaTakesCopy)->Arg(1)->Arg(10)->Arg(100);
 // Argument: an input method's composition step instead of a key. A keypress takes about a

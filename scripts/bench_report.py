@@ -180,8 +180,8 @@ FIGURES = [
     for n in (1, 10, 100)
 ] + [
     ("replace_coloured", "Replace-all, 50 MB Perl script coloured to its end, to the Edit pane painted coloured",
-     "the same text uncoloured, through the frame", T("TextPaneBench", "BM_ReplaceAll_Coloured/50"),
-     T("TextPaneBench", "BM_ReplaceAll_Frame/50"), "ms", (1.3, "at most 1.3x")),
+     "the same text in a plain pane, through the frame", T("TextPaneBench", "BM_ReplaceAll_Coloured/50/1"),
+     T("TextPaneBench", "BM_ReplaceAll_Coloured/50/0"), "ms", (1.3, "at most 1.3x")),
     ("keypress", "Keypress with 50 MB open, through the window to the painted frame",
      "bare QsciScintilla, its notifications and accessible off", T("TextPaneBench", "BM_Keypress_Frame/0"),
      T("TextPaneBench", "BM_Keypress_Reference_BareScintilla/2/0"), "ms", (1.3, "at most 1.3x")),
@@ -276,9 +276,10 @@ WHERE = {
                  "indexes, not the making of the new text.",
     "replace100": "As at 10 MB; the plain copy's fresh buffer costs it page faults too, so the "
                   "ratio is lower.",
-    "replace_coloured": "The lines on screen are coloured at once (lexed from a little above "
-                        "them); what is added to the uncoloured replace is the first paint's share "
-                        "of colouring from the top, the rest waits for idle time.",
+    "replace_coloured": "The lines on screen are lexed at once, from a little above them; the "
+                        "colouring of the whole text from the top starts after that paint, in "
+                        "idle time. What is left is the lexer's share of the paint and the "
+                        "whole-range replacement's notices to it.",
     "keypress": "The frame's status bar (the line and column indicator laid out and painted "
                 "again), the Perl colouring of the line and the two margins.",
     "flood": "Each live delivery converts the head the pane keeps and paints it; on a busy "

@@ -3,6 +3,7 @@
 #include <Qsci/qscilexerperl.h>
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImage>
@@ -572,7 +573,21 @@ void CScriptEdit::ColourShownFirst() {
   Call(B::SCI_STARTSTYLING, from - 1);
   Call(B::SCI_SETSTYLING, 1, QsciLexerPerl::Operator);
   Call(B::SCI_COLOURISE, from, Call(B::SCI_GETLINEENDPOSITION, bottom));
-  Call(B::SCI_STARTSTYLING, 0);  // everything from the top is still to be coloured
+  // The whole text is marked uncoloured only once the screen has been painted: marked now, that
+  // paint would first colour a stretch from the top. Posted behind the paint's own request.
+  QCoreApplication::postEvent(this, new QEvent(RecolourEvent()), Qt::LowEventPriority);
+}
+
+QEvent::Type CScriptEdit::RecolourEvent() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+bool CScriptEdit::event(QEvent* event) {
+  if (event->type() != RecolourEvent()) return CTextWidget::event(event);
+  Call(B::SCI_STARTSTYLING, 0);  // everything from the top is to be coloured again
+  viewport()->update();          // a paint starts the colouring while idle
+  return true;
 }
 
 bool CScriptEdit::OnCommand(int id) {

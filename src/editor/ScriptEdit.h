@@ -132,6 +132,7 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void recolor(int start = 0, int end = -1) override;
+  bool event(QEvent* event) override;
 
  private:
   void AutoIndent();
@@ -151,6 +152,7 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void ApplyErrorColour();
   // Colours the lines on screen of a new whole text now, the rest while idle.
   void ColourShownFirst();
+  static QEvent::Type RecolourEvent();
   // Draws the widget's bytes [from, to) as standard error.
   void MarkErrorText(long from, long to);
   // Applies a new default format the way both font changes do.

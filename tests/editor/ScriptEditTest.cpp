@@ -919,10 +919,11 @@ TEST_F(Search, ReplaceAllInAColouredScriptColoursTheShownLinesFirstAndTheRestWhi
   ASSERT_TRUE(edit.ReplaceAll("param", "PARAMETER"));
   const long length = edit.SendScintilla(B::SCI_GETLENGTH);
   Expect(edit, edit.GetTextLength(), edit.GetTextLength());  // the caret at the end, as before
-  // The lexer was not run down to the end: the lines above the screen are still to colour.
+  // The lexer was not run down from the top: a line far above the screen is not coloured yet.
   const long top = edit.SendScintilla(B::SCI_GETFIRSTVISIBLELINE);
   ASSERT_GT(top, 400);
-  EXPECT_LT(edit.SendScintilla(B::SCI_GETENDSTYLED), length / 2);
+  const long above = edit.SendScintilla(B::SCI_POSITIONFROMLINE, 5UL);
+  EXPECT_EQ(edit.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(above)), 0);
 
   // A pane given the new text and coloured whole by the lexer: the colours it must end with.
   CScriptEdit fresh;
@@ -946,8 +947,8 @@ TEST_F(Search, ReplaceAllInAColouredScriptColoursTheShownLinesFirstAndTheRestWhi
   EXPECT_EQ(styles(edit, shownFrom, shownTo), styles(fresh, shownFrom, shownTo));
 
   // Idle time colours the whole text, the here-document at the top too, as the lexer does.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return styledToEnd(edit); }, 20000));
-  EXPECT_EQ(styles(edit, 0, length), styles(fresh, 0, length));
+  const std::string exact = styles(fresh, 0, length);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return styles(edit, 0, length) == exact; }, 20000));
   const long body = edit.SendScintilla(B::SCI_POSITIONFROMLINE, 2UL);
   EXPECT_EQ(edit.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(body)),
             QsciLexerPerl::DoubleQuotedHereDocument);
