@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "codec/CharCode.h"
 #include "codec/CharSetLoss.h"
 #include "codec/EucConverter.h"
+#include "codec/ScriptText.h"
 #include "codec/TextCodec.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
@@ -234,19 +236,15 @@ bool CWorkspaceWnd::ReadScript(const codec::FsPath& path, codec::CharSet code) {
     return false;
   // The panes carry every byte of a CP932 or UTF-8 script; EUC-JP's unread bytes become '?'
   // here, and every save until the next read counts them in its question.
-  m_nUnreadBytes = 0;
-  if (detected == codec::CharSet::Euc) {
-    codec::EucLoss loss;
-    bytes.resize(codec::EucToSjisInPlace(bytes.data(), bytes.size(), &loss));
-    m_nUnreadBytes = loss.replaced;
-  }
-  m_nFileCharSet = detected;
+  const codec::ScriptText text =
+      codec::ScriptText::FromScriptBytes(std::move(bytes), detected, &m_nUnreadBytes);
+  m_nFileCharSet = text.GetCharSet();
   SetPaneCodes();  // before the text goes in: it is in this code
-  m_bCrLf = HasCrLfLineEnds(bytes);
+  m_bCrLf = HasCrLfLineEnds(text.Bytes());
   // With LF line ends a CR is the text's own (a stray one, a binary file's byte) and stays.
   m_wndEdit.KeepCarriageReturns(!m_bCrLf);
-  m_wndEdit.SetScriptSyntaxBefore(path.Bytes(), bytes);
-  m_wndEdit.SetTextBytes(bytes.data(), static_cast<int>(bytes.size()));
+  m_wndEdit.SetScriptSyntaxBefore(path.Bytes(), text.Bytes());
+  m_wndEdit.SetTextIn(text.Bytes(), text.Code());
   m_wndEdit.SetSel(0, 0);
   return true;
 }

@@ -20,6 +20,7 @@
 
 #include "codec/CharSet.h"
 #include "codec/FsPath.h"
+#include "codec/ScriptText.h"
 #include "editor/ScriptEdit.h"
 #include "exec/ThreadCommand.h"
 #include "net/HttpRequest.h"
@@ -205,7 +206,7 @@ class CWorkspaceWnd : public QWidget,
 
   // ---- WorkspaceRun.cpp
   // A field in the script's code: UTF-8 for a UTF-8 script, CP932 otherwise.
-  std::string FieldInScriptCode(int id);
+  codec::ScriptText FieldInScriptCode(int id);
   // A run or request saves a modified script first; false when that save did not happen.
   bool SaveBeforeUse();
   // A run has shown its output: the script's lines it names are marked in the Edit pane.
