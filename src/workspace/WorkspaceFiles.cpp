@@ -293,8 +293,8 @@ void CWorkspaceWnd::UpdateTitle() {
 
 void CWorkspaceWnd::OpenRecentFile(int index) {
   if (!m_pRecentFileList || index < 0 || index >= m_pRecentFileList->GetSize()) return;
-  const std::string path = (*m_pRecentFileList)[index];
-  if (OpenFile(codec::FsPath(path))) return;
+  const codec::FsPath path = (*m_pRecentFileList)[index];
+  if (OpenFile(path)) return;
   ShowMessage(res::TextId::OpenAborted, m_strPathName.Bytes(), MB_OK | MB_ICONEXCLAMATION);
   // A Save As during the save question may have added a path in front: remove by name.
   for (int i = 0; i < m_pRecentFileList->GetSize(); ++i)
