@@ -22,6 +22,9 @@ struct ServerRequestFields {
   std::string strUrl, strMethod, strOption;
   codec::CharSet nCharSet = codec::CharSet::Ascii;
   std::string strExtraEnvironment = {};
+  // What tells why an answer failed: the script's path, the document root and the server's
+  // error log (empty: not named), the file system's bytes.
+  std::string strScriptPath = {}, strRootDir = {}, strErrorLog = {};
 };
 
 class IServerRequestHost {  // the workspace window; called on the window thread only

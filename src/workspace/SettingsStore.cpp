@@ -97,6 +97,8 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey, Workspace
   holder.SetFieldNative(ids::IDC_SET_CGIENV, s.CgiEnvironment != 0 ? "1" : "0");
   ReadNative(key, "ExtraEnvironment", s.ExtraEnvironment);
   holder.SetFieldNative(ids::IDC_SET_EXTRAENV, s.ExtraEnvironment);
+  ReadNative(key, "ServerErrorLog", s.ServerErrorLog);
+  holder.SetFieldNative(ids::IDC_SET_ERRORLOG, s.ServerErrorLog);
 
   settings = std::move(s);
   key.Close();
@@ -137,6 +139,7 @@ constexpr ValueRow kValues[] = {
     {"Stream", Kind::Native, &S::Stream, nullptr},
     {"CgiEnvironment", Kind::Number, nullptr, &S::CgiEnvironment},
     {"ExtraEnvironment", Kind::Native, &S::ExtraEnvironment, nullptr},
+    {"ServerErrorLog", Kind::Native, &S::ServerErrorLog, nullptr},
 };
 
 void WriteValue(platform::CStoreKey& key, const ValueRow& row, const WorkspaceSettings& s) {
@@ -172,6 +175,7 @@ WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holde
   const bool cgi = holder.GetFieldNative(ids::IDC_SET_CGIENV) == "1";
   if (cgi != (settings.CgiEnvironment != 0)) s.CgiEnvironment = cgi ? 1 : 0;
   s.ExtraEnvironment = holder.GetFieldNative(ids::IDC_SET_EXTRAENV);
+  s.ServerErrorLog = holder.GetFieldNative(ids::IDC_SET_ERRORLOG);
   return s;
 }
 
