@@ -63,33 +63,31 @@ void Add(std::string& detail, const std::string& line) {
   detail += line;
 }
 
-// On a 5xx: the file's faults first (the likeliest cause), then what the log says.
+// On a 5xx: the line the server wrote last, its own word on the cause, heads the report when
+// there is one; else the first fault of the file as a server that starts it itself sees it.
+// The detail lists the file's faults, then the log's lines or where to name the log.
 void DiagnoseServerError(const AnswerFacts& facts, editor::StripReport& report) {
-  std::string line, detail;
+  std::string faults;
   if (!facts.strScriptPath.empty())
-    for (const exec::FileFault& fault : exec::CheckScriptFile(codec::FsPath(facts.strScriptPath))) {
-      const std::string text = FileFaultLine(fault);
-      if (line.empty()) line = text;
-      Add(detail, text);
-    }
+    for (const exec::FileFault& fault : exec::CheckScriptFile(codec::FsPath(facts.strScriptPath)))
+      Add(faults, FileFaultLine(fault));
+  std::string logLine, logDetail;
   if (!facts.bLogNamed) {
-    if (line.empty()) line = Text(TextId::DiagErrorLogUnset);
-    Add(detail, Text(TextId::DiagErrorLogUnset));
+    logDetail = Text(TextId::DiagErrorLogUnset);
   } else if (facts.logLines.empty()) {
-    const std::string quiet =
-        res::Format(Text(TextId::DiagErrorLogQuiet), ShownPath(facts.strLogPath));
-    if (line.empty()) line = quiet;
-    Add(detail, quiet);
+    logDetail = res::Format(Text(TextId::DiagErrorLogQuiet), ShownPath(facts.strLogPath));
   } else {
-    // The last line the server wrote is the one that says why.
-    const std::string last = exec::StripTextOf(facts.logLines.back(), codec::CharSet::Utf8);
-    if (line.empty()) line = res::Format(Text(TextId::DiagErrorLog), last);
-    Add(detail, Text(TextId::DiagErrorLogLines));
+    logLine = res::Format(Text(TextId::DiagErrorLog),
+                          exec::StripTextOf(facts.logLines.back(), codec::CharSet::Utf8));
+    logDetail = Text(TextId::DiagErrorLogLines);
     for (const std::string& l : facts.logLines)
-      detail += "\r\n" + exec::StripTextOf(l, codec::CharSet::Utf8);
+      logDetail += "\r\n" + exec::StripTextOf(l, codec::CharSet::Utf8);
   }
-  report.strDiagnosis = line;
-  report.strDiagnosisDetail = detail;
+  report.strDiagnosis = !logLine.empty()  ? logLine
+                        : !faults.empty() ? faults.substr(0, faults.find("\r\n"))
+                                          : logDetail;
+  report.strDiagnosisDetail = faults;
+  Add(report.strDiagnosisDetail, logDetail);
 }
 
 }  // namespace

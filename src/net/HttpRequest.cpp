@@ -429,16 +429,19 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
 }
 
 // The lines the server's error log gained during the request. A server may write its own
-// line just after it answers: a 5xx whose log has not grown yet is given a moment.
-std::vector<std::string> LogLines(const CErrorLogTail& log) {
+// line just after it answers: a 5xx whose log has not grown yet is given a moment, unless the
+// window is gone.
+std::vector<std::string> LogLines(const platform::CWindowGate& gate, const CErrorLogTail& log) {
   constexpr int kWaits = 10;
   constexpr auto kWait = std::chrono::milliseconds(20);
-  for (int i = 0; i < kWaits && !log.Grew(); ++i) std::this_thread::sleep_for(kWait);
+  for (int i = 0; i < kWaits && gate.IsOpen() && !log.Grew(); ++i)
+    std::this_thread::sleep_for(kWait);
   return log.Gained(kLogLines);
 }
 
-void AddDiagnosis(editor::StripReport& strip, const ServerRequestFields& fields,
-                  const CHeaderKeep& head, const CBodyKeep& body, const CErrorLogTail& log) {
+void AddDiagnosis(const platform::CWindowGate& gate, editor::StripReport& strip,
+                  const ServerRequestFields& fields, const CHeaderKeep& head, const CBodyKeep& body,
+                  const CErrorLogTail& log) {
   AnswerFacts facts;
   facts.nCode = strip.nCode;
   facts.headers = head.bytes;
@@ -448,7 +451,8 @@ void AddDiagnosis(editor::StripReport& strip, const ServerRequestFields& fields,
   facts.strRootDir = fields.strRootDir;
   facts.bLogNamed = !fields.strErrorLog.empty();
   facts.strLogPath = fields.strErrorLog;
-  if (facts.bLogNamed && strip.nCode >= 500 && strip.nCode < 600) facts.logLines = LogLines(log);
+  if (facts.bLogNamed && strip.nCode >= 500 && strip.nCode < 600)
+    facts.logLines = LogLines(gate, log);
   DiagnoseAnswer(facts, strip);
 }
 
@@ -520,7 +524,7 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   if (cancelled)
     strip.kind = editor::StripReport::Kind::Cancelled;
   else
-    AddDiagnosis(strip, fields, head, kept, log);
+    AddDiagnosis(gate, strip, fields, head, kept, log);
   Deliver(gate, [&] {
     // As a text (a NUL in the body ends what is shown); a UTF-8 script's answer as it came.
     host->ServerPane().SetTextIn(body.c_str(), codec::TextCodeOf(code));
