@@ -1161,7 +1161,8 @@ TEST_F(HttpRequestServer, AServerErrorCarriesWhatTheErrorLogGainedDuringTheReque
   RecordingHost unnamed;
   Request(unnamed, fields("cgi-bin/dies.cgi", dies, false));
   ASSERT_EQ(unnamed.strips.size(), 2u);
-  EXPECT_EQ(unnamed.strips[1].strDiagnosis, res::Text(res::TextId::DiagErrorLogUnset));
+  EXPECT_EQ(unnamed.strips[1].strDiagnosis, res::Text(res::TextId::DiagErrorLogUnset))
+      << unnamed.strips[1].strDiagnosisDetail;
 
   RecordingHost valid;
   Request(valid, fields("cgi-bin/ok.cgi", ok, true));
