@@ -108,6 +108,11 @@ constexpr int ID_SELECT_SETTING = 32809;
 constexpr int ID_EDIT_GOLINE = 32801;
 constexpr int ID_EDIT_SEARCH = 32802;
 
+// Named request sets: the picking commands (Ctrl+1 to Ctrl+9, the set's place in the list)
+constexpr int ID_PRESET_1 = 32900;
+constexpr int ID_PRESET_9 = 32908;
+static_assert(ID_PRESET_9 - ID_PRESET_1 == 8);
+
 // Status-bar indicators
 constexpr int ID_SEPARATOR = 0;
 constexpr int ID_INDICATOR_POS = 59143;
