@@ -118,7 +118,7 @@ TEST(DialogBuilderTest, SettingsTemplateBuildsInTemplateAndTabOrder) {
     expected.push_back(c.nId);
   EXPECT_EQ(Ids(builder.Controls()), expected);
   const std::vector<int> tabs = {32772, 1017, 1015, 1016, 1019, 32773, 1021,
-                                 1022,  1023, 1033, 1034, 1060, 1035, 1041};
+                                 1022,  1023, 1033, 1034, 1060, 1035,  1041};
   EXPECT_EQ(Ids(builder.TabOrder()), tabs);
 
   // Qt's own focus chain follows the same order.
