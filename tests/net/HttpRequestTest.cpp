@@ -1151,7 +1151,7 @@ TEST_F(HttpRequestServer, AServerErrorCarriesWhatTheErrorLogGainedDuringTheReque
       "cgi-bin/ok.cgi", "#!/usr/bin/perl\nprint \"Content-Type: text/plain\\r\\n\\r\\nok\\n\";\n");
   { std::ofstream(server.ErrorLog(), std::ios::app) << "\nan older line\n"; }
   auto fields = [&](const std::string& object, const std::string& script, bool log) {
-    net::ServerRequestFields f{"127.0.0.1/" + object, "GET", "", codec::CharSet::Ascii};
+    net::ServerRequestFields f = Fields("127.0.0.1/" + object, "GET", "", codec::CharSet::Ascii);
     f.strScriptPath = script;
     f.strRootDir = server.DocRoot();
     if (log) f.strErrorLog = server.ErrorLog();
