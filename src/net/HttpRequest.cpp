@@ -280,7 +280,7 @@ struct CurlDeleter {
 std::vector<std::string> RequestHeaderLines(const ServerRequestFields& fields) {
   char length[32];
   std::snprintf(length, sizeof length, "Content-Length:%d",
-                static_cast<int>(fields.strOption.size()));
+                static_cast<int>(fields.strOption.Bytes().size()));
   std::vector<std::string> lines = {length, "Content-Type:application/x-www-form-urlencoded",
                                     "Cache-Control: no-cache", "Pragma: no-cache",
                                     "Expect:"};  // an empty value keeps curl from adding it
@@ -364,8 +364,8 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
     Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, fields.strMethod.c_str());
   if (!fields.strOption.empty()) {
     Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(fields.strOption.size()));
-    Curl().easy_setopt(h, CURLOPT_POSTFIELDS, fields.strOption.data());
+                       static_cast<curl_off_t>(fields.strOption.Bytes().size()));
+    Curl().easy_setopt(h, CURLOPT_POSTFIELDS, fields.strOption.Bytes().data());
   }
   Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.nConnectSeconds);
   Curl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
