@@ -78,7 +78,8 @@ struct CDebugSession::Child {
   bool bCleared = false;  // its breakpoints are deleted
 };
 
-CDebugSession::CDebugSession(OutputSink sink) : m_sink(std::move(sink)) {}
+CDebugSession::CDebugSession(OutputSink sink, OutputDue due)
+    : m_sink(std::move(sink)), m_due(std::move(due)) {}
 
 CDebugSession::~CDebugSession() {
   std::lock_guard<std::mutex> lock(m_mutexProcess);
@@ -142,15 +143,17 @@ DebugAnswer CDebugSession::Start(const DebugRequest& request) {
 }
 
 Failure CDebugSession::Spawn(const DebugRequest& request, const std::string& commandLine) {
-  platform::CUniqueFd inRead, outWrite;
+  // Standard error has a pipe of its own, as in a run, so that the pane can draw it apart.
+  platform::CUniqueFd inRead, outWrite, errWrite;
   if (!platform::CreatePipe(inRead, m_input) || !platform::SetNonBlocking(m_input.Get()) ||
-      !platform::CreatePipe(m_output, outWrite) || !platform::SetNonBlocking(m_output.Get()))
+      !platform::CreatePipe(m_output, outWrite) || !platform::SetNonBlocking(m_output.Get()) ||
+      !platform::CreatePipe(m_error, errWrite) || !platform::SetNonBlocking(m_error.Get()))
     return Failure::Pipe;
   const std::string environment = DebugEnvironment(request.environment, m_listener.Address());
   std::lock_guard<std::mutex> lock(m_mutexProcess);
   if (m_bStopAsked) return Failure::Spawn;
-  if (!m_process.Spawn(commandLine, environment, request.strDirectory, inRead.Get(),
-                       outWrite.Get()))
+  if (!m_process.Spawn(commandLine, environment, request.strDirectory, inRead.Get(), outWrite.Get(),
+                       errWrite.Get()))
     return Failure::Spawn;
   m_pid = m_process.Pid();
   if (m_strStream.empty()) m_input.Close();  // a GET run reads nothing
@@ -193,13 +196,18 @@ CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer) {
   const int stop = list.AddEvent(m_eventStop);
   const int debugger =
       m_debugger.IsOpen() && !m_bDebuggerGone ? list.AddReadable(m_debugger.Get()) : kNone;
+  // Standard error first: what both pipes hold at once was written there first, as a run
+  // takes it.
+  const int error = m_error.IsOpen() ? list.AddReadable(m_error.Get()) : kNone;
   const int output = m_output.IsOpen() ? list.AddReadable(m_output.Get()) : kNone;
   const int input = m_input.IsOpen() ? list.AddWritable(m_input.Get()) : kNone;
   const int end = list.AddProcess(m_process.PidFd());
   const int listener = m_listener.IsOpen() ? list.AddReadable(m_listener.Fd()) : kNone;
   std::vector<int> children;
   for (const Child& child : m_children) children.push_back(list.AddReadable(child.fd.Get()));
-  const int r = list.Wait(m_clock.LeftMs());
+  const int64_t left = m_clock.LeftMs();
+  const int64_t due = m_due ? m_due() : -1;
+  const int r = list.Wait(due < 0 ? left : left < 0 ? due : std::min(left, due));
   if (r == stop || m_bStopAsked) {
     Finish(answer, Status::Aborted);
     return Step::Over;
@@ -212,8 +220,10 @@ CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer) {
     Finish(answer, Status::Ended);
     return Step::Over;
   }
+  if (r == platform::kWaitTimeout && m_sink) m_sink(nullptr, 0, false);
   if (r == debugger) return ReadDebugger() ? Step::Prompt : Step::Again;
-  if (r == output) ReadOutput();
+  if (r == error) ReadStream(m_error, true);
+  if (r == output) ReadStream(m_output, false);
   if (r == input) FeedInput();
   if (r == listener) AcceptConnection();
   for (size_t k = 0; k < children.size(); ++k)
@@ -231,11 +241,16 @@ bool CDebugSession::ReadDebugger() {
 }
 
 void CDebugSession::ReadOutput() {
-  if (!m_output.IsOpen()) return;
+  ReadStream(m_error, true);
+  ReadStream(m_output, false);
+}
+
+void CDebugSession::ReadStream(platform::CUniqueFd& fd, bool error) {
+  if (!fd.IsOpen()) return;
   std::string bytes;
-  const bool open = ReadAvailable(m_output.Get(), bytes);
-  if (!bytes.empty() && m_sink) m_sink(bytes.data(), bytes.size());
-  if (!open) m_output.Close();
+  const bool open = ReadAvailable(fd.Get(), bytes);
+  if (!bytes.empty() && m_sink) m_sink(bytes.data(), bytes.size(), error);
+  if (!open) fd.Close();
 }
 
 void CDebugSession::FeedInput() {
@@ -294,6 +309,7 @@ void CDebugSession::Finish(DebugAnswer& answer, Status status) {
   m_debugger.Close();
   m_input.Close();
   m_output.Close();
+  m_error.Close();
   m_children.clear();
   m_listener.Close();
 }

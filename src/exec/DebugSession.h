@@ -64,11 +64,13 @@ struct DebugAnswer {
 
 class CDebugSession {
  public:
-  // Receives the script's output (standard output and error, one stream as a run has it) as it
-  // is read, on the driving thread.
-  using OutputSink = std::function<void(const char* bytes, size_t length)>;
+  // Receives the script's standard output and (`error`) standard error as they are read, on
+  // the driving thread; called with nothing new once the time `OutputDue` named has come.
+  using OutputSink = std::function<void(const char* bytes, size_t length, bool error)>;
+  // Milliseconds until the sink wants to be called again though nothing came; -1: never.
+  using OutputDue = std::function<int64_t()>;
 
-  explicit CDebugSession(OutputSink sink = {});
+  explicit CDebugSession(OutputSink sink = {}, OutputDue due = {});
   // Ends the process group if it still runs.
   ~CDebugSession();
   CDebugSession(const CDebugSession&) = delete;
@@ -122,6 +124,7 @@ class CDebugSession {
   Step WaitOnce(DebugAnswer& answer);
   void FeedInput();
   void ReadOutput();
+  void ReadStream(platform::CUniqueFd& fd, bool error);
   void AcceptConnection();
   void ServeChild(size_t index);
   bool ReadDebugger();
@@ -131,6 +134,7 @@ class CDebugSession {
   DebugAnswer Over();
 
   OutputSink m_sink;
+  OutputDue m_due;
   CDebugListener m_listener;
   platform::CEvent m_eventStop{true};
   std::atomic<bool> m_bStopAsked{false};
@@ -142,7 +146,7 @@ class CDebugSession {
   int m_nWaitStatus = -1;
   std::string m_strScript;  // the script as perl names it
 
-  platform::CUniqueFd m_debugger, m_input, m_output;
+  platform::CUniqueFd m_debugger, m_input, m_output, m_error;
   std::string m_strReceived;  // debugger bytes since the last prompt
   bool m_bDebuggerGone = false;
   std::string m_strStream;

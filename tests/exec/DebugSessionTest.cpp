@@ -47,7 +47,7 @@ struct Output {
   std::mutex mutex;
   std::string bytes;
   CDebugSession::OutputSink Sink() {
-    return [this](const char* b, size_t n) {
+    return [this](const char* b, size_t n, bool) {
       std::lock_guard<std::mutex> lock(mutex);
       bytes.append(b, n);
     };
