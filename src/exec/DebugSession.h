@@ -108,6 +108,8 @@ class CDebugSession {
   // The debugger's port while it listens (for tests and the status line).
   int Port() const { return m_listener.Port(); }
   pid_t Pid() const { return m_pid.load(); }
+  // Milliseconds the script has run, its stops left out (driving thread).
+  int64_t RunMillis() const { return m_clock.RunMs(); }
   const DebugLocation& Where() const { return m_where; }
 
  private:
