@@ -5,6 +5,7 @@
 #include "codec/TextCodec.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
+#include "res/Texts.h"
 
 namespace res {
 namespace {
@@ -58,6 +59,17 @@ const std::vector<PopupSource>& MenuSource() {
            {ID_VIEW_TABBAR, "タブバー(&B)"},
            {ID_VIEW_BROWSERBAR, "ブラウザバー(&B)"},
        }},
+      {TextUtf8(TextId::DebugMenu).c_str(),
+       {
+           {ID_DEBUG_RUN, TextUtf8(TextId::DebugRunItem).c_str()},
+           {ID_DEBUG_STOP, TextUtf8(TextId::DebugStopItem).c_str()},
+           {0, ""},
+           {ID_DEBUG_STEP_OVER, TextUtf8(TextId::DebugStepOverItem).c_str()},
+           {ID_DEBUG_STEP_INTO, TextUtf8(TextId::DebugStepIntoItem).c_str()},
+           {ID_DEBUG_STEP_OUT, TextUtf8(TextId::DebugStepOutItem).c_str()},
+           {0, ""},
+           {ID_DEBUG_BREAKPOINT, TextUtf8(TextId::DebugBreakpointItem).c_str()},
+       }},
       {"ﾍﾙﾌﾟ(&H)",
        {
            {ID_HELP_ONLINE, "オンラインヘルプ(&O)"},
@@ -96,6 +108,12 @@ const std::vector<Accelerator> kAccelerators = {
     {kVirt | FCONTROL, 'Q', ID_APP_EXIT},
     {kVirt | FCONTROL, 'F', ID_EDIT_FIND},
     {kVirt, VK_F3, ID_EDIT_REPEAT},
+    // The debugger's keys.
+    {kVirt | FCONTROL, VK_F5, ID_DEBUG_RUN},
+    {kVirt, VK_F9, ID_DEBUG_BREAKPOINT},
+    {kVirt, VK_F10, ID_DEBUG_STEP_OVER},
+    {kVirt, VK_F11, ID_DEBUG_STEP_INTO},
+    {kVirt | FSHIFT, VK_F11, ID_DEBUG_STEP_OUT},
 };
 
 const std::vector<ToolButton> kMainToolBar = {
@@ -135,6 +153,8 @@ bool ForwardPossible(const CommandContext& c) {
   return BrowserCurrent(c) && c.bHasPath && c.bCanForward;
 }
 bool BrowserWithScript(const CommandContext& c) { return BrowserCurrent(c) && c.bHasPath; }
+bool Debugging(const CommandContext& c) { return c.bDebugging; }
+bool DebugStopped(const CommandContext& c) { return c.bDebugging && c.bDebugStopped; }
 
 // Check rules: the toggled bar is visible.
 template <int bar>
@@ -182,6 +202,12 @@ std::vector<CommandInfo> MakeCommands() {
       {ID_EDIT_SEARCH, "ID_EDIT_SEARCH", nullptr, nullptr, -1},
       {ID_EDIT_FIND, "ID_EDIT_FIND", nullptr, nullptr, -1},
       {ID_EDIT_REPEAT, "ID_EDIT_REPEAT", nullptr, nullptr, -1},
+      {ID_DEBUG_RUN, "ID_DEBUG_RUN", nullptr, nullptr, -1},
+      {ID_DEBUG_STOP, "ID_DEBUG_STOP", Debugging, nullptr, -1},
+      {ID_DEBUG_STEP_OVER, "ID_DEBUG_STEP_OVER", DebugStopped, nullptr, -1},
+      {ID_DEBUG_STEP_INTO, "ID_DEBUG_STEP_INTO", DebugStopped, nullptr, -1},
+      {ID_DEBUG_STEP_OUT, "ID_DEBUG_STEP_OUT", DebugStopped, nullptr, -1},
+      {ID_DEBUG_BREAKPOINT, "ID_DEBUG_BREAKPOINT", nullptr, nullptr, -1},
       // The search bar's buttons send their control ids.
       {IDC_SEARCH_FIRST, "IDC_SEARCH_FIRST", nullptr, nullptr, -1},
       {IDC_SEARCH_NEXT, "IDC_SEARCH_NEXT", nullptr, nullptr, -1},

@@ -16,6 +16,7 @@
 
 #include "res/Commands.h"
 #include "shell/AddressBar.h"
+#include "shell/DebugController.h"
 #include "shell/PaneFactory.h"
 #include "shell/SearchBar.h"
 #include "shell/TabBar.h"
@@ -79,6 +80,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   CAddressBar& AddressBar() { return m_wndAddressBar; }
   CTabBar& TabBar() { return m_wndTabBar; }
   CSearchBar& SearchBar() { return m_wndSearchBar; }
+  CDebugController& Debugger() { return m_debug; }
   QToolBar& ToolBar() { return m_wndToolBar; }
   QToolBar& AddressBand() { return m_wndAddressBand; }
   QToolBar& BrowserBar() { return m_wndBrowserBar; }
@@ -149,6 +151,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   CTabBar m_wndTabBar;
   CPaneFactory m_panes;  // before the workspace window, which owns what it makes
   workspace::CWorkspaceWnd m_wndWorkspace;
+  CDebugController m_debug{m_wndWorkspace, *this, m_wndStatusBar};  // goes before the workspace
 
   QMenu* m_pFileMenu = nullptr;
   QAction* m_pRecentPlaceholder = nullptr;

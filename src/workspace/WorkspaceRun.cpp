@@ -40,6 +40,17 @@ bool CWorkspaceWnd::SaveBeforeUse() {
 }
 
 bool CWorkspaceWnd::RunCommand() {
+  exec::CommandRequest request;
+  if (!MakeRunRequest(request)) return false;
+  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
+  m_threadCommand.SetRequest(std::move(request));
+  m_threadCommand.Start();
+  m_wndEdit.MarkErrorLines({});  // the marks of the run before
+  emit RunStarted();
+  return true;
+}
+
+bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
   const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   if (m_strPathName.empty()) {
     m_wndCommand.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
@@ -50,7 +61,6 @@ bool CWorkspaceWnd::RunCommand() {
     return false;
   }
   if (!SaveBeforeUse()) return false;
-  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
 
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
   const std::string encoded =
@@ -75,7 +85,6 @@ bool CWorkspaceWnd::RunCommand() {
                    m_nFileCharSet));
   m_pEnvBlock = exec::EnvironmentBlock(entries);
 
-  exec::CommandRequest request;
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   request.strStream = method == "POST" ? encoded : std::string();
   request.strDirectory = ScriptFolder().Bytes();
@@ -83,10 +92,6 @@ bool CWorkspaceWnd::RunCommand() {
   request.nScriptCharSet = m_nFileCharSet;
   request.dwWaitTime = static_cast<uint32_t>(m_settings.WaitTime);
   request.dwPause = 1000;
-  m_threadCommand.SetRequest(std::move(request));
-  m_threadCommand.Start();
-  m_wndEdit.MarkErrorLines({});  // the marks of the run before
-  emit RunStarted();
   return true;
 }
 
