@@ -32,6 +32,7 @@ CDebugRunner::~CDebugRunner() {
     if (m_session) m_session->Stop();
   }
   m_cv.notify_all();
+  m_eventJob.Set();
   m_thread.join();
 }
 
@@ -60,7 +61,7 @@ void CDebugRunner::Queue(Job job) {
     if (!m_bActive || m_bStopAsked) return;
     m_jobs.push_back(std::move(job));
   }
-  m_cv.notify_all();
+  m_eventJob.Set();
 }
 
 void CDebugRunner::SetWatches(std::vector<std::string> expressions) {
@@ -80,7 +81,7 @@ void CDebugRunner::Stop() {
     // A call in flight returns at once; one not yet made finds the session stopped.
     if (m_session) m_session->Stop();
   }
-  m_cv.notify_all();
+  m_eventJob.Set();
 }
 
 bool CDebugRunner::HasJob() {
@@ -132,15 +133,21 @@ void CDebugRunner::RunSession(const DebugRunRequest& request) {
   m_live.Begin(true, m_nCharSet, CLiveOutput::Clock::now());
   bool going = Answered(session->Start(request.request), "");
   while (going) {
+    // A stopped session answers any command with its end.
     Job job{Op::Continue, {}, 0};
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_cv.wait(lock, [this] { return m_bQuit || m_bStopAsked || !m_jobs.empty(); });
-      // A stopped session answers any command with its end.
-      if (!m_bQuit && !m_bStopAsked) {
-        job = std::move(m_jobs.front());
-        m_jobs.pop_front();
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bQuit || m_bStopAsked) break;
+        if (!m_jobs.empty()) {
+          job = std::move(m_jobs.front());
+          m_jobs.pop_front();
+          break;
+        }
+        // Reset with the queue seen empty: a job queued from here on sets it again.
+        m_eventJob.Reset();
       }
+      if (!session->WaitIdle(m_eventJob)) break;
     }
     going = Do(*session, job);
   }

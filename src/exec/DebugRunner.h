@@ -28,6 +28,7 @@
 #include "exec/LiveOutput.h"
 #include "exec/OutputKeeper.h"
 #include "exec/RunPresenter.h"
+#include "platform/Event.h"
 
 namespace exec {
 
@@ -136,7 +137,8 @@ class CDebugRunner {
   std::atomic<bool> m_bBreak{false};  // the presenter's: a debug run's output is never cut
 
   std::mutex m_mutex;
-  std::condition_variable m_cv;
+  std::condition_variable m_cv;       // a run to start, or the end
+  platform::CEvent m_eventJob{true};  // a job queued, a stop or the end during a run
   std::deque<Job> m_jobs;
   std::unique_ptr<DebugRunRequest> m_pStart;  // a run to start
   std::vector<std::string> m_watches;

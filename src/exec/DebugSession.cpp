@@ -24,7 +24,9 @@ bool IsDebuggerVariable(std::string_view entry) {
 }
 
 // The run's block with PERLDB_OPTS naming our port: the plain line reader (no terminal, no
-// ornaments), and no stop after the script's end so that its end is the process's end.
+// ornaments), no stop after the script's end so that its end is the process's end, and no
+// handler of the script's warnings, which would send them to the debugger's socket in place
+// of its standard error.
 std::string DebugEnvironment(const std::string& block, const std::string& address) {
   std::string out;
   for (size_t i = 0; i < block.size() && block[i] != '\0';) {
@@ -34,7 +36,7 @@ std::string DebugEnvironment(const std::string& block, const std::string& addres
     if (!IsDebuggerVariable(entry)) out.append(entry).push_back('\0');
     i = end + 1;
   }
-  out += "PERLDB_OPTS=RemotePort=" + address + " ReadLine=0 inhibit_exit=0";
+  out += "PERLDB_OPTS=RemotePort=" + address + " ReadLine=0 inhibit_exit=0 warnLevel=0";
   out.push_back('\0');
   out.push_back('\0');
   return out;
@@ -190,10 +192,20 @@ DebugAnswer CDebugSession::WaitForPrompt() {
   return answer;
 }
 
-CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer) {
+bool CDebugSession::WaitIdle(platform::CEvent& wake) {
+  if (m_bOver || !m_debugger.IsOpen()) return false;
+  DebugAnswer answer;
+  Step step;
+  while ((step = WaitOnce(answer, &wake)) == Step::Again) {
+  }
+  return step == Step::Prompt;
+}
+
+CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer, platform::CEvent* wake) {
   constexpr int kNone = -10;
   platform::CWaitList list;
   const int stop = list.AddEvent(m_eventStop);
+  const int woken = wake ? list.AddEvent(*wake) : kNone;
   const int debugger =
       m_debugger.IsOpen() && !m_bDebuggerGone ? list.AddReadable(m_debugger.Get()) : kNone;
   // Standard error first: what both pipes hold at once was written there first, as a run
@@ -205,14 +217,16 @@ CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer) {
   const int listener = m_listener.IsOpen() ? list.AddReadable(m_listener.Fd()) : kNone;
   std::vector<int> children;
   for (const Child& child : m_children) children.push_back(list.AddReadable(child.fd.Get()));
-  const int64_t left = m_clock.LeftMs();
+  // A stopped script's clock does not run: only the output's pace times the wait.
+  const int64_t left = wake ? -1 : m_clock.LeftMs();
   const int64_t due = m_due ? m_due() : -1;
   const int r = list.Wait(due < 0 ? left : left < 0 ? due : std::min(left, due));
   if (r == stop || m_bStopAsked) {
     Finish(answer, Status::Aborted);
     return Step::Over;
   }
-  if (r == platform::kWaitTimeout && m_clock.LeftMs() == 0) {
+  if (r == woken) return Step::Prompt;
+  if (r == platform::kWaitTimeout && !wake && m_clock.LeftMs() == 0) {
     Finish(answer, Status::TimedOut);
     return Step::Over;
   }
@@ -221,7 +235,7 @@ CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer) {
     return Step::Over;
   }
   if (r == platform::kWaitTimeout && m_sink) m_sink(nullptr, 0, false);
-  if (r == debugger) return ReadDebugger() ? Step::Prompt : Step::Again;
+  if (r == debugger) return ReadDebugger() && !wake ? Step::Prompt : Step::Again;
   if (r == error) ReadStream(m_error, true);
   if (r == output) ReadStream(m_output, false);
   if (r == input) FeedInput();

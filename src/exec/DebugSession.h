@@ -99,6 +99,12 @@ class CDebugSession {
   // Any debugger command; a line break in it is sent as a blank (one command, one answer).
   DebugAnswer Command(std::string_view line);
 
+  // Between commands, while the script is stopped: serves what may still come (a forked
+  // child's debugger and what it writes, another process's connection, which is refused)
+  // until `wake` is set. False once the run is over (stopped, or its process ended): the next
+  // command answers how.
+  bool WaitIdle(platform::CEvent& wake);
+
   // Ends the run: the whole process group is killed now; a call in flight returns Aborted.
   void Stop();
   // Asks the debugger to stop at the script's next statement (SIGINT to perl): a Continue
@@ -123,7 +129,8 @@ class CDebugSession {
   DebugAnswer WaitForPrompt();
   // One wait over everything the run has open.
   enum class Step { Again, Prompt, Over };
-  Step WaitOnce(DebugAnswer& answer);
+  // With `wake`, Prompt when it is set.
+  Step WaitOnce(DebugAnswer& answer, platform::CEvent* wake = nullptr);
   void FeedInput();
   void ReadOutput();
   void ReadStream(platform::CUniqueFd& fd, bool error);
