@@ -1,5 +1,7 @@
 #include "exec/DebugSession.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -54,6 +56,21 @@ bool SendLine(int fd, std::string_view line) {
     sent += static_cast<size_t>(n);
   }
   return true;
+}
+
+// perl writes an answer and its prompt in small pieces: without an acknowledgement at once,
+// each piece after the first waits for the delayed one (some 40 ms a piece on loopback).
+void AckAtOnce(int fd) {
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
+// The commands that let the script run; the rest only ask the debugger.
+bool RunsScript(std::string_view line) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  const std::string_view word = line.substr(start, line.find_first_of(" \t", start) - start);
+  return word == "n" || word == "s" || word == "r" || word == "c";
 }
 
 // Appends what can be read now; false at the end or on a failure.
@@ -122,7 +139,7 @@ DebugAnswer CDebugSession::Start(const DebugRequest& request) {
   const Failure spawned = Spawn(request, line.DebugCommandLine(request.strFirstLine));
   if (spawned != Failure::None) return Fail(spawned);
   DebugAnswer answer = WaitForConnection();
-  if (answer.IsStopped()) answer = WaitForPrompt();
+  if (answer.IsStopped()) answer = WaitForPrompt(true);
   if (!answer.IsStopped()) return answer;
   // The debugger takes breakpoints only once it is up and the script is loaded.
   std::string said;
@@ -171,9 +188,9 @@ DebugAnswer CDebugSession::WaitForConnection() {
   return answer;
 }
 
-DebugAnswer CDebugSession::WaitForPrompt() {
+DebugAnswer CDebugSession::WaitForPrompt(bool runs) {
   DebugAnswer answer;
-  m_clock.Resume();
+  if (runs) m_clock.Resume();
   Step step;
   while ((step = WaitOnce(answer)) == Step::Again) {
   }
@@ -246,7 +263,10 @@ CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer, platform::CEven
 }
 
 bool CDebugSession::ReadDebugger() {
-  if (!ReadAvailable(m_debugger.Get(), m_strReceived)) {
+  AckAtOnce(m_debugger.Get());
+  const bool open = ReadAvailable(m_debugger.Get(), m_strReceived);
+  AckAtOnce(m_debugger.Get());
+  if (!open) {
     // The debugger is gone (the script ended, or closed it): the process's end says the rest.
     m_bDebuggerGone = true;
     return false;
@@ -282,6 +302,8 @@ void CDebugSession::AcceptConnection() {
   const bool first = !m_debugger.IsOpen();
   if (m_listener.Accept(m_process.Pid(), !first, fd) != CDebugListener::Accepted::Taken) return;
   platform::SetNonBlocking(fd.Get());
+  const int on = 1;
+  setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   if (first) {
     m_debugger = std::move(fd);
     return;
@@ -291,6 +313,7 @@ void CDebugSession::AcceptConnection() {
 
 void CDebugSession::ServeChild(size_t index) {
   Child& child = m_children[index];
+  AckAtOnce(child.fd.Get());
   if (!ReadAvailable(child.fd.Get(), child.received)) {
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
     return;
@@ -346,7 +369,7 @@ DebugAnswer CDebugSession::Command(std::string_view line) {
   if (!m_debugger.IsOpen()) return Fail(Failure::NotStarted);
   // A debugger that is gone cannot take it; its process's end is the answer.
   if (!m_bDebuggerGone && !SendLine(m_debugger.Get(), line)) m_bDebuggerGone = true;
-  return WaitForPrompt();
+  return WaitForPrompt(RunsScript(line));
 }
 
 namespace {

@@ -97,6 +97,7 @@ class CDebugSession {
     return Command("x " + std::string(expression));
   }
   // Any debugger command; a line break in it is sent as a blank (one command, one answer).
+  // The time limit counts while "n", "s", "r" or "c" lets the script run.
   DebugAnswer Command(std::string_view line);
 
   // Between commands, while the script is stopped: serves what may still come (a forked
@@ -125,8 +126,9 @@ class CDebugSession {
   DebugAnswer::Failure Spawn(const DebugRequest& request, const std::string& commandLine);
   // Waits for the debugger's connection from the started process, refusing any other.
   DebugAnswer WaitForConnection();
-  // Waits for the next prompt, serving the script's streams meanwhile.
-  DebugAnswer WaitForPrompt();
+  // Waits for the next prompt, serving the script's streams meanwhile; the time limit counts
+  // only when the command `runs` the script (a step or a continue, not a question).
+  DebugAnswer WaitForPrompt(bool runs);
   // One wait over everything the run has open.
   enum class Step { Again, Prompt, Over };
   // With `wake`, Prompt when it is set.

@@ -410,3 +410,25 @@ TEST(DebugSession, AnIdleWaitRefusesAStrangerWakesWhenToldAndEndsOnStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// The time limit counts while a step or a continue lets the script run, not while the
+// debugger answers a question, however long the answer takes.
+TEST(DebugSession, QuestionsToTheDebuggerDoNotCountAgainstTheTimeLimit) {
+  test::TempDir dir;
+  const std::string path = dir.Write("post.cgi", kPostScript);
+  DebugRequest request = PostRequest(path, "a=1");
+  request.dwWaitTime = 1500;
+  request.breakpoints = {{"", 5}};
+  CDebugSession session;
+  ASSERT_TRUE(session.Start(request).IsStopped());
+  for (int i = 0; i < 4; ++i) {
+    const DebugAnswer answer = session.Evaluate("do { select(undef, undef, undef, 0.5); 7 }");
+    ASSERT_TRUE(answer.IsStopped()) << i;
+    EXPECT_EQ(answer.strText, "0  7\n");
+  }
+  EXPECT_EQ(session.StepOver().where.nLine, 6);
+}
+
+}  // namespace
