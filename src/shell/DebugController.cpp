@@ -117,6 +117,12 @@ void CDebugController::Start() {
   if (pane != res::PANE_EDIT && !m_workspace.IsSplit(pane))
     m_workspace.SelectPane(&m_workspace.EditPane());
   m_panel.show();
+  if (!m_bPanelPlaced) {
+    // Room for a frame's "FILE line N  sub" and a value beside its name; the user's own width
+    // is kept from then on.
+    m_frame.resizeDocks({&m_panel}, {std::max(340, m_frame.width() * 2 / 5)}, Qt::Horizontal);
+    m_bPanelPlaced = true;
+  }
   Say(ToQString(Text(TextId::DebugRunning)));
   emit StateChanged();
 }

@@ -66,6 +66,7 @@ class CDebugController : public QObject, public exec::IDebugRunHost {
   QStatusBar& m_status;
   CDebugPanel m_panel;
   bool m_bStopped = false;
+  bool m_bPanelPlaced = false;
   std::vector<int> m_sentBreakpoints;
   QMetaObject::Connection m_breakpointLink;
   exec::CDebugRunner m_runner;  // last: its worker goes before the rest
