@@ -57,19 +57,23 @@ void PaintDot(QPainter& p, qreal extent, bool dark) {
   p.drawEllipse(QRectF((extent - d) / 2, (extent - d) / 2, d, d));
 }
 
-// The arrow: amber with a dark outline, which sets it off from the paper and from a dot under it.
+// The arrow: amber with a dark outline, which sets it off from the paper. It is lower than the
+// dot, so that a breakpoint under it still shows above and below.
 void PaintArrow(QPainter& p, qreal extent, bool dark) {
-  const qreal m = extent * 0.14;
+  const qreal left = extent * 0.1;
+  const qreal right = extent * 0.92;
+  const qreal neck = extent * 0.52;
   const qreal mid = extent / 2;
-  const qreal shaft = extent * 0.17;
+  const qreal head = extent * 0.25;   // half the head's height
+  const qreal shaft = extent * 0.11;  // half the shaft's
   QPainterPath arrow;
-  arrow.moveTo(m, mid - shaft);
-  arrow.lineTo(extent * 0.5, mid - shaft);
-  arrow.lineTo(extent * 0.5, m);
-  arrow.lineTo(extent - m, mid);
-  arrow.lineTo(extent * 0.5, extent - m);
-  arrow.lineTo(extent * 0.5, mid + shaft);
-  arrow.lineTo(m, mid + shaft);
+  arrow.moveTo(left, mid - shaft);
+  arrow.lineTo(neck, mid - shaft);
+  arrow.lineTo(neck, mid - head);
+  arrow.lineTo(right, mid);
+  arrow.lineTo(neck, mid + head);
+  arrow.lineTo(neck, mid + shaft);
+  arrow.lineTo(left, mid + shaft);
   arrow.closeSubpath();
   p.setPen(QPen(dark ? QColor(0x3A, 0x2A, 0x00) : QColor(0x70, 0x4C, 0x00),
                 std::max(1.0, extent / 14), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
@@ -83,6 +87,8 @@ CDebugMarks::CDebugMarks(QsciScintilla& widget) : QObject(&widget), m_widget(wid
   Send(B::SCI_SETMARGINTYPEN, kMargin, B::SC_MARGIN_SYMBOL);
   Send(B::SCI_SETMARGINMASKN, kMargin, kBreakpointMask | 1UL << kArrowMarker);
   Send(B::SCI_SETMARGINSENSITIVEN, kMargin, 1);
+  // A click here selects nothing: the plain arrow, not the margins' line-selecting one.
+  Send(B::SCI_SETMARGINCURSORN, kMargin, B::SC_CURSORARROW);
   Send(B::SCI_MARKERDEFINE, kLineMarker, B::SC_MARK_BACKGROUND);
   UpdateLook();
   connect(&widget, &QsciScintilla::marginClicked, this,
@@ -93,11 +99,8 @@ CDebugMarks::CDebugMarks(QsciScintilla& widget) : QObject(&widget), m_widget(wid
           [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
             if ((type & B::SC_MOD_BEFOREDELETE) && length > 0) DropDeletedLines(position, length);
           });
-  // Edits move breakpoints only through the line structure; the widget tells of every edit,
-  // whole new texts included, once it is made.
-  connect(&widget, &QsciScintilla::textChanged, this, [this] {
-    if (!m_told.empty()) Tell();
-  });
+  // The widget tells of every edit, whole new texts included, once it is made.
+  connect(&widget, &QsciScintilla::textChanged, this, &CDebugMarks::OnTextChanged);
 }
 
 long CDebugMarks::Send(unsigned int message, unsigned long wParam, long lParam) const {
@@ -155,6 +158,7 @@ void CDebugMarks::DropDeletedLines(long position, long length) {
   const long first = Send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
   const long last = Send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end));
   if (last == first) return;  // no line break goes, no line either
+  m_bBreaksDeleted = true;
   const long lines = Send(B::SCI_GETLINECOUNT);
   const long size = Send(B::SCI_GETLENGTH);
   for (long line = Send(B::SCI_MARKERNEXT, static_cast<unsigned long>(first), kBreakpointMask);
@@ -169,6 +173,16 @@ void CDebugMarks::DropDeletedLines(long position, long length) {
                           : start > position && size <= end;
     if (gone) Remove(static_cast<int>(line) + 1);
   }
+}
+
+void CDebugMarks::OnTextChanged() {
+  // Breakpoints move only when line breaks come or go, and a new whole text takes them all:
+  // any other keystroke costs no look at the marks.
+  const int lines = LineCount();
+  const bool moved = m_bBreaksDeleted || lines != m_nLines;
+  m_bBreaksDeleted = false;
+  m_nLines = lines;
+  if (!m_told.empty() && (moved || !Has(m_told.front()))) Tell();
 }
 
 void CDebugMarks::SetCurrentLine(int line) {

@@ -56,11 +56,14 @@ class CDebugMarks : public QObject {
   // Breakpoints on lines that `length` bytes deleted at `position` remove whole: the widget
   // would otherwise hand them to the line above.
   void DropDeletedLines(long position, long length);
+  void OnTextChanged();
   void ScrollIntoView(int line);
   void Tell();
 
   QsciScintilla& m_widget;
-  std::vector<int> m_told;  // Lines() at the last Changed
+  std::vector<int> m_told;        // Lines() at the last Changed
+  int m_nLines = 0;               // the line count at the last text change
+  bool m_bBreaksDeleted = false;  // since then
 };
 
 }  // namespace editor
