@@ -131,6 +131,12 @@ const std::vector<ToolButton> kMainToolBar = {
     {ID_WINDOW_SPLIT, "view-split-top-bottom", ":/icons/split.png"},
     {0, nullptr, nullptr},
     {ID_RERUN, "media-playback-start", ":/icons/rerun.png"},
+    {0, nullptr, nullptr},
+    {ID_DEBUG_RUN, "debug-run", ":/icons/debugrun.png"},
+    {ID_DEBUG_STEP_OVER, "debug-step-over", ":/icons/stepover.png"},
+    {ID_DEBUG_STEP_INTO, "debug-step-into", ":/icons/stepinto.png"},
+    {ID_DEBUG_STEP_OUT, "debug-step-out", ":/icons/stepout.png"},
+    {ID_DEBUG_STOP, "process-stop", ":/icons/debugstop.png"},
 };
 
 const std::vector<ToolButton> kBrowserToolBar = {

@@ -47,7 +47,10 @@ CDebugController::CDebugController(workspace::CWorkspaceWnd& workspace, QMainWin
           [this] { m_runner.SetWatches(m_panel.Watches()); });
 }
 
-CDebugController::~CDebugController() { disconnect(m_breakpointLink); }
+CDebugController::~CDebugController() {
+  disconnect(m_breakpointLink);
+  disconnect(m_runLink);
+}
 
 void CDebugController::Attach() {
   m_runner.SetOutput(editor::CPaneWriter(m_workspace.Gate(), &m_workspace.CommandPane()), this);
@@ -55,6 +58,10 @@ void CDebugController::Attach() {
   m_panel.hide();
   m_breakpointLink = connect(&m_workspace.EditPane(), &editor::CScriptEdit::breakpointsChanged,
                              this, &CDebugController::SyncBreakpoints);
+  // A run of the Run pane takes the pane: a debug run still going there ends.
+  m_runLink = connect(&m_workspace, &workspace::CWorkspaceWnd::RunStarted, this, [this] {
+    if (IsActive()) Stop();
+  });
 }
 
 bool CDebugController::OnCommand(int id) {

@@ -68,7 +68,7 @@ class CDebugController : public QObject, public exec::IDebugRunHost {
   bool m_bStopped = false;
   bool m_bPanelPlaced = false;
   std::vector<int> m_sentBreakpoints;
-  QMetaObject::Connection m_breakpointLink;
+  QMetaObject::Connection m_breakpointLink, m_runLink;
   exec::CDebugRunner m_runner;  // last: its worker goes before the rest
 };
 

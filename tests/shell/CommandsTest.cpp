@@ -133,10 +133,26 @@ TEST(CommandsTest, ToolbarsInButtonOrderWithPictures) {
     }
     return v;
   };
-  EXPECT_EQ(order(IDR_MAINFRAME),
-            (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_UNDO, ID_EDIT_CUT,
-                              ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_WINDOW_SPLIT, 0,
-                              ID_RERUN}));
+  EXPECT_EQ(order(IDR_MAINFRAME), (std::vector<int>{ID_FILE_NEW,
+                                                    ID_FILE_OPEN,
+                                                    ID_FILE_SAVE,
+                                                    0,
+                                                    ID_EDIT_UNDO,
+                                                    ID_EDIT_CUT,
+                                                    ID_EDIT_COPY,
+                                                    ID_EDIT_PASTE,
+                                                    0,
+                                                    ID_FILE_PRINT,
+                                                    0,
+                                                    ID_WINDOW_SPLIT,
+                                                    0,
+                                                    ID_RERUN,
+                                                    0,
+                                                    ID_DEBUG_RUN,
+                                                    ID_DEBUG_STEP_OVER,
+                                                    ID_DEBUG_STEP_INTO,
+                                                    ID_DEBUG_STEP_OUT,
+                                                    ID_DEBUG_STOP}));
   EXPECT_EQ(order(IDR_BROWSERBAR),
             (std::vector<int>{ID_BROWSER_BACK, ID_BROWSER_FORWARD, ID_BROWSER_STOP, 0,
                               ID_BROWSER_REFRESH, ID_BROWSER_HOME}));
