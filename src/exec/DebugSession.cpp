@@ -223,6 +223,8 @@ CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer, platform::CEven
   platform::CWaitList list;
   const int stop = list.AddEvent(m_eventStop);
   const int woken = wake ? list.AddEvent(*wake) : kNone;
+  // Before the debugger: a stranger's connection is refused even while answers keep coming.
+  const int listener = m_listener.IsOpen() ? list.AddReadable(m_listener.Fd()) : kNone;
   const int debugger =
       m_debugger.IsOpen() && !m_bDebuggerGone ? list.AddReadable(m_debugger.Get()) : kNone;
   // Standard error first: what both pipes hold at once was written there first, as a run
@@ -231,7 +233,6 @@ CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer, platform::CEven
   const int output = m_output.IsOpen() ? list.AddReadable(m_output.Get()) : kNone;
   const int input = m_input.IsOpen() ? list.AddWritable(m_input.Get()) : kNone;
   const int end = list.AddProcess(m_process.PidFd());
-  const int listener = m_listener.IsOpen() ? list.AddReadable(m_listener.Fd()) : kNone;
   std::vector<int> children;
   for (const Child& child : m_children) children.push_back(list.AddReadable(child.fd.Get()));
   // A stopped script's clock does not run: only the output's pace times the wait.

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,9 +88,15 @@ Rows MarkedRows(const Picture& pic) {
   return rows;
 }
 
-// The strip's line without its time, which differs from run to run.
-std::string WithoutTime(const std::string& strip) {
-  return std::regex_replace(strip, std::regex("[0-9,]+ ms"), "N ms");
+// The strip's line without its time ("1,234 ms"), which differs from run to run.
+std::string WithoutTime(std::string strip) {
+  const size_t ms = strip.find(" ms");
+  if (ms == std::string::npos) return strip;
+  size_t from = ms;
+  while (from > 0 &&
+         (std::isdigit(static_cast<unsigned char>(strip[from - 1])) || strip[from - 1] == ','))
+    --from;
+  return strip.replace(from, ms - from, "N");
 }
 
 class DebugEndToEnd : public ::testing::Test {
