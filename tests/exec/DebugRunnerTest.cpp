@@ -39,7 +39,8 @@ struct Pane : editor::IPaneText {
 // What the window hears, in order.
 struct Host : exec::IDebugRunHost {
   void OnDebugStopped(const exec::DebugStop& stop) override {
-    events.push_back("stop " + std::to_string(stop.where.nLine));
+    events.push_back((stop.bInScript ? "stop " : "module " + stop.where.strFile + " ") +
+                     std::to_string(stop.where.nLine));
   }
   void OnDebugView(const exec::DebugView& v) override {
     events.push_back("view");
@@ -159,6 +160,19 @@ TEST_F(DebugRunnerTest, ABreakpointSetWhileStoppedIsTakenAndAnUnbreakableOneIsSa
   ASSERT_TRUE(PumpUntilHeard("stop 6"));
   EXPECT_TRUE(std::any_of(host.events.begin(), host.events.end(),
                           [](const std::string& e) { return e.rfind("refused ", 0) == 0; }));
+  runner.Stop();
+  ASSERT_TRUE(PumpUntilHeard("ended"));
+}
+
+TEST_F(DebugRunnerTest, AStepIntoAModuleSaysItIsNotTheScripts) {
+  dir.Write("Greet.pm", "package Greet;\nsub hello {\n  return 'hi';\n}\n1;\n");
+  DebugRunRequest request = Request("use lib '.';\nuse Greet;\nmy $x = Greet::hello();\n", "");
+  ASSERT_TRUE(runner.Start(request));
+  ASSERT_TRUE(PumpUntilHeard("view"));
+  host.events.clear();
+  runner.StepInto();
+  ASSERT_TRUE(PumpUntilHeard("view"));
+  EXPECT_TRUE(host.Heard("module Greet.pm 3")) << testing::PrintToString(host.events);
   runner.Stop();
   ASSERT_TRUE(PumpUntilHeard("ended"));
 }

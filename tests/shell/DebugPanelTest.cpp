@@ -1,6 +1,7 @@
 // The debugger panel's own behaviour on real widgets: rows of a stop's view, rows opened by
 // the user staying open at the next stop, the watch list in the script's bytes, copying rows.
 #include "shell/DebugPanel.h"
+#include "res/Texts.h"
 #include "shell/DebugValueText.h"
 
 #include <QApplication>
@@ -57,6 +58,15 @@ TEST(DebugPanel, AStopsRowsShowAndWhatTheUserOpenedStaysOpen) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
             "$s = '" + std::string(300, 'x') + "'");
   EXPECT_FALSE(panel.CopyIfFocused(nullptr));
+
+  // Without PadWalker the lexicals' place says what they need.
+  exec::DebugView bare = View("");
+  bare.bNeedsPadWalker = true;
+  bare.lexicals.clear();
+  panel.ShowView(bare);
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0),
+            QString::fromStdString(res::TextUtf8(res::TextId::DebugNeedsPadWalker)));
 }
 
 TEST(DebugPanel, WatchesAreAddedInTheScriptsBytesAndDeleteRemovesThem) {
