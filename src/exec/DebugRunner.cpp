@@ -131,7 +131,7 @@ void CDebugRunner::RunSession(const DebugRunRequest& request) {
     pane.SetStrip(nullptr);
   });
   m_live.Begin(true, m_nCharSet, CLiveOutput::Clock::now());
-  bool going = Answered(session->Start(request.request), "");
+  bool going = Answered(*session, session->Start(request.request), "");
   while (going) {
     // A stopped session answers any command with its end.
     Job job{Op::Continue, {}, 0};
@@ -161,24 +161,25 @@ void CDebugRunner::RunSession(const DebugRunRequest& request) {
 
 bool CDebugRunner::Do(CDebugSession& session, const Job& job) {
   switch (job.op) {
-    case Op::StepOver: return Answered(session.StepOver(), "");
-    case Op::StepInto: return Answered(session.StepInto(), "");
-    case Op::StepOut: return Answered(session.StepOut(), "");
-    case Op::Continue: return Answered(session.Continue(), "");
+    case Op::StepOver: return Answered(session, session.StepOver(), "");
+    case Op::StepInto: return Answered(session, session.StepInto(), "");
+    case Op::StepOut: return Answered(session, session.StepOut(), "");
+    case Op::Continue: return Answered(session, session.Continue(), "");
     case Op::Console: {
       const DebugAnswer answer = session.Command(job.strText);
       Post([command = job.strText, text = answer.strText](IDebugRunHost& host) {
         host.OnDebugAnswer(command, text);
       });
       // What the line changed shows in the variables and watches.
-      return Answered(answer, job.strText) && (answer.bMoved || HasJob() || PostView(session));
+      return Answered(session, answer, job.strText) &&
+             (answer.bMoved || HasJob() || PostView(session));
     }
     case Op::SetBreakpoint:
     case Op::ClearBreakpoint: {
       const DebugBreakpoint point{"", job.nLine};
       const DebugAnswer answer = job.op == Op::SetBreakpoint ? session.SetBreakpoint(point)
                                                              : session.ClearBreakpoint(point);
-      if (!answer.IsStopped()) return Answered(answer, "");
+      if (!answer.IsStopped()) return Over(answer);
       if (!IsBlank(answer.strText))
         Post([text = answer.strText](IDebugRunHost& host) { host.OnDebugRefused(text); });
       return true;
@@ -188,11 +189,14 @@ bool CDebugRunner::Do(CDebugSession& session, const Job& job) {
   return true;
 }
 
-bool CDebugRunner::Answered(const DebugAnswer& answer, const std::string& console) {
-  if (!answer.IsStopped()) {
-    m_last = answer;
-    return false;
-  }
+bool CDebugRunner::Over(const DebugAnswer& answer) {
+  m_last = answer;
+  return false;
+}
+
+bool CDebugRunner::Answered(CDebugSession& session, const DebugAnswer& answer,
+                            const std::string& console) {
+  if (!answer.IsStopped()) return Over(answer);
   // What the script wrote before it stopped is shown with the stop.
   m_live.Offer(m_outcome.output, true);
   if (!answer.bMoved && !console.empty()) return true;
@@ -201,26 +205,21 @@ bool CDebugRunner::Answered(const DebugAnswer& answer, const std::string& consol
   stop.bInScript = answer.where.strFile == m_strScript;
   stop.strText = answer.strText;
   Post([stop](IDebugRunHost& host) { host.OnDebugStopped(stop); });
-  CDebugSession* session;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    session = m_session.get();
-  }
   // The next command goes first when the user is already on; its stop shows the view.
-  return !console.empty() || HasJob() || !session || PostView(*session);
+  return !console.empty() || HasJob() || PostView(session);
 }
 
 bool CDebugRunner::PostView(CDebugSession& session) {
   DebugView view;
   DebugAnswer answer = session.Stack(view.frames);
-  if (!answer.IsStopped()) return Answered(answer, "");
+  if (!answer.IsStopped()) return Over(answer);
   answer = session.Lexicals();
-  if (!answer.IsStopped()) return Answered(answer, "");
+  if (!answer.IsStopped()) return Over(answer);
   view.bNeedsPadWalker = answer.bNeedsPadWalker;
   if (!view.bNeedsPadWalker) view.lexicals = ParseDebugValues(answer.strText);
   view.strPackage = session.Where().strPackage.empty() ? "main" : session.Where().strPackage;
   answer = session.PackageVariables(view.strPackage);
-  if (!answer.IsStopped()) return Answered(answer, "");
+  if (!answer.IsStopped()) return Over(answer);
   view.packageVariables = ParseDebugValues(answer.strText);
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -228,7 +227,7 @@ bool CDebugRunner::PostView(CDebugSession& session) {
   }
   for (const std::string& expression : view.watchExpressions) {
     answer = session.Evaluate(expression);
-    if (!answer.IsStopped()) return Answered(answer, "");
+    if (!answer.IsStopped()) return Over(answer);
     view.watches.push_back(ParseEvaluation(answer.strText));
   }
   Post([view = std::move(view)](IDebugRunHost& host) { host.OnDebugView(view); });

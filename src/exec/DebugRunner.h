@@ -122,7 +122,9 @@ class CDebugRunner {
   bool Do(CDebugSession& session, const Job& job);
   // Tells the window of a stop (not of a console line's answer that did not move); false once
   // the run is over, `m_last` saying how.
-  bool Answered(const DebugAnswer& answer, const std::string& console);
+  bool Answered(CDebugSession& session, const DebugAnswer& answer, const std::string& console);
+  // Keeps the answer that ended the run; false.
+  bool Over(const DebugAnswer& answer);
   // The stack, variables and watches of the stop; false once the run is over.
   bool PostView(CDebugSession& session);
   void Ended(CDebugSession& session);
