@@ -206,7 +206,7 @@ bool CDebugRunner::Answered(CDebugSession& session, const DebugAnswer& answer,
   stop.strText = answer.strText;
   Post([stop](IDebugRunHost& host) { host.OnDebugStopped(stop); });
   // The next command goes first when the user is already on; its stop shows the view.
-  return !console.empty() || HasJob() || PostView(session);
+  return HasJob() || PostView(session);
 }
 
 bool CDebugRunner::PostView(CDebugSession& session) {

@@ -29,6 +29,13 @@ std::string FirstLine(const codec::FsPath& path) {
   return line;
 }
 
+bool RunsScript(const std::string& line) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return false;
+  const std::string word = line.substr(start, line.find_first_of(" \t", start) - start);
+  return word == "n" || word == "s" || word == "r" || word == "c";
+}
+
 std::vector<int> Without(const std::vector<int>& from, const std::vector<int>& taken) {
   std::vector<int> out;
   std::set_difference(from.begin(), from.end(), taken.begin(), taken.end(),
@@ -41,8 +48,14 @@ std::vector<int> Without(const std::vector<int>& from, const std::vector<int>& t
 CDebugController::CDebugController(workspace::CWorkspaceWnd& workspace, QMainWindow& frame,
                                    QStatusBar& status)
     : m_workspace(workspace), m_frame(frame), m_status(status) {
-  connect(&m_panel, &CDebugPanel::consoleEntered, this,
-          [this](const std::string& line) { m_runner.Console(line); });
+  connect(&m_panel, &CDebugPanel::consoleEntered, this, [this](const std::string& line) {
+    m_runner.Console(line);
+    // A step or continue typed there lets the script run as the keys do.
+    if (m_bStopped && RunsScript(line)) {
+      m_bStopped = false;
+      emit StateChanged();
+    }
+  });
   connect(&m_panel, &CDebugPanel::watchesChanged, this,
           [this] { m_runner.SetWatches(m_panel.Watches()); });
 }

@@ -121,10 +121,12 @@ TEST_F(DebugRunnerTest, EachStopIsToldBeforeItsViewAndTheRunEndsAsARunWould) {
   EXPECT_EQ(host.events, (std::vector<std::string>{"$in = 'xy' -> \n", "view"}));
   EXPECT_EQ(host.view.watches[0].strValue, "xy");
 
+  // A console line that moves the script moves the marker too.
   host.events.clear();
-  runner.StepInto();
+  runner.Console("s");
   ASSERT_TRUE(PumpUntilHeard("view"));
-  EXPECT_EQ(host.events.front(), "stop 4");
+  EXPECT_EQ(host.events[0].rfind("s -> ", 0), 0u);
+  EXPECT_EQ(host.events[1], "stop 4");
   EXPECT_EQ(host.view.frames.size(), 2u);
   runner.Continue();
   ASSERT_TRUE(PumpUntilHeard("ended"));
