@@ -271,6 +271,40 @@ struct CurlDeleter {
   void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
 };
 
+// The request's header lines for curl, in order: the request's own, then the extra
+// environment's HTTP_* lines, then the carried cookies.
+std::vector<std::string> RequestHeaderLines(const ServerRequestFields& fields) {
+  char length[32];
+  std::snprintf(length, sizeof length, "Content-Length:%d",
+                static_cast<int>(fields.strOption.size()));
+  std::vector<std::string> lines = {length, "Content-Type:application/x-www-form-urlencoded",
+                                    "Cache-Control: no-cache", "Pragma: no-cache",
+                                    "Expect:"};  // an empty value keeps curl from adding it
+  // A header named like one before takes its place.
+  auto put = [&lines](const exec::EnvEntry& header) {
+    auto same = std::find_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return SameHeader(l, header.strName); });
+    if (same != lines.end())
+      *same = HeaderLine(header);
+    else
+      lines.push_back(HeaderLine(header));
+  };
+  // The extra environment's HTTP_* lines, checked again here: a bad line never goes out, nor
+  // one that frames the request (its length, host and connection stay the request's own). One
+  // named like a header above, or curl's own (User-Agent, Accept), takes its place. Their values
+  // reach the script in its code, as a run's variables do.
+  for (const exec::EnvEntry& header : exec::InScriptCode(
+           exec::RequestHeaders(exec::ParseExtraEnvironment(fields.strExtraEnvironment)),
+           fields.nCharSet))
+    put(header);
+  // The carried cookies already hold the typed ones.
+  if (fields.bCarryCookies) {
+    std::erase_if(lines, [](const std::string& l) { return SameHeader(l, "Cookie"); });
+    if (!fields.strCookie.empty()) put({"Cookie", fields.strCookie});
+  }
+  return lines;
+}
+
 // Sends the request and collects the start of the body. False with the client's message on
 // failure.
 bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
@@ -297,26 +331,7 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   const std::string port = ":::" + std::to_string(limits.nConnectPort);
   std::unique_ptr<curl_slist, CurlDeleter> connectTo(Curl().slist_append(nullptr, port.c_str()));
 
-  char length[32];
-  std::snprintf(length, sizeof length, "Content-Length:%d",
-                static_cast<int>(fields.strOption.size()));
-  std::vector<std::string> lines = {length, "Content-Type:application/x-www-form-urlencoded",
-                                    "Cache-Control: no-cache", "Pragma: no-cache",
-                                    "Expect:"};  // an empty value keeps curl from adding it
-  // The extra environment's HTTP_* lines, checked again here: a bad line never goes out, nor
-  // one that frames the request (its length, host and connection stay the request's own). One
-  // named like a header above, or curl's own (User-Agent, Accept), takes its place. Their values
-  // reach the script in its code, as a run's variables do.
-  for (const exec::EnvEntry& header : exec::InScriptCode(
-           exec::RequestHeaders(exec::ParseExtraEnvironment(fields.strExtraEnvironment)),
-           fields.nCharSet)) {
-    auto same = std::find_if(lines.begin(), lines.end(),
-                             [&](const std::string& l) { return SameHeader(l, header.strName); });
-    if (same != lines.end())
-      *same = HeaderLine(header);
-    else
-      lines.push_back(HeaderLine(header));
-  }
+  const std::vector<std::string> lines = RequestHeaderLines(fields);
   curl_slist* list = nullptr;
   bool listed = true;
   for (const std::string& line : lines) {
@@ -492,6 +507,7 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
     // As a text (a NUL in the body ends what is shown); a UTF-8 script's answer as it came.
     host->ServerPane().SetTextIn(body.c_str(), codec::TextCodeOf(code));
     host->ServerPane().SetStrip(&strip);
+    host->OnAnswerHeaders(fields, head.bytes);
   });
   return cancelled ? 0 : 1;
 }

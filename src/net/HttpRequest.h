@@ -22,6 +22,10 @@ struct ServerRequestFields {
   std::string strUrl, strMethod, strOption;
   codec::CharSet nCharSet = codec::CharSet::Ascii;
   std::string strExtraEnvironment = {};
+  // With cookies carried over, the whole Cookie header (the typed HTTP_COOKIE's pairs in it);
+  // empty: none. Without, the typed one goes as it is.
+  bool bCarryCookies = false;
+  std::string strCookie = {};
 };
 
 class IServerRequestHost {  // the workspace window; called on the window thread only
@@ -29,6 +33,11 @@ class IServerRequestHost {  // the workspace window; called on the window thread
   virtual ~IServerRequestHost() = default;
   virtual ServerRequestFields ReadServerRequestFields() = 0;
   virtual editor::IPaneText& ServerPane() = 0;
+  // The header block of an answer to a request made with `fields`, as it came.
+  virtual void OnAnswerHeaders(const ServerRequestFields& fields, const std::string& block) {
+    (void)fields;
+    (void)block;
+  }
 };
 
 // How long a server may keep a request waiting: the time to connect, and how long the

@@ -58,6 +58,8 @@ const std::vector<PopupSource>& MenuSource() {
            {ID_VIEW_ADDRESSBAR, "アドレスバー(&A)"},
            {ID_VIEW_TABBAR, "タブバー(&B)"},
            {ID_VIEW_BROWSERBAR, "ブラウザバー(&B)"},
+           {0, ""},
+           {ID_VIEW_COOKIES, TextUtf8(TextId::MenuCookies).c_str()},
        }},
       {TextUtf8(TextId::DebugMenu).c_str(),
        {
@@ -108,6 +110,16 @@ const std::vector<Accelerator> kAccelerators = {
     {kVirt | FCONTROL, 'Q', ID_APP_EXIT},
     {kVirt | FCONTROL, 'F', ID_EDIT_FIND},
     {kVirt, VK_F3, ID_EDIT_REPEAT},
+    // Named request sets, by their place in the list.
+    {kVirt | FCONTROL, '1', ID_PRESET_1},
+    {kVirt | FCONTROL, '2', ID_PRESET_1 + 1},
+    {kVirt | FCONTROL, '3', ID_PRESET_1 + 2},
+    {kVirt | FCONTROL, '4', ID_PRESET_1 + 3},
+    {kVirt | FCONTROL, '5', ID_PRESET_1 + 4},
+    {kVirt | FCONTROL, '6', ID_PRESET_1 + 5},
+    {kVirt | FCONTROL, '7', ID_PRESET_1 + 6},
+    {kVirt | FCONTROL, '8', ID_PRESET_1 + 7},
+    {kVirt | FCONTROL, '9', ID_PRESET_9},
     // The debugger's keys.
     {kVirt | FCONTROL, VK_F5, ID_DEBUG_RUN},
     {kVirt, VK_F9, ID_DEBUG_BREAKPOINT},
@@ -188,6 +200,7 @@ std::vector<CommandInfo> MakeCommands() {
       {ID_VIEW_ADDRESSBAR, "ID_VIEW_ADDRESSBAR", nullptr, BarVisible<BAR_ADDRESS>, BAR_ADDRESS},
       {ID_VIEW_TABBAR, "ID_VIEW_TABBAR", nullptr, BarVisible<BAR_TAB>, BAR_TAB},
       {ID_VIEW_BROWSERBAR, "ID_VIEW_BROWSERBAR", nullptr, BarVisible<BAR_BROWSER>, BAR_BROWSER},
+      {ID_VIEW_COOKIES, "ID_VIEW_COOKIES", nullptr, nullptr, -1},
       {ID_HELP_ONLINE, "ID_HELP_ONLINE", nullptr, nullptr, -1},
       {ID_APP_ABOUT, "ID_APP_ABOUT", nullptr, nullptr, -1},
       {ID_HELP_PROJECT, "ID_HELP_PROJECT", nullptr, nullptr, -1},
@@ -228,6 +241,11 @@ std::vector<CommandInfo> MakeCommands() {
       "ID_FILE_MRU_FILE13", "ID_FILE_MRU_FILE14", "ID_FILE_MRU_FILE15", "ID_FILE_MRU_FILE16",
   };
   for (int n = 0; n < 16; ++n) t.push_back({ID_FILE_MRU_FILE1 + n, kMru[n], nullptr, nullptr, -1});
+  static const char* const kPresets[] = {
+      "ID_PRESET_1", "ID_PRESET_2", "ID_PRESET_3", "ID_PRESET_4", "ID_PRESET_5",
+      "ID_PRESET_6", "ID_PRESET_7", "ID_PRESET_8", "ID_PRESET_9",
+  };
+  for (int n = 0; n < 9; ++n) t.push_back({ID_PRESET_1 + n, kPresets[n], nullptr, nullptr, -1});
   return t;
 }
 

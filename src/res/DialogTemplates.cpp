@@ -2,6 +2,7 @@
 
 #include "res/Config.h"
 #include "res/Ids.h"
+#include "res/Texts.h"
 
 namespace res {
 namespace {
@@ -49,8 +50,10 @@ std::vector<DialogTemplate> MakeTemplates() {
             80, 0},
            {ids::IDC_SET_STREAM, K::Edit, "", 10, 190, 230, 65,
             kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll | kAutoHScroll},
-           {ids::IDC_SET_CGIENV, K::CheckBox, "CGI/1.1 の環境変数をすべて渡す", 10, 264, 230, 10,
+           {ids::IDC_SET_CGIENV, K::CheckBox, "CGI/1.1 の環境変数をすべて渡す", 10, 264, 130, 10,
             kTabStop},
+           {ids::IDC_SET_CARRYCOOKIES, K::CheckBox, TextUtf8(TextId::SetCarryCookies), 145, 264, 95,
+            10, kTabStop},
            {IDC_STATIC, K::GroupBox, "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", 5, 278,
             240, 66, 0},
            {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 51,

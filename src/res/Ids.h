@@ -106,6 +106,11 @@ constexpr int ID_SELECT_SETTING = 32809;
 constexpr int ID_EDIT_GOLINE = 32801;
 constexpr int ID_EDIT_SEARCH = 32802;
 
+// Named request sets: the picking commands (Ctrl+1 to Ctrl+9, the set's place in the list)
+constexpr int ID_PRESET_1 = 32900;
+constexpr int ID_PRESET_9 = 32908;
+static_assert(ID_PRESET_9 - ID_PRESET_1 == 8);
+
 // Debugger commands
 constexpr int ID_DEBUG_RUN = 33201;  // Ctrl+F5: start under perl's debugger, or continue
 constexpr int ID_DEBUG_STEP_OVER = 33202;
@@ -125,6 +130,14 @@ constexpr unsigned WM_ADDRESS_RUN = 32869;
 constexpr unsigned WM_ADDRESS_FONTSIZE = 32870;
 constexpr unsigned WM_TAB_SELCHANGE = 32871;
 constexpr unsigned WM_PANE_SELECTED = 32872;
+
+// Cookies that carry over: the Settings pane's box, the view's command and its dialog
+constexpr int IDC_SET_CARRYCOOKIES = 1060;
+constexpr int ID_VIEW_COOKIES = 32850;
+constexpr int IDC_COOKIE_LIST = 1061;
+constexpr int IDC_COOKIE_DELETE = 1062;
+constexpr int IDC_COOKIE_DELETE_ALL = 1063;
+constexpr int IDC_COOKIE_SAVE = 1064;
 
 // Character-set codes, as the file dialog's list carries them (codec::CharSet inside)
 constexpr int CHARSET_EUC = 2;

@@ -97,6 +97,8 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey, Workspace
   holder.SetFieldNative(ids::IDC_SET_CGIENV, s.CgiEnvironment != 0 ? "1" : "0");
   ReadNative(key, "ExtraEnvironment", s.ExtraEnvironment);
   holder.SetFieldNative(ids::IDC_SET_EXTRAENV, s.ExtraEnvironment);
+  ReadNumber(key, "CarryCookies", s.CarryCookies);
+  holder.SetFieldNative(ids::IDC_SET_CARRYCOOKIES, s.CarryCookies != 0 ? "1" : "0");
 
   settings = std::move(s);
   key.Close();
@@ -137,6 +139,7 @@ constexpr ValueRow kValues[] = {
     {"Stream", Kind::Native, &S::Stream, nullptr},
     {"CgiEnvironment", Kind::Number, nullptr, &S::CgiEnvironment},
     {"ExtraEnvironment", Kind::Native, &S::ExtraEnvironment, nullptr},
+    {"CarryCookies", Kind::Number, nullptr, &S::CarryCookies},
 };
 
 void WriteValue(platform::CStoreKey& key, const ValueRow& row, const WorkspaceSettings& s) {
@@ -172,6 +175,8 @@ WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holde
   const bool cgi = holder.GetFieldNative(ids::IDC_SET_CGIENV) == "1";
   if (cgi != (settings.CgiEnvironment != 0)) s.CgiEnvironment = cgi ? 1 : 0;
   s.ExtraEnvironment = holder.GetFieldNative(ids::IDC_SET_EXTRAENV);
+  const bool carry = holder.GetFieldNative(ids::IDC_SET_CARRYCOOKIES) == "1";
+  if (carry != (settings.CarryCookies != 0)) s.CarryCookies = carry ? 1 : 0;
   return s;
 }
 

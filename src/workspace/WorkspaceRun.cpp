@@ -1,14 +1,18 @@
 // Runs, server requests and browser navigation of the current script; go to line.
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "codec/CharCode.h"
 #include "codec/EucConverter.h"
 #include "codec/TextCodec.h"
 #include "codec/WidgetText.h"
 #include "editor/LineNumber.h"
+#include "editor/PaneStrip.h"
 #include "exec/ExtraEnvironment.h"
 #include "exec/RunRequest.h"
 #include "net/BrowserNavigation.h"
+#include "net/CookieJar.h"
 #include "net/ScriptUrl.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
@@ -83,6 +87,7 @@ bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
       entries, exec::InScriptCode(
                    exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries,
                    m_nFileCharSet));
+  AddCarriedCookies(entries);
   m_pEnvBlock = exec::EnvironmentBlock(entries);
 
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
@@ -111,6 +116,14 @@ std::vector<int> CWorkspaceWnd::ScriptLinesNamedIn(const std::string& runText) c
 
 void CWorkspaceWnd::OnRunShown() {
   emit RunEnded();
+  // A run's CGI headers set cookies for the server of the script's address.
+  const editor::CPaneStrip* strip = m_wndCommand.Strip();
+  if (m_runCookieOrigin && strip && strip->HasReport()) {
+    const editor::StripReport& report = strip->Report();
+    if (report.kind == editor::StripReport::Kind::Exited ||
+        report.kind == editor::StripReport::Kind::Signalled)
+      m_cookies.Jar().TakeHeaders(report.strHeaders, *m_runCookieOrigin, time(nullptr));
+  }
   // A run asked for since then has cleared the marks, and its own output will set them.
   if (m_threadCommand.IsStartPending()) return;
   m_wndEdit.MarkErrorLines(ScriptLinesNamedIn(m_wndCommand.GetWholeText()));
@@ -140,7 +153,70 @@ net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   fields.strUrl = GetFieldNative(ids::IDC_SET_URL);
   fields.nCharSet = m_nFileCharSet;
   fields.strExtraEnvironment = FieldInScriptCode(ids::IDC_SET_EXTRAENV);
+  fields.bCarryCookies = CarriesCookies();
+  if (fields.bCarryCookies)
+    fields.strCookie = CarriedCookieHeader(fields.strUrl, fields.strExtraEnvironment);
   return fields;
+}
+
+void CWorkspaceWnd::OnAnswerHeaders(const net::ServerRequestFields& fields,
+                                    const std::string& block) {
+  if (fields.bCarryCookies)
+    m_cookies.Jar().TakeHeaders(block, net::CookieOriginOf(fields.strUrl), time(nullptr));
+}
+
+bool CWorkspaceWnd::CarriesCookies() { return GetFieldNative(ids::IDC_SET_CARRYCOOKIES) == "1"; }
+
+namespace {
+
+// The value of the extra environment's HTTP_COOKIE line in the script's code, as the other
+// variables go; empty without one. (A carried cookie goes as its server sent it.)
+std::string TypedCookie(const std::string& extraEnvironment, codec::CharSet code) {
+  for (const exec::EnvEntry& e :
+       exec::InScriptCode(exec::ParseExtraEnvironment(extraEnvironment).entries, code))
+    if (e.strName == "HTTP_COOKIE") return e.strValue;
+  return {};
+}
+
+}  // namespace
+
+std::string CWorkspaceWnd::CarriedCookieHeader(const std::string& url,
+                                               const std::string& extraEnvironment) {
+  return net::MergeCookieHeaders(
+      m_cookies.Jar().CookieHeader(net::CookieOriginOf(url), time(nullptr)),
+      TypedCookie(extraEnvironment, m_nFileCharSet));
+}
+
+void CWorkspaceWnd::AddCarriedCookies(std::vector<exec::EnvEntry>& entries) {
+  m_runCookieOrigin.reset();
+  if (!CarriesCookies()) return;
+  // The run's Set-Cookie lines are its address's server's.
+  const std::string url = GetFieldNative(ids::IDC_SET_URL);
+  m_runCookieOrigin = net::CookieOriginOf(url);
+  // The typed HTTP_COOKIE among the entries is part of the merged one.
+  std::erase_if(entries, [](const exec::EnvEntry& e) { return e.strName == "HTTP_COOKIE"; });
+  const std::string cookie = CarriedCookieHeader(url, FieldInScriptCode(ids::IDC_SET_EXTRAENV));
+  if (!cookie.empty()) entries.push_back({"HTTP_COOKIE", cookie});
+}
+
+void CWorkspaceWnd::SetBrowserCookies(const std::string& url, const std::string& typed,
+                                      std::vector<std::pair<std::string, std::string>>& headers) {
+  if (!CarriesCookies()) {
+    m_wndBrowser->SetCookies({}, std::string());
+    return;
+  }
+  // The engine's store sends them, the typed ones in place of carried ones of their names.
+  const auto typedPairs = net::CookiePairs(typed);
+  std::vector<std::string> lines;
+  for (const net::Cookie& c :
+       m_cookies.Jar().CookiesForServer(net::CookieOriginOf(url), time(nullptr))) {
+    if (std::none_of(typedPairs.begin(), typedPairs.end(),
+                     [&](const auto& t) { return t.first == c.strName; }))
+      lines.push_back(net::SetCookieLine(c));
+  }
+  for (const auto& [name, value] : typedPairs) lines.push_back(name + "=" + value + "; Path=/");
+  std::erase_if(headers, [](const auto& h) { return h.first == "Cookie"; });
+  m_wndBrowser->SetCookies(lines, url);
 }
 
 bool CWorkspaceWnd::NavigateBrowser() {
@@ -164,6 +240,8 @@ bool CWorkspaceWnd::NavigateBrowser() {
   std::vector<std::pair<std::string, std::string>> headers;
   for (const exec::EnvEntry& h : exec::InScriptCode(exec::RequestHeaders(extra), m_nFileCharSet))
     headers.emplace_back(h.strName, h.strValue);
+  SetBrowserCookies(nav.strUrl,
+                    TypedCookie(FieldInScriptCode(ids::IDC_SET_EXTRAENV), m_nFileCharSet), headers);
   m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
   // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names
   // no set would show as Latin-1.

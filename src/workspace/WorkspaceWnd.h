@@ -17,18 +17,21 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "codec/CharSet.h"
 #include "codec/FsPath.h"
 #include "editor/ScriptEdit.h"
+#include "exec/ExtraEnvironment.h"
 #include "exec/ThreadCommand.h"
 #include "net/HttpRequest.h"
 #include "platform/DesktopRecent.h"
 #include "platform/UserStore.h"
 #include "platform/WindowGate.h"
 #include "res/PaneIndex.h"
+#include "workspace/CookieStore.h"
 #include "workspace/IBrowserPane.h"
 #include "workspace/IFrameWindow.h"
 #include "workspace/IPaneFactory.h"
@@ -117,6 +120,9 @@ class CWorkspaceWnd : public QWidget,
   net::CServerRequests& ServerRequests() { return m_serverRequests; }
   bool NavigateBrowser();
   void GoToLine(int line);
+  // The cookies carried over from one run or request to the next (while the Settings pane's
+  // IDC_SET_CARRYCOOKIES box is on).
+  CCookieStore& Cookies() { return m_cookies; }
 
   // ---- WorkspaceContext.cpp
   void ShowContextMenu();  // right-button release
@@ -154,6 +160,7 @@ class CWorkspaceWnd : public QWidget,
   // ---- WorkspaceRun.cpp
   // net::IServerRequestHost
   net::ServerRequestFields ReadServerRequestFields() override;
+  void OnAnswerHeaders(const net::ServerRequestFields& fields, const std::string& block) override;
   // editor::IScriptEditHost
   void OnPaneDoubleClick(editor::CScriptEdit& pane) override;
   void OnPaneContextMenu(editor::CScriptEdit& pane) override;
@@ -218,6 +225,16 @@ class CWorkspaceWnd : public QWidget,
   void OnRunShown();
   // The lines of the script that a line or more of the Run pane's text names.
   std::vector<int> ScriptLinesNamedIn(const std::string& runText) const;
+  // Cookies: whether they carry over now, and the Cookie header for `url` with the cookies of
+  // `extraEnvironment`'s HTTP_COOKIE line among them.
+  bool CarriesCookies();
+  std::string CarriedCookieHeader(const std::string& url, const std::string& extraEnvironment);
+  // A run's HTTP_COOKIE with the carried cookies in it, when they carry over.
+  void AddCarriedCookies(std::vector<exec::EnvEntry>& entries);
+  // Hands the browser the cookies for `url` (or none, and its own, when they do not carry over);
+  // a typed Cookie header then goes through its store rather than among `headers`.
+  void SetBrowserCookies(const std::string& url, const std::string& typed,
+                         std::vector<std::pair<std::string, std::string>>& headers);
 
   IFrameWindow* m_pFrame;
   IPaneFactory* m_pPaneFactory;
@@ -255,6 +272,10 @@ class CWorkspaceWnd : public QWidget,
   codec::TextCode m_contextCode = codec::TextCode::Cp932;
   int m_nContextLine = 0;
   QWidget* m_pCurrentPane = nullptr;
+  CCookieStore m_cookies;
+  // The last run's address, whose server its Set-Cookie lines are taken for; none when the run
+  // carried no cookies.
+  std::optional<net::CookieOrigin> m_runCookieOrigin;
   exec::CThreadCommand m_threadCommand;
   CThreadFile m_threadFile;
 };

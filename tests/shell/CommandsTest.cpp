@@ -44,7 +44,8 @@ TEST(CommandsTest, MainMenuHasTheFourPopupsWithTheirItemsInOrder) {
   for (const auto& i : menu[2].items) view.push_back(i.nId);
   EXPECT_EQ(view, (std::vector<int>{ID_VIEW_ROOTDIR, 0, ID_VIEW_CURRENTDIR, 0, ID_VIEW_SEARCHBAR, 0,
                                     ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADDRESSBAR,
-                                    ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR}));
+                                    ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR, 0, ID_VIEW_COOKIES}));
+  EXPECT_EQ(menu[2].items[12].strText, Sj("クッキー(&K)..."));
   EXPECT_EQ(menu[2].items[9].strText, Sj("タブバー(&B)"));
   EXPECT_EQ(menu[2].items[10].strText, Sj("ブラウザバー(&B)"));
   EXPECT_EQ(menu[4].items[4].strText, "Project VESKA");
@@ -68,13 +69,15 @@ TEST(CommandsTest, AcceleratorTableInStoredOrder) {
   }
   EXPECT_EQ(cmds,
             (std::vector<int>{
-                ID_EDIT_COPY,       ID_EDIT_PASTE,     ID_EDIT_UNDO,        ID_EDIT_CUT,
-                ID_BREAK,           ID_SELECT_EDITER,  ID_SELECT_COMMAND,   ID_SELECT_SERVER,
-                ID_SELECT_BROWSER,  ID_SELECT_SETTING, ID_EDIT_COPY,        ID_EDIT_PASTE,
-                ID_EDIT_CUT,        ID_EDIT_UNDO,      ID_FILE_NEW,         ID_FILE_OPEN,
-                ID_FILE_SAVE,       ID_FILE_PRINT,     ID_APP_EXIT,         ID_EDIT_FIND,
-                ID_EDIT_REPEAT,     ID_DEBUG_RUN,      ID_DEBUG_BREAKPOINT, ID_DEBUG_STEP_OVER,
-                ID_DEBUG_STEP_INTO, ID_DEBUG_STEP_OUT}));
+                ID_EDIT_COPY,       ID_EDIT_PASTE,      ID_EDIT_UNDO,      ID_EDIT_CUT,
+                ID_BREAK,           ID_SELECT_EDITER,   ID_SELECT_COMMAND, ID_SELECT_SERVER,
+                ID_SELECT_BROWSER,  ID_SELECT_SETTING,  ID_EDIT_COPY,      ID_EDIT_PASTE,
+                ID_EDIT_CUT,        ID_EDIT_UNDO,       ID_FILE_NEW,       ID_FILE_OPEN,
+                ID_FILE_SAVE,       ID_FILE_PRINT,      ID_APP_EXIT,       ID_EDIT_FIND,
+                ID_EDIT_REPEAT,     ID_PRESET_1,        ID_PRESET_1 + 1,   ID_PRESET_1 + 2,
+                ID_PRESET_1 + 3,    ID_PRESET_1 + 4,    ID_PRESET_1 + 5,   ID_PRESET_1 + 6,
+                ID_PRESET_1 + 7,    ID_PRESET_9,        ID_DEBUG_RUN,      ID_DEBUG_BREAKPOINT,
+                ID_DEBUG_STEP_OVER, ID_DEBUG_STEP_INTO, ID_DEBUG_STEP_OUT}));
 }
 
 TEST(CommandsTest, KeysFindTheirCommandsAndCtrlXStaysCut) {
@@ -116,6 +119,14 @@ TEST(CommandsTest, KeysFindTheirCommandsAndCtrlXStaysCut) {
       {VK_F10, FSHIFT, 0},
       {'C', 0, 0},
       {VK_DELETE, 0, 0},
+      // The named request sets: Ctrl and a digit only.
+      {'1', FCONTROL, ID_PRESET_1},
+      {'2', FCONTROL, ID_PRESET_1 + 1},
+      {'9', FCONTROL, ID_PRESET_9},
+      {'0', FCONTROL, 0},
+      {'1', 0, 0},
+      {'1', FCONTROL | FSHIFT, 0},
+      {'2', FCONTROL | FALT, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FindAccelerator(c.key, c.mods), c.cmd) << c.key << " " << c.mods;

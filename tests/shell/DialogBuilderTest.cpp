@@ -117,8 +117,8 @@ TEST(DialogBuilderTest, SettingsTemplateBuildsInTemplateAndTabOrder) {
   for (const res::ControlTemplate& c : Template(ids::IDD_SETTING).controls)
     expected.push_back(c.nId);
   EXPECT_EQ(Ids(builder.Controls()), expected);
-  const std::vector<int> tabs = {32772, 1017, 1015, 1016, 1019, 32773,
-                                 1021,  1022, 1023, 1033, 1034, 1035};
+  const std::vector<int> tabs = {32772, 1017, 1015, 1016, 1019, 32773, 1021,
+                                 1022,  1023, 1033, 1034, 1060, 1035};
   EXPECT_EQ(Ids(builder.TabOrder()), tabs);
 
   // Qt's own focus chain follows the same order.

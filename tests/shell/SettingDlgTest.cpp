@@ -221,13 +221,13 @@ TEST_F(SettingDlgTest, TabGoesRoundThePaneInTemplateOrder) {
   beside.show();
   std::vector<int> seen;
   Field(32772)->setFocus();
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < 14; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     seen.push_back(shell::ControlId(QApplication::focusWidget()));
   }
   EXPECT_EQ(seen, (std::vector<int>{1017, 1015, 1016, 1019, 32773, 1021, 1022, 1023, 1033, 1034,
-                                    1035, 32772, 1017}));
-  for (int i = 0; i < 4; ++i)
+                                    1060, 1035, 32772, 1017}));
+  for (int i = 0; i < 5; ++i)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(shell::ControlId(QApplication::focusWidget()), 1033);
   EXPECT_EQ(m_dlg.GetFieldText(1033), "");  // Tab moved on, it typed nothing
@@ -291,6 +291,7 @@ TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBor
   // On to the fields below it, then round to the first field, and the view back to the top.
   QTest::keyClick(Field(1033), Qt::Key_Tab);
   QTest::keyClick(Field(1034), Qt::Key_Tab);
+  QTest::keyClick(Field(1060), Qt::Key_Tab);
   EXPECT_TRUE(Field(1035)->hasFocus());
   EXPECT_TRUE(shown(1035));
   QTest::keyClick(Field(1035), Qt::Key_Tab);

@@ -180,6 +180,7 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   panes.fields[ids::IDC_SET_SERVER] = "example.test";
   panes.fields[ids::IDC_SET_STREAM] = stream;
   panes.fields[ids::IDC_SET_CGIENV] = "1";
+  panes.fields[ids::IDC_SET_CARRYCOOKIES] = "1";
   panes.fields[ids::IDC_SET_EXTRAENV] = Sj("HTTP_COOKIE=a=1; b=\"2\"\r\nNAME=日本\r\n");
   panes.sizes = {{0, 9}, {1, 14}, {2, 20}};
   WorkspaceSettings s;
@@ -216,6 +217,7 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   EXPECT_EQ(got.FontName, Sj("ＭＳ 明朝"));
   EXPECT_EQ(got.DbClickEditGoLine, 0);
   EXPECT_EQ(got.CgiEnvironment, 1);
+  EXPECT_EQ(got.CarryCookies, 1);
   EXPECT_EQ(got.ExtraEnvironment, panes.fields[ids::IDC_SET_EXTRAENV]);
   // The stored folder became the current directory again.
   EXPECT_EQ(Cwd(), folder);
@@ -396,6 +398,8 @@ TEST_F(SettingsStoreTest, TheServersEnvironmentAndTheExtraVariables) {
   EXPECT_EQ(s.CgiEnvironment, 0);
   EXPECT_EQ(panes.fields[ids::IDC_SET_CGIENV], "0");
   EXPECT_EQ(panes.fields[ids::IDC_SET_EXTRAENV], "");
+  EXPECT_EQ(s.CarryCookies, 0);
+  EXPECT_EQ(panes.fields[ids::IDC_SET_CARRYCOOKIES], "0");
   struct Case {
     int32_t stored;
     const char* box;
