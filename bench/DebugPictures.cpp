@@ -67,6 +67,9 @@ void Picture(const std::string& script, const QString& path) {
   WaitView(debug);
   QTest::keyClick(frame.windowHandle(), Qt::Key_F10);
   WaitView(debug);
+  debug.Panel().ConsoleField()->setText(QStringLiteral("p \"$who: \", length $text"));
+  emit debug.Panel().ConsoleField()->returnPressed();
+  WaitView(debug);
   debug.Panel().VariableTree()->expandAll();
   bench::Settle(500);
   frame.grab().save(path);
