@@ -259,7 +259,9 @@ void CDebugRunner::Ended(CDebugSession& session) {
       break;
   }
   outcome.nMillis = session.RunMillis();
-  CRunPresenter::Closing closing = CRunPresenter(m_bBreak).Present(outcome, m_nCharSet);
+  // A debug run always runs the script (never only checks it): its output is an answer.
+  CRunPresenter::Closing closing =
+      CRunPresenter(m_bBreak).Present(outcome, m_nCharSet, /*checkOutput=*/true);
   m_keeper.reset();
   Post([this, closing = std::move(closing)](IDebugRunHost& host) {
     m_bActive = false;

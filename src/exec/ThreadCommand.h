@@ -28,6 +28,7 @@ struct CommandRequest {
   codec::CharSet nScriptCharSet = codec::CharSet::Ascii;
   uint32_t dwWaitTime = 2000;  // 0xFFFFFFFF: no limit
   uint32_t dwPause = 1000;
+  bool bCheckOutput = false;  // the strip says why the output is no valid CGI response
 };
 
 class CThreadCommand {

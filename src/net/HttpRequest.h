@@ -26,6 +26,9 @@ struct ServerRequestFields {
   // empty: none. Without, the typed one goes as it is.
   bool bCarryCookies = false;
   std::string strCookie = {};
+  // What tells why an answer failed: the script's path, the document root and the server's
+  // error log (empty: not named), the file system's bytes.
+  std::string strScriptPath = {}, strRootDir = {}, strErrorLog = {};
 };
 
 class IServerRequestHost {  // the workspace window; called on the window thread only

@@ -47,6 +47,8 @@ constexpr int IDC_SET_OPTION = 1023;
 constexpr int IDC_SET_STREAM = 1033;
 constexpr int IDC_SET_CGIENV = 1034;    // pass every CGI/1.1 variable a server sets
 constexpr int IDC_SET_EXTRAENV = 1035;  // extra environment, one NAME=value a line
+// Settings pane: where the answers' failures are explained
+constexpr int IDC_SET_ERRORLOG = 1041;  // the web server's error log
 
 // Search bar (template 134)
 constexpr int IDC_SEARCH_TEXT = 1026;

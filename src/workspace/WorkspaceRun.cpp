@@ -10,6 +10,7 @@
 #include "editor/LineNumber.h"
 #include "editor/PaneStrip.h"
 #include "exec/ExtraEnvironment.h"
+#include "exec/PerlCommandLine.h"
 #include "exec/RunRequest.h"
 #include "net/BrowserNavigation.h"
 #include "net/CookieJar.h"
@@ -97,6 +98,10 @@ bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
   request.nScriptCharSet = m_nFileCharSet;
   request.dwWaitTime = static_cast<uint32_t>(m_settings.WaitTime);
   request.dwPause = 1000;
+  // A syntax check prints no answer: its output is not checked as one.
+  exec::CPerlCommandLine perl;
+  perl.Parse(request.strCommandLine);
+  request.bCheckOutput = !perl.ChecksOnly();
   return true;
 }
 
@@ -156,6 +161,9 @@ net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   fields.bCarryCookies = CarriesCookies();
   if (fields.bCarryCookies)
     fields.strCookie = CarriedCookieHeader(fields.strUrl, fields.strExtraEnvironment);
+  fields.strScriptPath = m_strPathName.Bytes();
+  fields.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
+  fields.strErrorLog = GetFieldNative(ids::IDC_SET_ERRORLOG);
   return fields;
 }
 

@@ -1130,3 +1130,46 @@ TEST_F(HttpRequestServer, ExtraLinesThatFrameTheRequestNeverGoOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 5xx with the server's error log named: the strip carries what the log gained during that
+// request, not what was there before; the same answer without a log says where to name one,
+// and a valid answer gets no diagnosis.
+TEST_F(HttpRequestServer, AServerErrorCarriesWhatTheErrorLogGainedDuringTheRequest) {
+  const std::string dies =
+      server.WriteFile("cgi-bin/dies.cgi", "#!/usr/bin/perl\ndie \"no database connection\\n\";\n");
+  const std::string ok = server.WriteFile(
+      "cgi-bin/ok.cgi", "#!/usr/bin/perl\nprint \"Content-Type: text/plain\\r\\n\\r\\nok\\n\";\n");
+  { std::ofstream(server.ErrorLog(), std::ios::app) << "\nan older line\n"; }
+  auto fields = [&](const std::string& object, const std::string& script, bool log) {
+    net::ServerRequestFields f{"127.0.0.1/" + object, "GET", "", codec::CharSet::Ascii};
+    f.strScriptPath = script;
+    f.strRootDir = server.DocRoot();
+    if (log) f.strErrorLog = server.ErrorLog();
+    return f;
+  };
+  RecordingHost named;
+  Request(named, fields("cgi-bin/dies.cgi", dies, true));
+  ASSERT_EQ(named.strips.size(), 2u);
+  EXPECT_EQ(named.strips[1].nCode, 500);
+  EXPECT_EQ(named.strips[1].strDiagnosis,
+            res::Format(res::Text(res::TextId::DiagErrorLog), "no database connection"));
+  EXPECT_EQ(named.strips[1].strDiagnosisDetail.find("an older line"), std::string::npos)
+      << named.strips[1].strDiagnosisDetail;
+
+  RecordingHost unnamed;
+  Request(unnamed, fields("cgi-bin/dies.cgi", dies, false));
+  ASSERT_EQ(unnamed.strips.size(), 2u);
+  EXPECT_EQ(unnamed.strips[1].strDiagnosis, res::Text(res::TextId::DiagErrorLogUnset))
+      << unnamed.strips[1].strDiagnosisDetail;
+
+  RecordingHost valid;
+  Request(valid, fields("cgi-bin/ok.cgi", ok, true));
+  ASSERT_EQ(valid.strips.size(), 2u);
+  EXPECT_EQ(valid.strips[1].nCode, 200);
+  EXPECT_EQ(valid.strips[1].strDiagnosis, "");
+  EXPECT_EQ(valid.strips[1].strDiagnosisDetail, "");
+}
+
+}  // namespace
