@@ -47,6 +47,17 @@ bool CWorkspaceWnd::SaveBeforeUse() {
 }
 
 bool CWorkspaceWnd::RunCommand() {
+  exec::CommandRequest request;
+  if (!MakeRunRequest(request)) return false;
+  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
+  m_threadCommand.SetRequest(std::move(request));
+  m_threadCommand.Start();
+  m_wndEdit.MarkErrorLines({});  // the marks of the run before
+  emit RunStarted();
+  return true;
+}
+
+bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
   const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   if (m_strPathName.empty()) {
     m_wndCommand.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
@@ -57,7 +68,6 @@ bool CWorkspaceWnd::RunCommand() {
     return false;
   }
   if (!SaveBeforeUse()) return false;
-  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
 
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
   const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
@@ -83,7 +93,6 @@ bool CWorkspaceWnd::RunCommand() {
   AddCarriedCookies(entries);
   m_pEnvBlock = exec::EnvironmentBlock(entries);
 
-  exec::CommandRequest request;
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   request.strStream = method == "POST" ? encoded : std::string();
   request.strDirectory = ScriptFolder();
@@ -95,10 +104,6 @@ bool CWorkspaceWnd::RunCommand() {
   exec::CPerlCommandLine perl;
   perl.Parse(request.strCommandLine);
   request.bCheckOutput = !perl.ChecksOnly();
-  m_threadCommand.SetRequest(std::move(request));
-  m_threadCommand.Start();
-  m_wndEdit.MarkErrorLines({});  // the marks of the run before
-  emit RunStarted();
   return true;
 }
 
