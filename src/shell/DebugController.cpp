@@ -122,7 +122,7 @@ void CDebugController::Start() {
   request.request.strCommandLine = run.strCommandLine;
   request.request.strFirstLine = FirstLine(m_workspace.PathName());
   request.request.strStream = run.strStream;
-  request.request.strDirectory = run.strDirectory;
+  request.request.strDirectory = run.strDirectory.Bytes();
   request.request.environment = run.environment;
   request.request.dwWaitTime = run.dwWaitTime;
   m_sentBreakpoints = m_workspace.EditPane().Breakpoints();
