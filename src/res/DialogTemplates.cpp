@@ -20,7 +20,7 @@ std::vector<DialogTemplate> MakeTemplates() {
       {ids::IDD_SETTING,
        "",
        250,
-       349,
+       375,
        kDialogFont,
        9,
        kChild | kClientEdge,
@@ -58,6 +58,9 @@ std::vector<DialogTemplate> MakeTemplates() {
             240, 66, 0},
            {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 51,
             kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll | kAutoHScroll},
+           // The server's error log, read to tell why an answer failed.
+           {IDC_STATIC, K::Label, "サーバーのエラーログ", 10, 347, 230, 8, 0},
+           {ids::IDC_SET_ERRORLOG, K::Edit, "", 10, 357, 230, 13, kLineEdit},
        }});
 
   // The search bar.

@@ -47,6 +47,8 @@ constexpr int IDC_SET_OPTION = 1023;
 constexpr int IDC_SET_STREAM = 1033;
 constexpr int IDC_SET_CGIENV = 1034;    // pass every CGI/1.1 variable a server sets
 constexpr int IDC_SET_EXTRAENV = 1035;  // extra environment, one NAME=value a line
+// Settings pane: where the answers' failures are explained
+constexpr int IDC_SET_ERRORLOG = 1041;  // the web server's error log
 
 // Search bar (template 134)
 constexpr int IDC_SEARCH_TEXT = 1026;
@@ -110,6 +112,14 @@ constexpr int ID_EDIT_SEARCH = 32802;
 constexpr int ID_PRESET_1 = 32900;
 constexpr int ID_PRESET_9 = 32908;
 static_assert(ID_PRESET_9 - ID_PRESET_1 == 8);
+
+// Debugger commands
+constexpr int ID_DEBUG_RUN = 33201;  // Ctrl+F5: start under perl's debugger, or continue
+constexpr int ID_DEBUG_STEP_OVER = 33202;
+constexpr int ID_DEBUG_STEP_INTO = 33203;
+constexpr int ID_DEBUG_STEP_OUT = 33204;
+constexpr int ID_DEBUG_BREAKPOINT = 33205;  // F9: on the Edit pane's caret line
+constexpr int ID_DEBUG_STOP = 33206;
 
 // Status-bar indicators
 constexpr int ID_SEPARATOR = 0;

@@ -99,6 +99,8 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey, Workspace
   holder.SetFieldNative(ids::IDC_SET_EXTRAENV, s.ExtraEnvironment);
   ReadNumber(key, "CarryCookies", s.CarryCookies);
   holder.SetFieldNative(ids::IDC_SET_CARRYCOOKIES, s.CarryCookies != 0 ? "1" : "0");
+  ReadNative(key, "ServerErrorLog", s.ServerErrorLog);
+  holder.SetFieldNative(ids::IDC_SET_ERRORLOG, s.ServerErrorLog);
 
   settings = std::move(s);
   key.Close();
@@ -140,6 +142,7 @@ constexpr ValueRow kValues[] = {
     {"CgiEnvironment", Kind::Number, nullptr, &S::CgiEnvironment},
     {"ExtraEnvironment", Kind::Native, &S::ExtraEnvironment, nullptr},
     {"CarryCookies", Kind::Number, nullptr, &S::CarryCookies},
+    {"ServerErrorLog", Kind::Native, &S::ServerErrorLog, nullptr},
 };
 
 void WriteValue(platform::CStoreKey& key, const ValueRow& row, const WorkspaceSettings& s) {
@@ -177,6 +180,7 @@ WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holde
   s.ExtraEnvironment = holder.GetFieldNative(ids::IDC_SET_EXTRAENV);
   const bool carry = holder.GetFieldNative(ids::IDC_SET_CARRYCOOKIES) == "1";
   if (carry != (settings.CarryCookies != 0)) s.CarryCookies = carry ? 1 : 0;
+  s.ServerErrorLog = holder.GetFieldNative(ids::IDC_SET_ERRORLOG);
   return s;
 }
 

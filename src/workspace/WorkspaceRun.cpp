@@ -10,6 +10,7 @@
 #include "editor/LineNumber.h"
 #include "editor/PaneStrip.h"
 #include "exec/ExtraEnvironment.h"
+#include "exec/PerlCommandLine.h"
 #include "exec/RunRequest.h"
 #include "net/BrowserNavigation.h"
 #include "net/CookieJar.h"
@@ -34,8 +35,10 @@ void CWorkspaceWnd::UpdateServerUrl() {
 
 codec::FsPath CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
 
-std::string CWorkspaceWnd::FieldInScriptCode(int id) {
-  return m_nFileCharSet == codec::CharSet::Utf8 ? GetFieldNative(id) : GetFieldText(id);
+codec::ScriptText CWorkspaceWnd::FieldInScriptCode(int id) {
+  return codec::ScriptText(
+      m_nFileCharSet == codec::CharSet::Utf8 ? GetFieldNative(id) : GetFieldText(id),
+      m_nFileCharSet);
 }
 
 bool CWorkspaceWnd::SaveBeforeUse() {
@@ -44,6 +47,17 @@ bool CWorkspaceWnd::SaveBeforeUse() {
 }
 
 bool CWorkspaceWnd::RunCommand() {
+  exec::CommandRequest request;
+  if (!MakeRunRequest(request)) return false;
+  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
+  m_threadCommand.SetRequest(std::move(request));
+  m_threadCommand.Start();
+  m_wndEdit.MarkErrorLines({});  // the marks of the run before
+  emit RunStarted();
+  return true;
+}
+
+bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
   const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   if (m_strPathName.empty()) {
     m_wndCommand.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
@@ -54,11 +68,9 @@ bool CWorkspaceWnd::RunCommand() {
     return false;
   }
   if (!SaveBeforeUse()) return false;
-  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
 
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded =
-      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
   // With the box on, the whole environment a server gives for the address's request in place
   // of the request's own entries; then the extra variables (checked again here: a bad line
   // never reaches a process), in the script's code as the stream is.
@@ -74,24 +86,24 @@ bool CWorkspaceWnd::RunCommand() {
     entries = exec::ServerVariables(view, method, encoded);
   }
   exec::MergeEntries(
-      entries, exec::InScriptCode(
-                   exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries,
-                   m_nFileCharSet));
+      entries,
+      exec::InScriptCode(
+          exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes()).entries,
+          m_nFileCharSet));
   AddCarriedCookies(entries);
   m_pEnvBlock = exec::EnvironmentBlock(entries);
 
-  exec::CommandRequest request;
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   request.strStream = method == "POST" ? encoded : std::string();
-  request.strDirectory = ScriptFolder().Bytes();
+  request.strDirectory = ScriptFolder();
   request.environment = m_pEnvBlock;
   request.nScriptCharSet = m_nFileCharSet;
   request.dwWaitTime = static_cast<uint32_t>(m_settings.WaitTime);
   request.dwPause = 1000;
-  m_threadCommand.SetRequest(std::move(request));
-  m_threadCommand.Start();
-  m_wndEdit.MarkErrorLines({});  // the marks of the run before
-  emit RunStarted();
+  // A syntax check prints no answer: its output is not checked as one.
+  exec::CPerlCommandLine perl;
+  perl.Parse(request.strCommandLine);
+  request.bCheckOutput = !perl.ChecksOnly();
   return true;
 }
 
@@ -147,10 +159,13 @@ net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   fields.strMethod = GetFieldText(ids::IDC_SET_METHOD);
   fields.strUrl = GetFieldNative(ids::IDC_SET_URL);
   fields.nCharSet = m_nFileCharSet;
-  fields.strExtraEnvironment = FieldInScriptCode(ids::IDC_SET_EXTRAENV);
+  fields.strExtraEnvironment = FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes();
   fields.bCarryCookies = CarriesCookies();
   if (fields.bCarryCookies)
     fields.strCookie = CarriedCookieHeader(fields.strUrl, fields.strExtraEnvironment);
+  fields.strScriptPath = m_strPathName.Bytes();
+  fields.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
+  fields.strErrorLog = GetFieldNative(ids::IDC_SET_ERRORLOG);
   return fields;
 }
 
@@ -190,7 +205,8 @@ void CWorkspaceWnd::AddCarriedCookies(std::vector<exec::EnvEntry>& entries) {
   m_runCookieOrigin = net::CookieOriginOf(url);
   // The typed HTTP_COOKIE among the entries is part of the merged one.
   std::erase_if(entries, [](const exec::EnvEntry& e) { return e.strName == "HTTP_COOKIE"; });
-  const std::string cookie = CarriedCookieHeader(url, FieldInScriptCode(ids::IDC_SET_EXTRAENV));
+  const std::string cookie =
+      CarriedCookieHeader(url, FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes());
   if (!cookie.empty()) entries.push_back({"HTTP_COOKIE", cookie});
 }
 
@@ -224,19 +240,19 @@ bool CWorkspaceWnd::NavigateBrowser() {
   m_wndBrowser->ShowBrowser(0);
   m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded =
-      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
   const net::BrowserNavigation nav =
       net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, encoded);
   // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never),
   // in the script's code.
   const exec::ExtraEnvironment extra =
-      exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV));
+      exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes());
   std::vector<std::pair<std::string, std::string>> headers;
   for (const exec::EnvEntry& h : exec::InScriptCode(exec::RequestHeaders(extra), m_nFileCharSet))
     headers.emplace_back(h.strName, h.strValue);
   SetBrowserCookies(nav.strUrl,
-                    TypedCookie(FieldInScriptCode(ids::IDC_SET_EXTRAENV), m_nFileCharSet), headers);
+                    TypedCookie(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes(), m_nFileCharSet),
+                    headers);
   m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
   // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names
   // no set would show as Latin-1.
