@@ -275,8 +275,9 @@ WHERE = {
                  "UTF-8 pieces (1.16x the file here) are all made before the widget takes them "
                  "in, and Scintilla's room for the whole text is made at once and filled with "
                  "zeros, for the text and for its styles (2.3x): both are alive together for a "
-                 "moment. Handing each piece over as it is made, with the room sized from the "
-                 "file first, would keep the peak near the settled 2.8x.",
+                 "moment. Handing each piece over as it is made is not enough while the whole "
+                 "file is held: the file would have to be read, converted and handed over in "
+                 "blocks into room sized beforehand, which costs the open a pass more.",
     "replace1": "The widget taking the text in as one whole-range replacement in one undo step: "
                 "the old and the new text copied into the undo history, the widget's line index "
                 "rebuilt, the styles reset (the bare widget taking the same copy is in the table beside it); the 1 MB point also carries the "
