@@ -97,6 +97,7 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey, Workspace
   holder.SetFieldNative(ids::IDC_SET_CGIENV, s.CgiEnvironment != 0 ? "1" : "0");
   ReadNative(key, "ExtraEnvironment", s.ExtraEnvironment);
   holder.SetFieldNative(ids::IDC_SET_EXTRAENV, s.ExtraEnvironment);
+  ReadNumber(key, "KeepHistory", s.KeepHistory);
 
   settings = std::move(s);
   key.Close();
@@ -137,6 +138,7 @@ constexpr ValueRow kValues[] = {
     {"Stream", Kind::Native, &S::Stream, nullptr},
     {"CgiEnvironment", Kind::Number, nullptr, &S::CgiEnvironment},
     {"ExtraEnvironment", Kind::Native, &S::ExtraEnvironment, nullptr},
+    {"KeepHistory", Kind::Number, nullptr, &S::KeepHistory},
 };
 
 void WriteValue(platform::CStoreKey& key, const ValueRow& row, const WorkspaceSettings& s) {

@@ -33,6 +33,7 @@ struct WorkspaceSettings {
   std::string Stream;
   int32_t CgiEnvironment = 0;    // a run gets every CGI/1.1 variable a server would set
   std::string ExtraEnvironment;  // one NAME=value a line, CR LF between lines
+  int32_t KeepHistory = 1;       // runs and requests are remembered in the history
 };
 
 }  // namespace workspace
