@@ -70,6 +70,8 @@ class CProcessWatch {
   void ReadPending(Source& source);
   // Both pipes' pending bytes, then the standard-error line still open.
   void ReadAllPending();
+  // All of it for the history, up to its bound, in the order it came.
+  void Capture(const char* bytes, size_t length, bool error);
   void KeepOutput(const char* bytes, size_t length);
   void KeepError(const char* bytes, size_t length);
   // Moves the first `length` bytes of the open standard-error line into the output.
@@ -92,6 +94,7 @@ class CProcessWatch {
   // counts from the start, so that it also ends a process that never reads.
   Clock::time_point m_limitFrom;
   size_t m_nWritten = 0;
+  bool m_bCapture = false;
   RunOutcome m_outcome;
 };
 

@@ -39,6 +39,11 @@ void CHistoryRecorder::Record(Entry entry) {
   m_cvWork.notify_one();
 }
 
+int64_t CHistoryRecorder::LastId(Kind kind) const {
+  const int k = static_cast<int>(kind);
+  return k >= 0 && k < 4 ? m_lastIds[k].load() : 0;
+}
+
 void CHistoryRecorder::Flush() {
   std::unique_lock<std::mutex> lock(m_mutex);
   m_cvIdle.wait(lock, [this] { return m_queue.empty() && !m_bBusy; });
@@ -86,6 +91,8 @@ void CHistoryRecorder::Write(Entry& entry) {
     written = EnsureOpen() && m_db.Insert(entry);
   }
   if (written) {
+    const int kind = static_cast<int>(entry.kind);
+    if (kind >= 0 && kind < 4) m_lastIds[kind] = entry.nId;
     ++m_nWritten;
     m_bFailureTold = false;
     return;

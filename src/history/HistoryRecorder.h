@@ -42,6 +42,9 @@ class CHistoryRecorder : public IRecorder {
   // Entries written and entries given up since the start.
   uint64_t Written() const { return m_nWritten.load(); }
   uint64_t Dropped() const { return m_nDropped.load(); }
+  // The id of the newest entry of `kind` this recorder wrote; 0 for none. Flush first to have
+  // the one handed over last.
+  int64_t LastId(Kind kind) const;
 
  private:
   void WriterLoop();
@@ -62,6 +65,7 @@ class CHistoryRecorder : public IRecorder {
   bool m_bBusy = false;
   bool m_bQuit = false;
   std::atomic<uint64_t> m_nWritten{0}, m_nDropped{0};
+  std::atomic<int64_t> m_lastIds[4] = {0, 0, 0, 0};  // by Kind
   std::thread m_thread;
 };
 

@@ -9,6 +9,7 @@
 
 #include "codec/CharSet.h"
 #include "editor/IPaneText.h"
+#include "history/IRecorder.h"
 #include "net/ServerRequests.h"
 #include "platform/WindowGate.h"
 
@@ -22,6 +23,10 @@ struct ServerRequestFields {
   std::string strUrl, strMethod, strOption;
   codec::CharSet nCharSet = codec::CharSet::Ascii;
   std::string strExtraEnvironment = {};
+  // Where the request is remembered, and the settings its entry names beside these (the
+  // script, the stream, the CGI/1.1 box); no recorder: it is not remembered.
+  std::shared_ptr<history::IRecorder> recorder = nullptr;
+  history::Entry record = {};
 };
 
 class IServerRequestHost {  // the workspace window; called on the window thread only

@@ -40,8 +40,9 @@ bool CWorkspaceWnd::SaveBeforeUse() {
 }
 
 bool CWorkspaceWnd::RunCommand() {
-  const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
-  if (m_strPathName.empty()) {
+  const history::Entry settings = SettingsInUse();
+  const std::string& commandLine = settings.strCommandLine;
+  if (m_strPathName.empty() && !m_pReplay) {
     m_wndCommand.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
     return false;
   }
@@ -49,12 +50,28 @@ bool CWorkspaceWnd::RunCommand() {
     m_wndCommand.SetTextIn(res::Text(res::TextId::MsgNoCommandLine), codec::TextCode::Cp932);
     return false;
   }
-  if (!SaveBeforeUse()) return false;
+  if (!m_strPathName.empty() && !SaveBeforeUse()) return false;
   if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
 
-  const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded =
-      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  m_pEnvBlock = settings.environment;
+  exec::CommandRequest request;
+  request.strCommandLine = commandLine;
+  request.strStream = settings.strMethod == "POST" ? settings.strStream : std::string();
+  request.strDirectory = settings.strDirectory;
+  request.environment = m_pEnvBlock;
+  request.nScriptCharSet = static_cast<codec::CharSet>(settings.nCharSet);
+  request.dwWaitTime = settings.dwWaitTime;
+  request.dwPause = 1000;
+  request.recorder = Recorder();
+  if (request.recorder) request.record = settings;
+  m_threadCommand.SetRequest(std::move(request));
+  m_threadCommand.Start();
+  m_wndEdit.MarkErrorLines({});  // the marks of the run before
+  emit RunStarted();
+  return true;
+}
+
+std::string CWorkspaceWnd::RunEnvironment(const std::string& method, const std::string& encoded) {
   // With the box on, the whole environment a server gives for the address's request in place
   // of the request's own entries; then the extra variables (checked again here: a bad line
   // never reaches a process), in the script's code as the stream is.
@@ -73,21 +90,7 @@ bool CWorkspaceWnd::RunCommand() {
       entries, exec::InScriptCode(
                    exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries,
                    m_nFileCharSet));
-  m_pEnvBlock = exec::EnvironmentBlock(entries);
-
-  exec::CommandRequest request;
-  request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
-  request.strStream = method == "POST" ? encoded : std::string();
-  request.strDirectory = ScriptFolder().Bytes();
-  request.environment = m_pEnvBlock;
-  request.nScriptCharSet = m_nFileCharSet;
-  request.dwWaitTime = static_cast<uint32_t>(m_settings.WaitTime);
-  request.dwPause = 1000;
-  m_threadCommand.SetRequest(std::move(request));
-  m_threadCommand.Start();
-  m_wndEdit.MarkErrorLines({});  // the marks of the run before
-  emit RunStarted();
-  return true;
+  return exec::EnvironmentBlock(entries);
 }
 
 std::vector<int> CWorkspaceWnd::ScriptLinesNamedIn(const std::string& runText) const {
@@ -112,8 +115,8 @@ void CWorkspaceWnd::OnRunShown() {
 }
 
 bool CWorkspaceWnd::RequestServer() {
-  const std::string url = GetFieldNative(ids::IDC_SET_URL);
-  if (m_strPathName.empty()) {
+  const std::string url = m_pReplay ? m_pReplay->strUrl : GetFieldNative(ids::IDC_SET_URL);
+  if (m_strPathName.empty() && !m_pReplay) {
     m_wndServer.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
     return false;
   }
@@ -121,7 +124,7 @@ bool CWorkspaceWnd::RequestServer() {
     m_wndServer.SetTextIn(res::Text(res::TextId::MsgNoUrl), codec::TextCode::Cp932);
     return false;
   }
-  if (!SaveBeforeUse()) return false;
+  if (!m_strPathName.empty() && !SaveBeforeUse()) return false;
   // The fields are read here, on the window thread, so that the request thread need not wait
   // for it to finish with the key.
   return net::StartServerRequest(m_gate, this, m_requestLimits, ReadServerRequestFields(),
@@ -129,45 +132,50 @@ bool CWorkspaceWnd::RequestServer() {
 }
 
 net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
+  const history::Entry settings = SettingsInUse();
   net::ServerRequestFields fields;
-  fields.strOption = FieldInScriptCode(ids::IDC_SET_OPTION);
-  fields.strMethod = GetFieldText(ids::IDC_SET_METHOD);
-  fields.strUrl = GetFieldNative(ids::IDC_SET_URL);
-  fields.nCharSet = m_nFileCharSet;
-  fields.strExtraEnvironment = FieldInScriptCode(ids::IDC_SET_EXTRAENV);
+  fields.strOption = settings.strOption;
+  fields.strMethod = settings.strMethod;
+  fields.strUrl = settings.strUrl;
+  fields.nCharSet = static_cast<codec::CharSet>(settings.nCharSet);
+  fields.strExtraEnvironment = settings.strExtraEnv;
+  fields.recorder = Recorder();
+  if (fields.recorder) fields.record = settings;
   return fields;
 }
 
 bool CWorkspaceWnd::NavigateBrowser() {
-  if (m_strPathName.empty()) {
+  if (m_strPathName.empty() && !m_pReplay) {
     m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgSaveFirst));
     m_wndBrowser->ShowBrowser(0);
     return false;
   }
-  if (!SaveBeforeUse()) return false;
+  if (!m_strPathName.empty() && !SaveBeforeUse()) return false;
   m_wndBrowser->ShowBrowser(0);
   m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
-  const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded =
-      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  const history::Entry settings = SettingsInUse();
+  const codec::CharSet charSet = static_cast<codec::CharSet>(settings.nCharSet);
   const net::BrowserNavigation nav =
-      net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, encoded);
+      net::MakeBrowserNavigation(settings.strUrl, settings.strMethod, settings.strStream);
   // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never),
   // in the script's code.
-  const exec::ExtraEnvironment extra =
-      exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV));
+  const exec::ExtraEnvironment extra = exec::ParseExtraEnvironment(settings.strExtraEnv);
   std::vector<std::pair<std::string, std::string>> headers;
-  for (const exec::EnvEntry& h : exec::InScriptCode(exec::RequestHeaders(extra), m_nFileCharSet))
+  std::string sent;
+  for (const exec::EnvEntry& h : exec::InScriptCode(exec::RequestHeaders(extra), charSet)) {
     headers.emplace_back(h.strName, h.strValue);
+    sent += h.strName + ": " + h.strValue + "\r\n";
+  }
   m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
   // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names
   // no set would show as Latin-1.
-  m_wndBrowser->SetPageEncoding(m_nFileCharSet == codec::CharSet::Utf8 ? "UTF-8" : "");
+  m_wndBrowser->SetPageEncoding(charSet == codec::CharSet::Utf8 ? "UTF-8" : "");
   if (nav.bPost)
     m_wndBrowser->Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
   else if (nav.bNavigate)
     m_wndBrowser->Navigate(nav.strUrl, nullptr, nullptr, nullptr, nullptr);
   m_wndBrowser->ShowBrowser(IBrowserPane::SW_SHOW);
+  if (nav.bNavigate) RecordNavigation(settings, nav.strUrl, nav.bPost, sent);
   return true;
 }
 

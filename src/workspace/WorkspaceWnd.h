@@ -10,6 +10,7 @@
 //   WorkspaceRun.cpp      runs, server requests, browser navigation, the line jump, the
 //                         panes' double-clicks and context-menu requests
 //   WorkspaceContext.cpp  the pane context menu
+//   WorkspaceHistory.cpp  the history: its writer, what a run or request records, replays
 #pragma once
 
 #include <QWidget>
@@ -22,6 +23,7 @@
 #include "codec/FsPath.h"
 #include "editor/ScriptEdit.h"
 #include "exec/ThreadCommand.h"
+#include "history/HistoryRecorder.h"
 #include "net/HttpRequest.h"
 #include "platform/DesktopRecent.h"
 #include "platform/UserStore.h"
@@ -115,6 +117,19 @@ class CWorkspaceWnd : public QWidget,
   // ---- WorkspaceContext.cpp
   void ShowContextMenu();  // right-button release
 
+  // ---- WorkspaceHistory.cpp
+  // The history's writer; made by Create.
+  const std::shared_ptr<history::CHistoryRecorder>& History() const { return m_pHistory; }
+  // The KeepHistory setting, as the menu turns it on and off.
+  bool KeepsHistory() const { return m_settings.KeepHistory != 0; }
+  void SetKeepHistory(bool keep);
+  // Does an entry again with its own settings, not the Settings pane's, as a new entry: a run
+  // in the Run pane, a request in the Server pane, a navigation in the Browser pane.
+  bool ReplayEntry(const history::Entry& entry);
+  // The newest entry this window remembered for the Run pane (runs and debug runs) or the
+  // Server pane, written out first; 0 for none.
+  int64_t LastEntryOf(PaneIndex pane);
+
   // ---- Accessors for the frame
   editor::CScriptEdit& EditPane() { return m_wndEdit; }
   editor::CScriptEdit& CommandPane() { return m_wndCommand; }
@@ -203,6 +218,19 @@ class CWorkspaceWnd : public QWidget,
   // The Edit, Run and Server panes speak the script's code: UTF-8 for a UTF-8 script.
   void SetPaneCodes();
 
+  // ---- WorkspaceHistory.cpp
+  void CreateHistory();
+  // The writer when entries are kept, null when not.
+  std::shared_ptr<history::IRecorder> Recorder() const;
+  // The Settings pane's values as an entry names them (a run's environment block included).
+  history::Entry CurrentSettings();
+  // The settings a run, request or navigation goes with: the entry replayed, or the pane's.
+  history::Entry SettingsInUse();
+  // Remembers a navigation handed to the browser.
+  // `headers`: the extra header lines it was given, each ended by CR LF.
+  void RecordNavigation(const history::Entry& settings, const std::string& url, bool post,
+                        const std::string& headers);
+
   // ---- WorkspaceRun.cpp
   // A field in the script's code: UTF-8 for a UTF-8 script, CP932 otherwise.
   std::string FieldInScriptCode(int id);
@@ -210,6 +238,8 @@ class CWorkspaceWnd : public QWidget,
   bool SaveBeforeUse();
   // A run has shown its output: the script's lines it names are marked in the Edit pane.
   void OnRunShown();
+  // A run's environment block for `method` and the encoded stream, from the Settings pane.
+  std::string RunEnvironment(const std::string& method, const std::string& encoded);
   // The lines of the script that a line or more of the Run pane's text names.
   std::vector<int> ScriptLinesNamedIn(const std::string& runText) const;
 
@@ -249,6 +279,8 @@ class CWorkspaceWnd : public QWidget,
   QWidget* m_pCurrentPane = nullptr;
   exec::CThreadCommand m_threadCommand;
   CThreadFile m_threadFile;
+  std::shared_ptr<history::CHistoryRecorder> m_pHistory;
+  const history::Entry* m_pReplay = nullptr;  // while ReplayEntry does its entry again
 };
 
 }  // namespace workspace

@@ -1,0 +1,117 @@
+// The history: its writer, the settings a run or request records, doing an entry again.
+#include "codec/TextCodec.h"
+#include "exec/RunRequest.h"
+#include "history/HistoryPath.h"
+#include "net/ScriptUrl.h"
+#include "platform/Prompts.h"
+#include "res/Ids.h"
+#include "res/StringTable.h"
+#include "res/Texts.h"
+#include "workspace/WorkspaceWnd.h"
+
+#include <chrono>
+
+namespace workspace {
+
+void CWorkspaceWnd::CreateHistory() {
+  m_pHistory = std::make_shared<history::CHistoryRecorder>(history::DefaultHistoryPath());
+  m_pHistory->SetKeeping(KeepsHistory());
+  // Told on the writer thread; said on the window thread while the window is there.
+  m_pHistory->SetNotice([gate = m_gate, path = m_pHistory->Path()](
+                            history::CHistoryRecorder::Notice notice, const std::string& detail) {
+    gate->Post([notice, detail, path] {
+      const std::string text =
+          notice == history::CHistoryRecorder::Notice::MovedAside
+              ? res::Format(res::TextUtf8(res::TextId::HistoryMovedAside), detail)
+              : res::Format(res::TextUtf8(res::TextId::HistoryWriteFailed), path, detail, "", "");
+      platform::Prompts().MessageBox(text, res::LoadStringUtf8(ids::IDS_TITLE),
+                                     platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    });
+  });
+}
+
+void CWorkspaceWnd::SetKeepHistory(bool keep) {
+  m_settings.KeepHistory = keep ? 1 : 0;
+  if (m_pHistory) m_pHistory->SetKeeping(keep);
+}
+
+std::shared_ptr<history::IRecorder> CWorkspaceWnd::Recorder() const {
+  if (!m_pHistory || !m_pHistory->IsKeeping()) return nullptr;
+  return m_pHistory;
+}
+
+history::Entry CWorkspaceWnd::CurrentSettings() {
+  history::Entry s;
+  s.strScript = m_strPathName.Bytes();
+  s.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
+  s.strMethod = GetFieldText(ids::IDC_SET_METHOD);
+  s.strOption = FieldInScriptCode(ids::IDC_SET_OPTION);
+  s.strStream = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  s.strUrl = GetFieldNative(ids::IDC_SET_URL);
+  s.bCgiEnv = GetFieldNative(ids::IDC_SET_CGIENV) == "1";
+  s.strExtraEnv = FieldInScriptCode(ids::IDC_SET_EXTRAENV);
+  s.nCharSet = static_cast<int>(m_nFileCharSet);
+  s.strDirectory = ScriptFolder().Bytes();
+  s.dwWaitTime = static_cast<uint32_t>(m_settings.WaitTime);
+  s.nConnectPort = m_requestLimits.nConnectPort;
+  s.environment = RunEnvironment(s.strMethod, s.strStream);
+  return s;
+}
+
+history::Entry CWorkspaceWnd::SettingsInUse() {
+  if (!m_pReplay) return CurrentSettings();
+  // What it said then, without what came of it.
+  history::Entry s = *m_pReplay;
+  s.nId = 0;
+  s.body.clear();
+  s.errors.clear();
+  s.strRequestHeaders.clear();
+  s.strResponseHeaders.clear();
+  s.strStatusLine.clear();
+  return s;
+}
+
+void CWorkspaceWnd::RecordNavigation(const history::Entry& settings, const std::string& url,
+                                     bool post, const std::string& headers) {
+  const std::shared_ptr<history::IRecorder> recorder = Recorder();
+  if (!recorder) return;
+  history::Entry e = settings;
+  e.kind = history::Kind::Browser;
+  e.end = history::End::Navigated;
+  e.nWhenMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+  // The request as the program asks the browser for it; the engine adds its own headers.
+  const net::ServerAddress address = net::SplitServerAddress(url);
+  std::string target = "/" + net::EncodeRequestObject(address.strObject);
+  if (!post && settings.strMethod == "GET" && !settings.strStream.empty())
+    target += (target.find('?') == std::string::npos ? "?" : "&") + settings.strStream;
+  e.strRequestHeaders =
+      (post ? "POST " : "GET ") + target + " HTTP/1.1\r\nHost: " + address.strHost + "\r\n" +
+      (post ? "Content-Type: application/x-www-form-urlencoded\r\n" : "") + headers + "\r\n";
+  e.strMethod = post ? "POST" : "GET";
+  e.strOption = post ? settings.strStream : std::string();
+  recorder->Record(std::move(e));
+}
+
+bool CWorkspaceWnd::ReplayEntry(const history::Entry& entry) {
+  PaneIndex pane = PANE_COMMAND;
+  if (entry.kind == history::Kind::Request) pane = PANE_SERVER;
+  if (entry.kind == history::Kind::Browser) pane = PANE_BROWSER;
+  m_pReplay = &entry;
+  // Showing the pane does what showing it always does, with the entry's settings.
+  SelectPane(Pane(pane));
+  m_pReplay = nullptr;
+  return true;
+}
+
+int64_t CWorkspaceWnd::LastEntryOf(PaneIndex pane) {
+  if (!m_pHistory) return 0;
+  m_pHistory->Flush();  // the writer never waits for this thread
+  if (pane == PANE_SERVER) return m_pHistory->LastId(history::Kind::Request);
+  if (pane != PANE_COMMAND) return 0;
+  return std::max(m_pHistory->LastId(history::Kind::Run),
+                  m_pHistory->LastId(history::Kind::DebugRun));
+}
+
+}  // namespace workspace
