@@ -12,6 +12,7 @@
 #include "editor/StripReport.h"
 
 class QPlainTextEdit;
+class QToolButton;
 
 namespace editor {
 
@@ -48,12 +49,19 @@ class CPaneStrip : public QWidget {
   // is the strip itself; false otherwise.
   bool CopyIfFocused(const QWidget* focus);
 
+  // The "すべて表示" button at the line's end, offered while the pane shows only part of the
+  // output; a click asks for the whole of it (WholeRequested).
+  void SetWholeOffered(bool offered);
+  bool IsWholeOffered() const;
+  QToolButton* WholeButton() const { return m_pWhole; }
+
   // The tone's colour on light or dark paper.
   static QColor ToneColour(StripTone tone, bool dark);
 
  signals:
   // The height it wants has changed (a first report, folding, unfolding).
   void HeightChanged();
+  void WholeRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -73,6 +81,7 @@ class CPaneStrip : public QWidget {
   bool m_bStale = false;
   bool m_bUnfolded = false;
   QPlainTextEdit* m_pHeaders = nullptr;
+  QToolButton* m_pWhole = nullptr;         // made when first offered
   mutable bool m_bHeadersPending = false;  // the header view does not show m_report's yet
   QFont m_headerFont;
   bool m_bHeaderFont = false;

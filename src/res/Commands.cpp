@@ -57,6 +57,9 @@ const std::vector<PopupSource>& MenuSource() {
            {ID_VIEW_ADDRESSBAR, "アドレスバー(&A)"},
            {ID_VIEW_TABBAR, "タブバー(&B)"},
            {ID_VIEW_BROWSERBAR, "ブラウザバー(&B)"},
+           {0, ""},
+           {ID_VIEW_HISTORY, "履歴(&H)"},
+           {ID_VIEW_KEEPHISTORY, "履歴を残す(&K)"},
        }},
       {"ﾍﾙﾌﾟ(&H)",
        {
@@ -136,6 +139,9 @@ bool ForwardPossible(const CommandContext& c) {
 }
 bool BrowserWithScript(const CommandContext& c) { return BrowserCurrent(c) && c.bHasPath; }
 
+bool KeepsHistory(const CommandContext& c) { return c.bKeepHistory; }
+bool OutputShownCut(const CommandContext& c) { return c.bOutputCut; }
+
 // Check rules: the toggled bar is visible.
 template <int bar>
 bool BarVisible(const CommandContext& c) {
@@ -182,6 +188,9 @@ std::vector<CommandInfo> MakeCommands() {
       {ID_EDIT_SEARCH, "ID_EDIT_SEARCH", nullptr, nullptr, -1},
       {ID_EDIT_FIND, "ID_EDIT_FIND", nullptr, nullptr, -1},
       {ID_EDIT_REPEAT, "ID_EDIT_REPEAT", nullptr, nullptr, -1},
+      {ID_VIEW_HISTORY, "ID_VIEW_HISTORY", nullptr, nullptr, -1},
+      {ID_VIEW_KEEPHISTORY, "ID_VIEW_KEEPHISTORY", nullptr, KeepsHistory, -1},
+      {ID_VIEW_WHOLE_OUTPUT, "ID_VIEW_WHOLE_OUTPUT", OutputShownCut, nullptr, -1},
       // The search bar's buttons send their control ids.
       {IDC_SEARCH_FIRST, "IDC_SEARCH_FIRST", nullptr, nullptr, -1},
       {IDC_SEARCH_NEXT, "IDC_SEARCH_NEXT", nullptr, nullptr, -1},

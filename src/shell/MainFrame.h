@@ -10,12 +10,15 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <QPointer>
+
 #include <map>
 #include <string>
 #include <vector>
 
 #include "res/Commands.h"
 #include "shell/AddressBar.h"
+#include "shell/HistoryWnd.h"
 #include "shell/PaneFactory.h"
 #include "shell/SearchBar.h"
 #include "shell/TabBar.h"
@@ -90,6 +93,9 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   QMenu* FileMenu() const { return m_pFileMenu; }
   // The status-bar pane 0 (message), 59143, 59144 or 59137.
   QLabel* Indicator(int id);
+  // 表示 → 履歴: the history panel, made at its first use, its list read afresh.
+  CHistoryWnd* OnViewHistory();
+  CHistoryWnd* HistoryWindow() const { return m_pHistoryWnd; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -164,6 +170,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   workspace::BarVisibility m_loadedBars;  // as read at start: a save writes the changes
   bool m_bFitPending = false;  // placed, but the window manager's frame was not known yet
   std::vector<QMetaObject::Connection> m_stateLinks;  // cut before the parts go
+  QPointer<CHistoryWnd> m_pHistoryWnd;
 };
 
 }  // namespace shell

@@ -1,6 +1,9 @@
 // The history: its writer, the settings a run or request records, doing an entry again.
+#include "codec/EucConverter.h"
 #include "codec/TextCodec.h"
+#include "editor/PaneStrip.h"
 #include "exec/RunRequest.h"
+#include "history/HistoryDatabase.h"
 #include "history/HistoryPath.h"
 #include "net/ScriptUrl.h"
 #include "platform/Prompts.h"
@@ -112,6 +115,77 @@ int64_t CWorkspaceWnd::LastEntryOf(PaneIndex pane) {
   if (pane != PANE_COMMAND) return 0;
   return std::max(m_pHistory->LastId(history::Kind::Run),
                   m_pHistory->LastId(history::Kind::DebugRun));
+}
+
+bool CWorkspaceWnd::OffersWholeOutput(PaneIndex pane) const {
+  const editor::CScriptEdit* text = Row(pane).pText;
+  return text && text->Strip() && text->Strip()->IsWholeOffered();
+}
+
+void CWorkspaceWnd::OnPaneShowWhole(editor::CScriptEdit& pane) {
+  ShowWholeOutput(PaneIndexOf(&pane));
+}
+
+editor::CScriptEdit* CWorkspaceWnd::ShowWholeOutput(PaneIndex pane) {
+  const editor::CScriptEdit* like = Row(pane).pText;
+  if (!like) return nullptr;
+  const int64_t id = LastEntryOf(pane);
+  history::CHistoryDatabase db;
+  history::Entry entry;
+  const auto opened = id ? db.Open(m_pHistory->Path()) : history::CHistoryDatabase::OpenResult{};
+  if (!id || opened.opened == history::CHistoryDatabase::Opened::Failed || !db.Load(id, entry)) {
+    platform::Prompts().MessageBox(res::TextUtf8(res::TextId::HistoryGone),
+                                   res::LoadStringUtf8(ids::IDS_TITLE), platform::MB_OK);
+    return nullptr;
+  }
+  return OpenWholeOutput(entry, *like);
+}
+
+editor::CScriptEdit* CWorkspaceWnd::OpenWholeOutput(const history::Entry& entry,
+                                                    const editor::CScriptEdit& like) {
+  auto* view = new editor::CScriptEdit();
+  view->Create(ids::IDC_WHOLE_OUTPUT, nullptr, nullptr);
+  view->setAttribute(Qt::WA_DeleteOnClose);
+  view->setWindowFlag(Qt::Window);
+  view->setWindowTitle(QString::fromUtf8(
+      res::Format(res::TextUtf8(res::TextId::HistoryWholeTitle), entry.strScript)));
+  const codec::CharSet set = static_cast<codec::CharSet>(entry.nCharSet);
+  view->SetTextCode(codec::TextCodeOf(set));
+  view->SetFaceName(m_settings.FontName);
+  view->SetPointSize(like.GetPointSize());
+  // As the pane takes it: EUC-JP as Shift-JIS, standard error in its colour.
+  auto piece = [&](uint64_t from, uint64_t to) {
+    std::string_view bytes = std::string_view(entry.body).substr(from, to - from);
+    std::string converted;
+    if (set == codec::CharSet::Euc) {
+      converted = codec::EucToSjis(std::string(bytes));
+      bytes = converted;
+    }
+    return std::string(bytes);
+  };
+  uint64_t at = 0;
+  view->SetTextBytes("", 0);
+  for (const history::Span& span : entry.errors) {
+    if (span.nFrom > at) {
+      const std::string text = piece(at, span.nFrom);
+      view->AppendBytes(text.data(), static_cast<int>(text.size()));
+    }
+    const std::string error = piece(span.nFrom, span.nTo);
+    view->AppendErrorBytes(error.data(), static_cast<int>(error.size()));
+    at = span.nTo;
+  }
+  if (at < entry.body.size()) {
+    if (at == 0 && set != codec::CharSet::Euc) {
+      view->SetTextBytes(entry.body.data(), static_cast<int>(entry.body.size()));
+    } else {
+      const std::string text = piece(at, entry.body.size());
+      view->AppendBytes(text.data(), static_cast<int>(text.size()));
+    }
+  }
+  view->SetSel(0, 0);
+  view->resize(like.width() > 200 ? like.width() : 800, like.height() > 200 ? like.height() : 600);
+  view->show();
+  return view;
 }
 
 }  // namespace workspace

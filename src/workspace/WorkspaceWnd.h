@@ -129,6 +129,15 @@ class CWorkspaceWnd : public QWidget,
   // The newest entry this window remembered for the Run pane (runs and debug runs) or the
   // Server pane, written out first; 0 for none.
   int64_t LastEntryOf(PaneIndex pane);
+  // The whole output or answer of the pane's last run or request, from the history, in a
+  // read-only window of its own with the pane's code, font and colours; null when the history
+  // does not have it (the user has been told).
+  editor::CScriptEdit* ShowWholeOutput(PaneIndex pane);
+  // Opens `entry`'s whole output so; `like` gives the font.
+  editor::CScriptEdit* OpenWholeOutput(const history::Entry& entry,
+                                       const editor::CScriptEdit& like);
+  // Whether the pane's strip offers the whole output.
+  bool OffersWholeOutput(PaneIndex pane) const;
 
   // ---- Accessors for the frame
   editor::CScriptEdit& EditPane() { return m_wndEdit; }
@@ -168,6 +177,8 @@ class CWorkspaceWnd : public QWidget,
   void OnPaneContextMenu(editor::CScriptEdit& pane) override;
   // ---- WorkspaceFiles.cpp
   void OnPaneDropFiles(const std::vector<std::string>& paths) override;
+  // ---- WorkspaceHistory.cpp
+  void OnPaneShowWhole(editor::CScriptEdit& pane) override;
 
  signals:
   // The states the frame's commands and indicators read, as they change (the pane change

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "editor/ScriptEdit.h"
 #include "history/HistoryDatabase.h"
 #include "history/HistoryPath.h"
 #include "history/ShellCommand.h"
@@ -155,6 +156,31 @@ TEST_F(WorkspaceHistory, AReplayGoesWithTheEntrysSettingsAsANewEntry) {
   // The pane's own settings again afterwards.
   Run();
   EXPECT_EQ(TempDir::Read(m_log), "IN[] Q[new=2]\n");
+}
+
+TEST_F(WorkspaceHistory, TheWholeOutputOfACutRunOpensFromTheHistoryToItsLastLine) {
+  m_server.WriteFile(
+      "cgi-bin/run.cgi",
+      "$| = 1; print STDERR \"warned\\n\"; print \"\\x82\\xa0\" x 49, \"\\n\" for 1 .. "
+      "100000; print \"last line\\n\";\n");
+  Run();
+  editor::CScriptEdit& pane = m_wnd->CommandPane();
+  ASSERT_TRUE(m_wnd->OffersWholeOutput(PANE_COMMAND));
+  EXPECT_FALSE(m_wnd->OffersWholeOutput(PANE_SERVER));
+  editor::CScriptEdit* whole = m_wnd->ShowWholeOutput(PANE_COMMAND);
+  ASSERT_NE(whole, nullptr);
+  const std::string text = whole->GetWholeText();  // CP932 with CR LF, as the pane's
+  EXPECT_EQ(text.size(), 7 + 1 + 100000 * (98 + 2) + 9 + 2);
+  EXPECT_EQ(text.substr(text.size() - 11), "last line\r\n");
+  EXPECT_EQ(text.substr(0, 10), "warned\r\n\x82\xa0");
+  EXPECT_EQ(whole->ErrorTexts(), (std::vector<std::string>{"warned\n"}));
+  EXPECT_EQ(whole->GetTextCode(), pane.GetTextCode());
+  EXPECT_TRUE(whole->isReadOnly());
+  delete whole;
+  // A run that fits offers nothing more.
+  m_server.WriteFile("cgi-bin/run.cgi", "print \"short\\n\";\n");
+  Run();
+  EXPECT_FALSE(m_wnd->OffersWholeOutput(PANE_COMMAND));
 }
 
 TEST_F(WorkspaceHistory, NothingIsKeptWithTheSettingOff) {
