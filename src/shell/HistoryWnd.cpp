@@ -167,6 +167,8 @@ bool CHistoryWnd::Reload() {
   }
   FillScripts();
   const std::vector<int64_t> selected = SelectedIds();
+  const qlonglong current =
+      m_pList->currentItem() ? m_pList->currentItem()->data(kKind, Qt::UserRole).toLongLong() : 0;
   history::CHistoryDatabase::Filter filter;
   filter.strScript = m_pScript->currentData().toString().toStdString();
   filter.nKind = m_pKind->currentData().toInt();
@@ -175,11 +177,14 @@ bool CHistoryWnd::Reload() {
   m_pList->setUpdatesEnabled(false);
   m_pList->clear();
   m_pList->addTopLevelItems(rows);
+  QTreeWidgetItem* keep = rows.isEmpty() ? nullptr : rows.front();
+  for (QTreeWidgetItem* row : rows)
+    if (row->data(kKind, Qt::UserRole).toLongLong() == current) keep = row;
+  if (keep) m_pList->setCurrentItem(keep, 0, QItemSelectionModel::NoUpdate);
   for (QTreeWidgetItem* row : rows)
     if (std::find(selected.begin(), selected.end(), row->data(kKind, Qt::UserRole).toLongLong()) !=
         selected.end())
       row->setSelected(true);
-  if (!rows.isEmpty() && !m_pList->currentItem()) m_pList->setCurrentItem(rows.front());
   m_pList->setUpdatesEnabled(true);
   UpdateButtons();
   return true;

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -451,6 +452,7 @@ CHistoryWnd* CMainFrame::OnViewHistory() {
   m_pHistoryWnd->show();
   m_pHistoryWnd->raise();
   m_pHistoryWnd->activateWindow();
+  m_pHistoryWnd->List()->setFocus();  // Enter does the newest entry again
   return m_pHistoryWnd;
 }
 

@@ -143,7 +143,8 @@ editor::CScriptEdit* CWorkspaceWnd::ShowWholeOutput(PaneIndex pane) {
 
 editor::CScriptEdit* CWorkspaceWnd::OpenWholeOutput(const history::Entry& entry,
                                                     const editor::CScriptEdit& like) {
-  auto* view = new editor::CScriptEdit();
+  // A window of its own that goes with the main window.
+  auto* view = new editor::CScriptEdit(window());
   view->Create(ids::IDC_WHOLE_OUTPUT, nullptr, nullptr);
   view->setAttribute(Qt::WA_DeleteOnClose);
   view->setWindowFlag(Qt::Window);
