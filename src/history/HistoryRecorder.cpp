@@ -1,5 +1,8 @@
 #include "history/HistoryRecorder.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "platform/ExitGuard.h"
 
 namespace history {
@@ -8,6 +11,7 @@ namespace {
 // Entries waiting beyond this many body bytes are given up: a disk that cannot keep up must
 // not fill the memory.
 constexpr uint64_t kQueueBytes = 4 * kBodyLimit;
+constexpr int kWriterNice = 10;
 
 }  // namespace
 
@@ -50,6 +54,8 @@ void CHistoryRecorder::Flush() {
 }
 
 void CHistoryRecorder::WriterLoop() {
+  // Behind the window thread on a busy machine: an entry is written while the pane paints.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWriterNice);
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
     m_cvWork.wait(lock, [this] { return m_bQuit || !m_queue.empty(); });
