@@ -1,6 +1,7 @@
 // What runs, requests and navigations leave in the history, read back from the database, and
 // doing an entry again with its own settings.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "editor/ScriptEdit.h"
@@ -27,6 +28,8 @@ const char* kRunScript =
 class WorkspaceHistory : public WorkspaceTest {
  protected:
   void SetUp() override {
+    // Each test starts without a history, in the test's own data folder.
+    ASSERT_NE(std::getenv("XDG_DATA_HOME"), nullptr);
     std::filesystem::remove_all(std::filesystem::path(history::DefaultHistoryPath()).parent_path());
     WorkspaceTest::SetUp();
     m_log = m_dir.File("log.txt");
