@@ -99,6 +99,16 @@ const std::vector<Accelerator> kAccelerators = {
     {kVirt | FCONTROL, 'Q', ID_APP_EXIT},
     {kVirt | FCONTROL, 'F', ID_EDIT_FIND},
     {kVirt, VK_F3, ID_EDIT_REPEAT},
+    // Named request sets, by their place in the list.
+    {kVirt | FCONTROL, '1', ID_PRESET_1},
+    {kVirt | FCONTROL, '2', ID_PRESET_1 + 1},
+    {kVirt | FCONTROL, '3', ID_PRESET_1 + 2},
+    {kVirt | FCONTROL, '4', ID_PRESET_1 + 3},
+    {kVirt | FCONTROL, '5', ID_PRESET_1 + 4},
+    {kVirt | FCONTROL, '6', ID_PRESET_1 + 5},
+    {kVirt | FCONTROL, '7', ID_PRESET_1 + 6},
+    {kVirt | FCONTROL, '8', ID_PRESET_1 + 7},
+    {kVirt | FCONTROL, '9', ID_PRESET_9},
 };
 
 const std::vector<ToolButton> kMainToolBar = {
@@ -205,6 +215,11 @@ std::vector<CommandInfo> MakeCommands() {
       "ID_FILE_MRU_FILE13", "ID_FILE_MRU_FILE14", "ID_FILE_MRU_FILE15", "ID_FILE_MRU_FILE16",
   };
   for (int n = 0; n < 16; ++n) t.push_back({ID_FILE_MRU_FILE1 + n, kMru[n], nullptr, nullptr, -1});
+  static const char* const kPresets[] = {
+      "ID_PRESET_1", "ID_PRESET_2", "ID_PRESET_3", "ID_PRESET_4", "ID_PRESET_5",
+      "ID_PRESET_6", "ID_PRESET_7", "ID_PRESET_8", "ID_PRESET_9",
+  };
+  for (int n = 0; n < 9; ++n) t.push_back({ID_PRESET_1 + n, kPresets[n], nullptr, nullptr, -1});
   return t;
 }
 

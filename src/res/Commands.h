@@ -33,7 +33,8 @@ struct Accelerator {
 };
 
 // Accelerator table 128 in its stored order, then the File menu's Ctrl+N, Ctrl+O, Ctrl+S and
-// Ctrl+P, then the keys a Linux desktop gives quitting and searching.
+// Ctrl+P, then the keys a Linux desktop gives quitting and searching, then Ctrl+1 to Ctrl+9,
+// which pick the named request sets.
 const std::vector<Accelerator>& AcceleratorTable();
 // The command of a key with its modifiers (FSHIFT | FCONTROL | FALT), or 0.
 int FindAccelerator(unsigned key, unsigned modifiers);

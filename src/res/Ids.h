@@ -112,6 +112,11 @@ constexpr int ID_VIEW_KEEPHISTORY = 33121;
 constexpr int ID_VIEW_WHOLE_OUTPUT = 33122;
 constexpr int IDC_WHOLE_OUTPUT = 33123;  // the text of the whole-output window
 
+// Named request sets: the picking commands (Ctrl+1 to Ctrl+9, the set's place in the list)
+constexpr int ID_PRESET_1 = 32900;
+constexpr int ID_PRESET_9 = 32908;
+static_assert(ID_PRESET_9 - ID_PRESET_1 == 8);
+
 // Status-bar indicators
 constexpr int ID_SEPARATOR = 0;
 constexpr int ID_INDICATOR_POS = 59143;

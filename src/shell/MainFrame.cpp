@@ -65,6 +65,7 @@ bool Contains(const QWidget* outer, const QWidget* w) {
 
 unsigned VirtualKey(int key) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<unsigned>(key);  // 'A'..'Z'
+  if (key >= Qt::Key_1 && key <= Qt::Key_9) return static_cast<unsigned>(key);  // '1'..'9'
   switch (key) {
     case Qt::Key_Backspace: return res::VK_BACK;
     case Qt::Key_Escape: return res::VK_ESCAPE;
@@ -129,6 +130,9 @@ bool CMainFrame::LoadFrame(const std::string& commandLine) {
   for (int index = 0; index < static_cast<int>(std::size(names)); ++index)
     if (editor::CScriptEdit* text = m_wndWorkspace.Row(static_cast<PaneIndex>(index)).pText)
       text->setAccessibleName(ToQString(res::Text(names[index])));
+  m_wndBrowserBar.addSeparator();
+  m_wndBrowserBar.addWidget(&m_wndPresets);
+  m_wndPresets.Attach(m_wndWorkspace, SettingPane());
 
   // The three bands in their order, each movable with its handle.
   m_wndAddressBand.setObjectName(QStringLiteral("AddressBand"));
@@ -378,6 +382,10 @@ bool CMainFrame::OnFrameCommand(int id) {
   workspace::CWorkspaceWnd& ws = m_wndWorkspace;
   if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE16) {
     OnOpenRecentFile(id - ID_FILE_MRU_FILE1);
+    return true;
+  }
+  if (id >= ID_PRESET_1 && id <= ID_PRESET_9) {
+    m_wndPresets.Pick(id - ID_PRESET_1);
     return true;
   }
   for (const res::CommandInfo& c : res::Commands()) {

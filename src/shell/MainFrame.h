@@ -20,6 +20,7 @@
 #include "shell/AddressBar.h"
 #include "shell/HistoryWnd.h"
 #include "shell/PaneFactory.h"
+#include "shell/PresetBar.h"
 #include "shell/SearchBar.h"
 #include "shell/TabBar.h"
 #include "workspace/IFrameWindow.h"
@@ -85,6 +86,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   QToolBar& ToolBar() { return m_wndToolBar; }
   QToolBar& AddressBand() { return m_wndAddressBand; }
   QToolBar& BrowserBar() { return m_wndBrowserBar; }
+  CPresetBar& PresetBar() { return m_wndPresets; }  // in the browser toolbar's row
   QStatusBar& StatusBar() { return m_wndStatusBar; }
   // The menu item of command `id` (the first one), or null.
   QAction* MenuAction(int id) const;
@@ -155,6 +157,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   CTabBar m_wndTabBar;
   CPaneFactory m_panes;  // before the workspace window, which owns what it makes
   workspace::CWorkspaceWnd m_wndWorkspace;
+  CPresetBar m_wndPresets;  // reads the workspace window: goes before it
 
   QMenu* m_pFileMenu = nullptr;
   QAction* m_pRecentPlaceholder = nullptr;

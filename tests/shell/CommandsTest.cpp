@@ -60,13 +60,15 @@ TEST(CommandsTest, AcceleratorTableInStoredOrder) {
     EXPECT_TRUE(a.fVirt & FVIRTKEY);
     EXPECT_TRUE(a.fVirt & FNOINVERT);
   }
-  EXPECT_EQ(cmds, (std::vector<int>{ID_EDIT_COPY,      ID_EDIT_PASTE,    ID_EDIT_UNDO,
-                                    ID_EDIT_CUT,       ID_BREAK,         ID_SELECT_EDITER,
-                                    ID_SELECT_COMMAND, ID_SELECT_SERVER, ID_SELECT_BROWSER,
-                                    ID_SELECT_SETTING, ID_EDIT_COPY,     ID_EDIT_PASTE,
-                                    ID_EDIT_CUT,       ID_EDIT_UNDO,     ID_FILE_NEW,
-                                    ID_FILE_OPEN,      ID_FILE_SAVE,     ID_FILE_PRINT,
-                                    ID_APP_EXIT,       ID_EDIT_FIND,     ID_EDIT_REPEAT}));
+  EXPECT_EQ(cmds, (std::vector<int>{
+                      ID_EDIT_COPY,      ID_EDIT_PASTE,     ID_EDIT_UNDO,      ID_EDIT_CUT,
+                      ID_BREAK,          ID_SELECT_EDITER,  ID_SELECT_COMMAND, ID_SELECT_SERVER,
+                      ID_SELECT_BROWSER, ID_SELECT_SETTING, ID_EDIT_COPY,      ID_EDIT_PASTE,
+                      ID_EDIT_CUT,       ID_EDIT_UNDO,      ID_FILE_NEW,       ID_FILE_OPEN,
+                      ID_FILE_SAVE,      ID_FILE_PRINT,     ID_APP_EXIT,       ID_EDIT_FIND,
+                      ID_EDIT_REPEAT,    ID_PRESET_1,       ID_PRESET_1 + 1,   ID_PRESET_1 + 2,
+                      ID_PRESET_1 + 3,   ID_PRESET_1 + 4,   ID_PRESET_1 + 5,   ID_PRESET_1 + 6,
+                      ID_PRESET_1 + 7,   ID_PRESET_9}));
 }
 
 TEST(CommandsTest, KeysFindTheirCommandsAndCtrlXStaysCut) {
@@ -103,6 +105,14 @@ TEST(CommandsTest, KeysFindTheirCommandsAndCtrlXStaysCut) {
       {VK_F5, FCONTROL, 0},
       {'C', 0, 0},
       {VK_DELETE, 0, 0},
+      // The named request sets: Ctrl and a digit only.
+      {'1', FCONTROL, ID_PRESET_1},
+      {'2', FCONTROL, ID_PRESET_1 + 1},
+      {'9', FCONTROL, ID_PRESET_9},
+      {'0', FCONTROL, 0},
+      {'1', 0, 0},
+      {'1', FCONTROL | FSHIFT, 0},
+      {'2', FCONTROL | FALT, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FindAccelerator(c.key, c.mods), c.cmd) << c.key << " " << c.mods;

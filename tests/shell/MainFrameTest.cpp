@@ -287,7 +287,9 @@ TEST_F(MainFrameTest, EveryToolButtonShowsItsPictureOnceItsBarIsShown) {
                          {&frame->BrowserBar(), IDR_BROWSERBAR}}) {
     const QList<QAction*> actions = bar->actions();
     const std::vector<res::ToolButton>& buttons = res::ToolBarButtons(id);
-    ASSERT_EQ(actions.size(), static_cast<qsizetype>(buttons.size()));
+    // The browser toolbar ends with the named request sets: a separator and their list.
+    const qsizetype sets = id == IDR_BROWSERBAR ? 2 : 0;
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(buttons.size()) + sets);
     for (size_t i = 0; i < buttons.size(); ++i) {
       if (buttons[i].nId == ID_SEPARATOR) continue;
       SCOPED_TRACE(buttons[i].szPicture);
