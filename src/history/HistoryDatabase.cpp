@@ -183,67 +183,64 @@ CHistoryDatabase::OpenResult CHistoryDatabase::Open(const std::string& path) {
   return result;
 }
 
+bool CHistoryDatabase::InsertRow(const Entry& e, uint64_t kept) {
+  CStatement s(m_db,
+               "INSERT INTO entries(at_ms,kind,script,end_kind,status,status_line,size,millis,"
+               "kept,charset,command_line,method,option,stream,url,cgi_env,extra_env,directory,"
+               "wait_time,connect_port,environment,request_headers,response_headers) VALUES "
+               "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  if (s.Prepared() != SQLITE_OK) return Fail(s.Prepared());
+  int i = 0;
+  for (int64_t n : {e.nWhenMs, static_cast<int64_t>(e.kind)}) s.Bind(++i, n);
+  s.Bind(++i, e.strScript);
+  for (int64_t n : {static_cast<int64_t>(e.end), static_cast<int64_t>(e.nStatus)}) s.Bind(++i, n);
+  s.Bind(++i, e.strStatusLine);
+  for (int64_t n : {static_cast<int64_t>(e.nSize), e.nMillis, static_cast<int64_t>(kept),
+                    static_cast<int64_t>(e.nCharSet)})
+    s.Bind(++i, n);
+  for (const std::string* t :
+       {&e.strCommandLine, &e.strMethod, &e.strOption, &e.strStream, &e.strUrl})
+    s.Bind(++i, *t);
+  s.Bind(++i, static_cast<int64_t>(e.bCgiEnv ? 1 : 0));
+  s.Bind(++i, e.strExtraEnv);
+  s.Bind(++i, e.strDirectory);
+  for (int64_t n : {static_cast<int64_t>(e.dwWaitTime), static_cast<int64_t>(e.nConnectPort)})
+    s.Bind(++i, n);
+  for (const std::string* t : {&e.environment, &e.strRequestHeaders, &e.strResponseHeaders})
+    s.Bind(++i, *t);
+  const int rc = s.Step();
+  return rc == SQLITE_DONE || Fail(rc);
+}
+
+bool CHistoryDatabase::InsertBody(int64_t id, const Entry& e, uint64_t kept) {
+  CStatement s(m_db, "INSERT INTO bodies(entry_id,body,errors) VALUES (?,?,?)");
+  if (s.Prepared() != SQLITE_OK) return Fail(s.Prepared());
+  s.Bind(1, id);
+  s.Bind(2, e.body.data(), kept);
+  const std::string spans = PackSpans(e.errors);
+  s.Bind(3, spans);
+  const int rc = s.Step();
+  return rc == SQLITE_DONE || Fail(rc);
+}
+
 bool CHistoryDatabase::Insert(Entry& e) {
   if (!m_db) return Fail(SQLITE_MISUSE);
+  // Taken for writing at once: a second instance waits here, within the busy time-out.
   if (!Exec("BEGIN IMMEDIATE")) return false;
   const uint64_t kept = std::min<uint64_t>(e.body.size(), kBodyLimit);
-  bool ok = false;
-  {
-    CStatement s(m_db,
-                 "INSERT INTO entries(at_ms,kind,script,end_kind,status,status_line,size,millis,"
-                 "kept,charset,command_line,method,option,stream,url,cgi_env,extra_env,directory,"
-                 "wait_time,connect_port,environment,request_headers,response_headers) VALUES "
-                 "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    if (s.Prepared() != SQLITE_OK) {
-      Fail(s.Prepared());
-    } else {
-      int i = 0;
-      s.Bind(++i, e.nWhenMs);
-      s.Bind(++i, static_cast<int64_t>(e.kind));
-      s.Bind(++i, e.strScript);
-      s.Bind(++i, static_cast<int64_t>(e.end));
-      s.Bind(++i, static_cast<int64_t>(e.nStatus));
-      s.Bind(++i, e.strStatusLine);
-      s.Bind(++i, static_cast<int64_t>(e.nSize));
-      s.Bind(++i, e.nMillis);
-      s.Bind(++i, static_cast<int64_t>(kept));
-      s.Bind(++i, static_cast<int64_t>(e.nCharSet));
-      for (const std::string* t :
-           {&e.strCommandLine, &e.strMethod, &e.strOption, &e.strStream, &e.strUrl})
-        s.Bind(++i, *t);
-      s.Bind(++i, static_cast<int64_t>(e.bCgiEnv ? 1 : 0));
-      s.Bind(++i, e.strExtraEnv);
-      s.Bind(++i, e.strDirectory);
-      s.Bind(++i, static_cast<int64_t>(e.dwWaitTime));
-      s.Bind(++i, static_cast<int64_t>(e.nConnectPort));
-      for (const std::string* t : {&e.environment, &e.strRequestHeaders, &e.strResponseHeaders})
-        s.Bind(++i, *t);
-      const int rc = s.Step();
-      ok = rc == SQLITE_DONE || Fail(rc);
-    }
-  }
+  const bool row = InsertRow(e, kept);
   const int64_t id = sqlite3_last_insert_rowid(m_db);
-  if (ok) {
-    CStatement s(m_db, "INSERT INTO bodies(entry_id,body,errors) VALUES (?,?,?)");
-    s.Bind(1, id);
-    s.Bind(2, e.body.data(), kept);
-    const std::string spans = PackSpans(e.errors);
-    s.Bind(3, spans);
-    const int rc = s.Step();
-    ok = rc == SQLITE_DONE || Fail(rc);
+  if (row && InsertBody(id, e, kept) && Trim() && Exec("COMMIT")) {
+    e.nId = id;
+    return true;
   }
-  ok = ok && Trim();
-  if (ok) ok = Exec("COMMIT");
-  if (!ok) {
-    const std::string error = m_strError;
-    const bool damage = m_bDamage;
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    m_strError = error;
-    m_bDamage = damage;
-    return false;
-  }
-  e.nId = id;
-  return true;
+  // The failure's own message stays, not the rollback's.
+  const std::string error = m_strError;
+  const bool damage = m_bDamage;
+  sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  m_strError = error;
+  m_bDamage = damage;
+  return false;
 }
 
 bool CHistoryDatabase::Trim() {

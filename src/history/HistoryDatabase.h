@@ -66,6 +66,9 @@ class CHistoryDatabase {
   bool Exec(const char* sql);
   bool Fail(int code);
   bool MakeSchema();
+  // The parts of one Insert, inside its transaction.
+  bool InsertRow(const Entry& entry, uint64_t kept);
+  bool InsertBody(int64_t id, const Entry& entry, uint64_t kept);
   bool Trim();
 
   Limits m_limits;

@@ -16,6 +16,34 @@
 
 namespace workspace {
 
+namespace {
+
+// An entry's output as the Run or Server pane takes it: EUC-JP as Shift-JIS, standard error in
+// its colour. Spans that split an EUC-JP character are not looked for: errors come in lines.
+void FillWholeOutput(editor::CScriptEdit& view, const history::Entry& entry) {
+  const bool euc = static_cast<codec::CharSet>(entry.nCharSet) == codec::CharSet::Euc;
+  auto append = [&](uint64_t from, uint64_t to, bool error) {
+    const std::string_view raw = std::string_view(entry.body).substr(from, to - from);
+    const std::string text = euc ? codec::EucToSjis(std::string(raw)) : std::string(raw);
+    const int length = static_cast<int>(text.size());
+    error ? view.AppendErrorBytes(text.data(), length) : view.AppendBytes(text.data(), length);
+  };
+  if (entry.errors.empty() && !euc) {
+    view.SetTextBytes(entry.body.data(), static_cast<int>(entry.body.size()));
+    return;
+  }
+  view.SetTextBytes("", 0);
+  uint64_t at = 0;
+  for (const history::Span& span : entry.errors) {
+    if (span.nFrom > at) append(at, span.nFrom, false);
+    append(span.nFrom, span.nTo, true);
+    at = span.nTo;
+  }
+  if (at < entry.body.size()) append(at, entry.body.size(), false);
+}
+
+}  // namespace
+
 void CWorkspaceWnd::CreateHistory() {
   m_pHistory = std::make_shared<history::CHistoryRecorder>(history::DefaultHistoryPath());
   m_pHistory->SetKeeping(KeepsHistory());
@@ -150,39 +178,10 @@ editor::CScriptEdit* CWorkspaceWnd::OpenWholeOutput(const history::Entry& entry,
   view->setWindowFlag(Qt::Window);
   view->setWindowTitle(QString::fromUtf8(
       res::Format(res::TextUtf8(res::TextId::HistoryWholeTitle), entry.strScript)));
-  const codec::CharSet set = static_cast<codec::CharSet>(entry.nCharSet);
-  view->SetTextCode(codec::TextCodeOf(set));
+  view->SetTextCode(codec::TextCodeOf(static_cast<codec::CharSet>(entry.nCharSet)));
   view->SetFaceName(m_settings.FontName);
   view->SetPointSize(like.GetPointSize());
-  // As the pane takes it: EUC-JP as Shift-JIS, standard error in its colour.
-  auto piece = [&](uint64_t from, uint64_t to) {
-    std::string_view bytes = std::string_view(entry.body).substr(from, to - from);
-    std::string converted;
-    if (set == codec::CharSet::Euc) {
-      converted = codec::EucToSjis(std::string(bytes));
-      bytes = converted;
-    }
-    return std::string(bytes);
-  };
-  uint64_t at = 0;
-  view->SetTextBytes("", 0);
-  for (const history::Span& span : entry.errors) {
-    if (span.nFrom > at) {
-      const std::string text = piece(at, span.nFrom);
-      view->AppendBytes(text.data(), static_cast<int>(text.size()));
-    }
-    const std::string error = piece(span.nFrom, span.nTo);
-    view->AppendErrorBytes(error.data(), static_cast<int>(error.size()));
-    at = span.nTo;
-  }
-  if (at < entry.body.size()) {
-    if (at == 0 && set != codec::CharSet::Euc) {
-      view->SetTextBytes(entry.body.data(), static_cast<int>(entry.body.size()));
-    } else {
-      const std::string text = piece(at, entry.body.size());
-      view->AppendBytes(text.data(), static_cast<int>(text.size()));
-    }
-  }
+  FillWholeOutput(*view, entry);
   view->SetSel(0, 0);
   view->resize(like.width() > 200 ? like.width() : 800, like.height() > 200 ? like.height() : 600);
   view->show();
