@@ -12,8 +12,15 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <filesystem>
+
 #include "history/ShellCommand.h"
+#include "platform/UserStore.h"
+#include "res/Ids.h"
+#include "shell/CgiApp.h"
 #include "shell/HistoryCompareWnd.h"
+#include "shell/MainFrame.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -150,6 +157,39 @@ TEST_F(HistoryWndTest, ComparisonMarksExactlyTheChangedLineAndHeaderAndScrollsBo
   EXPECT_EQ(cmp->Side(1)->verticalScrollBar()->value(), 120);
   cmp->Side(1)->verticalScrollBar()->setValue(40);
   EXPECT_EQ(cmp->Side(0)->verticalScrollBar()->value(), 40);
+}
+
+// The View menu's two commands through the real frame: the panel opens, and the setting goes
+// off, stays off in the store across a restart, and comes on again.
+TEST(HistoryMenu, OpensThePanelAndKeepsTheSettingAcrossARestart) {
+  std::filesystem::remove(platform::StoreFilePath());
+  test::Prompts().Clear();
+  auto start = [] {
+    auto app = std::make_unique<shell::CCgiApp>();
+    EXPECT_TRUE(app->InitInstance(std::string()));
+    return app;
+  };
+  auto app = start();
+  shell::CMainFrame* frame = app->MainFrame();
+  EXPECT_TRUE(frame->Workspace().KeepsHistory());
+  frame->OnCommand(ids::ID_VIEW_HISTORY);
+  ASSERT_NE(frame->HistoryWindow(), nullptr);
+  EXPECT_TRUE(frame->HistoryWindow()->isVisible());
+  EXPECT_EQ(frame->HistoryWindow()->window(), frame->HistoryWindow());  // no pane of the frame
+  frame->OnCommand(ids::ID_VIEW_KEEPHISTORY);
+  EXPECT_FALSE(frame->Workspace().KeepsHistory());
+  EXPECT_FALSE(frame->Workspace().History()->IsKeeping());
+  ASSERT_TRUE(frame->close());
+  app.reset();
+  EXPECT_NE(test::TempDir::Read(platform::StoreFilePath()).find("\"KeepHistory\"=dword:00000000"),
+            std::string::npos);
+  app = start();
+  frame = app->MainFrame();
+  EXPECT_FALSE(frame->Workspace().KeepsHistory());
+  EXPECT_FALSE(frame->Workspace().History()->IsKeeping());
+  frame->OnCommand(ids::ID_VIEW_KEEPHISTORY);
+  EXPECT_TRUE(frame->Workspace().History()->IsKeeping());
+  ASSERT_TRUE(frame->close());
 }
 
 }  // namespace
