@@ -38,7 +38,7 @@ history::Entry RunEntry(const CommandRequest& request, RunOutcome outcome, histo
                   .count() -
               outcome.nMillis;
   e.strCommandLine = request.strCommandLine;
-  e.strDirectory = request.strDirectory;
+  e.strDirectory = request.strDirectory.Bytes();
   e.environment = request.environment;
   e.nCharSet = static_cast<int>(request.nScriptCharSet);
   e.dwWaitTime = request.dwWaitTime;

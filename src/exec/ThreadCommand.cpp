@@ -126,7 +126,7 @@ bool CThreadCommand::Run(const CommandRequest& request, Closing& closing, histor
     if (end == RunOutcome::End::Exited) m_state = State::Reading;
   }
   RunOutcome outcome = watch.Finish();
-  closing = CRunPresenter(m_bBreak).Present(outcome, request.nScriptCharSet);
+  closing = CRunPresenter(m_bBreak).Present(outcome, request.nScriptCharSet, request.bCheckOutput);
   if (request.recorder) entry = RunEntry(request, std::move(outcome));
   return true;
 }

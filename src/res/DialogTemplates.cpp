@@ -2,6 +2,7 @@
 
 #include "res/Config.h"
 #include "res/Ids.h"
+#include "res/Texts.h"
 
 namespace res {
 namespace {
@@ -19,7 +20,7 @@ std::vector<DialogTemplate> MakeTemplates() {
       {ids::IDD_SETTING,
        "",
        250,
-       349,
+       375,
        kDialogFont,
        9,
        kChild | kClientEdge,
@@ -49,12 +50,17 @@ std::vector<DialogTemplate> MakeTemplates() {
             80, 0},
            {ids::IDC_SET_STREAM, K::Edit, "", 10, 190, 230, 65,
             kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll | kAutoHScroll},
-           {ids::IDC_SET_CGIENV, K::CheckBox, "CGI/1.1 の環境変数をすべて渡す", 10, 264, 230, 10,
+           {ids::IDC_SET_CGIENV, K::CheckBox, "CGI/1.1 の環境変数をすべて渡す", 10, 264, 130, 10,
             kTabStop},
+           {ids::IDC_SET_CARRYCOOKIES, K::CheckBox, TextUtf8(TextId::SetCarryCookies), 145, 264, 95,
+            10, kTabStop},
            {IDC_STATIC, K::GroupBox, "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", 5, 278,
             240, 66, 0},
            {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 51,
             kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll | kAutoHScroll},
+           // The server's error log, read to tell why an answer failed.
+           {IDC_STATIC, K::Label, "サーバーのエラーログ", 10, 347, 230, 8, 0},
+           {ids::IDC_SET_ERRORLOG, K::Edit, "", 10, 357, 230, 13, kLineEdit},
        }});
 
   // The search bar.

@@ -98,6 +98,10 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey, Workspace
   ReadNative(key, "ExtraEnvironment", s.ExtraEnvironment);
   holder.SetFieldNative(ids::IDC_SET_EXTRAENV, s.ExtraEnvironment);
   ReadNumber(key, "KeepHistory", s.KeepHistory);
+  ReadNumber(key, "CarryCookies", s.CarryCookies);
+  holder.SetFieldNative(ids::IDC_SET_CARRYCOOKIES, s.CarryCookies != 0 ? "1" : "0");
+  ReadNative(key, "ServerErrorLog", s.ServerErrorLog);
+  holder.SetFieldNative(ids::IDC_SET_ERRORLOG, s.ServerErrorLog);
 
   settings = std::move(s);
   key.Close();
@@ -139,6 +143,8 @@ constexpr ValueRow kValues[] = {
     {"CgiEnvironment", Kind::Number, nullptr, &S::CgiEnvironment},
     {"ExtraEnvironment", Kind::Native, &S::ExtraEnvironment, nullptr},
     {"KeepHistory", Kind::Number, nullptr, &S::KeepHistory},
+    {"CarryCookies", Kind::Number, nullptr, &S::CarryCookies},
+    {"ServerErrorLog", Kind::Native, &S::ServerErrorLog, nullptr},
 };
 
 void WriteValue(platform::CStoreKey& key, const ValueRow& row, const WorkspaceSettings& s) {
@@ -174,6 +180,9 @@ WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holde
   const bool cgi = holder.GetFieldNative(ids::IDC_SET_CGIENV) == "1";
   if (cgi != (settings.CgiEnvironment != 0)) s.CgiEnvironment = cgi ? 1 : 0;
   s.ExtraEnvironment = holder.GetFieldNative(ids::IDC_SET_EXTRAENV);
+  const bool carry = holder.GetFieldNative(ids::IDC_SET_CARRYCOOKIES) == "1";
+  if (carry != (settings.CarryCookies != 0)) s.CarryCookies = carry ? 1 : 0;
+  s.ServerErrorLog = holder.GetFieldNative(ids::IDC_SET_ERRORLOG);
   return s;
 }
 

@@ -2,6 +2,7 @@
 #include "codec/EucConverter.h"
 #include "codec/TextCodec.h"
 #include "editor/PaneStrip.h"
+#include "exec/PerlCommandLine.h"
 #include "exec/RunRequest.h"
 #include "history/HistoryDatabase.h"
 #include "history/HistoryPath.h"
@@ -76,17 +77,37 @@ history::Entry CWorkspaceWnd::CurrentSettings() {
   s.strScript = m_strPathName.Bytes();
   s.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   s.strMethod = GetFieldText(ids::IDC_SET_METHOD);
-  s.strOption = FieldInScriptCode(ids::IDC_SET_OPTION);
-  s.strStream = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  s.strOption = FieldInScriptCode(ids::IDC_SET_OPTION).Bytes();
+  s.strStream = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
   s.strUrl = GetFieldNative(ids::IDC_SET_URL);
   s.bCgiEnv = GetFieldNative(ids::IDC_SET_CGIENV) == "1";
-  s.strExtraEnv = FieldInScriptCode(ids::IDC_SET_EXTRAENV);
+  s.strExtraEnv = FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes();
   s.nCharSet = static_cast<int>(m_nFileCharSet);
   s.strDirectory = ScriptFolder().Bytes();
   s.dwWaitTime = static_cast<uint32_t>(m_settings.WaitTime);
   s.nConnectPort = m_requestLimits.nConnectPort;
-  s.environment = RunEnvironment(s.strMethod, s.strStream);
   return s;
+}
+
+bool CWorkspaceWnd::MakeReplayRequest(const history::Entry& entry, exec::CommandRequest& request) {
+  if (entry.strCommandLine.empty()) {
+    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgNoCommandLine), codec::TextCode::Cp932);
+    return false;
+  }
+  if (!m_strPathName.empty() && !SaveBeforeUse()) return false;
+  // The environment as it was, cookies and all: the run is done again, not composed afresh.
+  m_pEnvBlock = entry.environment;
+  request.strCommandLine = entry.strCommandLine;
+  request.strStream = entry.strMethod == "POST" ? entry.strStream : std::string();
+  request.strDirectory = codec::FsPath(entry.strDirectory);
+  request.environment = m_pEnvBlock;
+  request.nScriptCharSet = static_cast<codec::CharSet>(entry.nCharSet);
+  request.dwWaitTime = entry.dwWaitTime;
+  request.dwPause = 1000;
+  exec::CPerlCommandLine perl;
+  perl.Parse(request.strCommandLine);
+  request.bCheckOutput = !perl.ChecksOnly();
+  return true;
 }
 
 history::Entry CWorkspaceWnd::SettingsInUse() {

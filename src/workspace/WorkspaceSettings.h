@@ -34,6 +34,8 @@ struct WorkspaceSettings {
   int32_t CgiEnvironment = 0;    // a run gets every CGI/1.1 variable a server would set
   std::string ExtraEnvironment;  // one NAME=value a line, CR LF between lines
   int32_t KeepHistory = 1;       // runs and requests are remembered in the history
+  int32_t CarryCookies = 0;      // runs and requests send on the cookies they were given
+  std::string ServerErrorLog;    // the web server's error log; empty: not named
 };
 
 }  // namespace workspace

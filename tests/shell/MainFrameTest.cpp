@@ -183,6 +183,7 @@ TEST_F(MainFrameTest, ScreenReadersFindANameForEveryPaneFieldAndButton) {
       {IDC_SET_METHOD, "メソッド", true},
       {IDC_SET_STREAM, "ストリーム   (メソッドがGET、POSTの場合に有効)", false},
       {IDC_SET_CGIENV, "CGI/1.1 の環境変数をすべて渡す", false},
+      {IDC_SET_CARRYCOOKIES, "クッキーを引き継ぐ", false},
       {IDC_SET_EXTRAENV, "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", false},
   };
   const shell::CSettingDlg& settings = frame->SettingPane();

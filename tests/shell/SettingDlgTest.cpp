@@ -221,13 +221,13 @@ TEST_F(SettingDlgTest, TabGoesRoundThePaneInTemplateOrder) {
   beside.show();
   std::vector<int> seen;
   Field(32772)->setFocus();
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < 15; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     seen.push_back(shell::ControlId(QApplication::focusWidget()));
   }
   EXPECT_EQ(seen, (std::vector<int>{1017, 1015, 1016, 1019, 32773, 1021, 1022, 1023, 1033, 1034,
-                                    1035, 32772, 1017}));
-  for (int i = 0; i < 4; ++i)
+                                    1060, 1035, 1041, 32772, 1017}));
+  for (int i = 0; i < 6; ++i)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(shell::ControlId(QApplication::focusWidget()), 1033);
   EXPECT_EQ(m_dlg.GetFieldText(1033), "");  // Tab moved on, it typed nothing
@@ -264,7 +264,7 @@ TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBor
     return visible.contains(QRect(Field(id)->mapTo(&m_dlg, QPoint(0, 0)), Field(id)->size()));
   };
   const QSize whole = m_dlg.sizeHint();
-  EXPECT_EQ(whole, u.Size(250, 349) + QSize(4, 4));
+  EXPECT_EQ(whole, u.Size(250, 375) + QSize(4, 4));
   for (const QSize size : {whole, whole * 2}) {
     m_dlg.resize(size);
     QApplication::processEvents();  // the scroll bars come and go through queued calls
@@ -291,9 +291,13 @@ TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBor
   // On to the fields below it, then round to the first field, and the view back to the top.
   QTest::keyClick(Field(1033), Qt::Key_Tab);
   QTest::keyClick(Field(1034), Qt::Key_Tab);
+  QTest::keyClick(Field(1060), Qt::Key_Tab);
   EXPECT_TRUE(Field(1035)->hasFocus());
   EXPECT_TRUE(shown(1035));
   QTest::keyClick(Field(1035), Qt::Key_Tab);
+  EXPECT_TRUE(Field(1041)->hasFocus());
+  EXPECT_TRUE(shown(1041));
+  QTest::keyClick(Field(1041), Qt::Key_Tab);
   EXPECT_TRUE(Field(32772)->hasFocus());
   EXPECT_TRUE(shown(32772));
 }
