@@ -24,6 +24,20 @@ int64_t MillisSince(Clock::time_point from) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
 }
 
+int64_t MicrosSince(Clock::time_point from) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - from).count();
+}
+
+// Where the blank line that ends a CGI header block ends in `out`, looked for from `from`;
+// npos when it has not come.
+size_t HeadersEnd(const std::string& out, size_t from) {
+  for (size_t at = out.find('\n', from); at != std::string::npos; at = out.find('\n', at + 1)) {
+    if (at + 1 < out.size() && out[at + 1] == '\n') return at + 2;
+    if (at + 2 < out.size() && out[at + 1] == '\r' && out[at + 2] == '\n') return at + 3;
+  }
+  return std::string::npos;
+}
+
 }  // namespace
 
 CProcessWatch::CProcessWatch(const CommandRequest& request, Events events, CLiveOutput& live,
@@ -37,6 +51,7 @@ CProcessWatch::CProcessWatch(const CommandRequest& request, Events events, CLive
 
 bool CProcessWatch::Start() {
   using Failure = RunOutcome::Failure;
+  m_asked = Clock::now();
   if (!platform::CreatePipe(m_inRead, m_inWrite) || !platform::SetNonBlocking(m_inWrite.Get()))
     m_outcome.failure = Failure::InputPipe;
   else if (!platform::CreatePipe(m_out.fd, m_outWrite) ||
@@ -47,6 +62,7 @@ bool CProcessWatch::Start() {
                             m_inRead.Get(), m_outWrite.Get(), m_errWrite.Get()))
     m_outcome.failure = Failure::Process;
   m_started = Clock::now();
+  m_outcome.times.nStart = MicrosSince(m_asked);
   if (m_outcome.failure != Failure::None) return false;
   m_inRead.Close();
   m_outWrite.Close();
@@ -122,6 +138,7 @@ RunOutcome::End CProcessWatch::Watch(bool liveOutput) {
   m_live.End();
   m_outcome.end = end;
   m_outcome.nMillis = MillisSince(m_started);
+  m_outcome.times.nExit = MicrosSince(m_asked);
   return end;
 }
 
@@ -212,6 +229,15 @@ void CProcessWatch::KeepOutput(const char* bytes, size_t length) {
   FlushError(m_strErrorLine.size());
   output.bytes.append(bytes, std::min(length, kOutputKeep - output.bytes.size()));
   output.strStdout.append(bytes, std::min(length, kOutputKeep - output.strStdout.size()));
+  editor::RunTimes& times = m_outcome.times;
+  if (times.nFirstOutput < 0 && length > 0) times.nFirstOutput = MicrosSince(m_asked);
+  if (times.nHeadersEnd < 0 && m_nHeaderScan < output.strStdout.size()) {
+    // A line end just before the new bytes may begin the blank line.
+    if (HeadersEnd(output.strStdout, m_nHeaderScan) != std::string::npos)
+      times.nHeadersEnd = MicrosSince(m_asked);
+    else
+      m_nHeaderScan = output.strStdout.size() > 2 ? output.strStdout.size() - 2 : 0;
+  }
 }
 
 void CProcessWatch::KeepError(const char* bytes, size_t length) {

@@ -87,7 +87,9 @@ class CProcessWatch {
   Source m_out, m_err;
   std::string m_strErrorLine;  // standard error since its last line end, not yet shown
   platform::CProcess m_process;
+  Clock::time_point m_asked;  // when the process was asked for
   Clock::time_point m_started;
+  size_t m_nHeaderScan = 0;  // the standard output up to here holds no end of the CGI headers
   // The limit counts from the end of the input; while the stream is still being written it
   // counts from the start, so that it also ends a process that never reads.
   Clock::time_point m_limitFrom;

@@ -88,10 +88,12 @@ CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome, codec::
     report.kind = Kind::NotStarted;
     return LinesAndStrip({Text(FailureLine(outcome.failure))}, report);
   }
-  if (outcome.end == End::Exited)
-    return ShowOutput(outcome.output, charSet, {},
-                      ExitReport(outcome.nStatus, outcome.nMillis, outcome.output.strStdout,
-                                 charSet, checkOutput));
+  if (outcome.end == End::Exited) {
+    editor::StripReport report = ExitReport(outcome.nStatus, outcome.nMillis,
+                                            outcome.output.strStdout, charSet, checkOutput);
+    report.strRequestLines = editor::RunTimingLine(outcome.times) + "\r\n";
+    return ShowOutput(outcome.output, charSet, {}, report);
+  }
 
   // Ended by the program: the reason, then whether ending it worked.
   std::vector<std::string> lines;
@@ -103,6 +105,7 @@ CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome, codec::
     if (e.reason != TextId::Count) lines.push_back(Text(e.reason));
   }
   report.nMillis = outcome.nMillis;
+  report.strRequestLines = editor::RunTimingLine(outcome.times) + "\r\n";
   lines.push_back(Text(outcome.bTerminated ? TextId::ErrTerminated : TextId::ErrTerminateFailed));
   // What it printed goes above these lines; with nothing printed the waiting line stays.
   if (outcome.output.nTotal == 0) return LinesAndStrip(std::move(lines), report);

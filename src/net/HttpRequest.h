@@ -19,6 +19,7 @@ namespace net {
 // script) and the script's character-set code. The extra environment's HTTP_* lines are sent
 // as request headers as well.
 struct ServerRequestFields {
+  // strOption: the bytes of the body, the option text unless the stream takes its place.
   std::string strUrl, strMethod, strOption;
   codec::CharSet nCharSet = codec::CharSet::Ascii;
   std::string strExtraEnvironment = {};
@@ -29,6 +30,12 @@ struct ServerRequestFields {
   // What tells why an answer failed: the script's path, the document root and the server's
   // error log (empty: not named), the file system's bytes.
   std::string strScriptPath = {}, strRootDir = {}, strErrorLog = {};
+  // The body's type (empty: form-urlencoded; a multipart form's with its boundary), the
+  // strip's line that says what went as the body (CP932), and, when not empty, why nothing
+  // may be sent (CP932: shown as the pane's text).
+  std::string strContentType = {};
+  std::string strBodyLine = {};
+  std::string strRefusal = {};
 };
 
 class IServerRequestHost {  // the workspace window; called on the window thread only

@@ -9,12 +9,14 @@
 #include "codec/WidgetText.h"
 #include "editor/LineNumber.h"
 #include "editor/PaneStrip.h"
+#include "editor/StripReport.h"
 #include "exec/ExtraEnvironment.h"
 #include "exec/PerlCommandLine.h"
 #include "exec/RunRequest.h"
 #include "net/BrowserNavigation.h"
 #include "net/CookieJar.h"
 #include "net/ScriptUrl.h"
+#include "platform/MimeType.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 #include "workspace/WorkspaceWnd.h"
@@ -55,11 +57,19 @@ bool CWorkspaceWnd::RunCommand() {
     return false;
   }
   if (!SaveBeforeUse()) return false;
+  const std::string method = GetFieldText(ids::IDC_SET_METHOD);
+  std::optional<exec::MultipartForm> form;
+  std::string refusal;
+  if (!UploadForm(method, form, refusal)) {
+    m_wndCommand.SetTextIn(refusal, codec::TextCode::Cp932);
+    return false;
+  }
   if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
 
-  const std::string method = GetFieldText(ids::IDC_SET_METHOD);
+  // A multipart form is the body in place of the encoded stream.
   const std::string encoded =
-      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+      form ? form->strBody
+           : exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
   // With the box on, the whole environment a server gives for the address's request in place
   // of the request's own entries; then the extra variables (checked again here: a bad line
   // never reaches a process), in the script's code as the stream is.
@@ -79,6 +89,9 @@ bool CWorkspaceWnd::RunCommand() {
                    exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries,
                    m_nFileCharSet));
   AddCarriedCookies(entries);
+  if (form)
+    for (exec::EnvEntry& e : entries)
+      if (e.strName == "CONTENT_TYPE") e.strValue = form->strContentType;
   m_pEnvBlock = exec::EnvironmentBlock(entries);
 
   exec::CommandRequest request;
@@ -142,7 +155,12 @@ bool CWorkspaceWnd::RequestServer() {
   if (!SaveBeforeUse()) return false;
   // The fields are read here, on the window thread, so that the request thread need not wait
   // for it to finish with the key.
-  return net::StartServerRequest(m_gate, this, m_requestLimits, ReadServerRequestFields(),
+  net::ServerRequestFields fields = ReadServerRequestFields();
+  if (!fields.strRefusal.empty()) {
+    m_wndServer.SetTextIn(fields.strRefusal, codec::TextCode::Cp932);
+    return false;
+  }
+  return net::StartServerRequest(m_gate, this, m_requestLimits, std::move(fields),
                                  m_serverRequests.Begin());
 }
 
@@ -159,7 +177,55 @@ net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   fields.strScriptPath = m_strPathName.Bytes();
   fields.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
   fields.strErrorLog = GetFieldNative(ids::IDC_SET_ERRORLOG);
+  SetServerBody(fields);
   return fields;
+}
+
+void CWorkspaceWnd::SetServerBody(net::ServerRequestFields& fields) {
+  using res::TextId;
+  auto line = [](TextId id, size_t bytes) {
+    return res::Format(res::Text(id), editor::GroupDigits(bytes));
+  };
+  std::optional<exec::MultipartForm> form;
+  if (!UploadForm(fields.strMethod, form, fields.strRefusal)) return;
+  if (form) {
+    fields.strOption = std::move(form->strBody);
+    fields.strContentType = form->strContentType;
+    fields.strBodyLine = line(TextId::StripBodyMultipart, fields.strOption.size());
+    return;
+  }
+  if (GetFieldNative(ids::IDC_SET_SERVERSTREAM) != "1") {
+    fields.strBodyLine = line(TextId::StripBodyOption, fields.strOption.size());
+    return;
+  }
+  // As the browser sends it: the body of a POST, the query of a GET.
+  const std::string encoded =
+      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  if (fields.strMethod == "GET") {
+    fields.strUrl = net::JoinQuery(fields.strUrl, encoded);
+    fields.strOption.clear();
+    fields.strBodyLine = line(TextId::StripBodyQuery, encoded.size());
+  } else {
+    fields.strOption = encoded;
+    fields.strBodyLine = line(TextId::StripBodyStream, encoded.size());
+  }
+}
+
+bool CWorkspaceWnd::UploadForm(const std::string& method, std::optional<exec::MultipartForm>& form,
+                               std::string& refusal) {
+  form.reset();
+  if (method != "POST" || GetFieldNative(ids::IDC_SET_MULTIPART) != "1") return true;
+  const exec::CMultipartForm builder(platform::MimeTypeOf);
+  exec::MultipartForm built = builder.Build(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  if (!built.bOk) {
+    // The path is a file name (UTF-8); the message speaks CP932.
+    refusal = res::Format(res::Text(res::TextId::MsgUploadUnreadable),
+                          codec::Utf8ToCp932(built.strMissingPath),
+                          codec::Utf8ToCp932(built.strReason), "", "");
+    return false;
+  }
+  form = std::move(built);
+  return true;
 }
 
 void CWorkspaceWnd::OnAnswerHeaders(const net::ServerRequestFields& fields,
@@ -230,12 +296,20 @@ bool CWorkspaceWnd::NavigateBrowser() {
   }
   if (!SaveBeforeUse()) return false;
   m_wndBrowser->ShowBrowser(0);
-  m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded =
-      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  std::optional<exec::MultipartForm> form;
+  std::string refusal;
+  if (!UploadForm(method, form, refusal)) {
+    m_wndBrowser->SetWindowText(refusal);
+    return false;
+  }
+  m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const net::BrowserNavigation nav =
-      net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, encoded);
+      form ? net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, form->strBody,
+                                        form->strContentType)
+           : net::MakeBrowserNavigation(
+                 GetFieldNative(ids::IDC_SET_URL), method,
+                 exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet));
   // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never),
   // in the script's code.
   const exec::ExtraEnvironment extra =
