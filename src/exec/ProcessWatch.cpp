@@ -58,8 +58,9 @@ bool CProcessWatch::Start() {
            !platform::SetNonBlocking(m_out.fd.Get()) ||
            !platform::CreatePipe(m_err.fd, m_errWrite) || !platform::SetNonBlocking(m_err.fd.Get()))
     m_outcome.failure = Failure::OutputPipe;
-  else if (!m_process.Spawn(m_request.strCommandLine, m_request.environment, m_request.strDirectory,
-                            m_inRead.Get(), m_outWrite.Get(), m_errWrite.Get()))
+  else if (!m_process.Spawn(m_request.strCommandLine, m_request.environment,
+                            m_request.strDirectory.Bytes(), m_inRead.Get(), m_outWrite.Get(),
+                            m_errWrite.Get()))
     m_outcome.failure = Failure::Process;
   m_started = Clock::now();
   m_outcome.times.nStart = MicrosSince(m_asked);

@@ -282,7 +282,7 @@ struct CurlDeleter {
 std::vector<std::string> RequestHeaderLines(const ServerRequestFields& fields) {
   char length[32];
   std::snprintf(length, sizeof length, "Content-Length:%d",
-                static_cast<int>(fields.strOption.size()));
+                static_cast<int>(fields.strOption.Bytes().size()));
   const std::string type =
       "Content-Type:" +
       (fields.strContentType.empty() ? std::string(kFormType) : fields.strContentType);
@@ -369,8 +369,8 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
     Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, fields.strMethod.c_str());
   if (!fields.strOption.empty()) {
     Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(fields.strOption.size()));
-    Curl().easy_setopt(h, CURLOPT_POSTFIELDS, fields.strOption.data());
+                       static_cast<curl_off_t>(fields.strOption.Bytes().size()));
+    Curl().easy_setopt(h, CURLOPT_POSTFIELDS, fields.strOption.Bytes().data());
   }
   Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.nConnectSeconds);
   Curl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -550,10 +550,11 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   // A transfer the user stopped shows what came up to then, as an answer would.
   const bool cancelled = !answered && ticket.bCancelled;
   // What went as the body; a host that does not say sent the option text.
-  const std::string bodyLine = !fields.strBodyLine.empty()
-                                   ? fields.strBodyLine
-                                   : res::Format(res::Text(res::TextId::StripBodyOption),
-                                                 editor::GroupDigits(fields.strOption.size()));
+  const std::string bodyLine =
+      !fields.strBodyLine.empty()
+          ? fields.strBodyLine
+          : res::Format(res::Text(res::TextId::StripBodyOption),
+                        editor::GroupDigits(fields.strOption.Bytes().size()));
   const std::string requestLines = bodyLine + "\r\n" + editor::RequestTimingLine(times) + "\r\n";
   if (!answered && !cancelled) {
     ShowReport(gate, host, address, fields.strMethod, message, millis, requestLines);

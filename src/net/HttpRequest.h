@@ -8,6 +8,7 @@
 #include <string>
 
 #include "codec/CharSet.h"
+#include "codec/ScriptText.h"
 #include "editor/IPaneText.h"
 #include "net/ServerRequests.h"
 #include "platform/WindowGate.h"
@@ -15,12 +16,14 @@
 namespace net {
 
 // The Settings pane's fields as a request reads them: the address (URL field, the file
-// system's bytes of a path), the method box, the option field (CP932, or UTF-8 for a UTF-8
-// script) and the script's character-set code. The extra environment's HTTP_* lines are sent
+// system's bytes of a path), the method box, the option field (the body, sent as the panes
+// hold it: CP932, or UTF-8 for a UTF-8 script) and the script's character-set code, which the
+// answer and the extra environment are read in. The extra environment's HTTP_* lines are sent
 // as request headers as well.
 struct ServerRequestFields {
   // strOption: the bytes of the body, the option text unless the stream takes its place.
-  std::string strUrl, strMethod, strOption;
+  std::string strUrl, strMethod;
+  codec::ScriptText strOption;
   codec::CharSet nCharSet = codec::CharSet::Ascii;
   std::string strExtraEnvironment = {};
   // With cookies carried over, the whole Cookie header (the typed HTTP_COOKIE's pairs in it);

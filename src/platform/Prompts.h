@@ -38,7 +38,7 @@ struct PathDialogRequest {
   enum Kind { OpenFile, Folder } kind = OpenFile;
   std::string strFilter;
   std::string strDefaultExt;
-  std::string strPath;  // chosen path on return
+  codec::FsPath strPath;  // where the dialog starts; the chosen path on return
 };
 
 // A name to type, with a check box below it when `strCheck` is given. Texts are UTF-8.

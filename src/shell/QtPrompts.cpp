@@ -125,17 +125,17 @@ bool CQtPrompts::PathDialog(PathDialogRequest& request) {
   QString chosen;
   if (request.kind == PathDialogRequest::Folder) {
     chosen = QFileDialog::getExistingDirectory(
-        ActiveWindow(), QString(), FsToQString(request.strPath),
+        ActiveWindow(), QString(), FsToQString(request.strPath.Bytes()),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   } else {
     // Programs here have no extension of their own: no default one is added to a typed name.
     chosen = QFileDialog::getOpenFileName(
-        ActiveWindow(), QString(), FsToQString(request.strPath),
+        ActiveWindow(), QString(), FsToQString(request.strPath.Bytes()),
         editor::CCustomFileDlg::ToNameFilters(request.strFilter).join(QStringLiteral(";;")),
         nullptr, QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
   }
   if (chosen.isEmpty()) return false;
-  request.strPath = DialogPathToFs(chosen);
+  request.strPath = codec::FsPath(DialogPathToFs(chosen));
   return true;
 }
 

@@ -181,14 +181,14 @@ void CSettingDlg::OnBrowseProgram() {
   // No default extension: programs here have none, and one would be added to a typed name.
   request.strDefaultExt.clear();
   if (!platform::Prompts().PathDialog(request) || request.strPath.empty()) return;
-  SetFieldNative(ids::IDC_SET_COMMAND, request.strPath);
+  SetFieldNative(ids::IDC_SET_COMMAND, request.strPath.Bytes());
 }
 
 void CSettingDlg::OnBrowseRoot() {
   platform::PathDialogRequest request;
   request.kind = platform::PathDialogRequest::Folder;
   if (!platform::Prompts().PathDialog(request) || request.strPath.empty()) return;
-  SetFieldNative(ids::IDC_SET_ROOTDIR, request.strPath);
+  SetFieldNative(ids::IDC_SET_ROOTDIR, request.strPath.Bytes());
 }
 
 // The chosen file goes in as a line of its own at the end of the stream.
@@ -199,7 +199,8 @@ void CSettingDlg::OnBrowseUpload() {
   if (!platform::Prompts().PathDialog(request) || request.strPath.empty()) return;
   std::string stream = GetFieldNative(ids::IDC_SET_STREAM);
   if (!stream.empty() && !stream.ends_with("\r\n")) stream += "\r\n";
-  SetFieldNative(ids::IDC_SET_STREAM, stream + exec::CMultipartForm::FileLine(request.strPath));
+  SetFieldNative(ids::IDC_SET_STREAM,
+                 stream + exec::CMultipartForm::FileLine(request.strPath.Bytes()));
 }
 
 QSize CSettingDlg::sizeHint() const {

@@ -37,8 +37,10 @@ void CWorkspaceWnd::UpdateServerUrl() {
 
 codec::FsPath CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
 
-std::string CWorkspaceWnd::FieldInScriptCode(int id) {
-  return m_nFileCharSet == codec::CharSet::Utf8 ? GetFieldNative(id) : GetFieldText(id);
+codec::ScriptText CWorkspaceWnd::FieldInScriptCode(int id) {
+  return codec::ScriptText(
+      m_nFileCharSet == codec::CharSet::Utf8 ? GetFieldNative(id) : GetFieldText(id),
+      m_nFileCharSet);
 }
 
 bool CWorkspaceWnd::SaveBeforeUse() {
@@ -68,8 +70,7 @@ bool CWorkspaceWnd::RunCommand() {
 
   // A multipart form is the body in place of the encoded stream.
   const std::string encoded =
-      form ? form->strBody
-           : exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+      form ? form->strBody : exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
   // With the box on, the whole environment a server gives for the address's request in place
   // of the request's own entries; then the extra variables (checked again here: a bad line
   // never reaches a process), in the script's code as the stream is.
@@ -85,9 +86,10 @@ bool CWorkspaceWnd::RunCommand() {
     entries = exec::ServerVariables(view, method, encoded);
   }
   exec::MergeEntries(
-      entries, exec::InScriptCode(
-                   exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries,
-                   m_nFileCharSet));
+      entries,
+      exec::InScriptCode(
+          exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes()).entries,
+          m_nFileCharSet));
   AddCarriedCookies(entries);
   if (form)
     for (exec::EnvEntry& e : entries)
@@ -97,7 +99,7 @@ bool CWorkspaceWnd::RunCommand() {
   exec::CommandRequest request;
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   request.strStream = method == "POST" ? encoded : std::string();
-  request.strDirectory = ScriptFolder().Bytes();
+  request.strDirectory = ScriptFolder();
   request.environment = m_pEnvBlock;
   request.nScriptCharSet = m_nFileCharSet;
   request.dwWaitTime = static_cast<uint32_t>(m_settings.WaitTime);
@@ -170,7 +172,7 @@ net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   fields.strMethod = GetFieldText(ids::IDC_SET_METHOD);
   fields.strUrl = GetFieldNative(ids::IDC_SET_URL);
   fields.nCharSet = m_nFileCharSet;
-  fields.strExtraEnvironment = FieldInScriptCode(ids::IDC_SET_EXTRAENV);
+  fields.strExtraEnvironment = FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes();
   fields.bCarryCookies = CarriesCookies();
   if (fields.bCarryCookies)
     fields.strCookie = CarriedCookieHeader(fields.strUrl, fields.strExtraEnvironment);
@@ -189,24 +191,23 @@ void CWorkspaceWnd::SetServerBody(net::ServerRequestFields& fields) {
   std::optional<exec::MultipartForm> form;
   if (!UploadForm(fields.strMethod, form, fields.strRefusal)) return;
   if (form) {
-    fields.strOption = std::move(form->strBody);
+    fields.strOption = codec::ScriptText(std::move(form->strBody), fields.nCharSet);
     fields.strContentType = form->strContentType;
-    fields.strBodyLine = line(TextId::StripBodyMultipart, fields.strOption.size());
+    fields.strBodyLine = line(TextId::StripBodyMultipart, fields.strOption.Bytes().size());
     return;
   }
   if (GetFieldNative(ids::IDC_SET_SERVERSTREAM) != "1") {
-    fields.strBodyLine = line(TextId::StripBodyOption, fields.strOption.size());
+    fields.strBodyLine = line(TextId::StripBodyOption, fields.strOption.Bytes().size());
     return;
   }
   // As the browser sends it: the body of a POST, the query of a GET.
-  const std::string encoded =
-      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
   if (fields.strMethod == "GET") {
     fields.strUrl = net::JoinQuery(fields.strUrl, encoded);
-    fields.strOption.clear();
+    fields.strOption = codec::ScriptText(std::string(), fields.nCharSet);
     fields.strBodyLine = line(TextId::StripBodyQuery, encoded.size());
   } else {
-    fields.strOption = encoded;
+    fields.strOption = codec::ScriptText(encoded, fields.nCharSet);
     fields.strBodyLine = line(TextId::StripBodyStream, encoded.size());
   }
 }
@@ -216,7 +217,8 @@ bool CWorkspaceWnd::UploadForm(const std::string& method, std::optional<exec::Mu
   form.reset();
   if (method != "POST" || GetFieldNative(ids::IDC_SET_MULTIPART) != "1") return true;
   const exec::CMultipartForm builder(platform::MimeTypeOf);
-  exec::MultipartForm built = builder.Build(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  exec::MultipartForm built =
+      builder.Build(FieldInScriptCode(ids::IDC_SET_STREAM).Bytes(), m_nFileCharSet);
   if (!built.bOk) {
     // The path is a file name (UTF-8); the message speaks CP932.
     refusal = res::Format(res::Text(res::TextId::MsgUploadUnreadable),
@@ -264,7 +266,8 @@ void CWorkspaceWnd::AddCarriedCookies(std::vector<exec::EnvEntry>& entries) {
   m_runCookieOrigin = net::CookieOriginOf(url);
   // The typed HTTP_COOKIE among the entries is part of the merged one.
   std::erase_if(entries, [](const exec::EnvEntry& e) { return e.strName == "HTTP_COOKIE"; });
-  const std::string cookie = CarriedCookieHeader(url, FieldInScriptCode(ids::IDC_SET_EXTRAENV));
+  const std::string cookie =
+      CarriedCookieHeader(url, FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes());
   if (!cookie.empty()) entries.push_back({"HTTP_COOKIE", cookie});
 }
 
@@ -307,18 +310,18 @@ bool CWorkspaceWnd::NavigateBrowser() {
   const net::BrowserNavigation nav =
       form ? net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, form->strBody,
                                         form->strContentType)
-           : net::MakeBrowserNavigation(
-                 GetFieldNative(ids::IDC_SET_URL), method,
-                 exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet));
+           : net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method,
+                                        exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM)));
   // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never),
   // in the script's code.
   const exec::ExtraEnvironment extra =
-      exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV));
+      exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes());
   std::vector<std::pair<std::string, std::string>> headers;
   for (const exec::EnvEntry& h : exec::InScriptCode(exec::RequestHeaders(extra), m_nFileCharSet))
     headers.emplace_back(h.strName, h.strValue);
   SetBrowserCookies(nav.strUrl,
-                    TypedCookie(FieldInScriptCode(ids::IDC_SET_EXTRAENV), m_nFileCharSet), headers);
+                    TypedCookie(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes(), m_nFileCharSet),
+                    headers);
   m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
   // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names
   // no set would show as Latin-1.

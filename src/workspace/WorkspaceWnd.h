@@ -2,13 +2,17 @@
 // recent-file list and the two long-lived worker threads.
 //
 // One class over five source files, each named in the sections below:
-//   WorkspaceWnd.cpp      creation, destruction, the close protocol, the settings holder,
-//                         printing and point sizes
+//   WorkspaceWnd.cpp      creation, destruction, the close protocol, loading and saving the
+//                         settings, the Settings pane's fields (the settings holder), message
+//                         boxes, printing and point sizes
 //   WorkspaceLayout.cpp   the table of pane records, pane selection and placement, the
-//                         splitter bar and its dragging
-//   WorkspaceFiles.cpp    the script: new, open, save, reload, the title, recent files, drops
-//   WorkspaceRun.cpp      runs, server requests, browser navigation, the line jump, the
-//                         panes' double-clicks and context-menu requests
+//                         splitter bar and its dragging, the focus across layout changes
+//   WorkspaceFiles.cpp    the script: new, open, read, save (with the loss question), reload,
+//                         the panes' code, the title, recent files, drops
+//   WorkspaceRun.cpp      the derived command line and address, the fields in the script's
+//                         code, runs, server requests, browser navigation, the line jump and
+//                         the lines a run names, the panes' double-clicks and context-menu
+//                         requests
 //   WorkspaceContext.cpp  the pane context menu
 #pragma once
 
@@ -23,6 +27,7 @@
 
 #include "codec/CharSet.h"
 #include "codec/FsPath.h"
+#include "codec/ScriptText.h"
 #include "editor/ScriptEdit.h"
 #include "exec/ExtraEnvironment.h"
 #include "exec/MultipartForm.h"
@@ -214,8 +219,9 @@ class CWorkspaceWnd : public QWidget,
   void SetPaneCodes();
 
   // ---- WorkspaceRun.cpp
-  // A field in the script's code: UTF-8 for a UTF-8 script, CP932 otherwise.
-  std::string FieldInScriptCode(int id);
+  // A field in the script's code with the script's set: UTF-8 for a UTF-8 script, CP932
+  // otherwise.
+  codec::ScriptText FieldInScriptCode(int id);
   // A run or request saves a modified script first; false when that save did not happen.
   bool SaveBeforeUse();
   // A run has shown its output: the script's lines it names are marked in the Edit pane.

@@ -125,7 +125,7 @@ class ThreadCommandTest : public ::testing::Test {
   CommandRequest Request(const std::string& commandLine, uint32_t waitTime = 20000) {
     CommandRequest r;
     r.strCommandLine = commandLine;
-    r.strDirectory = m_dir.Path().string();
+    r.strDirectory = codec::FsPath(m_dir.Path().string());
     r.environment = exec::BuildEnvironmentBlock("GET", "");
     r.dwWaitTime = waitTime;
     r.dwPause = 0;
@@ -584,7 +584,7 @@ TEST_F(ThreadCommandTest, CurrentDirectoryAndArgumentsAreTheirBytes) {
   for (const std::string name : {"\xE6\x97\xA5\xE6\x9C\xAC", "caf\xC3\xA9", "x\xFF"}) {
     std::filesystem::create_directory(m_dir.Path() / name);
     CommandRequest r = Request("/bin/pwd");
-    r.strDirectory = (m_dir.Path() / name).string();
+    r.strDirectory = codec::FsPath((m_dir.Path() / name).string());
     Run(r);
     EXPECT_EQ(m_pane.text, (m_dir.Path() / name).string() + "\n");
     Run(Request("printf %s \"" + name + "\""));

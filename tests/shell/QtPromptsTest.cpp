@@ -175,7 +175,7 @@ TEST(QtPrompts, PathDialogChoosesProgramOrFolder) {
     platform::PathDialogRequest request;
     request.kind = c.kind;
     request.strFilter = res::TextUtf8(res::TextId::ProgramFilter);
-    request.strPath = dir.Path().string();
+    request.strPath = codec::FsPath(dir.Path().string());
     WhenModal([&](QWidget* w) {
       auto* dialog = qobject_cast<QFileDialog*>(w);
       ASSERT_NE(dialog, nullptr);
@@ -189,7 +189,7 @@ TEST(QtPrompts, PathDialogChoosesProgramOrFolder) {
       QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
     ASSERT_TRUE(prompts.PathDialog(request));
-    EXPECT_EQ(request.strPath, c.pick);
+    EXPECT_EQ(request.strPath.Bytes(), c.pick);
   }
 }
 

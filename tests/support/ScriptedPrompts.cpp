@@ -100,7 +100,7 @@ bool ScriptedPrompts::PathDialog(platform::PathDialogRequest& request) {
   std::string p = m_paths.front();
   m_paths.pop_front();
   if (p.empty()) return false;
-  request.strPath = p;
+  request.strPath = codec::FsPath(p);
   return true;
 }
 
