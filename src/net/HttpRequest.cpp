@@ -393,6 +393,7 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
       {CURLINFO_TOTAL_TIME_T, &times.nTotal},
   };
   for (const auto& [info, out] : phases) {
+    if (!limits.bPhases) break;
     curl_off_t us = 0;
     if (Curl().easy_getinfo(h, info, &us) == CURLE_OK) *out = static_cast<int64_t>(us);
   }
@@ -555,7 +556,8 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
           ? fields.strBodyLine
           : res::Format(res::Text(res::TextId::StripBodyOption),
                         editor::GroupDigits(fields.strOption.Bytes().size()));
-  const std::string requestLines = bodyLine + "\r\n" + editor::RequestTimingLine(times) + "\r\n";
+  const std::string requestLines =
+      bodyLine + "\r\n" + (limits.bPhases ? editor::RequestTimingLine(times) + "\r\n" : "");
   if (!answered && !cancelled) {
     ShowReport(gate, host, address, fields.strMethod, message, millis, requestLines);
     return 0;

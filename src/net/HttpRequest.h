@@ -61,6 +61,8 @@ struct ServerRequestLimits {
   long nConnectSeconds = 60;
   long nStallSeconds = 60;
   int nConnectPort = 80;
+  // Whether the strip gets the client's phases; a benchmark turns them off to weigh their cost.
+  bool bPhases = true;
 };
 
 // The most of an answer's body a request keeps, as much as the Run pane keeps of a run's

@@ -2,8 +2,8 @@
 // a real lighttpd and real runs.
 #include <QPlainTextEdit>
 
+#include <cctype>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,12 +23,14 @@ using test::WorkspaceTest;
 // The "N.N ms" values of a strip line, in order.
 std::vector<double> Millis(const std::string& line) {
   std::vector<double> values;
-  const std::regex number("([0-9,]+\\.[0-9]) ms");
-  for (auto it = std::sregex_iterator(line.begin(), line.end(), number);
-       it != std::sregex_iterator(); ++it) {
-    std::string digits = (*it)[1];
+  for (size_t at = line.find(" ms"); at != std::string::npos; at = line.find(" ms", at + 3)) {
+    size_t from = at;
+    while (from > 0 && (std::isdigit(static_cast<unsigned char>(line[from - 1])) ||
+                        line[from - 1] == ',' || line[from - 1] == '.'))
+      --from;
+    std::string digits = line.substr(from, at - from);
     std::erase(digits, ',');
-    values.push_back(std::atof(digits.c_str()));
+    if (digits.find('.') != std::string::npos) values.push_back(std::atof(digits.c_str()));
   }
   return values;
 }
