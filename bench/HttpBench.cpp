@@ -164,12 +164,13 @@ void BM_Request_Timing(benchmark::State& state) {
                       [] { return RequestWithPhases(false); });
   RequestWithPhases(true);
 }
+// More turns than the others: the difference looked for is smaller than a busy machine's noise.
 BENCHMARK(BM_Request_Timing)
     ->Arg(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(15);
+    ->Repetitions(41);
 
 }  // namespace
 
