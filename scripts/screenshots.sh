@@ -145,3 +145,11 @@ xdotool key --clearmodifiers F6
 shot strip-server-diagnosis
 strip
 shot strip-server-diagnosis-details
+
+# The pictures of a stopped debug run, light and dark, through the real main frame on this
+# display; the program that takes them is built with the benchmarks.
+pictures="$(dirname "$binary")/bench/DebugPictures"
+if [ -x "$pictures" ]; then
+  env XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb "$pictures" "$out" "$work" >"$work/pictures.log" 2>&1
+  echo "docs/debug-light.png docs/debug-dark.png"
+fi

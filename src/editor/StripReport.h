@@ -51,6 +51,7 @@ std::string RequestTimingLine(const RequestTimes& times);
 // of standard output, the end of its CGI headers (-1: never), the end of the wait.
 struct RunTimes {
   int64_t nStart = 0, nFirstOutput = -1, nHeadersEnd = -1, nExit = 0;
+  bool bMeasured = false;  // a run that watched its process itself
 };
 std::string RunTimingLine(const RunTimes& times);
 

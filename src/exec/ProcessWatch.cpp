@@ -64,6 +64,7 @@ bool CProcessWatch::Start() {
     m_outcome.failure = Failure::Process;
   m_started = Clock::now();
   m_outcome.times.nStart = MicrosSince(m_asked);
+  m_outcome.times.bMeasured = true;
   if (m_outcome.failure != Failure::None) return false;
   m_inRead.Close();
   m_outWrite.Close();
@@ -190,11 +191,8 @@ size_t CProcessWatch::ReadOnce(Source& source, size_t limit) {
   for (;;) {
     const ssize_t n = read(source.fd.Get(), scratch, std::min(limit, sizeof scratch));
     if (n > 0) {
-      m_outcome.output.nTotal += static_cast<uint64_t>(n);
-      if (source.bError)
-        KeepError(scratch, static_cast<size_t>(n));
-      else
-        KeepOutput(scratch, static_cast<size_t>(n));
+      m_keeper.Take(scratch, static_cast<size_t>(n), source.bError);
+      if (!source.bError) MarkOutput();
       return static_cast<size_t>(n);
     }
     if (n == 0) {
@@ -222,47 +220,18 @@ void CProcessWatch::ReadPending(Source& source) {
 void CProcessWatch::ReadAllPending() {
   ReadPending(m_err);
   ReadPending(m_out);
-  FlushError(m_strErrorLine.size());
+  m_keeper.EndErrorLine();
 }
 
-void CProcessWatch::KeepOutput(const char* bytes, size_t length) {
-  RunOutput& output = m_outcome.output;
-  FlushError(m_strErrorLine.size());
-  output.bytes.append(bytes, std::min(length, kOutputKeep - output.bytes.size()));
-  output.strStdout.append(bytes, std::min(length, kOutputKeep - output.strStdout.size()));
+void CProcessWatch::MarkOutput() {
   editor::RunTimes& times = m_outcome.times;
-  if (times.nFirstOutput < 0 && length > 0) times.nFirstOutput = MicrosSince(m_asked);
-  if (times.nHeadersEnd < 0 && m_nHeaderScan < output.strStdout.size()) {
-    // A line end just before the new bytes may begin the blank line.
-    if (HeadersEnd(output.strStdout, m_nHeaderScan) != std::string::npos)
-      times.nHeadersEnd = MicrosSince(m_asked);
-    else
-      m_nHeaderScan = output.strStdout.size() > 2 ? output.strStdout.size() - 2 : 0;
-  }
-}
-
-void CProcessWatch::KeepError(const char* bytes, size_t length) {
-  RunOutput& output = m_outcome.output;
-  // The open line counts against what is kept, as if it were shown already.
-  const size_t room = kOutputKeep - output.bytes.size() - m_strErrorLine.size();
-  m_strErrorLine.append(bytes, std::min(length, room));
-  const size_t lineEnd = m_strErrorLine.rfind('\n');
-  if (output.bytes.size() + m_strErrorLine.size() == kOutputKeep)
-    FlushError(m_strErrorLine.size());  // nothing more would be kept to end it
-  else if (lineEnd != std::string::npos)
-    FlushError(lineEnd + 1);
-}
-
-void CProcessWatch::FlushError(size_t length) {
-  if (length == 0) return;
-  RunOutput& output = m_outcome.output;
-  const size_t from = output.bytes.size();
-  output.bytes.append(m_strErrorLine, 0, length);
-  m_strErrorLine.erase(0, length);
-  if (!output.errors.empty() && output.errors.back().nTo == from)
-    output.errors.back().nTo = output.bytes.size();
-  else
-    output.errors.push_back({from, output.bytes.size()});
+  const std::string& out = m_outcome.output.strStdout;
+  if (times.nFirstOutput < 0) times.nFirstOutput = MicrosSince(m_asked);
+  if (times.nHeadersEnd >= 0 || m_nHeaderScan >= out.size()) return;
+  if (HeadersEnd(out, m_nHeaderScan) != std::string::npos)
+    times.nHeadersEnd = MicrosSince(m_asked);
+  else  // a line end just before the next bytes may begin the blank line
+    m_nHeaderScan = out.size() > 2 ? out.size() - 2 : 0;
 }
 
 }  // namespace exec

@@ -61,6 +61,17 @@ const std::vector<PopupSource>& MenuSource() {
            {0, ""},
            {ID_VIEW_COOKIES, TextUtf8(TextId::MenuCookies).c_str()},
        }},
+      {TextUtf8(TextId::DebugMenu).c_str(),
+       {
+           {ID_DEBUG_RUN, TextUtf8(TextId::DebugRunItem).c_str()},
+           {ID_DEBUG_STOP, TextUtf8(TextId::DebugStopItem).c_str()},
+           {0, ""},
+           {ID_DEBUG_STEP_OVER, TextUtf8(TextId::DebugStepOverItem).c_str()},
+           {ID_DEBUG_STEP_INTO, TextUtf8(TextId::DebugStepIntoItem).c_str()},
+           {ID_DEBUG_STEP_OUT, TextUtf8(TextId::DebugStepOutItem).c_str()},
+           {0, ""},
+           {ID_DEBUG_BREAKPOINT, TextUtf8(TextId::DebugBreakpointItem).c_str()},
+       }},
       {"ﾍﾙﾌﾟ(&H)",
        {
            {ID_HELP_ONLINE, "オンラインヘルプ(&O)"},
@@ -109,6 +120,12 @@ const std::vector<Accelerator> kAccelerators = {
     {kVirt | FCONTROL, '7', ID_PRESET_1 + 6},
     {kVirt | FCONTROL, '8', ID_PRESET_1 + 7},
     {kVirt | FCONTROL, '9', ID_PRESET_9},
+    // The debugger's keys.
+    {kVirt | FCONTROL, VK_F5, ID_DEBUG_RUN},
+    {kVirt, VK_F9, ID_DEBUG_BREAKPOINT},
+    {kVirt, VK_F10, ID_DEBUG_STEP_OVER},
+    {kVirt, VK_F11, ID_DEBUG_STEP_INTO},
+    {kVirt | FSHIFT, VK_F11, ID_DEBUG_STEP_OUT},
 };
 
 const std::vector<ToolButton> kMainToolBar = {
@@ -126,6 +143,12 @@ const std::vector<ToolButton> kMainToolBar = {
     {ID_WINDOW_SPLIT, "view-split-top-bottom", ":/icons/split.png"},
     {0, nullptr, nullptr},
     {ID_RERUN, "media-playback-start", ":/icons/rerun.png"},
+    {0, nullptr, nullptr},
+    {ID_DEBUG_RUN, "debug-run", ":/icons/debugrun.png"},
+    {ID_DEBUG_STEP_OVER, "debug-step-over", ":/icons/stepover.png"},
+    {ID_DEBUG_STEP_INTO, "debug-step-into", ":/icons/stepinto.png"},
+    {ID_DEBUG_STEP_OUT, "debug-step-out", ":/icons/stepout.png"},
+    {ID_DEBUG_STOP, "process-stop", ":/icons/debugstop.png"},
 };
 
 const std::vector<ToolButton> kBrowserToolBar = {
@@ -148,6 +171,8 @@ bool ForwardPossible(const CommandContext& c) {
   return BrowserCurrent(c) && c.bHasPath && c.bCanForward;
 }
 bool BrowserWithScript(const CommandContext& c) { return BrowserCurrent(c) && c.bHasPath; }
+bool Debugging(const CommandContext& c) { return c.bDebugging; }
+bool DebugStopped(const CommandContext& c) { return c.bDebugging && c.bDebugStopped; }
 
 // Check rules: the toggled bar is visible.
 template <int bar>
@@ -196,6 +221,12 @@ std::vector<CommandInfo> MakeCommands() {
       {ID_EDIT_SEARCH, "ID_EDIT_SEARCH", nullptr, nullptr, -1},
       {ID_EDIT_FIND, "ID_EDIT_FIND", nullptr, nullptr, -1},
       {ID_EDIT_REPEAT, "ID_EDIT_REPEAT", nullptr, nullptr, -1},
+      {ID_DEBUG_RUN, "ID_DEBUG_RUN", nullptr, nullptr, -1},
+      {ID_DEBUG_STOP, "ID_DEBUG_STOP", Debugging, nullptr, -1},
+      {ID_DEBUG_STEP_OVER, "ID_DEBUG_STEP_OVER", DebugStopped, nullptr, -1},
+      {ID_DEBUG_STEP_INTO, "ID_DEBUG_STEP_INTO", DebugStopped, nullptr, -1},
+      {ID_DEBUG_STEP_OUT, "ID_DEBUG_STEP_OUT", DebugStopped, nullptr, -1},
+      {ID_DEBUG_BREAKPOINT, "ID_DEBUG_BREAKPOINT", nullptr, nullptr, -1},
       // The search bar's buttons send their control ids.
       {IDC_SEARCH_FIRST, "IDC_SEARCH_FIRST", nullptr, nullptr, -1},
       {IDC_SEARCH_NEXT, "IDC_SEARCH_NEXT", nullptr, nullptr, -1},

@@ -113,6 +113,14 @@ constexpr int ID_PRESET_1 = 32900;
 constexpr int ID_PRESET_9 = 32908;
 static_assert(ID_PRESET_9 - ID_PRESET_1 == 8);
 
+// Debugger commands
+constexpr int ID_DEBUG_RUN = 33201;  // Ctrl+F5: start under perl's debugger, or continue
+constexpr int ID_DEBUG_STEP_OVER = 33202;
+constexpr int ID_DEBUG_STEP_INTO = 33203;
+constexpr int ID_DEBUG_STEP_OUT = 33204;
+constexpr int ID_DEBUG_BREAKPOINT = 33205;  // F9: on the Edit pane's caret line
+constexpr int ID_DEBUG_STOP = 33206;
+
 // Status-bar indicators
 constexpr int ID_SEPARATOR = 0;
 constexpr int ID_INDICATOR_POS = 59143;

@@ -77,6 +77,9 @@ unsigned VirtualKey(int key) {
     case Qt::Key_F6: return res::VK_F6;
     case Qt::Key_F7: return res::VK_F7;
     case Qt::Key_F8: return res::VK_F8;
+    case Qt::Key_F9: return res::VK_F9;
+    case Qt::Key_F10: return res::VK_F10;
+    case Qt::Key_F11: return res::VK_F11;
     default: return 0;
   }
 }
@@ -125,6 +128,7 @@ bool CMainFrame::LoadFrame(const std::string& commandLine) {
   SetControlId(&m_wndWorkspace, AFX_IDW_PANE_FIRST);
   m_wndWorkspace.show();
   if (!m_wndWorkspace.Create(commandLine)) return false;
+  m_debug.Attach();
   // The text panes are named by their tabs.
   const res::TextId names[] = {res::TextId::TabEdit, res::TextId::TabRun, res::TextId::TabServer};
   for (int index = 0; index < static_cast<int>(std::size(names)); ++index)
@@ -180,6 +184,7 @@ void CMainFrame::ConnectStateSignals() {
   link(&ws, &workspace::CWorkspaceWnd::RunEnded);
   link(&BrowserPane(), &CBrowserPane::HistoryChanged);
   link(&ws.EditPane(), &editor::CTextWidget::ModifyChanged);
+  link(&m_debug, &CDebugController::StateChanged);
   // The position indicator follows the caret, the selection and the focus.
   for (int index = 0; index < PANE_COUNT; ++index) {
     if (editor::CScriptEdit* text = ws.Row(static_cast<PaneIndex>(index)).pText) {
@@ -394,6 +399,7 @@ bool CMainFrame::OnFrameCommand(int id) {
       return true;
     }
   }
+  if (m_debug.OnCommand(id)) return true;
   for (int pane = 0; pane < PANE_COUNT && id != 0; ++pane) {
     if (ws.Row(static_cast<PaneIndex>(pane)).nSelectCommand == id) {
       SelectPaneIndex(static_cast<PaneIndex>(pane));
@@ -460,6 +466,11 @@ void CMainFrame::SelectPaneIndex(PaneIndex index) {
 }
 
 void CMainFrame::OnBreak() {
+  // A debug run ends wherever the user is: its current line may be on any pane.
+  if (m_debug.IsActive()) {
+    m_debug.Stop();
+    return;
+  }
   const PaneIndex tab = res::ToPaneIndex(m_wndTabBar.GetCurSel());
   // On the Server tab it stops the requests under way; without one it breaks as anywhere else.
   if (tab == PANE_SERVER && m_wndWorkspace.ServerRequests().CancelAll()) return;
@@ -479,6 +490,8 @@ res::CommandContext CMainFrame::GetCommandContext() const {
     c.bCanForward = browser->m_bCanForward != 0;
   }
   for (int bar = 0; bar < res::BAR_COUNT; ++bar) c.bBarVisible[bar] = IsBarVisible(bar);
+  c.bDebugging = m_debug.IsActive();
+  c.bDebugStopped = m_debug.IsStopped();
   return c;
 }
 
@@ -683,6 +696,7 @@ void CMainFrame::OnEditCommand(int id) {
     }
     return;
   }
+  if (id == ID_EDIT_COPY && m_debug.Panel().CopyIfFocused(focus)) return;
   // The Run and Server panes only give their text away.
   for (int index = PANE_COMMAND; index < PANE_COUNT; ++index) {
     editor::CScriptEdit* pane = ws.Row(static_cast<PaneIndex>(index)).pText;
@@ -693,7 +707,8 @@ void CMainFrame::OnEditCommand(int id) {
     return;
   }
   QLineEdit* fields[] = {&m_wndAddressBar.Edit(), m_wndSearchBar.SearchField(),
-                         m_wndSearchBar.ReplaceField()};
+                         m_wndSearchBar.ReplaceField(), m_debug.Panel().WatchField(),
+                         m_debug.Panel().ConsoleField()};
   for (QLineEdit* f : fields) {
     if (!f || focus != f) continue;
     switch (id) {

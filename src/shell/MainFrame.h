@@ -16,6 +16,7 @@
 
 #include "res/Commands.h"
 #include "shell/AddressBar.h"
+#include "shell/DebugController.h"
 #include "shell/PaneFactory.h"
 #include "shell/PresetBar.h"
 #include "shell/SearchBar.h"
@@ -80,6 +81,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   CAddressBar& AddressBar() { return m_wndAddressBar; }
   CTabBar& TabBar() { return m_wndTabBar; }
   CSearchBar& SearchBar() { return m_wndSearchBar; }
+  CDebugController& Debugger() { return m_debug; }
   QToolBar& ToolBar() { return m_wndToolBar; }
   QToolBar& AddressBand() { return m_wndAddressBand; }
   QToolBar& BrowserBar() { return m_wndBrowserBar; }
@@ -152,6 +154,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   CPaneFactory m_panes;  // before the workspace window, which owns what it makes
   workspace::CWorkspaceWnd m_wndWorkspace;
   CPresetBar m_wndPresets;  // reads the workspace window: goes before it
+  CDebugController m_debug{m_wndWorkspace, *this, m_wndStatusBar};  // goes before the workspace
 
   QMenu* m_pFileMenu = nullptr;
   QAction* m_pRecentPlaceholder = nullptr;

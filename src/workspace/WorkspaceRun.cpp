@@ -49,6 +49,17 @@ bool CWorkspaceWnd::SaveBeforeUse() {
 }
 
 bool CWorkspaceWnd::RunCommand() {
+  exec::CommandRequest request;
+  if (!MakeRunRequest(request)) return false;
+  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
+  m_threadCommand.SetRequest(std::move(request));
+  m_threadCommand.Start();
+  m_wndEdit.MarkErrorLines({});  // the marks of the run before
+  emit RunStarted();
+  return true;
+}
+
+bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
   const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   if (m_strPathName.empty()) {
     m_wndCommand.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
@@ -66,7 +77,6 @@ bool CWorkspaceWnd::RunCommand() {
     m_wndCommand.SetTextIn(refusal, codec::TextCode::Cp932);
     return false;
   }
-  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
 
   // A multipart form is the body in place of the encoded stream.
   const std::string encoded =
@@ -96,7 +106,6 @@ bool CWorkspaceWnd::RunCommand() {
       if (e.strName == "CONTENT_TYPE") e.strValue = form->strContentType;
   m_pEnvBlock = exec::EnvironmentBlock(entries);
 
-  exec::CommandRequest request;
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   request.strStream = method == "POST" ? encoded : std::string();
   request.strDirectory = ScriptFolder();
@@ -108,10 +117,6 @@ bool CWorkspaceWnd::RunCommand() {
   exec::CPerlCommandLine perl;
   perl.Parse(request.strCommandLine);
   request.bCheckOutput = !perl.ChecksOnly();
-  m_threadCommand.SetRequest(std::move(request));
-  m_threadCommand.Start();
-  m_wndEdit.MarkErrorLines({});  // the marks of the run before
-  emit RunStarted();
   return true;
 }
 

@@ -114,6 +114,10 @@ class CWorkspaceWnd : public QWidget,
   void UpdateCommandLine();
   void UpdateServerUrl();
   bool RunCommand();
+  // The request a run of the script makes now (a debug run too): the script saved first, the
+  // command line, stream, folder and environment block of the Settings pane. False when the
+  // script has no path or command line (the Run pane says so) or its save did not happen.
+  bool MakeRunRequest(exec::CommandRequest& request);
   codec::FsPath ScriptFolder() const;
   bool RequestServer();
   // The Server pane's requests go with these limits (tests name their own server's port).

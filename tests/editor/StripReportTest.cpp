@@ -121,9 +121,9 @@ TEST(StripReport, RequestPhasesAddUpToTheTotalAsShown) {
 }
 
 TEST(StripReport, RunMarksSayWhenNoOutputOrNoHeadersCame) {
-  EXPECT_EQ(codec::Cp932ToUtf8(editor::RunTimingLine({300, 1500, 1560, 2040})),
+  EXPECT_EQ(codec::Cp932ToUtf8(editor::RunTimingLine({300, 1500, 1560, 2040, true})),
             "起動 0.3 ms　／　最初の出力 1.5 ms　／　CGI ヘッダーの終わり 1.6 ms　／　終了 2.0 ms");
-  EXPECT_EQ(codec::Cp932ToUtf8(editor::RunTimingLine({300, -1, -1, 2040})),
+  EXPECT_EQ(codec::Cp932ToUtf8(editor::RunTimingLine({300, -1, -1, 2040, true})),
             "起動 0.3 ms　／　最初の出力 なし　／　CGI ヘッダーの終わり なし　／　終了 2.0 ms");
 }
 
