@@ -30,6 +30,7 @@
 #include "codec/ScriptText.h"
 #include "editor/ScriptEdit.h"
 #include "exec/ExtraEnvironment.h"
+#include "exec/MultipartForm.h"
 #include "exec/ThreadCommand.h"
 #include "net/HttpRequest.h"
 #include "platform/DesktopRecent.h"
@@ -237,6 +238,14 @@ class CWorkspaceWnd : public QWidget,
   std::string CarriedCookieHeader(const std::string& url, const std::string& extraEnvironment);
   // A run's HTTP_COOKIE with the carried cookies in it, when they carry over.
   void AddCarriedCookies(std::vector<exec::EnvEntry>& entries);
+  // Uploads: with the IDC_SET_MULTIPART box on and the method POST, the stream as a multipart
+  // form in `form`. False when a file of it cannot be read: `refusal` then holds the message
+  // that names it (CP932), and nothing is to be sent.
+  bool UploadForm(const std::string& method, std::optional<exec::MultipartForm>& form,
+                  std::string& refusal);
+  // What the Server pane sends: the option text, or with the IDC_SET_SERVERSTREAM box on the
+  // stream as F7 sends it, and the strip's line that says which.
+  void SetServerBody(net::ServerRequestFields& fields);
   // Hands the browser the cookies for `url` (or none, and its own, when they do not carry over);
   // a typed Cookie header then goes through its store rather than among `headers`.
   void SetBrowserCookies(const std::string& url, const std::string& typed,
