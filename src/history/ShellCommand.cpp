@@ -1,5 +1,7 @@
 #include "history/ShellCommand.h"
 
+#include <strings.h>
+
 #include <vector>
 
 #include "platform/CommandLine.h"
@@ -92,6 +94,17 @@ std::string RunCommandLine(const Entry& e) {
   const bool input = e.strMethod == "POST" && !e.strStream.empty();
   cmd += input ? " < <(printf %s " + BashQuote(e.strStream) + ")" : " < /dev/null";
   return cmd + " 2>&1";
+}
+
+std::string SentHeader(const std::string& block, const std::string& name) {
+  for (const std::string& line : ParseSent(block).headers) {
+    if (line.size() <= name.size() || line[name.size()] != ':' ||
+        strncasecmp(line.c_str(), name.c_str(), name.size()) != 0)
+      continue;
+    const size_t value = line.find_first_not_of(' ', name.size() + 1);
+    return value == std::string::npos ? std::string() : line.substr(value);
+  }
+  return std::string();
 }
 
 std::string CopyCommand(const Entry& e) {

@@ -18,6 +18,9 @@ std::string CurlCommand(const Entry& entry);
 // The run again: in its folder, with exactly its environment, its stream on standard input,
 // both output streams together on standard output.
 std::string RunCommandLine(const Entry& entry);
+// The value of header `name` (compared without case) in a request's header block as sent;
+// empty without one.
+std::string SentHeader(const std::string& block, const std::string& name);
 // The one that fits the entry's kind; empty for a browser navigation without its request.
 std::string CopyCommand(const Entry& entry);
 

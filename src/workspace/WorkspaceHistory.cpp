@@ -123,8 +123,9 @@ history::Entry CWorkspaceWnd::SettingsInUse() {
   return s;
 }
 
-void CWorkspaceWnd::RecordNavigation(const history::Entry& settings, const std::string& url,
-                                     bool post, const std::string& headers) {
+void CWorkspaceWnd::RecordNavigation(const history::Entry& settings,
+                                     const net::BrowserNavigation& nav,
+                                     const std::string& headers) {
   const std::shared_ptr<history::IRecorder> recorder = Recorder();
   if (!recorder) return;
   history::Entry e = settings;
@@ -133,16 +134,19 @@ void CWorkspaceWnd::RecordNavigation(const history::Entry& settings, const std::
   e.nWhenMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::system_clock::now().time_since_epoch())
                   .count();
-  // The request as the program asks the browser for it; the engine adds its own headers.
-  const net::ServerAddress address = net::SplitServerAddress(url);
-  std::string target = "/" + net::EncodeRequestObject(address.strObject);
-  if (!post && settings.strMethod == "GET" && !settings.strStream.empty())
-    target += (target.find('?') == std::string::npos ? "?" : "&") + settings.strStream;
-  e.strRequestHeaders =
-      (post ? "POST " : "GET ") + target + " HTTP/1.1\r\nHost: " + address.strHost + "\r\n" +
-      (post ? "Content-Type: application/x-www-form-urlencoded\r\n" : "") + headers + "\r\n";
-  e.strMethod = post ? "POST" : "GET";
-  e.strOption = post ? settings.strStream : std::string();
+  // The request as the program asks the browser for it; the engine adds its own headers. A
+  // GET's form is in its address already, a POST's body and type are the navigation's.
+  const net::ServerAddress address = net::SplitServerAddress(nav.strUrl);
+  std::string type = nav.strHeaders;
+  while (!type.empty() && (type.back() == '\n' || type.back() == '\r')) type.pop_back();
+  if (const size_t colon = type.find(':'); colon != std::string::npos)
+    type = "Content-Type: " + type.substr(colon + 1) + "\r\n";
+  e.strRequestHeaders = (nav.bPost ? "POST /" : "GET /") +
+                        net::EncodeRequestObject(address.strObject) +
+                        " HTTP/1.1\r\nHost: " + address.strHost + "\r\n" +
+                        (nav.bPost ? type : std::string()) + headers + "\r\n";
+  e.strMethod = nav.bPost ? "POST" : "GET";
+  e.strOption = std::string(nav.postData.begin(), nav.postData.end());
   recorder->Record(std::move(e));
 }
 

@@ -9,12 +9,15 @@
 #include "codec/WidgetText.h"
 #include "editor/LineNumber.h"
 #include "editor/PaneStrip.h"
+#include "editor/StripReport.h"
 #include "exec/ExtraEnvironment.h"
 #include "exec/PerlCommandLine.h"
 #include "exec/RunRequest.h"
+#include "history/ShellCommand.h"
 #include "net/BrowserNavigation.h"
 #include "net/CookieJar.h"
 #include "net/ScriptUrl.h"
+#include "platform/MimeType.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 #include "workspace/WorkspaceWnd.h"
@@ -70,9 +73,17 @@ bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
     return false;
   }
   if (!SaveBeforeUse()) return false;
-
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
+  std::optional<exec::MultipartForm> form;
+  std::string refusal;
+  if (!UploadForm(method, form, refusal)) {
+    m_wndCommand.SetTextIn(refusal, codec::TextCode::Cp932);
+    return false;
+  }
+
+  // A multipart form is the body in place of the encoded stream.
+  const std::string encoded =
+      form ? form->strBody : exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
   // With the box on, the whole environment a server gives for the address's request in place
   // of the request's own entries; then the extra variables (checked again here: a bad line
   // never reaches a process), in the script's code as the stream is.
@@ -93,6 +104,9 @@ bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
           exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes()).entries,
           m_nFileCharSet));
   AddCarriedCookies(entries);
+  if (form)
+    for (exec::EnvEntry& e : entries)
+      if (e.strName == "CONTENT_TYPE") e.strValue = form->strContentType;
   m_pEnvBlock = exec::EnvironmentBlock(entries);
 
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
@@ -151,7 +165,12 @@ bool CWorkspaceWnd::RequestServer() {
   if (!m_strPathName.empty() && !SaveBeforeUse()) return false;
   // The fields are read here, on the window thread, so that the request thread need not wait
   // for it to finish with the key.
-  return net::StartServerRequest(m_gate, this, m_requestLimits, ReadServerRequestFields(),
+  net::ServerRequestFields fields = ReadServerRequestFields();
+  if (!fields.strRefusal.empty()) {
+    m_wndServer.SetTextIn(fields.strRefusal, codec::TextCode::Cp932);
+    return false;
+  }
+  return net::StartServerRequest(m_gate, this, m_requestLimits, std::move(fields),
                                  m_serverRequests.Begin());
 }
 
@@ -170,9 +189,64 @@ net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   fields.strScriptPath = m_strPathName.Bytes();
   fields.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
   fields.strErrorLog = GetFieldNative(ids::IDC_SET_ERRORLOG);
+  // A replayed request goes with the body and address it went with; the pane's fields make them
+  // otherwise.
+  if (m_pReplay) {
+    const std::string type = history::SentHeader(m_pReplay->strRequestHeaders, "Content-Type");
+    if (type.rfind("multipart/", 0) == 0) fields.strContentType = type;
+  } else {
+    SetServerBody(fields);
+  }
   fields.recorder = Recorder();
   if (fields.recorder) fields.record = settings;
   return fields;
+}
+
+void CWorkspaceWnd::SetServerBody(net::ServerRequestFields& fields) {
+  using res::TextId;
+  auto line = [](TextId id, size_t bytes) {
+    return res::Format(res::Text(id), editor::GroupDigits(bytes));
+  };
+  std::optional<exec::MultipartForm> form;
+  if (!UploadForm(fields.strMethod, form, fields.strRefusal)) return;
+  if (form) {
+    fields.strOption = codec::ScriptText(std::move(form->strBody), fields.nCharSet);
+    fields.strContentType = form->strContentType;
+    fields.strBodyLine = line(TextId::StripBodyMultipart, fields.strOption.Bytes().size());
+    return;
+  }
+  if (GetFieldNative(ids::IDC_SET_SERVERSTREAM) != "1") {
+    fields.strBodyLine = line(TextId::StripBodyOption, fields.strOption.Bytes().size());
+    return;
+  }
+  // As the browser sends it: the body of a POST, the query of a GET.
+  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
+  if (fields.strMethod == "GET") {
+    fields.strUrl = net::JoinQuery(fields.strUrl, encoded);
+    fields.strOption = codec::ScriptText(std::string(), fields.nCharSet);
+    fields.strBodyLine = line(TextId::StripBodyQuery, encoded.size());
+  } else {
+    fields.strOption = codec::ScriptText(encoded, fields.nCharSet);
+    fields.strBodyLine = line(TextId::StripBodyStream, encoded.size());
+  }
+}
+
+bool CWorkspaceWnd::UploadForm(const std::string& method, std::optional<exec::MultipartForm>& form,
+                               std::string& refusal) {
+  form.reset();
+  if (method != "POST" || GetFieldNative(ids::IDC_SET_MULTIPART) != "1") return true;
+  const exec::CMultipartForm builder(platform::MimeTypeOf);
+  exec::MultipartForm built =
+      builder.Build(FieldInScriptCode(ids::IDC_SET_STREAM).Bytes(), m_nFileCharSet);
+  if (!built.bOk) {
+    // The path is a file name (UTF-8); the message speaks CP932.
+    refusal = res::Format(res::Text(res::TextId::MsgUploadUnreadable),
+                          codec::Utf8ToCp932(built.strMissingPath),
+                          codec::Utf8ToCp932(built.strReason), "", "");
+    return false;
+  }
+  form = std::move(built);
+  return true;
 }
 
 void CWorkspaceWnd::OnAnswerHeaders(const net::ServerRequestFields& fields,
@@ -244,11 +318,20 @@ bool CWorkspaceWnd::NavigateBrowser() {
   }
   if (!m_strPathName.empty() && !SaveBeforeUse()) return false;
   m_wndBrowser->ShowBrowser(0);
-  m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const history::Entry settings = SettingsInUse();
   const codec::CharSet charSet = static_cast<codec::CharSet>(settings.nCharSet);
+  const std::string& method = settings.strMethod;
+  std::optional<exec::MultipartForm> form;
+  std::string refusal;
+  if (!m_pReplay && !UploadForm(method, form, refusal)) {
+    m_wndBrowser->SetWindowText(refusal);
+    return false;
+  }
+  m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const net::BrowserNavigation nav =
-      net::MakeBrowserNavigation(settings.strUrl, settings.strMethod, settings.strStream);
+      form
+          ? net::MakeBrowserNavigation(settings.strUrl, method, form->strBody, form->strContentType)
+          : net::MakeBrowserNavigation(settings.strUrl, method, settings.strStream);
   // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never),
   // in the script's code.
   const exec::ExtraEnvironment extra = exec::ParseExtraEnvironment(settings.strExtraEnv);
@@ -268,7 +351,7 @@ bool CWorkspaceWnd::NavigateBrowser() {
   else if (nav.bNavigate)
     m_wndBrowser->Navigate(nav.strUrl, nullptr, nullptr, nullptr, nullptr);
   m_wndBrowser->ShowBrowser(IBrowserPane::SW_SHOW);
-  if (nav.bNavigate) RecordNavigation(settings, nav.strUrl, nav.bPost, sent);
+  if (nav.bNavigate) RecordNavigation(settings, nav, sent);
   return true;
 }
 

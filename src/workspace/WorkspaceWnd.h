@@ -31,8 +31,10 @@
 #include "codec/ScriptText.h"
 #include "editor/ScriptEdit.h"
 #include "exec/ExtraEnvironment.h"
+#include "exec/MultipartForm.h"
 #include "exec/ThreadCommand.h"
 #include "history/HistoryRecorder.h"
+#include "net/BrowserNavigation.h"
 #include "net/HttpRequest.h"
 #include "platform/DesktopRecent.h"
 #include "platform/UserStore.h"
@@ -260,7 +262,7 @@ class CWorkspaceWnd : public QWidget,
   history::Entry SettingsInUse();
   // Remembers a navigation handed to the browser.
   // `headers`: the extra header lines it was given, each ended by CR LF.
-  void RecordNavigation(const history::Entry& settings, const std::string& url, bool post,
+  void RecordNavigation(const history::Entry& settings, const net::BrowserNavigation& nav,
                         const std::string& headers);
 
   // ---- WorkspaceRun.cpp
@@ -279,6 +281,14 @@ class CWorkspaceWnd : public QWidget,
   std::string CarriedCookieHeader(const std::string& url, const std::string& extraEnvironment);
   // A run's HTTP_COOKIE with the carried cookies in it, when they carry over.
   void AddCarriedCookies(std::vector<exec::EnvEntry>& entries);
+  // Uploads: with the IDC_SET_MULTIPART box on and the method POST, the stream as a multipart
+  // form in `form`. False when a file of it cannot be read: `refusal` then holds the message
+  // that names it (CP932), and nothing is to be sent.
+  bool UploadForm(const std::string& method, std::optional<exec::MultipartForm>& form,
+                  std::string& refusal);
+  // What the Server pane sends: the option text, or with the IDC_SET_SERVERSTREAM box on the
+  // stream as F7 sends it, and the strip's line that says which.
+  void SetServerBody(net::ServerRequestFields& fields);
   // Hands the browser the cookies for `url` (or none, and its own, when they do not carry over);
   // a typed Cookie header then goes through its store rather than among `headers`.
   void SetBrowserCookies(const std::string& url, const std::string& typed,

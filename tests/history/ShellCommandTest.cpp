@@ -69,4 +69,14 @@ TEST(ShellCommand, ACurlCommandNamesTheMethodHeadersBodyAndAddress) {
             "'http://localhost/cgi-bin/t.cgi?x=1'");
 }
 
+TEST(ShellCommand, SentHeaderFindsAHeaderOfTheBlockWithoutCase) {
+  const std::string block =
+      "POST /t HTTP/1.1\r\nHost: x\r\ncontent-type: multipart/form-data; boundary=b\r\n"
+      "X-Empty:\r\n\r\nContent-Type: not/a-header\r\n";
+  EXPECT_EQ(history::SentHeader(block, "Content-Type"), "multipart/form-data; boundary=b");
+  EXPECT_EQ(history::SentHeader(block, "X-Empty"), "");
+  EXPECT_EQ(history::SentHeader(block, "Content"), "");  // a name's start is no name
+  EXPECT_EQ(history::SentHeader("", "Host"), "");
+}
+
 }  // namespace
