@@ -14,6 +14,7 @@
 
 class QPainter;
 class QPlainTextEdit;
+class QToolButton;
 
 namespace editor {
 
@@ -33,8 +34,11 @@ class CPaneStrip : public QWidget {
 
   bool HasHeaders() const { return !m_report.strHeaders.empty(); }
   bool HasDiagnosis() const { return !m_report.strDiagnosis.empty(); }
-  // Whether anything unfolds: the headers or the diagnosis's detail.
-  bool HasDetails() const { return HasHeaders() || !m_report.strDiagnosisDetail.empty(); }
+  // Whether anything unfolds: the headers, the diagnosis's detail, what was sent and when.
+  bool HasDetails() const {
+    return HasHeaders() || !m_report.strDiagnosisDetail.empty() ||
+           !m_report.strRequestLines.empty();
+  }
   bool IsUnfolded() const { return m_bUnfolded; }
   void SetUnfolded(bool unfolded);
   void Toggle();
@@ -53,6 +57,12 @@ class CPaneStrip : public QWidget {
   // is the strip itself; false otherwise.
   bool CopyIfFocused(const QWidget* focus);
 
+  // The "すべて表示" button at the line's end, offered while the pane shows only part of the
+  // output; a click asks for the whole of it (WholeRequested).
+  void SetWholeOffered(bool offered);
+  bool IsWholeOffered() const;
+  QToolButton* WholeButton() const { return m_pWhole; }
+
   // The tone's colour on light or dark paper.
   static QColor ToneColour(StripTone tone, bool dark);
   // The colour of the diagnosis's badge, apart from every tone's.
@@ -61,6 +71,7 @@ class CPaneStrip : public QWidget {
  signals:
   // The height it wants has changed (a first report, folding, unfolding).
   void HeightChanged();
+  void WholeRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -82,6 +93,7 @@ class CPaneStrip : public QWidget {
   bool m_bStale = false;
   bool m_bUnfolded = false;
   QPlainTextEdit* m_pHeaders = nullptr;
+  QToolButton* m_pWhole = nullptr;         // made when first offered
   mutable bool m_bHeadersPending = false;  // the header view does not show m_report's yet
   QFont m_headerFont;
   bool m_bHeaderFont = false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/StripReport.h"
+
 namespace exec {
 
 // Bytes [nFrom, nTo) of a run's output.
@@ -24,6 +26,10 @@ struct RunOutput {
   std::string strStdout;           // the head of the standard output alone
   uint64_t nTotal = 0;             // bytes read from both pipes, kept or dropped
   bool bReadFailed = false;        // a read failed otherwise than at the end
+  // For the history, beside the pane's head: all of both streams in the order they came, up
+  // to history::kBodyLimit, when the run is remembered.
+  std::string whole;
+  std::vector<OutputSpan> wholeErrors;
 };
 
 struct RunOutcome {
@@ -43,6 +49,7 @@ struct RunOutcome {
   int nStatus = -1;          // the wait status of a process that exited
   bool bTerminated = false;  // the process was signalled when the program ended it
   int64_t nMillis = 0;       // from the start of the process to the end of the wait
+  editor::RunTimes times;    // microseconds from asking for the process to its marks
   RunOutput output;
 };
 

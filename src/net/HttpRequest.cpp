@@ -23,6 +23,7 @@
 #include "codec/TextCodec.h"
 #include "editor/LiveDelivery.h"
 #include "editor/PaneFit.h"
+#include "editor/StripReport.h"
 #include "exec/ExtraEnvironment.h"
 #include "net/AnswerDiagnosis.h"
 #include "net/CurlLibrary.h"
@@ -38,6 +39,7 @@ namespace {
 
 constexpr size_t kMaxMessage = 255;
 constexpr size_t kLogLines = 12;  // of the server's error log, for a strip's detail
+constexpr const char* kFormType = "application/x-www-form-urlencoded";
 
 const CCurlLibrary& Curl() { return CCurlLibrary::Get(); }
 
@@ -152,8 +154,15 @@ class CLiveBody {
 struct CBodyKeep {
   std::string bytes;
   uint64_t nTotal = 0;
-  CLiveBody* live = nullptr;  // what is kept also goes to the pane as it comes
+  CLiveBody* live = nullptr;     // what is kept also goes to the pane as it comes
+  std::string* whole = nullptr;  // for the history: up to its bound, as it came
 };
+
+// The request's header block as it went out, for the history.
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  if (type == CURLINFO_HEADER_OUT) static_cast<std::string*>(user)->append(data, size);
+  return 0;
+}
 
 // The header block of the last response as it came, status line first (a response before it,
 // such as 100 Continue, is replaced by the next).
@@ -191,6 +200,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   const size_t keep = std::min(n, kBodyKeep - body->bytes.size());
   body->bytes.append(data, keep);
   if (body->live) body->live->Take(data, keep);
+  if (body->whole)
+    body->whole->append(data, std::min<size_t>(n, history::kBodyLimit - body->whole->size()));
   return n;
 }
 
@@ -281,8 +292,10 @@ std::vector<std::string> RequestHeaderLines(const ServerRequestFields& fields) {
   char length[32];
   std::snprintf(length, sizeof length, "Content-Length:%d",
                 static_cast<int>(fields.strOption.Bytes().size()));
-  std::vector<std::string> lines = {length, "Content-Type:application/x-www-form-urlencoded",
-                                    "Cache-Control: no-cache", "Pragma: no-cache",
+  const std::string type =
+      "Content-Type:" +
+      (fields.strContentType.empty() ? std::string(kFormType) : fields.strContentType);
+  std::vector<std::string> lines = {length, type, "Cache-Control: no-cache", "Pragma: no-cache",
                                     "Expect:"};  // an empty value keeps curl from adding it
   // A header named like one before takes its place.
   auto put = [&lines](const exec::EnvEntry& header) {
@@ -313,7 +326,8 @@ std::vector<std::string> RequestHeaderLines(const ServerRequestFields& fields) {
 // failure.
 bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
               const ServerRequestLimits& limits, CProgress& progress, CTransferStop& stop,
-              CBodyKeep& body, CHeaderKeep& head, long& code, std::string& message) {
+              CBodyKeep& body, CHeaderKeep& head, long& code, std::string& message,
+              editor::RequestTimes& times, std::string* sentHeaders) {
   if (!Curl().Loaded()) {
     message = res::Format(res::TextUtf8(res::TextId::ErrCurl), Curl().Error());
     return false;
@@ -377,9 +391,26 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
   Curl().easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
+  if (sentHeaders) {
+    Curl().easy_setopt(h, CURLOPT_DEBUGFUNCTION, OnDebug);
+    Curl().easy_setopt(h, CURLOPT_DEBUGDATA, sentHeaders);
+    Curl().easy_setopt(h, CURLOPT_VERBOSE, 1L);
+  }
 
   const CURLcode rc = Curl().easy_perform(h);
   Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);  // also of an answer cut short
+  // Read once the transfer is over: the client measures them anyway.
+  const std::pair<CURLINFO, int64_t*> phases[] = {
+      {CURLINFO_NAMELOOKUP_TIME_T, &times.nLookup},
+      {CURLINFO_CONNECT_TIME_T, &times.nConnect},
+      {CURLINFO_STARTTRANSFER_TIME_T, &times.nFirstByte},
+      {CURLINFO_TOTAL_TIME_T, &times.nTotal},
+  };
+  for (const auto& [info, out] : phases) {
+    if (!limits.bPhases) break;
+    curl_off_t us = 0;
+    if (Curl().easy_getinfo(h, info, &us) == CURLE_OK) *out = static_cast<int64_t>(us);
+  }
   if (rc != CURLE_OK) {
     message = error[0] ? error : Curl().easy_strerror(rc);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
@@ -406,7 +437,8 @@ bool Deliver(platform::CWindowGate& gate, const std::function<void()>& fn) {
 }
 
 void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host, const ServerAddress& address,
-                const std::string& method, const std::string& message, int64_t millis) {
+                const std::string& method, const std::string& message, int64_t millis,
+                const std::string& requestLines = {}) {
   // The address is native text: the report is made in UTF-8 and shown in the pane's code.
   const std::string report = res::Format(res::TextUtf8(res::TextId::ErrServer), address.strHost,
                                          address.strObject, method, message);
@@ -414,6 +446,7 @@ void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host, const Ser
   strip.kind = editor::StripReport::Kind::Failed;
   strip.strMessage = codec::Utf8ToCp932(message);  // the strip shows CP932
   strip.nMillis = millis;
+  strip.strRequestLines = requestLines;
   Deliver(gate, [&] {
     host->ServerPane().SetTextIn(report.c_str(), codec::TextCode::Utf8);
     host->ServerPane().SetStrip(&strip);
@@ -441,6 +474,37 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
   strip.nMillis = millis;
   strip.nBodyBytes = body.nTotal;
   return strip;
+}
+
+// The request's entry for the history around the body and sent headers already in `e`.
+void RequestEntry(const ServerRequestFields& fields, const ServerRequestLimits& limits, long status,
+                  const CHeaderKeep& head, const CBodyKeep& kept, int64_t millis, bool answered,
+                  bool cancelled, const std::string& message, history::Entry& e) {
+  std::string body = std::move(e.body);
+  std::string sent = std::move(e.strRequestHeaders);
+  e = fields.record;
+  e.body = std::move(body);
+  e.strRequestHeaders = std::move(sent);
+  e.kind = history::Kind::Request;
+  e.nWhenMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count() -
+              millis;
+  e.strMethod = fields.strMethod;
+  e.strOption = fields.strOption.Bytes();
+  e.strUrl = fields.strUrl;
+  e.strExtraEnv = fields.strExtraEnvironment;
+  e.nCharSet = static_cast<int>(fields.nCharSet);
+  e.nConnectPort = limits.nConnectPort;
+  e.end = answered    ? history::End::Answered
+          : cancelled ? history::End::Cancelled
+                      : history::End::Failed;
+  e.nStatus = static_cast<int>(status);
+  e.strResponseHeaders = head.bytes;
+  const size_t lineEnd = head.bytes.find_first_of("\r\n");
+  e.strStatusLine = answered || cancelled ? head.bytes.substr(0, lineEnd) : message;
+  e.nSize = kept.nTotal;
+  e.nMillis = millis;
 }
 
 // The lines the server's error log gained during the request. A server may write its own
@@ -476,6 +540,13 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
             const ServerRequestLimits& limits, ServerRequestFields& fields, bool read,
             CServerRequests::Ticket& ticket, ServerAddress& address) {
   if (read && !Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
+  if (!fields.strRefusal.empty()) {
+    // A file to send cannot be read: nothing goes out.
+    Deliver(gate, [&] {
+      host->ServerPane().SetTextIn(fields.strRefusal.c_str(), codec::TextCode::Cp932);
+    });
+    return 0;
+  }
   address = SplitServerAddress(fields.strUrl);
   const codec::CharSet code = fields.nCharSet;
   // Handed over without waiting: the request goes out while the window thread is still busy
@@ -514,8 +585,12 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   CErrorLogTail log;
   if (!fields.strErrorLog.empty()) log.Mark(codec::FsPath(fields.strErrorLog));
   const auto started = std::chrono::steady_clock::now();
-  const bool answered =
-      Transfer(address, fields, limits, progress, ticket.stop, kept, head, status, message);
+  editor::RequestTimes times;
+  const bool remember = fields.recorder && fields.recorder->IsKeeping();
+  history::Entry entry;
+  if (remember) kept.whole = &entry.body;
+  const bool answered = Transfer(address, fields, limits, progress, ticket.stop, kept, head, status,
+                                 message, times, remember ? &entry.strRequestHeaders : nullptr);
   ticket.bDone = true;
   liveOut.End();  // the text below takes the place of what came as it came
   const int64_t millis = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -523,8 +598,19 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
                              .count();
   // A transfer the user stopped shows what came up to then, as an answer would.
   const bool cancelled = !answered && ticket.bCancelled;
+  // What went as the body; a host that does not say sent the option text.
+  const std::string bodyLine =
+      !fields.strBodyLine.empty()
+          ? fields.strBodyLine
+          : res::Format(res::Text(res::TextId::StripBodyOption),
+                        editor::GroupDigits(fields.strOption.Bytes().size()));
+  const std::string requestLines =
+      bodyLine + "\r\n" + (limits.bPhases ? editor::RequestTimingLine(times) + "\r\n" : "");
+  if (remember)
+    RequestEntry(fields, limits, status, head, kept, millis, answered, cancelled, message, entry);
   if (!answered && !cancelled) {
-    ShowReport(gate, host, address, fields.strMethod, message, millis);
+    ShowReport(gate, host, address, fields.strMethod, message, millis, requestLines);
+    if (remember) fields.recorder->Record(std::move(entry));
     return 0;
   }
   // EUC-JP: the conversion drops a character the bound cut.
@@ -536,6 +622,7 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   if (code == codec::CharSet::Euc) body = codec::EucToSjis(body);
   EndWithCutLine(body, kept, code);
   editor::StripReport strip = AnswerReport(status, head, kept, code, millis);
+  strip.strRequestLines = requestLines;
   if (cancelled)
     strip.kind = editor::StripReport::Kind::Cancelled;
   else
@@ -546,6 +633,8 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
     host->ServerPane().SetStrip(&strip);
     host->OnAnswerHeaders(fields, head.bytes);
   });
+  // Remembered once the pane shows the answer: the user waits for that, not for the history.
+  if (remember) fields.recorder->Record(std::move(entry));
   return cancelled ? 0 : 1;
 }
 

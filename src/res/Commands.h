@@ -76,6 +76,8 @@ struct CommandContext {
   bool bCanBack = false;  // the browser reports that Back / Forward are possible
   bool bCanForward = false;
   bool bBarVisible[BAR_COUNT] = {};
+  bool bKeepHistory = false;   // runs and requests are remembered
+  bool bOutputCut = false;     // the current Run or Server pane showed only part of its output
   bool bDebugging = false;     // a debug run exists
   bool bDebugStopped = false;  // and waits at the debugger's prompt
 };

@@ -108,6 +108,12 @@ constexpr int ID_SELECT_SETTING = 32809;
 constexpr int ID_EDIT_GOLINE = 32801;
 constexpr int ID_EDIT_SEARCH = 32802;
 
+// The history: its panel, the setting that keeps it, the whole output of a pane
+constexpr int ID_VIEW_HISTORY = 33120;
+constexpr int ID_VIEW_KEEPHISTORY = 33121;
+constexpr int ID_VIEW_WHOLE_OUTPUT = 33122;
+constexpr int IDC_WHOLE_OUTPUT = 33123;  // the text of the whole-output window
+
 // Named request sets: the picking commands (Ctrl+1 to Ctrl+9, the set's place in the list)
 constexpr int ID_PRESET_1 = 32900;
 constexpr int ID_PRESET_9 = 32908;
@@ -140,6 +146,11 @@ constexpr int IDC_COOKIE_LIST = 1061;
 constexpr int IDC_COOKIE_DELETE = 1062;
 constexpr int IDC_COOKIE_DELETE_ALL = 1063;
 constexpr int IDC_COOKIE_SAVE = 1064;
+
+// Requests as a browser makes them: the Settings pane's boxes and the upload's browse button
+constexpr int IDC_SET_MULTIPART = 1070;
+constexpr int IDC_SET_SERVERSTREAM = 1071;
+constexpr int IDC_SET_BROWSE_UPLOAD = 1072;
 
 // Character-set codes, as the file dialog's list carries them (codec::CharSet inside)
 constexpr int CHARSET_EUC = 2;

@@ -97,10 +97,15 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey, Workspace
   holder.SetFieldNative(ids::IDC_SET_CGIENV, s.CgiEnvironment != 0 ? "1" : "0");
   ReadNative(key, "ExtraEnvironment", s.ExtraEnvironment);
   holder.SetFieldNative(ids::IDC_SET_EXTRAENV, s.ExtraEnvironment);
+  ReadNumber(key, "KeepHistory", s.KeepHistory);
   ReadNumber(key, "CarryCookies", s.CarryCookies);
   holder.SetFieldNative(ids::IDC_SET_CARRYCOOKIES, s.CarryCookies != 0 ? "1" : "0");
   ReadNative(key, "ServerErrorLog", s.ServerErrorLog);
   holder.SetFieldNative(ids::IDC_SET_ERRORLOG, s.ServerErrorLog);
+  ReadNumber(key, "Multipart", s.Multipart);
+  holder.SetFieldNative(ids::IDC_SET_MULTIPART, s.Multipart != 0 ? "1" : "0");
+  ReadNumber(key, "ServerSendsStream", s.ServerSendsStream);
+  holder.SetFieldNative(ids::IDC_SET_SERVERSTREAM, s.ServerSendsStream != 0 ? "1" : "0");
 
   settings = std::move(s);
   key.Close();
@@ -141,8 +146,11 @@ constexpr ValueRow kValues[] = {
     {"Stream", Kind::Native, &S::Stream, nullptr},
     {"CgiEnvironment", Kind::Number, nullptr, &S::CgiEnvironment},
     {"ExtraEnvironment", Kind::Native, &S::ExtraEnvironment, nullptr},
+    {"KeepHistory", Kind::Number, nullptr, &S::KeepHistory},
     {"CarryCookies", Kind::Number, nullptr, &S::CarryCookies},
     {"ServerErrorLog", Kind::Native, &S::ServerErrorLog, nullptr},
+    {"Multipart", Kind::Number, nullptr, &S::Multipart},
+    {"ServerSendsStream", Kind::Number, nullptr, &S::ServerSendsStream},
 };
 
 void WriteValue(platform::CStoreKey& key, const ValueRow& row, const WorkspaceSettings& s) {
@@ -160,6 +168,12 @@ bool SameValue(const ValueRow& row, const WorkspaceSettings& a, const WorkspaceS
 bool Stored(const platform::CStoreKey& key, const char* name) {
   std::string any;
   return key.QueryStringRaw(name, any);
+}
+
+// A box's stored number stays as read while the box says the same.
+void KeepFlag(ISettingsHolder& holder, int id, int32_t stored, int32_t& out) {
+  const bool on = holder.GetFieldNative(id) == "1";
+  if (on != (stored != 0)) out = on ? 1 : 0;
 }
 
 WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holder, bool& haveCwd) {
@@ -181,6 +195,8 @@ WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holde
   const bool carry = holder.GetFieldNative(ids::IDC_SET_CARRYCOOKIES) == "1";
   if (carry != (settings.CarryCookies != 0)) s.CarryCookies = carry ? 1 : 0;
   s.ServerErrorLog = holder.GetFieldNative(ids::IDC_SET_ERRORLOG);
+  KeepFlag(holder, ids::IDC_SET_MULTIPART, settings.Multipart, s.Multipart);
+  KeepFlag(holder, ids::IDC_SET_SERVERSTREAM, settings.ServerSendsStream, s.ServerSendsStream);
   return s;
 }
 

@@ -9,12 +9,15 @@
 #include "codec/WidgetText.h"
 #include "editor/LineNumber.h"
 #include "editor/PaneStrip.h"
+#include "editor/StripReport.h"
 #include "exec/ExtraEnvironment.h"
 #include "exec/PerlCommandLine.h"
 #include "exec/RunRequest.h"
+#include "history/ShellCommand.h"
 #include "net/BrowserNavigation.h"
 #include "net/CookieJar.h"
 #include "net/ScriptUrl.h"
+#include "platform/MimeType.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 #include "workspace/WorkspaceWnd.h"
@@ -48,7 +51,9 @@ bool CWorkspaceWnd::SaveBeforeUse() {
 
 bool CWorkspaceWnd::RunCommand() {
   exec::CommandRequest request;
-  if (!MakeRunRequest(request)) return false;
+  if (!(m_pReplay ? MakeReplayRequest(*m_pReplay, request) : MakeRunRequest(request))) return false;
+  request.recorder = Recorder();
+  if (request.recorder) request.record = SettingsInUse();
   if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
   m_threadCommand.SetRequest(std::move(request));
   m_threadCommand.Start();
@@ -68,9 +73,17 @@ bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
     return false;
   }
   if (!SaveBeforeUse()) return false;
-
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
+  std::optional<exec::MultipartForm> form;
+  std::string refusal;
+  if (!UploadForm(method, form, refusal)) {
+    m_wndCommand.SetTextIn(refusal, codec::TextCode::Cp932);
+    return false;
+  }
+
+  // A multipart form is the body in place of the encoded stream.
+  const std::string encoded =
+      form ? form->strBody : exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
   // With the box on, the whole environment a server gives for the address's request in place
   // of the request's own entries; then the extra variables (checked again here: a bad line
   // never reaches a process), in the script's code as the stream is.
@@ -91,6 +104,9 @@ bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
           exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes()).entries,
           m_nFileCharSet));
   AddCarriedCookies(entries);
+  if (form)
+    for (exec::EnvEntry& e : entries)
+      if (e.strName == "CONTENT_TYPE") e.strValue = form->strContentType;
   m_pEnvBlock = exec::EnvironmentBlock(entries);
 
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
@@ -137,8 +153,8 @@ void CWorkspaceWnd::OnRunShown() {
 }
 
 bool CWorkspaceWnd::RequestServer() {
-  const std::string url = GetFieldNative(ids::IDC_SET_URL);
-  if (m_strPathName.empty()) {
+  const std::string url = m_pReplay ? m_pReplay->strUrl : GetFieldNative(ids::IDC_SET_URL);
+  if (m_strPathName.empty() && !m_pReplay) {
     m_wndServer.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
     return false;
   }
@@ -146,27 +162,91 @@ bool CWorkspaceWnd::RequestServer() {
     m_wndServer.SetTextIn(res::Text(res::TextId::MsgNoUrl), codec::TextCode::Cp932);
     return false;
   }
-  if (!SaveBeforeUse()) return false;
+  if (!m_strPathName.empty() && !SaveBeforeUse()) return false;
   // The fields are read here, on the window thread, so that the request thread need not wait
   // for it to finish with the key.
-  return net::StartServerRequest(m_gate, this, m_requestLimits, ReadServerRequestFields(),
+  net::ServerRequestFields fields = ReadServerRequestFields();
+  if (!fields.strRefusal.empty()) {
+    m_wndServer.SetTextIn(fields.strRefusal, codec::TextCode::Cp932);
+    return false;
+  }
+  return net::StartServerRequest(m_gate, this, m_requestLimits, std::move(fields),
                                  m_serverRequests.Begin());
 }
 
 net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
+  // A replayed entry's own settings, or the Settings pane's.
+  const history::Entry settings = SettingsInUse();
   net::ServerRequestFields fields;
-  fields.strOption = FieldInScriptCode(ids::IDC_SET_OPTION);
-  fields.strMethod = GetFieldText(ids::IDC_SET_METHOD);
-  fields.strUrl = GetFieldNative(ids::IDC_SET_URL);
-  fields.nCharSet = m_nFileCharSet;
-  fields.strExtraEnvironment = FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes();
+  fields.nCharSet = static_cast<codec::CharSet>(settings.nCharSet);
+  fields.strOption = codec::ScriptText(settings.strOption, fields.nCharSet);
+  fields.strMethod = settings.strMethod;
+  fields.strUrl = settings.strUrl;
+  fields.strExtraEnvironment = settings.strExtraEnv;
   fields.bCarryCookies = CarriesCookies();
   if (fields.bCarryCookies)
     fields.strCookie = CarriedCookieHeader(fields.strUrl, fields.strExtraEnvironment);
   fields.strScriptPath = m_strPathName.Bytes();
   fields.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
   fields.strErrorLog = GetFieldNative(ids::IDC_SET_ERRORLOG);
+  // A replayed request goes with the body and address it went with; the pane's fields make them
+  // otherwise.
+  if (m_pReplay) {
+    const std::string type = history::SentHeader(m_pReplay->strRequestHeaders, "Content-Type");
+    if (type.rfind("multipart/", 0) == 0) fields.strContentType = type;
+  } else {
+    SetServerBody(fields);
+  }
+  fields.recorder = Recorder();
+  if (fields.recorder) fields.record = settings;
   return fields;
+}
+
+void CWorkspaceWnd::SetServerBody(net::ServerRequestFields& fields) {
+  using res::TextId;
+  auto line = [](TextId id, size_t bytes) {
+    return res::Format(res::Text(id), editor::GroupDigits(bytes));
+  };
+  std::optional<exec::MultipartForm> form;
+  if (!UploadForm(fields.strMethod, form, fields.strRefusal)) return;
+  if (form) {
+    fields.strOption = codec::ScriptText(std::move(form->strBody), fields.nCharSet);
+    fields.strContentType = form->strContentType;
+    fields.strBodyLine = line(TextId::StripBodyMultipart, fields.strOption.Bytes().size());
+    return;
+  }
+  if (GetFieldNative(ids::IDC_SET_SERVERSTREAM) != "1") {
+    fields.strBodyLine = line(TextId::StripBodyOption, fields.strOption.Bytes().size());
+    return;
+  }
+  // As the browser sends it: the body of a POST, the query of a GET.
+  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
+  if (fields.strMethod == "GET") {
+    fields.strUrl = net::JoinQuery(fields.strUrl, encoded);
+    fields.strOption = codec::ScriptText(std::string(), fields.nCharSet);
+    fields.strBodyLine = line(TextId::StripBodyQuery, encoded.size());
+  } else {
+    fields.strOption = codec::ScriptText(encoded, fields.nCharSet);
+    fields.strBodyLine = line(TextId::StripBodyStream, encoded.size());
+  }
+}
+
+bool CWorkspaceWnd::UploadForm(const std::string& method, std::optional<exec::MultipartForm>& form,
+                               std::string& refusal) {
+  form.reset();
+  if (method != "POST" || GetFieldNative(ids::IDC_SET_MULTIPART) != "1") return true;
+  const exec::CMultipartForm builder(platform::MimeTypeOf);
+  exec::MultipartForm built =
+      builder.Build(FieldInScriptCode(ids::IDC_SET_STREAM).Bytes(), m_nFileCharSet);
+  if (!built.bOk) {
+    // The path is a file name (UTF-8); the message speaks CP932.
+    refusal = res::Format(res::Text(res::TextId::MsgUploadUnreadable),
+                          codec::Utf8ToCp932(built.strMissingPath),
+                          codec::Utf8ToCp932(built.strReason), "", "");
+    return false;
+  }
+  form = std::move(built);
+  return true;
 }
 
 void CWorkspaceWnd::OnAnswerHeaders(const net::ServerRequestFields& fields,
@@ -231,37 +311,47 @@ void CWorkspaceWnd::SetBrowserCookies(const std::string& url, const std::string&
 }
 
 bool CWorkspaceWnd::NavigateBrowser() {
-  if (m_strPathName.empty()) {
+  if (m_strPathName.empty() && !m_pReplay) {
     m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgSaveFirst));
     m_wndBrowser->ShowBrowser(0);
     return false;
   }
-  if (!SaveBeforeUse()) return false;
+  if (!m_strPathName.empty() && !SaveBeforeUse()) return false;
   m_wndBrowser->ShowBrowser(0);
+  const history::Entry settings = SettingsInUse();
+  const codec::CharSet charSet = static_cast<codec::CharSet>(settings.nCharSet);
+  const std::string& method = settings.strMethod;
+  std::optional<exec::MultipartForm> form;
+  std::string refusal;
+  if (!m_pReplay && !UploadForm(method, form, refusal)) {
+    m_wndBrowser->SetWindowText(refusal);
+    return false;
+  }
   m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
-  const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
   const net::BrowserNavigation nav =
-      net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, encoded);
+      form
+          ? net::MakeBrowserNavigation(settings.strUrl, method, form->strBody, form->strContentType)
+          : net::MakeBrowserNavigation(settings.strUrl, method, settings.strStream);
   // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never),
   // in the script's code.
-  const exec::ExtraEnvironment extra =
-      exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes());
+  const exec::ExtraEnvironment extra = exec::ParseExtraEnvironment(settings.strExtraEnv);
   std::vector<std::pair<std::string, std::string>> headers;
-  for (const exec::EnvEntry& h : exec::InScriptCode(exec::RequestHeaders(extra), m_nFileCharSet))
+  std::string sent;
+  for (const exec::EnvEntry& h : exec::InScriptCode(exec::RequestHeaders(extra), charSet)) {
     headers.emplace_back(h.strName, h.strValue);
-  SetBrowserCookies(nav.strUrl,
-                    TypedCookie(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes(), m_nFileCharSet),
-                    headers);
+    sent += h.strName + ": " + h.strValue + "\r\n";
+  }
+  SetBrowserCookies(nav.strUrl, TypedCookie(settings.strExtraEnv, charSet), headers);
   m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
   // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names
   // no set would show as Latin-1.
-  m_wndBrowser->SetPageEncoding(m_nFileCharSet == codec::CharSet::Utf8 ? "UTF-8" : "");
+  m_wndBrowser->SetPageEncoding(charSet == codec::CharSet::Utf8 ? "UTF-8" : "");
   if (nav.bPost)
     m_wndBrowser->Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
   else if (nav.bNavigate)
     m_wndBrowser->Navigate(nav.strUrl, nullptr, nullptr, nullptr, nullptr);
   m_wndBrowser->ShowBrowser(IBrowserPane::SW_SHOW);
+  if (nav.bNavigate) RecordNavigation(settings, nav, sent);
   return true;
 }
 
