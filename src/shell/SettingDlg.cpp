@@ -166,7 +166,7 @@ void CSettingDlg::SetScriptUtf8Query(std::function<bool()> isUtf8) {
   m_scriptIsUtf8 = std::move(isUtf8);
 }
 
-void CSettingDlg::SetAcceleratorHook(std::function<void(QKeyEvent*)> hook) {
+void CSettingDlg::SetAcceleratorHook(std::function<bool(QKeyEvent*)> hook) {
   m_acceleratorHook = std::move(hook);
 }
 
@@ -226,7 +226,7 @@ bool CSettingDlg::CheckExtraEnvironment() {
 
 bool CSettingDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && m_acceleratorHook)
-    m_acceleratorHook(static_cast<QKeyEvent*>(event));
+    m_pCarriedOut = m_acceleratorHook(static_cast<QKeyEvent*>(event)) ? event : nullptr;
   // Leaving the extra environment: its bad lines are named at once. Not when only the window
   // lost the focus, and not from inside the focus change itself.
   if (event->type() == QEvent::FocusOut && watched == Control(ids::IDC_SET_EXTRAENV)) {
@@ -244,6 +244,19 @@ bool CSettingDlg::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void CSettingDlg::keyPressEvent(QKeyEvent* event) {
+  // A field that has no use for the key passes it up. Past this pane the frame would take it
+  // for a key of its own and carry the command out again once the command has moved the
+  // focus out of the pane (F5 would start a second run and break the first one off).
+  const bool carriedOut = event == m_pCarriedOut;
+  m_pCarriedOut = nullptr;
+  if (carriedOut) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool CSettingDlg::focusNextPrevChild(bool next) {

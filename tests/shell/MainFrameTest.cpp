@@ -375,6 +375,24 @@ TEST_F(MainFrameTest, FunctionKeysSelectPanesAndEscBreaksOnlyOnTheRunTab) {
   EXPECT_TRUE(Ws().CommandThread().IsBreak());
 }
 
+// A pane key pressed in a Settings field is carried out once, also when the pane it selects
+// takes the focus away from the field before the field has passed the key on.
+TEST_F(MainFrameTest, APaneKeyInASettingsFieldIsCarriedOutOnce) {
+  test::TempDir dir;
+  SavedScript(dir);
+  frame->SettingPane().SetFieldText(IDC_SET_COMMAND, "/bin/sh -c \"sleep 5\"");
+  for (const int field : {IDC_SET_METHOD, IDC_SET_OPTION}) {
+    SCOPED_TRACE(field);
+    Key(Qt::Key_F8);
+    ASSERT_EQ(Pane(), PANE_SETTING);
+    frame->SettingPane().Control(field)->setFocus();
+    QSignalSpy runs(&Ws(), &workspace::CWorkspaceWnd::RunStarted);
+    Key(Qt::Key_F5);
+    EXPECT_EQ(Pane(), PANE_COMMAND);
+    EXPECT_EQ(runs.count(), 1) << "a second run broke the first one off";
+  }
+}
+
 TEST_F(MainFrameTest, TheKeyboardFocusNeverStaysInAHiddenPane) {
   auto focus = [] { return QApplication::focusWidget(); };
   auto position = [&] {
