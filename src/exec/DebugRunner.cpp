@@ -2,6 +2,7 @@
 
 #include "exec/OutputKeeper.h"
 #include "exec/PerlCommandLine.h"
+#include "exec/RunRecord.h"
 #include "res/Texts.h"
 
 namespace exec {
@@ -114,6 +115,7 @@ void CDebugRunner::RunSession(const DebugRunRequest& request) {
   m_outcome = RunOutcome();
   m_keeper = std::make_unique<COutputKeeper>(m_outcome.output);
   m_nCharSet = request.nScriptCharSet;
+  m_bKeepWhole = request.run.recorder && request.run.recorder->IsKeeping();
   CPerlCommandLine line;
   line.Parse(request.request.strCommandLine);
   m_strScript = line.ScriptPath();
@@ -156,7 +158,7 @@ void CDebugRunner::RunSession(const DebugRunRequest& request) {
     m_session.reset();
     m_jobs.clear();
   }
-  Ended(*session);
+  Ended(*session, request.run);
 }
 
 bool CDebugRunner::Do(CDebugSession& session, const Job& job) {
@@ -234,7 +236,7 @@ bool CDebugRunner::PostView(CDebugSession& session) {
   return true;
 }
 
-void CDebugRunner::Ended(CDebugSession& session) {
+void CDebugRunner::Ended(CDebugSession& session, const CommandRequest& run) {
   const DebugAnswer& answer = m_last;
   m_keeper->EndErrorLine();
   m_live.End();
@@ -263,6 +265,16 @@ void CDebugRunner::Ended(CDebugSession& session) {
   CRunPresenter::Closing closing =
       CRunPresenter(m_bBreak).Present(outcome, m_nCharSet, /*checkOutput=*/true);
   m_keeper.reset();
+  // Handed over on this thread (the recorder returns at once) and before the window hears of
+  // the end, so that the entry is there once the pane offers the whole output. A run ended
+  // because the program goes is not remembered, as a run is not.
+  bool quitting = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    quitting = m_bQuit;
+  }
+  if (run.recorder && !quitting)
+    run.recorder->Record(RunEntry(run, std::move(m_outcome), history::Kind::DebugRun));
   Post([this, closing = std::move(closing)](IDebugRunHost& host) {
     m_bActive = false;
     host.OnDebugEnded(closing);
@@ -271,6 +283,7 @@ void CDebugRunner::Ended(CDebugSession& session) {
 
 void CDebugRunner::Output(const char* bytes, size_t length, bool error) {
   if (length > 0) m_keeper->Take(bytes, length, error);
+  if (length > 0 && m_bKeepWhole) KeepWhole(m_outcome.output, bytes, length, error);
   m_live.Offer(m_outcome.output);
 }
 

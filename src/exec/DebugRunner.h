@@ -28,6 +28,7 @@
 #include "exec/LiveOutput.h"
 #include "exec/OutputKeeper.h"
 #include "exec/RunPresenter.h"
+#include "exec/ThreadCommand.h"
 #include "platform/Event.h"
 
 namespace exec {
@@ -68,6 +69,9 @@ struct DebugRunRequest {
   DebugRequest request;
   codec::CharSet nScriptCharSet = codec::CharSet::Ascii;
   std::vector<std::string> watches;
+  // The run it was made from: with a recorder, the debug run is remembered at its end as that
+  // run would be, with all of its output.
+  CommandRequest run;
 };
 
 class CDebugRunner {
@@ -127,7 +131,7 @@ class CDebugRunner {
   bool Over(const DebugAnswer& answer);
   // The stack, variables and watches of the stop; false once the run is over.
   bool PostView(CDebugSession& session);
-  void Ended(CDebugSession& session);
+  void Ended(CDebugSession& session, const CommandRequest& run);
   bool HasJob();
   void Output(const char* bytes, size_t length, bool error);
   void Post(std::function<void(IDebugRunHost&)> fn);
@@ -154,6 +158,7 @@ class CDebugRunner {
   RunOutcome m_outcome;
   DebugAnswer m_last;  // the answer that ended the run
   std::unique_ptr<COutputKeeper> m_keeper;
+  bool m_bKeepWhole = false;  // all of the output goes into the history's entry
   std::string m_strScript;
   codec::CharSet m_nCharSet = codec::CharSet::Ascii;
 };

@@ -68,8 +68,6 @@ class CProcessWatch {
   void ReadPending(Source& source);
   // Both pipes' pending bytes, then the standard-error line still open.
   void ReadAllPending();
-  // All of it for the history, up to its bound, in the order it came.
-  void Capture(const char* bytes, size_t length, bool error);
   // After standard output came: the times of its first byte and of the CGI headers' end.
   void MarkOutput();
   // Writes the next piece of the stream the pipe takes; closes the input at its end.

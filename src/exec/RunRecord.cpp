@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace exec {
@@ -48,6 +49,18 @@ history::Entry RunEntry(const CommandRequest& request, RunOutcome outcome, histo
   e.body = std::move(outcome.output.whole);
   for (const OutputSpan& s : outcome.output.wholeErrors) e.errors.push_back({s.nFrom, s.nTo});
   return e;
+}
+
+void KeepWhole(RunOutput& output, const char* bytes, size_t length, bool error) {
+  const size_t from = output.whole.size();
+  const size_t take = std::min<size_t>(length, history::kBodyLimit - from);
+  if (take == 0) return;
+  output.whole.append(bytes, take);
+  if (!error) return;
+  if (!output.wholeErrors.empty() && output.wholeErrors.back().nTo == from)
+    output.wholeErrors.back().nTo = from + take;
+  else
+    output.wholeErrors.push_back({from, from + take});
 }
 
 }  // namespace exec

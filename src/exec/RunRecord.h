@@ -12,4 +12,8 @@ namespace exec {
 history::Entry RunEntry(const CommandRequest& request, RunOutcome outcome,
                         history::Kind kind = history::Kind::Run);
 
+// Bytes read from standard output or (`error`) standard error, added to all of the output the
+// entry keeps (`whole`, up to history::kBodyLimit) in the order they came.
+void KeepWhole(RunOutput& output, const char* bytes, size_t length, bool error);
+
 }  // namespace exec

@@ -130,6 +130,8 @@ void CDebugController::Start() {
   request.nScriptCharSet = run.nScriptCharSet;
   m_panel.Begin(run.nScriptCharSet);
   request.watches = m_panel.Watches();
+  m_workspace.AddRecording(run);
+  request.run = std::move(run);
   if (!m_runner.Start(std::move(request))) return;
   m_bStopped = false;
   // The current line is drawn in the Edit pane.

@@ -72,6 +72,11 @@ std::shared_ptr<history::IRecorder> CWorkspaceWnd::Recorder() const {
   return m_pHistory;
 }
 
+void CWorkspaceWnd::AddRecording(exec::CommandRequest& request) {
+  request.recorder = Recorder();
+  if (request.recorder) request.record = SettingsInUse();
+}
+
 history::Entry CWorkspaceWnd::CurrentSettings() {
   history::Entry s;
   s.strScript = m_strPathName.Bytes();

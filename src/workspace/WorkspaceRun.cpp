@@ -52,8 +52,7 @@ bool CWorkspaceWnd::SaveBeforeUse() {
 bool CWorkspaceWnd::RunCommand() {
   exec::CommandRequest request;
   if (!(m_pReplay ? MakeReplayRequest(*m_pReplay, request) : MakeRunRequest(request))) return false;
-  request.recorder = Recorder();
-  if (request.recorder) request.record = SettingsInUse();
+  AddRecording(request);
   if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
   m_threadCommand.SetRequest(std::move(request));
   m_threadCommand.Start();

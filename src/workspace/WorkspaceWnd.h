@@ -145,6 +145,9 @@ class CWorkspaceWnd : public QWidget,
   // Does an entry again with its own settings, not the Settings pane's, as a new entry: a run
   // in the Run pane, a request in the Server pane, a navigation in the Browser pane.
   bool ReplayEntry(const history::Entry& entry);
+  // Names where a run (or debug run) of `request` is remembered and the settings its entry
+  // keeps; no recorder while the history is off.
+  void AddRecording(exec::CommandRequest& request);
   // The newest entry this window remembered for the Run pane (runs and debug runs) or the
   // Server pane, written out first; 0 for none.
   int64_t LastEntryOf(PaneIndex pane);
