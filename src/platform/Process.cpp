@@ -1,8 +1,10 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -75,32 +77,114 @@ CProcess::~CProcess() {
   }
 }
 
+namespace {
+
+// The program, its words and its environment as execve takes them.
+struct ExecImage {
+  std::string program;
+  std::vector<std::string> words;
+  std::string env;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+
+  bool Prepare(const std::string& commandLine, const std::string& environmentBlock) {
+    if (!SplitCommandLine(commandLine, words) || words.empty()) {
+      errno = EINVAL;
+      return false;
+    }
+    program = words[0];
+    if (program.find('/') == std::string::npos && !FindOnPath(program, program)) {
+      errno = ENOENT;
+      return false;
+    }
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    env = environmentBlock;
+    for (size_t i = 0; i < env.size() && env[i] != '\0';) {
+      envp.push_back(env.data() + i);
+      i = env.find('\0', i);
+      if (i == std::string::npos)
+        break;  // an unterminated last entry: the string's own NUL ends it
+      ++i;
+    }
+    envp.push_back(nullptr);
+    return true;
+  }
+};
+
+// What the child of a limited start needs; it shares our memory until it calls execve.
+struct LimitedChild {
+  const ExecImage* image;
+  const char* directory;  // null: ours
+  int fds[3];
+  uint64_t addressSpace;
+  int error = 0;  // set by the child when it could not execve
+};
+
+// Runs in the child of clone(CLONE_VM | CLONE_VFORK): only system calls, no allocation.
+int StartLimitedChild(void* arg) {
+  auto* c = static_cast<LimitedChild*>(arg);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+  for (int target = 0; target < 3; ++target)
+    if (dup2(c->fds[target], target) < 0) goto fail;
+  if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) goto fail;
+  if (c->directory && chdir(c->directory) != 0) goto fail;
+  if (setsid() < 0) goto fail;
+  if (c->addressSpace > 0) {
+    const rlimit limit{c->addressSpace, c->addressSpace};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) goto fail;
+  }
+  {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+  }
+  execve(c->image->program.c_str(), c->image->argv.data(), c->image->envp.data());
+fail:
+  c->error = errno;
+  _exit(127);
+}
+
+// clone(2) of a child that shares our memory until its execve; -1 with errno on failure.
+pid_t CloneLimited(LimitedChild& child, int namespaces) {
+  constexpr size_t kStackSize = 64 * 1024;
+  std::vector<char> stack(kStackSize);
+  // No handler of ours may run in the child before it has reset them.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t pid = clone(StartLimitedChild, stack.data() + stack.size(),
+                          CLONE_VM | CLONE_VFORK | SIGCHLD | namespaces, &child);
+  const int error = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  return pid;
+}
+
+}  // namespace
+
+bool CProcess::Adopt(pid_t pid) {
+  const int pidFd = PidfdOpen(pid);
+  if (pidFd < 0) {
+    const int error = errno;
+    kill(pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
+    errno = error;
+    return false;
+  }
+  m_pid = pid;
+  m_bReaped = false;
+  m_pidFd.Reset(pidFd);
+  return true;
+}
+
 bool CProcess::Spawn(const std::string& commandLine, const std::string& environmentBlock,
                      const std::string& directory, int stdinFd, int stdoutFd, int stderrFd) {
-  std::vector<std::string> words;
-  if (!SplitCommandLine(commandLine, words) || words.empty()) {
-    errno = EINVAL;
-    return false;
-  }
-  std::string program = words[0];
-  if (program.find('/') == std::string::npos && !FindOnPath(program, program)) {
-    errno = ENOENT;
-    return false;
-  }
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  std::string env = environmentBlock;
-  std::vector<char*> envp;
-  for (size_t i = 0; i < env.size() && env[i] != '\0';) {
-    envp.push_back(env.data() + i);
-    i = env.find('\0', i);
-    if (i == std::string::npos) break;  // an unterminated last entry: the string's own NUL ends it
-    ++i;
-  }
-  envp.push_back(nullptr);
-
+  ExecImage image;
+  if (!image.Prepare(commandLine, environmentBlock)) return false;
   SpawnAttributes sa;
   int rc = posix_spawn_file_actions_adddup2(&sa.m_actions, stdinFd, 0);
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&sa.m_actions, stdoutFd, 1);
@@ -120,24 +204,42 @@ bool CProcess::Spawn(const std::string& commandLine, const std::string& environm
   if (rc == 0) rc = posix_spawnattr_setsigdefault(&sa.m_attr, &all);
   pid_t pid = -1;
   if (rc == 0)
-    rc = posix_spawn(&pid, program.c_str(), &sa.m_actions, &sa.m_attr, argv.data(), envp.data());
+    rc = posix_spawn(&pid, image.program.c_str(), &sa.m_actions, &sa.m_attr, image.argv.data(),
+                     image.envp.data());
   if (rc != 0) {
     errno = rc;
     return false;
   }
-  const int pidFd = PidfdOpen(pid);
-  if (pidFd < 0) {
-    const int error = errno;
-    kill(pid, SIGKILL);
+  m_bIsolated = false;
+  return Adopt(pid);
+}
+
+bool CProcess::Spawn(const std::string& commandLine, const std::string& environmentBlock,
+                     const std::string& directory, int stdinFd, int stdoutFd, int stderrFd,
+                     const ProcessLimits& limits) {
+  ExecImage image;
+  if (!image.Prepare(commandLine, environmentBlock)) return false;
+  LimitedChild child{&image,
+                     directory.empty() ? nullptr : directory.c_str(),
+                     {stdinFd, stdoutFd, stderrFd < 0 ? stdoutFd : stderrFd},
+                     limits.nAddressSpace};
+  // A user namespace lets an unprivileged process have a network namespace: with no
+  // interface but a loopback that is down, nothing can be reached.
+  bool isolated = limits.bNoNetwork;
+  pid_t pid = isolated ? CloneLimited(child, CLONE_NEWUSER | CLONE_NEWNET) : -1;
+  if (pid < 0) {
+    isolated = false;
+    pid = CloneLimited(child, 0);
+  }
+  if (pid < 0) return false;
+  if (child.error != 0) {
     int status;
     waitpid(pid, &status, 0);
-    errno = error;
+    errno = child.error;
     return false;
   }
-  m_pid = pid;
-  m_bReaped = false;
-  m_pidFd.Reset(pidFd);
-  return true;
+  m_bIsolated = isolated;
+  return Adopt(pid);
 }
 
 bool CProcess::Terminate() {

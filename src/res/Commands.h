@@ -72,6 +72,7 @@ struct CommandContext {
   bool bCanBack = false;  // the browser reports that Back / Forward are possible
   bool bCanForward = false;
   bool bBarVisible[BAR_COUNT] = {};
+  bool bCheckWhileTyping = false;  // the syntax check while typing is on
 };
 
 using CommandRule = bool (*)(const CommandContext&);

@@ -19,7 +19,7 @@ std::vector<DialogTemplate> MakeTemplates() {
       {ids::IDD_SETTING,
        "",
        250,
-       349,
+       361,
        kDialogFont,
        9,
        kChild | kClientEdge,
@@ -55,6 +55,8 @@ std::vector<DialogTemplate> MakeTemplates() {
             240, 66, 0},
            {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 51,
             kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll | kAutoHScroll},
+           {ids::IDC_SET_CHECKTYPING, K::CheckBox, "入力中に構文をチェックする", 10, 348, 230, 10,
+            kTabStop},
        }});
 
   // The search bar.

@@ -48,6 +48,10 @@ constexpr int IDC_SET_STREAM = 1033;
 constexpr int IDC_SET_CGIENV = 1034;    // pass every CGI/1.1 variable a server sets
 constexpr int IDC_SET_EXTRAENV = 1035;  // extra environment, one NAME=value a line
 
+// Syntax check while typing: its Settings-pane box and its 表示 menu item toggle one value
+constexpr int IDC_SET_CHECKTYPING = 1040;
+constexpr int ID_VIEW_CHECKTYPING = 32850;
+
 // Search bar (template 134)
 constexpr int IDC_SEARCH_TEXT = 1026;
 constexpr int IDC_SEARCH_FIRST = 1025;

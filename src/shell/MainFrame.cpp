@@ -187,6 +187,12 @@ void CMainFrame::ConnectStateSignals() {
   for (QToolBar* band : {&m_wndToolBar, &m_wndAddressBand, &m_wndBrowserBar})
     link(band, &QToolBar::visibilityChanged);
   link(&m_wndSearchBar, &QDockWidget::visibilityChanged);
+  // The syntax check's line takes the free space while it has one.
+  link(&ws.TypingCheck(), &workspace::CTypingCheck::EnabledChanged);
+  connect(&ws.TypingCheck(), &workspace::CTypingCheck::StatusChanged, this, [this] {
+    const std::string& text = m_wndWorkspace.TypingCheck().StatusText();
+    m_wndIdle.setText(ToQString(text.empty() ? res::LoadString(AFX_IDS_IDLEMESSAGE) : text));
+  });
 }
 
 QAction* CMainFrame::MakeAction(int id, const QString& text, QObject* owner) {
@@ -410,6 +416,7 @@ bool CMainFrame::OnFrameCommand(int id) {
       if (!ec) platform::ShellOpen(platform::LocalFileUrl(cwd.string()));
       return true;
     }
+    case ID_VIEW_CHECKTYPING: ws.ToggleCheckWhileTyping(); return true;
     case ID_HELP_ONLINE:
       platform::ShellOpen(QUrl(QString::fromUtf8(config::kOnlineHelpUrl)));
       return true;
@@ -465,6 +472,7 @@ res::CommandContext CMainFrame::GetCommandContext() const {
     c.bCanForward = browser->m_bCanForward != 0;
   }
   for (int bar = 0; bar < res::BAR_COUNT; ++bar) c.bBarVisible[bar] = IsBarVisible(bar);
+  c.bCheckWhileTyping = ws.TypingCheck().IsEnabled();
   return c;
 }
 

@@ -97,6 +97,8 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey, Workspace
   holder.SetFieldNative(ids::IDC_SET_CGIENV, s.CgiEnvironment != 0 ? "1" : "0");
   ReadNative(key, "ExtraEnvironment", s.ExtraEnvironment);
   holder.SetFieldNative(ids::IDC_SET_EXTRAENV, s.ExtraEnvironment);
+  ReadNumber(key, "CheckWhileTyping", s.CheckWhileTyping);
+  holder.SetFieldNative(ids::IDC_SET_CHECKTYPING, s.CheckWhileTyping != 0 ? "1" : "0");
 
   settings = std::move(s);
   key.Close();
@@ -137,6 +139,7 @@ constexpr ValueRow kValues[] = {
     {"Stream", Kind::Native, &S::Stream, nullptr},
     {"CgiEnvironment", Kind::Number, nullptr, &S::CgiEnvironment},
     {"ExtraEnvironment", Kind::Native, &S::ExtraEnvironment, nullptr},
+    {"CheckWhileTyping", Kind::Number, nullptr, &S::CheckWhileTyping},
 };
 
 void WriteValue(platform::CStoreKey& key, const ValueRow& row, const WorkspaceSettings& s) {
@@ -172,6 +175,8 @@ WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holde
   const bool cgi = holder.GetFieldNative(ids::IDC_SET_CGIENV) == "1";
   if (cgi != (settings.CgiEnvironment != 0)) s.CgiEnvironment = cgi ? 1 : 0;
   s.ExtraEnvironment = holder.GetFieldNative(ids::IDC_SET_EXTRAENV);
+  const bool check = holder.GetFieldNative(ids::IDC_SET_CHECKTYPING) == "1";
+  if (check != (settings.CheckWhileTyping != 0)) s.CheckWhileTyping = check ? 1 : 0;
   return s;
 }
 

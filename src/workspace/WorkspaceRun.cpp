@@ -6,6 +6,7 @@
 #include "codec/TextCodec.h"
 #include "codec/WidgetText.h"
 #include "editor/LineNumber.h"
+#include "exec/CheckCommandLine.h"
 #include "exec/ExtraEnvironment.h"
 #include "exec/RunRequest.h"
 #include "net/BrowserNavigation.h"
@@ -39,19 +40,8 @@ bool CWorkspaceWnd::SaveBeforeUse() {
   return !m_wndEdit.GetModify() || SaveFile();
 }
 
-bool CWorkspaceWnd::RunCommand() {
-  const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
-  if (m_strPathName.empty()) {
-    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
-    return false;
-  }
-  if (commandLine.empty()) {
-    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgNoCommandLine), codec::TextCode::Cp932);
-    return false;
-  }
-  if (!SaveBeforeUse()) return false;
-  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
-
+// The environment is the run's in every use, so that a check sees what a run sees.
+std::string CWorkspaceWnd::RunEnvironment() {
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
   const std::string encoded =
       exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
@@ -73,7 +63,26 @@ bool CWorkspaceWnd::RunCommand() {
       entries, exec::InScriptCode(
                    exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries,
                    m_nFileCharSet));
-  m_pEnvBlock = exec::EnvironmentBlock(entries);
+  return exec::EnvironmentBlock(entries);
+}
+
+bool CWorkspaceWnd::RunCommand() {
+  const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
+  if (m_strPathName.empty()) {
+    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
+    return false;
+  }
+  if (commandLine.empty()) {
+    m_wndCommand.SetTextIn(res::Text(res::TextId::MsgNoCommandLine), codec::TextCode::Cp932);
+    return false;
+  }
+  if (!SaveBeforeUse()) return false;
+  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
+
+  const std::string method = GetFieldText(ids::IDC_SET_METHOD);
+  const std::string encoded =
+      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  m_pEnvBlock = RunEnvironment();
 
   exec::CommandRequest request;
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
@@ -204,6 +213,24 @@ void CWorkspaceWnd::OnPaneDoubleClick(editor::CScriptEdit& pane) {
 void CWorkspaceWnd::OnPaneContextMenu(editor::CScriptEdit& pane) {
   (void)pane;
   ShowContextMenu();
+}
+
+bool CWorkspaceWnd::CheckContext(CTypingCheck::Context& context) {
+  const std::string firstLine = m_wndEdit.GetLine(0, 1024);  // room for a "#!" line's -I paths
+  if (!editor::CScriptEdit::IsPerlScript(m_strPathName.Bytes(), firstLine)) return false;
+  context.strCommandLine = exec::CheckCommandLine(GetFieldNative(ids::IDC_SET_COMMAND), firstLine);
+  // An unsaved script has no folder of its own: ours, as a run of it would have.
+  context.strDirectory = m_strPathName.empty() ? std::string() : ScriptFolder().Bytes();
+  context.strEnvironment = RunEnvironment();
+  context.nCharSet = m_nFileCharSet;
+  context.bCrLf = m_bCrLf;
+  return true;
+}
+
+void CWorkspaceWnd::ToggleCheckWhileTyping() {
+  // The box is the setting's store; its change turns the check on or off.
+  SetFieldNative(ids::IDC_SET_CHECKTYPING,
+                 GetFieldNative(ids::IDC_SET_CHECKTYPING) == "1" ? "0" : "1");
 }
 
 }  // namespace workspace

@@ -32,6 +32,7 @@ struct WorkspaceSettings {
   int32_t DbClickEditGoLine = 1;
   std::string Stream;
   int32_t CgiEnvironment = 0;    // a run gets every CGI/1.1 variable a server would set
+  int32_t CheckWhileTyping = 0;  // perl -c runs a script's BEGIN blocks: only when asked for
   std::string ExtraEnvironment;  // one NAME=value a line, CR LF between lines
 };
 

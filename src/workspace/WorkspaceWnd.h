@@ -35,6 +35,7 @@
 #include "workspace/RecentFileList.h"
 #include "workspace/SettingsStore.h"
 #include "workspace/ThreadFile.h"
+#include "workspace/TypingCheck.h"
 #include "workspace/WorkspaceSettings.h"
 
 namespace workspace {
@@ -111,6 +112,12 @@ class CWorkspaceWnd : public QWidget,
   net::CServerRequests& ServerRequests() { return m_serverRequests; }
   bool NavigateBrowser();
   void GoToLine(int line);
+  // The environment block a run of the script gets (the CGI box and the extra variables
+  // included).
+  std::string RunEnvironment();
+  // The syntax check while typing: the Settings pane's box and the View menu's item.
+  CTypingCheck& TypingCheck() { return *m_pTypingCheck; }
+  void ToggleCheckWhileTyping();
 
   // ---- WorkspaceContext.cpp
   void ShowContextMenu();  // right-button release
@@ -212,6 +219,8 @@ class CWorkspaceWnd : public QWidget,
   void OnRunShown();
   // The lines of the script that a line or more of the Run pane's text names.
   std::vector<int> ScriptLinesNamedIn(const std::string& runText) const;
+  // What a check of the script runs with; false for a text that is no Perl script.
+  bool CheckContext(CTypingCheck::Context& context);
 
   IFrameWindow* m_pFrame;
   IPaneFactory* m_pPaneFactory;
@@ -249,6 +258,7 @@ class CWorkspaceWnd : public QWidget,
   QWidget* m_pCurrentPane = nullptr;
   exec::CThreadCommand m_threadCommand;
   CThreadFile m_threadFile;
+  std::unique_ptr<CTypingCheck> m_pTypingCheck;  // made with the panes
 };
 
 }  // namespace workspace

@@ -1,0 +1,159 @@
+#include "workspace/TypingCheck.h"
+
+#include <chrono>
+
+#include "codec/EucConverter.h"
+#include "codec/TextCodec.h"
+#include "editor/CheckMarks.h"
+#include "editor/ScriptEdit.h"
+#include "exec/CheckMessages.h"
+#include "res/Texts.h"
+
+namespace workspace {
+namespace {
+
+// perl's messages are the script's bytes (its near text): shown as UTF-8.
+std::string MessageUtf8(const std::string& text, codec::CharSet charSet) {
+  switch (charSet) {
+    case codec::CharSet::Utf8: return text;
+    case codec::CharSet::Euc: return codec::Cp932ToUtf8(codec::EucToSjis(text));
+    default: return codec::Cp932ToUtf8(text);
+  }
+}
+
+// A file name in a CP932 status text.
+std::string MessageCp932(const std::string& text, codec::CharSet charSet) {
+  return charSet == codec::CharSet::Utf8  ? codec::Utf8ToCp932(text)
+         : charSet == codec::CharSet::Euc ? codec::EucToSjis(text)
+                                          : text;
+}
+
+}  // namespace
+
+CTypingCheck::CTypingCheck(editor::CScriptEdit& edit, std::shared_ptr<platform::CWindowGate> gate,
+                           ContextSource source)
+    : m_edit(edit),
+      m_gate(std::move(gate)),
+      m_source(std::move(source)),
+      m_pMarks(new editor::CCheckMarks(edit)) {
+  m_timer.setSingleShot(true);
+  m_timer.setInterval(kQuietMs);
+  connect(&m_timer, &QTimer::timeout, this, &CTypingCheck::CheckNow);
+  connect(&m_edit, &QsciScintilla::textChanged, this, &CTypingCheck::OnTextChanged);
+}
+
+CTypingCheck::~CTypingCheck() { Quit(); }
+
+void CTypingCheck::Quit() {
+  m_timer.stop();
+  if (m_pThread) {
+    m_pThread->Quit();
+    m_pThread->Join();
+  }
+}
+
+void CTypingCheck::SetEnabled(bool on) {
+  if (on == m_bEnabled) return;
+  m_bEnabled = on;
+  ++m_nGeneration;
+  emit EnabledChanged();
+  if (!on) {
+    m_timer.stop();
+    if (m_pThread) m_pThread->Cancel();
+    m_pMarks->Clear();
+    SetStatus({});
+    return;
+  }
+  if (!m_pThread) {
+    m_pThread = std::make_unique<exec::CThreadCheck>();
+    // The worker never waits for the window: an outcome is posted and may find the gate shut.
+    m_pThread->SetDelivery([gate = m_gate, this](exec::CheckOutcome outcome) {
+      gate->Post([this, outcome = std::move(outcome)] { Present(outcome); });
+    });
+    m_pThread->CreateThread();
+  }
+  Schedule();
+}
+
+void CTypingCheck::Schedule() {
+  if (m_bEnabled) m_timer.start();
+}
+
+void CTypingCheck::OnTextChanged() {
+  if (!m_bEnabled) return;
+  ++m_nGeneration;
+  // What is being checked is no longer what the pane shows.
+  m_pThread->Cancel();
+  m_timer.start();
+}
+
+void CTypingCheck::CheckNow() {
+  Context context;
+  if (!m_bEnabled || !m_source(context) || context.strCommandLine.empty()) {
+    m_pMarks->Clear();
+    SetStatus({});
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  exec::CheckRequest request;
+  request.strCommandLine = std::move(context.strCommandLine);
+  request.strDirectory = std::move(context.strDirectory);
+  request.strEnvironment = std::move(context.strEnvironment);
+  // The one copy the window thread makes; converting it to the script's bytes is the worker's.
+  request.text = std::make_shared<const std::string>(m_edit.WidgetText());
+  request.nTextCode = m_edit.GetTextCode();
+  request.nCharSet = context.nCharSet;
+  request.bCrLf = context.bCrLf;
+  request.nGeneration = m_nGeneration;
+  m_nCheckedCharSet = context.nCharSet;
+  m_pThread->Submit(std::move(request));
+  m_nHandOverUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+}
+
+void CTypingCheck::Present(const exec::CheckOutcome& outcome) {
+  if (!m_bEnabled || outcome.nGeneration != m_nGeneration) return;
+  using End = exec::CheckOutcome::End;
+  if (outcome.end != End::Checked) {
+    m_pMarks->Clear();
+    const res::TextId id = outcome.end == End::TimedOut      ? res::TextId::CheckTimedOut
+                           : outcome.end == End::OutOfMemory ? res::TextId::CheckOutOfMemory
+                                                             : res::TextId::CheckNotStarted;
+    SetStatus(res::Text(id));
+    emit Checked();
+    return;
+  }
+  std::vector<editor::CheckMark> marks;
+  std::string others;
+  int errors = 0;
+  int warnings = 0;
+  for (const exec::CheckMessage& m : exec::ParseCheckMessages(outcome.strOutput)) {
+    ++(m.bError ? errors : warnings);
+    if (m.strFile == exec::kStdinFile) {
+      marks.push_back({m.nLine, m.bError, MessageUtf8(m.strText, m_nCheckedCharSet)});
+      continue;
+    }
+    // Another file's line has no place in this pane: it is named in the status line.
+    if (!others.empty()) others += res::Text(res::TextId::CheckOtherJoin);
+    others +=
+        res::Format(res::Text(res::TextId::CheckOtherLine),
+                    MessageCp932(m.strFile, m_nCheckedCharSet), std::to_string(m.nLine), {}, {});
+  }
+  m_pMarks->Show(marks);
+  std::string status = errors + warnings == 0
+                           ? res::Text(res::TextId::CheckClean)
+                           : res::Format(res::Text(res::TextId::CheckCounts),
+                                         std::to_string(errors), std::to_string(warnings), {}, {});
+  if (!others.empty()) status += res::Format(res::Text(res::TextId::CheckOtherFiles), others);
+  SetStatus(std::move(status));
+  emit Checked();
+}
+
+void CTypingCheck::SetStatus(std::string text) {
+  if (text == m_strStatus) return;
+  m_strStatus = std::move(text);
+  emit StatusChanged();
+}
+
+}  // namespace workspace
