@@ -35,7 +35,7 @@ TEST(CommandsTest, MainMenuHasTheFourPopupsWithTheirItemsInOrder) {
   for (const auto& i : menu[2].items) view.push_back(i.nId);
   EXPECT_EQ(view, (std::vector<int>{ID_VIEW_ROOTDIR, 0, ID_VIEW_CURRENTDIR, 0, ID_VIEW_SEARCHBAR, 0,
                                     ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADDRESSBAR,
-                                    ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR}));
+                                    ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR, 0, ID_VIEW_CHECKTYPING}));
   EXPECT_EQ(menu[2].items[9].strText, Sj("タブバー(&B)"));
   EXPECT_EQ(menu[2].items[10].strText, Sj("ブラウザバー(&B)"));
   EXPECT_EQ(menu[3].items[4].strText, "Project VESKA");
@@ -212,9 +212,14 @@ TEST(CommandsTest, EnableAndCheckRules) {
       EXPECT_EQ(res::IsCommandChecked(id, ctx), visible == bar) << id << " bar " << visible;
     }
   }
+  // The syntax check's item shows whether the check is on.
+  CommandContext on;
+  on.bCheckWhileTyping = true;
+  EXPECT_TRUE(res::IsCommandChecked(ID_VIEW_CHECKTYPING, on));
+  EXPECT_FALSE(res::IsCommandChecked(ID_VIEW_CHECKTYPING, CommandContext{}));
   int checkable = 0;
   for (const auto& c : res::Commands()) checkable += res::IsCommandCheckable(c.nId);
-  EXPECT_EQ(checkable, 6);
+  EXPECT_EQ(checkable, 7);
 }
 
 }  // namespace

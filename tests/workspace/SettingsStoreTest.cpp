@@ -181,6 +181,7 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   panes.fields[ids::IDC_SET_STREAM] = stream;
   panes.fields[ids::IDC_SET_CGIENV] = "1";
   panes.fields[ids::IDC_SET_EXTRAENV] = Sj("HTTP_COOKIE=a=1; b=\"2\"\r\nNAME=日本\r\n");
+  panes.fields[ids::IDC_SET_CHECKTYPING] = "1";
   panes.sizes = {{0, 9}, {1, 14}, {2, 20}};
   WorkspaceSettings s;
   s.DefaultExt = "cgï";
@@ -213,6 +214,7 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   EXPECT_EQ(got.SplitCommand, 0);
   EXPECT_EQ(got.SplitServer, 5);
   EXPECT_EQ(got.SplitBrowser, 1);
+  EXPECT_EQ(got.CheckWhileTyping, 1);
   EXPECT_EQ(got.FontName, Sj("ＭＳ 明朝"));
   EXPECT_EQ(got.DbClickEditGoLine, 0);
   EXPECT_EQ(got.CgiEnvironment, 1);
