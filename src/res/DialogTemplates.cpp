@@ -14,12 +14,13 @@ std::vector<DialogTemplate> MakeTemplates() {
   using K = ControlKind;
   std::vector<DialogTemplate> t;
 
-  // The Settings pane; the server's environment and the extra variables below the rest.
+  // The Settings pane; the server's environment, the extra variables and the check while typing
+  // below the rest, in the height that a 900-pixel screen shows whole.
   t.push_back(
       {ids::IDD_SETTING,
        "",
        250,
-       361,
+       349,
        kDialogFont,
        9,
        kChild | kClientEdge,
@@ -52,10 +53,10 @@ std::vector<DialogTemplate> MakeTemplates() {
            {ids::IDC_SET_CGIENV, K::CheckBox, "CGI/1.1 の環境変数をすべて渡す", 10, 264, 230, 10,
             kTabStop},
            {IDC_STATIC, K::GroupBox, "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", 5, 278,
-            240, 66, 0},
-           {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 51,
+            240, 56, 0},
+           {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 41,
             kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll | kAutoHScroll},
-           {ids::IDC_SET_CHECKTYPING, K::CheckBox, "入力中に構文をチェックする", 10, 348, 230, 10,
+           {ids::IDC_SET_CHECKTYPING, K::CheckBox, "入力中に構文をチェックする", 10, 337, 230, 10,
             kTabStop},
        }});
 

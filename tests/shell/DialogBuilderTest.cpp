@@ -132,7 +132,7 @@ TEST(DialogBuilderTest, SettingsTemplateBuildsInTemplateAndTabOrder) {
   const platform::CDialogUnits& u = builder.Units();
   EXPECT_EQ(builder.Control(32772)->geometry(), u.Rect(15, 24, 150, 13).translated(origin));
   EXPECT_EQ(builder.Control(1033)->geometry(), u.Rect(10, 190, 230, 65).translated(origin));
-  EXPECT_EQ(builder.ClientSize(), u.Size(250, 361));
+  EXPECT_EQ(builder.ClientSize(), u.Size(250, 349));
 
   EXPECT_NE(builder.ControlAs<QLineEdit>(32772), nullptr);
   EXPECT_NE(builder.ControlAs<QComboBox>(1015), nullptr);

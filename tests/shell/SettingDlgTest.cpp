@@ -264,7 +264,7 @@ TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBor
     return visible.contains(QRect(Field(id)->mapTo(&m_dlg, QPoint(0, 0)), Field(id)->size()));
   };
   const QSize whole = m_dlg.sizeHint();
-  EXPECT_EQ(whole, u.Size(250, 361) + QSize(4, 4));
+  EXPECT_EQ(whole, u.Size(250, 349) + QSize(4, 4));
   for (const QSize size : {whole, whole * 2}) {
     m_dlg.resize(size);
     QApplication::processEvents();  // the scroll bars come and go through queued calls
