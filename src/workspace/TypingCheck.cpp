@@ -59,6 +59,8 @@ void CTypingCheck::SetEnabled(bool on) {
   emit EnabledChanged();
   if (!on) {
     m_timer.stop();
+    m_pGathering.reset();
+    m_pBuffer.reset();
     if (m_pThread) m_pThread->Cancel();
     m_pMarks->Clear();
     SetStatus({});
@@ -88,28 +90,60 @@ void CTypingCheck::OnTextChanged() {
 }
 
 void CTypingCheck::CheckNow() {
+  m_pGathering.reset();
   Context context;
   if (!m_bEnabled || !m_source(context) || context.strCommandLine.empty()) {
     m_pMarks->Clear();
     SetStatus({});
     return;
   }
-  const auto start = std::chrono::steady_clock::now();
-  exec::CheckRequest request;
-  request.strCommandLine = std::move(context.strCommandLine);
-  request.strDirectory = std::move(context.strDirectory);
-  request.strEnvironment = std::move(context.strEnvironment);
-  // The one copy the window thread makes; converting it to the script's bytes is the worker's.
-  request.text = std::make_shared<const std::string>(m_edit.WidgetText());
-  request.nTextCode = m_edit.GetTextCode();
-  request.nCharSet = context.nCharSet;
-  request.bCrLf = context.bCrLf;
-  request.nGeneration = m_nGeneration;
+  auto request = std::make_unique<exec::CheckRequest>();
+  request->strCommandLine = std::move(context.strCommandLine);
+  request->strDirectory = std::move(context.strDirectory);
+  request->strEnvironment = std::move(context.strEnvironment);
+  request->nTextCode = m_edit.GetTextCode();
+  request->nCharSet = context.nCharSet;
+  request->bCrLf = context.bCrLf;
+  request->nGeneration = m_nGeneration;
   m_nCheckedCharSet = context.nCharSet;
-  m_pThread->Submit(std::move(request));
-  m_nHandOverUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now() - start)
-                      .count();
+  if (!m_pBuffer || m_pBuffer.use_count() > 1) m_pBuffer = std::make_shared<std::string>();
+  m_nLength = WidgetLength();
+  // Room without touching it: the slices fault their pages in as they go.
+  m_pBuffer->clear();
+  m_pBuffer->reserve(m_nLength);
+  m_pGathering = std::move(request);
+  m_nTaken = 0;
+  m_nHandOverUs = 0;
+  m_nLongestSliceUs = 0;
+  TakeSlice();
+}
+
+size_t CTypingCheck::WidgetLength() const {
+  return static_cast<size_t>(m_edit.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+}
+
+void CTypingCheck::TakeSlice() {
+  // An edit since the gathering began has made it useless (and may have changed the length).
+  if (!m_pGathering || m_pGathering->nGeneration != m_nGeneration || WidgetLength() != m_nLength) {
+    m_pGathering.reset();
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const size_t slice = std::min(kSliceBytes, m_nLength - m_nTaken);
+  m_pBuffer->resize(m_nTaken + slice);
+  m_nTaken += m_edit.CopyWidgetText(m_nTaken, slice, m_pBuffer->data() + m_nTaken);
+  if (m_nTaken >= m_nLength) {
+    m_pGathering->text = m_pBuffer;
+    m_pThread->Submit(std::move(*m_pGathering));
+    m_pGathering.reset();
+  } else {
+    QMetaObject::invokeMethod(this, &CTypingCheck::TakeSlice, Qt::QueuedConnection);
+  }
+  const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count();
+  m_nHandOverUs += us;
+  m_nLongestSliceUs = std::max(m_nLongestSliceUs, us);
 }
 
 void CTypingCheck::Present(const exec::CheckOutcome& outcome) {

@@ -54,8 +54,15 @@ class CTypingCheck : public QObject {
   // The status bar's line (CP932); empty when the check has nothing to say.
   const std::string& StatusText() const { return m_strStatus; }
   editor::CCheckMarks& Marks() { return *m_pMarks; }
-  // The longest the window thread took to hand a text over, in microseconds (benchmarks).
+  // Whether a check is waiting or in flight.
+  bool IsChecking() const { return m_pThread && m_pThread->IsBusy(); }
+  // The window thread's time for the last text handed over, in microseconds (benchmarks): all
+  // its slices together, and the longest one, which is what a key may wait for.
   int64_t LastHandOverUs() const { return m_nHandOverUs; }
+  int64_t LongestSliceUs() const { return m_nLongestSliceUs; }
+  // The text is taken in slices of this many bytes, one an event-loop turn, so that a key
+  // never waits for more than one slice.
+  static constexpr size_t kSliceBytes = 4 << 20;
 
  signals:
   void StatusChanged();
@@ -66,6 +73,9 @@ class CTypingCheck : public QObject {
  private:
   void OnTextChanged();
   void CheckNow();
+  // Takes the next slice of the text; submits the request once the whole text is taken.
+  void TakeSlice();
+  size_t WidgetLength() const;
   void Present(const exec::CheckOutcome& outcome);
   void SetStatus(std::string text);
 
@@ -80,6 +90,13 @@ class CTypingCheck : public QObject {
   codec::CharSet m_nCheckedCharSet = codec::CharSet::Sjis;
   std::string m_strStatus;
   int64_t m_nHandOverUs = 0;
+  int64_t m_nLongestSliceUs = 0;
+  // The request being gathered and the buffer its text goes to, kept for the next check (its
+  // pages are already there) unless the check thread still holds it.
+  std::unique_ptr<exec::CheckRequest> m_pGathering;
+  std::shared_ptr<std::string> m_pBuffer;
+  size_t m_nTaken = 0;
+  size_t m_nLength = 0;
 };
 
 }  // namespace workspace
