@@ -112,39 +112,49 @@ struct ExecImage {
   }
 };
 
-// What the child of a limited start needs; it shares our memory until it calls execve.
+// What the child of a limited start needs, made ready by the parent: the child shares our
+// memory until it calls execve.
 struct LimitedChild {
-  const ExecImage* image;
+  const char* program;
+  char* const* argv;
+  char* const* envp;
   const char* directory;  // null: ours
   int fds[3];
   uint64_t addressSpace;
   int error = 0;  // set by the child when it could not execve
 };
 
-// Runs in the child of clone(CLONE_VM | CLONE_VFORK): only system calls, no allocation.
-int StartLimitedChild(void* arg) {
+// The kernel's sigaction: a handler and zeros (flags, restorer and mask alike).
+struct KernelSigaction {
+  void (*handler)(int);
+  unsigned long rest[3];
+};
+
+// Runs in the child of clone(CLONE_VM | CLONE_VFORK), on the parent's memory: raw system calls
+// only, nothing a sanitizer's interceptor or instrumentation would take for the parent's thread.
+__attribute__((no_sanitize("address", "thread", "undefined"))) int StartLimitedChild(void* arg) {
   auto* c = static_cast<LimitedChild*>(arg);
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
-  for (int target = 0; target < 3; ++target)
-    if (dup2(c->fds[target], target) < 0) goto fail;
-  if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) goto fail;
-  if (c->directory && chdir(c->directory) != 0) goto fail;
-  if (setsid() < 0) goto fail;
-  if (c->addressSpace > 0) {
+  const KernelSigaction dfl{SIG_DFL, {0, 0, 0}};
+  for (long sig = 1; sig < NSIG; ++sig) syscall(SYS_rt_sigaction, sig, &dfl, nullptr, 8L);
+  long rc = 0;
+  for (long target = 0; target < 3 && rc >= 0; ++target)
+    rc = syscall(SYS_dup3, static_cast<long>(c->fds[target]), target, 0L);
+  if (rc >= 0) rc = syscall(SYS_close_range, 3L, static_cast<long>(~0U), 0L);
+  if (rc >= 0 && c->directory) rc = syscall(SYS_chdir, c->directory);
+  if (rc >= 0) rc = syscall(SYS_setsid);
+  if (rc >= 0 && c->addressSpace > 0) {
     const rlimit limit{c->addressSpace, c->addressSpace};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) goto fail;
+    rc = syscall(SYS_prlimit64, 0L, static_cast<long>(RLIMIT_AS), &limit, nullptr);
   }
-  {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (rc >= 0) {
+    const unsigned long none = 0;
+    syscall(SYS_rt_sigprocmask, static_cast<long>(SIG_SETMASK), &none, nullptr, 8L);
+    rc = syscall(SYS_execve, c->program, c->argv, c->envp);
   }
-  execve(c->image->program.c_str(), c->image->argv.data(), c->image->envp.data());
-fail:
-  c->error = errno;
-  _exit(127);
+  // errno here is the suspended parent thread's, read back by it.
+  c->error = rc < 0 ? errno : 0;
+  syscall(SYS_exit_group, 127L);
+  return 127;
 }
 
 // clone(2) of a child that shares our memory until its execve; -1 with errno on failure.
@@ -219,7 +229,9 @@ bool CProcess::Spawn(const std::string& commandLine, const std::string& environm
                      const ProcessLimits& limits) {
   ExecImage image;
   if (!image.Prepare(commandLine, environmentBlock)) return false;
-  LimitedChild child{&image,
+  LimitedChild child{image.program.c_str(),
+                     image.argv.data(),
+                     image.envp.data(),
                      directory.empty() ? nullptr : directory.c_str(),
                      {stdinFd, stdoutFd, stderrFd < 0 ? stdoutFd : stderrFd},
                      limits.nAddressSpace};

@@ -145,6 +145,19 @@ TEST_F(ThreadCheckTest, TimeAndMemoryLimitsEndTheCheck) {
   EXPECT_EQ(list[1].end, End::OutOfMemory) << list[1].strOutput;
 }
 
+TEST_F(ThreadCheckTest, ACheckThatCannotStartSaysSo) {
+  CheckRequest gone = Request("print 1;\n", 1);
+  gone.strDirectory = m_dir.File("no such folder");
+  CheckRequest noPerl = Request("print 1;\n", 2);
+  noPerl.strCommandLine = "/nonexistent/perl -c -";
+  m_thread.Submit(std::move(gone));
+  ASSERT_TRUE(m_outcomes.WaitFor(1));
+  m_thread.Submit(std::move(noPerl));
+  ASSERT_TRUE(m_outcomes.WaitFor(2));
+  for (const CheckOutcome& o : m_outcomes.List())
+    EXPECT_EQ(o.end, End::NotStarted) << o.nGeneration;
+}
+
 // Whether this kernel lets an unprivileged process have a network namespace.
 bool NamespacesAllowed() {
   const pid_t pid = fork();
