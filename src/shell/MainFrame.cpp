@@ -192,6 +192,7 @@ void CMainFrame::ConnectStateSignals() {
   connect(&ws.TypingCheck(), &workspace::CTypingCheck::StatusChanged, this, [this] {
     const std::string& text = m_wndWorkspace.TypingCheck().StatusText();
     m_wndIdle.setText(ToQString(text.empty() ? res::LoadString(AFX_IDS_IDLEMESSAGE) : text));
+    m_wndIdle.setToolTip(text.empty() ? QString() : m_wndIdle.text());
   });
 }
 
@@ -287,6 +288,8 @@ bool CMainFrame::CreateStatusBar() {
   setStatusBar(&m_wndStatusBar);
   m_wndIdle.setText(ToQString(res::LoadString(AFX_IDS_IDLEMESSAGE)));
   m_wndStatusBar.addWidget(&m_wndIdle, 1);
+  // A long line (the syntax check's) is cut by the bar rather than widening the window.
+  m_wndIdle.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   // Each indicator is as wide as its placeholder text.
   const std::pair<QLabel*, res::TextId> indicators[] = {
       {&m_wndPos, res::TextId::PosPlaceholder},

@@ -21,11 +21,30 @@ std::string MessageUtf8(const std::string& text, codec::CharSet charSet) {
   }
 }
 
-// A file name in a CP932 status text.
-std::string MessageCp932(const std::string& text, codec::CharSet charSet) {
-  return charSet == codec::CharSet::Utf8  ? codec::Utf8ToCp932(text)
-         : charSet == codec::CharSet::Euc ? codec::EucToSjis(text)
-                                          : text;
+// Other files named in the status line at most; the rest are counted, not named.
+constexpr int kOtherFilesNamed = 3;
+
+// What the status line says of perl's messages (CP932): the counts, and the lines of other
+// files (modules), whose names are the file system's bytes.
+std::string StatusLine(const std::vector<exec::CheckMessage>& messages) {
+  int errors = 0;
+  int warnings = 0;
+  int others = 0;
+  std::string named;
+  for (const exec::CheckMessage& m : messages) {
+    ++(m.bError ? errors : warnings);
+    if (m.strFile == exec::kStdinFile || ++others > kOtherFilesNamed) continue;
+    if (!named.empty()) named += res::Text(res::TextId::CheckOtherJoin);
+    named += res::Format(res::Text(res::TextId::CheckOtherLine), codec::Utf8ToCp932(m.strFile),
+                         std::to_string(m.nLine), {}, {});
+  }
+  if (others > kOtherFilesNamed) named += res::Text(res::TextId::CheckOtherMore);
+  std::string status = errors + warnings == 0
+                           ? res::Text(res::TextId::CheckClean)
+                           : res::Format(res::Text(res::TextId::CheckCounts),
+                                         std::to_string(errors), std::to_string(warnings), {}, {});
+  if (!named.empty()) status += res::Format(res::Text(res::TextId::CheckOtherFiles), named);
+  return status;
 }
 
 }  // namespace
@@ -158,29 +177,14 @@ void CTypingCheck::Present(const exec::CheckOutcome& outcome) {
     emit Checked();
     return;
   }
+  const std::vector<exec::CheckMessage> messages = exec::ParseCheckMessages(outcome.strOutput);
+  // Another file's line has no place in this pane: the status line names it.
   std::vector<editor::CheckMark> marks;
-  std::string others;
-  int errors = 0;
-  int warnings = 0;
-  for (const exec::CheckMessage& m : exec::ParseCheckMessages(outcome.strOutput)) {
-    ++(m.bError ? errors : warnings);
-    if (m.strFile == exec::kStdinFile) {
+  for (const exec::CheckMessage& m : messages)
+    if (m.strFile == exec::kStdinFile)
       marks.push_back({m.nLine, m.bError, MessageUtf8(m.strText, m_nCheckedCharSet)});
-      continue;
-    }
-    // Another file's line has no place in this pane: it is named in the status line.
-    if (!others.empty()) others += res::Text(res::TextId::CheckOtherJoin);
-    others +=
-        res::Format(res::Text(res::TextId::CheckOtherLine),
-                    MessageCp932(m.strFile, m_nCheckedCharSet), std::to_string(m.nLine), {}, {});
-  }
   m_pMarks->Show(marks);
-  std::string status = errors + warnings == 0
-                           ? res::Text(res::TextId::CheckClean)
-                           : res::Format(res::Text(res::TextId::CheckCounts),
-                                         std::to_string(errors), std::to_string(warnings), {}, {});
-  if (!others.empty()) status += res::Format(res::Text(res::TextId::CheckOtherFiles), others);
-  SetStatus(std::move(status));
+  SetStatus(StatusLine(messages));
   emit Checked();
 }
 
