@@ -23,6 +23,7 @@
 
 #include "codec/LeadByte.h"
 #include "codec/TextCodec.h"
+#include "editor/DebugMarks.h"
 #include "editor/LineNumber.h"
 #include "editor/PaneStrip.h"
 #include "platform/Prompts.h"
@@ -134,6 +135,8 @@ bool CScriptEdit::Create(int id, QWidget* parent, IScriptEditHost* host) {
     Call(B::SCI_SETMARGINMASKN, kNumberMargin, 0);
     Call(B::SCI_SETMARGINTYPEN, kMarkMargin, B::SC_MARGIN_SYMBOL);
     Call(B::SCI_SETMARGINMASKN, kMarkMargin, 1 << kErrorMarker);
+    m_pDebugMarks = new CDebugMarks(*this);
+    connect(m_pDebugMarks, &CDebugMarks::Changed, this, &CScriptEdit::breakpointsChanged);
     UpdateMarkMargin();
     m_nNumberDigits = -1;
     UpdateLineNumbers();
@@ -354,6 +357,7 @@ void CScriptEdit::UpdateMarkMargin() {
   Call(B::SCI_RGBAIMAGESETSCALE, static_cast<uintptr_t>(std::lround(ratio * 100)));
   SendScintilla(B::SCI_MARKERDEFINERGBAIMAGE, static_cast<unsigned long>(kErrorMarker), image);
   Call(B::SCI_SETMARGINWIDTHN, kMarkMargin, size + 2);
+  if (m_pDebugMarks) m_pDebugMarks->UpdateLook();
 }
 
 void CScriptEdit::MarkErrorLines(const std::vector<int>& lines) {
@@ -602,6 +606,28 @@ void CScriptEdit::PrintText(const std::string& documentName) {
     FreezeRepaint(false);
   }
 }
+
+void CScriptEdit::ToggleBreakpoint(int nLine) {
+  if (m_pDebugMarks) m_pDebugMarks->Toggle(nLine);
+}
+
+void CScriptEdit::ToggleBreakpointAtCaret() {
+  if (m_pDebugMarks) m_pDebugMarks->ToggleAtCaret();
+}
+
+void CScriptEdit::SetBreakpoints(const std::vector<int>& lines) {
+  if (m_pDebugMarks) m_pDebugMarks->Set(lines);
+}
+
+std::vector<int> CScriptEdit::Breakpoints() const {
+  return m_pDebugMarks ? m_pDebugMarks->Lines() : std::vector<int>{};
+}
+
+void CScriptEdit::SetDebugLine(int nLine) {
+  if (m_pDebugMarks) m_pDebugMarks->SetCurrentLine(nLine);
+}
+
+int CScriptEdit::DebugLine() const { return m_pDebugMarks ? m_pDebugMarks->CurrentLine() : 0; }
 
 void CScriptEdit::AutoIndent() {
   const int line = LineFromChar(LineIndex(-1));

@@ -16,6 +16,7 @@ class QsciLexerPerl;
 
 namespace editor {
 
+class CDebugMarks;
 class CPaneStrip;
 
 class CScriptEdit : public CTextWidget, public IPaneText {
@@ -80,6 +81,16 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void MarkErrorLines(const std::vector<int>& lines);
   std::vector<int> ErrorLines() const;
 
+  // The Edit pane's breakpoints and the line a stopped debug run is at (1-based lines; the other
+  // panes have neither). Breakpoints go with their lines as the text changes; a new whole text
+  // has none. SetDebugLine(0) clears the line; a line is brought into view.
+  void ToggleBreakpoint(int nLine);
+  void ToggleBreakpointAtCaret();
+  void SetBreakpoints(const std::vector<int>& lines);
+  std::vector<int> Breakpoints() const;  // sorted
+  void SetDebugLine(int nLine);
+  int DebugLine() const;  // 0: none
+
   // The range that go-to-line selects for 0-based `line`: from its first position to the end of
   // its text. False for a line past the end and for the empty line after a final line break.
   bool GetLineSelection(int line, int& start, int& end) const;
@@ -101,6 +112,11 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   // Prints the whole text on the default printer, without a dialog, as job `documentName` (the
   // script's path, the file system's bytes).
   void PrintText(const std::string& documentName);
+
+ signals:
+  // On every change of Breakpoints(): a click in their margin, a toggle, a set, or an edit
+  // that moved or removed one (then once the edit is told of, outside the widget's notice).
+  void breakpointsChanged();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -143,9 +159,10 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   int m_nLeftMargin = 0;
   int m_nSearchFrom = -1;
   int m_nSearchTo = -1;
-  QsciLexerPerl* m_pPerl = nullptr;  // made when first needed, owned as a child
-  int m_nNumberDigits = 0;           // 0: no line-number margin
-  CPaneStrip* m_pStrip = nullptr;    // Run and Server panes; a child
+  QsciLexerPerl* m_pPerl = nullptr;      // made when first needed, owned as a child
+  int m_nNumberDigits = 0;               // 0: no line-number margin
+  CPaneStrip* m_pStrip = nullptr;        // Run and Server panes; a child
+  CDebugMarks* m_pDebugMarks = nullptr;  // the Edit pane; a child
 };
 
 }  // namespace editor

@@ -10,27 +10,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "codec/Hex.h"
 #include "codec/TextCodec.h"
-#include "codec/UnitCount.h"
 #include "codec/WidgetText.h"
 #include "editor/SearchText.h"
+#include "editor/StreamLoad.h"
 
 namespace editor {
 namespace {
 
 using B = QsciScintillaBase;
 
-constexpr int kStreamBlock = 64 * 1024;
-constexpr size_t kChunk = 1 << 20;         // converted text is held in pieces of about this size
 constexpr int kMargins = 5;                // the widget's margin columns
 constexpr size_t kTypingRoom = 64 * 1024;  // bytes free behind a text loaded
 constexpr int kOwnLeftMargin = 4;          // pixels
-
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -136,101 +131,48 @@ void CTextWidget::ReplaceRange(long from, long to, const std::string* pieces, si
 }
 
 int CTextWidget::StreamIn(const StreamInCallback& in, bool selection) {
-  // Converted block by block into pieces; the widget is touched only once all came in well.
-  const bool whole = !selection;
-  // Each block goes in behind the blocks before it, in place of the selection (or of the whole
-  // text). Its units are counted only once the capacity is near: until then the bytes tell.
-  const CCapacityRule::Outside outside = whole ? CCapacityRule::Outside{} : OutsideSelection();
-  bool counted = false;
-  size_t bytes = 0;
-  size_t chars = 0;  // once counted
-  // The positions of the new text, counted while each block is at hand.
+  // The widget is touched only once the whole text came in well.
+  if (selection) {
+    CStreamLoad load(m_capacity, m_code, OutsideSelection(), false);
+    if (!load.Pull(in)) return -1;
+    ReplaceRange(Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND), load.Pieces().data(),
+                 load.Pieces().size());
+    return static_cast<int>(load.Units());
+  }
+  // The positions of the new text are counted while each block is at hand.
   CPositionIndex loaded(IndexReader());
-  std::vector<std::string> pieces(1);
-  // Not cleared: the source writes what is read from it.
-  const std::unique_ptr<char[]> block(new char[kStreamBlock]);
-  codec::WidgetCarry carry;
-  carry.keepCr = whole && m_bKeepCr;
-  bool full = false;
-  for (;;) {
-    const int n = in ? in(block.get(), kStreamBlock) : 0;
-    if (n < 0) return -1;
-    if (full) {
-      if (n == 0) break;
-      continue;
-    }
-    if (pieces.back().size() >= kChunk) pieces.emplace_back();
-    std::string& piece = pieces.back();
-    // Room for this block (three bytes a byte at most), grown by doubling up to the whole
-    // piece: a short text, such as a pane's few lines, takes a little memory, not a piece's
-    // worth that is mapped, touched and given back each time.
-    const size_t need = piece.size() + 3 * static_cast<size_t>(std::max(n, 0)) + 16;
-    if (piece.capacity() < need)
-      piece.reserve(std::max(need, std::min(2 * piece.capacity(), kChunk + 3 * kStreamBlock + 16)));
-    const size_t before = piece.size();
-    codec::ToWidget({block.get(), static_cast<size_t>(std::min(n, kStreamBlock))}, piece, carry,
-                    n == 0, m_code);
-    std::string_view added(piece.data() + before, piece.size() - before);
-    auto unitsBefore = [&] {
-      if (!counted) {
-        // Near the capacity: from here on counted exactly, what came before first.
-        for (size_t i = 0; i + 1 < pieces.size(); ++i) chars += codec::CountUnits(pieces[i]);
-        chars += codec::CountUnits(std::string_view(piece).substr(0, before));
-        counted = true;
-      }
-      return (outside.units ? outside.units() : 0) + chars;
-    };
-    const size_t fits = m_capacity.Fit(added, {outside.bytes + bytes, unitsBefore});
-    if (fits < added.size()) {
-      // Full: what goes past the capacity is dropped, the rest is read all the same.
-      piece.resize(before + fits);
-      added = std::string_view(piece).substr(before);
-      full = true;
-    }
-    bytes += added.size();
-    if (counted) chars += codec::CountUnits(added);
-    if (whole) loaded.Append(added);
-    if (n == 0) break;
+  CStreamLoad load(m_capacity, m_code, {}, m_bKeepCr, &loaded);
+  if (!load.Pull(in)) return -1;
+  const size_t units = load.Units();
+  LoadWhole(load.Pieces(), load.Bytes(), std::move(loaded));
+  return static_cast<int>(units);
+}
+
+void CTextWidget::LoadWhole(std::vector<std::string>& pieces, size_t bytes, CPositionIndex index) {
+  BeginOwnWrite();
+  Call(B::SCI_SETUNDOCOLLECTION, 0);
+  // QScintilla measures the text before every change it is told of: told of each piece,
+  // loading would take time growing with the square of the length. It hears of the whole.
+  const long events = Call(B::SCI_GETMODEVENTMASK);
+  Call(B::SCI_SETMODEVENTMASK, 0);
+  Call(B::SCI_CLEARALL);
+  Call(B::SCI_MARKERDELETEALL, static_cast<uintptr_t>(-1));  // the marks were the old text's
+  // Room to type in: without it the first key after loading copies the whole text.
+  Call(B::SCI_ALLOCATE, bytes + kTypingRoom);
+  for (std::string& p : pieces) {
+    Call(B::SCI_APPENDTEXT, p.size(), reinterpret_cast<intptr_t>(p.data()));
+    std::string().swap(p);
   }
-  if (!counted) {
-    if (whole) {
-      chars = loaded.Units();
-    } else {
-      for (const std::string& p : pieces) chars += codec::CountUnits(p);
-    }
-  }
-  if (whole) {
-    size_t total = 0;
-    for (const std::string& p : pieces) total += p.size();
-    BeginOwnWrite();
-    Call(B::SCI_SETUNDOCOLLECTION, 0);
-    // QScintilla measures the text before every change it is told of: told of each piece,
-    // loading would take time growing with the square of the length. It hears of the whole.
-    const long events = Call(B::SCI_GETMODEVENTMASK);
-    Call(B::SCI_SETMODEVENTMASK, 0);
-    Call(B::SCI_CLEARALL);
-    Call(B::SCI_MARKERDELETEALL, static_cast<uintptr_t>(-1));  // the marks were the old text's
-    // Room to type in: without it the first key after loading copies the whole text.
-    Call(B::SCI_ALLOCATE, total + kTypingRoom);
-    for (std::string& p : pieces) {
-      Call(B::SCI_APPENDTEXT, p.size(), reinterpret_cast<intptr_t>(p.data()));
-      std::string().swap(p);
-    }
-    m_index = std::move(loaded);  // unheard of while the notices were off
-    Call(B::SCI_SETMODEVENTMASK, events);
-    Call(B::SCI_SETUNDOCOLLECTION, 1);
-    Call(B::SCI_EMPTYUNDOBUFFER);
-    EndOwnWrite();
-    Call(B::SCI_GOTOPOS, 0);
-    m_bModified = false;
-    CheckLines();
-    QAccessibleEvent changed(this, QAccessible::TextUpdated);
-    QAccessible::updateAccessibility(&changed);
-  } else {
-    ReplaceRange(Call(B::SCI_GETSELECTIONSTART), Call(B::SCI_GETSELECTIONEND), pieces.data(),
-                 pieces.size());
-  }
-  return static_cast<int>(chars);
+  m_index = std::move(index);  // unheard of while the notices were off
+  Call(B::SCI_SETMODEVENTMASK, events);
+  Call(B::SCI_SETUNDOCOLLECTION, 1);
+  Call(B::SCI_EMPTYUNDOBUFFER);
+  EndOwnWrite();
+  Call(B::SCI_GOTOPOS, 0);
+  m_bModified = false;
+  CheckLines();
+  QAccessibleEvent changed(this, QAccessible::TextUpdated);
+  QAccessible::updateAccessibility(&changed);
 }
 
 std::string_view CTextWidget::WidgetText() const {
@@ -258,29 +200,7 @@ size_t CTextWidget::CopyWidgetText(size_t from, size_t count, char* out) const {
 }
 
 int64_t CTextWidget::StreamOut(const StreamOutCallback& out, codec::TextCode code) const {
-  const long length = Call(B::SCI_GETLENGTH);
-  const char* text = reinterpret_cast<const char*>(Call(B::SCI_GETCHARACTERPOINTER));
-  // Pieces of half a block, cut before a character, give at most a block (LF gives CR LF).
-  const long piece = kStreamBlock / 2;
-  std::string block;
-  int64_t total = 0;
-  for (long pos = 0; pos < length;) {
-    long end = std::min(length, pos + piece);
-    while (end < length && end > pos && IsContinuation(text[end])) --end;
-    if (end == pos) end = std::min(length, pos + piece);
-    block.clear();
-    codec::FromWidget({text + pos, static_cast<size_t>(end - pos)}, block, code);
-    for (size_t off = 0; off < block.size();) {
-      const int offered = static_cast<int>(block.size() - off);
-      const int taken = out ? out(block.data() + off, offered) : -1;
-      // A taker that takes nothing would be offered the same bytes for ever.
-      if (taken <= 0) return -1;
-      off += static_cast<size_t>(std::min(taken, offered));
-    }
-    total += static_cast<int64_t>(block.size());
-    pos = end;
-  }
-  return total;
+  return OfferWidgetText(WidgetText(), code, out);
 }
 
 void CTextWidget::GetSel(int& start, int& end) const {
@@ -429,19 +349,12 @@ void CTextWidget::SetFocus() { setFocus(Qt::OtherFocusReason); }
 void CTextWidget::OnModified(int position, int type, int length) {
   if (type & B::SC_MOD_INSERTCHECK) {
     // Typing, pasting, dropping: cut at the capacity.
-    std::string incoming;
-    incoming.swap(m_strIncoming);
-    if (m_bOwnWrite || m_bInputMethod || length <= 0) return;
+    const bool theirs = !m_bOwnWrite && !m_inputMethod.Delivering() && length > 0;
     const CCapacityRule::Outside outside{static_cast<size_t>(Call(B::SCI_GETLENGTH)),
                                          [this] { return static_cast<size_t>(GetTextLength()); }};
-    if (incoming.size() == static_cast<size_t>(length)) {
-      const size_t fits = m_capacity.Fit(incoming, outside);
-      if (fits < incoming.size())
-        Call(B::SCI_CHANGEINSERTION, fits, reinterpret_cast<intptr_t>(incoming.data()));
-    } else if (!m_capacity.Admits(static_cast<size_t>(length), outside)) {
-      // A text the widget makes itself (a duplicated line): whole or not at all.
-      Call(B::SCI_CHANGEINSERTION, 0, reinterpret_cast<intptr_t>(""));
-    }
+    if (const auto cut =
+            m_insertCheck.Check(theirs ? static_cast<size_t>(length) : 0, m_capacity, outside))
+      Call(B::SCI_CHANGEINSERTION, cut->size(), reinterpret_cast<intptr_t>(cut->data()));
     return;
   }
   // Every change is announced before it is made, undo and redo included.
@@ -501,7 +414,7 @@ QByteArray CTextWidget::fromMimeData(const QMimeData* source, bool& rectangular)
   // With the widget's own line ends, what is inserted is exactly these bytes.
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
   const QByteArray utf8 = text.toUtf8();
-  m_strIncoming.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
+  m_insertCheck.Expect({utf8.constData(), static_cast<size_t>(utf8.size())});
   return utf8;
 }
 
@@ -520,61 +433,21 @@ void CTextWidget::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QByteArray utf8 = first && QChar::isPrint(first) ? text.toUtf8() : QByteArray();
-  m_strIncoming.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
+  m_insertCheck.Expect({utf8.constData(), static_cast<size_t>(utf8.size())});
   QsciScintilla::keyPressEvent(event);
-  m_strIncoming.clear();
+  m_insertCheck.Forget();
   if (m_bLineCheckQueued) CheckLines();
 }
 
 void CTextWidget::inputMethodEvent(QInputMethodEvent* event) {
-  // The composition shown replaces the one before; only the commit stays, cut at the
-  // capacity. The composition itself is never cut: the widget takes it out again by length.
-  const QByteArray commit = event->commitString().toUtf8();
-  const std::string_view view(commit.constData(), static_cast<size_t>(commit.size()));
-  const size_t fits =
-      m_capacity.Fit(view, OutsideSelection(), static_cast<size_t>(m_nPreeditUnits));
-  const QByteArray preedit = event->preeditString().toUtf8();
-  m_nPreeditUnits = static_cast<int>(
-      codec::CountUnits({preedit.constData(), static_cast<size_t>(preedit.size())}));
-  m_bInputMethod = true;
-  if (fits < view.size()) {
-    QInputMethodEvent cut(event->preeditString(), event->attributes());
-    cut.setCommitString(QString::fromUtf8(commit.constData(), static_cast<qsizetype>(fits)),
-                        event->replacementStart(), event->replacementLength());
-    QsciScintilla::inputMethodEvent(&cut);
-  } else {
-    QsciScintilla::inputMethodEvent(event);
-  }
-  m_bInputMethod = false;
+  m_inputMethod.Deliver(event, m_capacity, OutsideSelection(),
+                        [this](QInputMethodEvent* e) { QsciScintilla::inputMethodEvent(e); });
   if (m_bLineCheckQueued) CheckLines();
 }
 
 QVariant CTextWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
-  if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition &&
-      query != Qt::ImAnchorPosition)
-    return QsciScintilla::inputMethodQuery(query);
-  // QScintilla answers with the whole paragraph, in a script without blank lines the whole
-  // text, and counts the caret in bytes. Here: the caret's line, at most kSurrounding bytes
-  // either side of the caret, positions in UTF-16 units.
-  constexpr long kSurrounding = 4096;
-  const long caret = Call(B::SCI_GETCURRENTPOS);
-  const long anchor = Call(B::SCI_GETANCHOR);
-  const long line = Call(B::SCI_LINEFROMPOSITION, caret);
-  const long lineStart = Call(B::SCI_POSITIONFROMLINE, line);
-  const long lineEnd = Call(B::SCI_GETLINEENDPOSITION, line);
-  long from = std::max(lineStart, caret - kSurrounding);
-  long to = std::min(lineEnd, caret + kSurrounding);
-  // Whole characters only.
-  auto inside = [this](long at) {
-    return IsContinuation(static_cast<char>(Call(B::SCI_GETCHARAT, at)));
-  };
-  while (from < caret && inside(from)) ++from;
-  while (to > caret && to < lineEnd && inside(to)) --to;
-  const char* text = reinterpret_cast<const char*>(Call(B::SCI_GETRANGEPOINTER, from, to - from));
-  const QString surrounding = QString::fromUtf8(text, static_cast<qsizetype>(to - from));
-  if (query == Qt::ImSurroundingText) return surrounding;
-  const long at = query == Qt::ImCursorPosition ? caret : std::clamp(anchor, from, to);
-  return QString::fromUtf8(text, static_cast<qsizetype>(at - from)).size();
+  if (std::optional<QVariant> answer = m_inputMethod.Query(query)) return *answer;
+  return QsciScintilla::inputMethodQuery(query);
 }
 
 void CTextWidget::mousePressEvent(QMouseEvent* event) {

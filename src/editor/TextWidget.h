@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/AccessibilityGate.h"
 #include "editor/CapacityRule.h"
+#include "editor/InputMethod.h"
+#include "editor/InsertCheck.h"
 #include "editor/PaneFit.h"
 #include "editor/PositionIndex.h"
 #include "editor/TextPrinter.h"
@@ -124,7 +127,8 @@ class CTextWidget : public QsciScintilla {
 
   void SetFocus();
 
-  // What an input method asks about the text around the caret, from the caret's line only.
+  // What an input method asks about the text around the caret, from the caret's line only
+  // (see InputMethod.h).
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  signals:
@@ -154,6 +158,9 @@ class CTextWidget : public QsciScintilla {
   // The text outside the selection, as the capacity rule asks about it.
   CCapacityRule::Outside OutsideSelection() const;
   CPositionIndex::Reader IndexReader();
+  // Puts `pieces` (`bytes` in all, counted in `index`) in place of the whole text, taking
+  // their bytes, and clears the undo history and the modified flag.
+  void LoadWhole(std::vector<std::string>& pieces, size_t bytes, CPositionIndex index);
   // The program's own writes: already cut to the capacity, and read-only binds them not.
   void BeginOwnWrite();
   void EndOwnWrite();
@@ -184,13 +191,11 @@ class CTextWidget : public QsciScintilla {
   bool m_bModifyTold = false;
   bool m_bOwnWrite = false;
   bool m_bWasReadOnly = false;
-  // The text a key press, paste or drop is about to insert: the widget's insertion check
-  // tells the length only.
-  mutable std::string m_strIncoming;
-  bool m_bInputMethod = false;  // an input method's event, its commit already cut
+  // Told by a key press, paste or drop of the text it is about to insert.
+  mutable CInsertCheck m_insertCheck;
+  CInputMethod m_inputMethod{*this};
   bool m_bLineCheckQueued = false;
   int m_nLines = 1;
-  int m_nPreeditUnits = 0;  // the composition the input method shows in the text
   // The last text searched for, and its widget form.
   mutable std::string m_strFindSource;
   mutable std::string m_strFindPattern;

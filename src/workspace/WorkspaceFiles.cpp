@@ -70,6 +70,18 @@ void ChooseSyntax(editor::CScriptEdit& edit, const std::string& path) {
   edit.SetScriptSyntax(path, edit.GetLine(0, 127));
 }
 
+// Breakpoints belong to a script: they leave the pane with its text and come back with it.
+void PutAwayBreakpoints(std::map<std::string, std::vector<int>>& kept, const codec::FsPath& path,
+                        const editor::CScriptEdit& edit) {
+  if (!path.empty()) kept[path.Bytes()] = edit.Breakpoints();
+}
+
+void BringBackBreakpoints(const std::map<std::string, std::vector<int>>& kept,
+                          const codec::FsPath& path, editor::CScriptEdit& edit) {
+  const auto found = kept.find(path.Bytes());
+  if (found != kept.end()) edit.SetBreakpoints(found->second);
+}
+
 }  // namespace
 
 bool CWorkspaceWnd::SaveModified() {
@@ -102,6 +114,7 @@ void CWorkspaceWnd::SetPaneCodes() {
 bool CWorkspaceWnd::NewFile() {
   if (!SaveModified()) return false;
   m_threadFile.StopWatch();
+  PutAwayBreakpoints(m_breakpointsByPath, m_strPathName, m_wndEdit);
   m_strPathName.clear();
   m_nFileCharSet = codec::CharSet::Sjis;
   SetPaneCodes();
@@ -245,8 +258,10 @@ bool CWorkspaceWnd::ReadScript(const codec::FsPath& path, codec::CharSet code) {
   m_bCrLf = HasCrLfLineEnds(bytes);
   // With LF line ends a CR is the text's own (a stray one, a binary file's byte) and stays.
   m_wndEdit.KeepCarriageReturns(!m_bCrLf);
+  PutAwayBreakpoints(m_breakpointsByPath, m_strPathName, m_wndEdit);
   m_wndEdit.SetScriptSyntaxBefore(path.Bytes(), bytes);
   m_wndEdit.SetTextBytes(bytes.data(), static_cast<int>(bytes.size()));
+  BringBackBreakpoints(m_breakpointsByPath, path, m_wndEdit);
   m_wndEdit.SetSel(0, 0);
   return true;
 }

@@ -15,8 +15,10 @@
 #include <QWidget>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "codec/CharSet.h"
 #include "codec/FsPath.h"
@@ -250,6 +252,8 @@ class CWorkspaceWnd : public QWidget,
   WorkspaceSettings m_settings;
   WorkspaceSettings m_loadedSettings;  // as held right after the load: a save writes the changes
   codec::FsPath m_strPathName;
+  // The breakpoints of each script the Edit pane held this session, by path, as it left them.
+  std::map<std::string, std::vector<int>> m_breakpointsByPath;
   std::string m_strFilter;
   std::string m_strRegKey;
   std::string m_strContextText;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/DebugMarks.h"
 #include "res/Ids.h"
 
 namespace {
@@ -68,6 +69,48 @@ TEST(ScriptEditScale, TheErrorMarkIsRoundAndWholeInItsMarginAtTwiceThePixels) {
   // The margin is as wide, in logical pixels, as the line is high: the mark keeps its size.
   EXPECT_GE(marks, line);
   EXPECT_GE(height, 0.6 * line * ratio);
+}
+
+TEST(ScriptEditScale, TheBreakpointDotIsRoundAndWholeInItsMarginAtTwiceThePixels) {
+  QWidget window;
+  Host host;
+  CScriptEdit edit;
+  ASSERT_TRUE(edit.Create(ids::IDC_EDITER, &window, &host));
+  window.resize(400, 300);
+  edit.setGeometry(0, 0, 400, 300);
+  edit.show();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const qreal ratio = edit.devicePixelRatioF();
+  ASSERT_EQ(ratio, 2.0) << "the test needs QT_SCALE_FACTOR=2";
+  edit.SetText("a\r\nb\r\nc");
+  edit.SetBreakpoints({2});
+
+  const QImage shot = edit.viewport()->grab().toImage();
+  int left = shot.width(), right = -1, top = shot.height(), bottom = -1;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (Reddish(shot.pixelColor(x, y))) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0) << "no dot painted";
+  const int width = right - left + 1, height = bottom - top + 1;
+  EXPECT_LE(std::abs(width - height), 2) << width << " x " << height;
+  long before = 0;
+  for (int m = 0; m < editor::CDebugMarks::kMargin; ++m)
+    before += edit.SendScintilla(B::SCI_GETMARGINWIDTHN, static_cast<unsigned long>(m));
+  const long own = edit.SendScintilla(B::SCI_GETMARGINWIDTHN,
+                                      static_cast<unsigned long>(editor::CDebugMarks::kMargin));
+  EXPECT_GE(left, before * ratio);
+  EXPECT_LT(right, (before + own) * ratio);
+  const long line = edit.SendScintilla(B::SCI_TEXTHEIGHT, 0UL);
+  EXPECT_GE(top, line * ratio);
+  EXPECT_LT(bottom, 2 * line * ratio);
+  EXPECT_GE(own, line);
+  EXPECT_GE(height, 0.5 * line * ratio);
 }
 
 }  // namespace
