@@ -1,6 +1,7 @@
 #include "exec/ThreadCheck.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@ namespace exec {
 namespace {
 
 constexpr size_t kWriteChunk = 64 * 1024;
+constexpr int kCheckNice = 19;
 
 // The text as the script's file would hold it: its code, its line ends. A UTF-8 script with
 // LF line ends is the widget's text itself.
@@ -98,6 +100,8 @@ void CThreadCheck::Join() {
 }
 
 void CThreadCheck::RunLoop() {
+  // This thread's own work (the text's conversion) gives way to the window thread as perl does.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kCheckNice);
   for (;;) {
     std::unique_ptr<CheckRequest> request;
     {
@@ -126,6 +130,8 @@ bool CThreadCheck::Check(const CheckRequest& request, CheckOutcome& outcome) {
   platform::ProcessLimits limits;
   limits.nAddressSpace = request.nMemoryLimit;
   limits.bNoNetwork = true;
+  // Typing goes first: perl takes what CPU time the window thread leaves.
+  limits.nNice = kCheckNice;
   if (!platform::CreatePipe(inRead, inWrite) || !platform::CreatePipe(errRead, errWrite) ||
       !devNull.IsOpen() ||
       !process.Spawn(request.strCommandLine, request.strEnvironment, request.strDirectory,

@@ -112,8 +112,7 @@ struct ExecImage {
   }
 };
 
-// What the child of a limited start needs, made ready by the parent: the child shares our
-// memory until it calls execve.
+// What the child of a limited start needs, made ready by the parent.
 struct LimitedChild {
   const char* program;
   char* const* argv;
@@ -121,7 +120,8 @@ struct LimitedChild {
   const char* directory;  // null: ours
   int fds[3];
   uint64_t addressSpace;
-  int error = 0;  // set by the child when it could not execve
+  int nice;
+  int errorFd = -1;  // close-on-exec: the child writes its errno there when it cannot execve
 };
 
 // The kernel's sigaction: a handler and zeros (flags, restorer and mask alike).
@@ -130,18 +130,23 @@ struct KernelSigaction {
   unsigned long rest[3];
 };
 
-// Runs in the child of clone(CLONE_VM | CLONE_VFORK), on the parent's memory: raw system calls
-// only, nothing a sanitizer's interceptor or instrumentation would take for the parent's thread.
+// Runs in the child, a copy of a threaded process: raw system calls only, nothing that may wait
+// for a lock another thread held at the copy (malloc, a sanitizer's interceptors).
 __attribute__((no_sanitize("address", "thread", "undefined"))) int StartLimitedChild(void* arg) {
   auto* c = static_cast<LimitedChild*>(arg);
   const KernelSigaction dfl{SIG_DFL, {0, 0, 0}};
   for (long sig = 1; sig < NSIG; ++sig) syscall(SYS_rt_sigaction, sig, &dfl, nullptr, 8L);
   long rc = 0;
   for (long target = 0; target < 3 && rc >= 0; ++target)
-    rc = syscall(SYS_dup3, static_cast<long>(c->fds[target]), target, 0L);
-  if (rc >= 0) rc = syscall(SYS_close_range, 3L, static_cast<long>(~0U), 0L);
+    if (c->fds[target] != target)
+      rc = syscall(SYS_dup3, static_cast<long>(c->fds[target]), target, 0L);
+  const long keep = c->errorFd;
+  if (rc >= 0 && keep > 3) rc = syscall(SYS_close_range, 3L, keep - 1, 0L);
+  if (rc >= 0) rc = syscall(SYS_close_range, keep + 1, static_cast<long>(~0U), 0L);
   if (rc >= 0 && c->directory) rc = syscall(SYS_chdir, c->directory);
   if (rc >= 0) rc = syscall(SYS_setsid);
+  if (rc >= 0 && c->nice > 0)
+    rc = syscall(SYS_setpriority, static_cast<long>(PRIO_PROCESS), 0L, static_cast<long>(c->nice));
   if (rc >= 0 && c->addressSpace > 0) {
     const rlimit limit{c->addressSpace, c->addressSpace};
     rc = syscall(SYS_prlimit64, 0L, static_cast<long>(RLIMIT_AS), &limit, nullptr);
@@ -149,16 +154,29 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int StartLimitedC
   if (rc >= 0) {
     const unsigned long none = 0;
     syscall(SYS_rt_sigprocmask, static_cast<long>(SIG_SETMASK), &none, nullptr, 8L);
-    rc = syscall(SYS_execve, c->program, c->argv, c->envp);
+    syscall(SYS_execve, c->program, c->argv, c->envp);
   }
-  // errno here is the suspended parent thread's, read back by it.
-  c->error = rc < 0 ? errno : 0;
+  const int error = errno;
+  syscall(SYS_write, keep, &error, sizeof error);
   syscall(SYS_exit_group, 127L);
   return 127;
 }
 
-// clone(2) of a child that shares our memory until its execve; -1 with errno on failure.
+// The child runs on our memory until its execve, as posix_spawn's does: no copy of the page
+// tables, and none of our pages left to fault back in after it. ThreadSanitizer keeps state of
+// the calling thread that such a child would write to: under it the child gets a copy.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kShareMemory = 0;
+#else
+constexpr int kShareMemory = CLONE_VM | CLONE_VFORK;
+#endif
+
+// clone(2) of a child in `namespaces` that execs `child.program`: the child's pid, or -1 with
+// errno when it could not be made or could not execve (then it has been collected).
 pid_t CloneLimited(LimitedChild& child, int namespaces) {
+  CUniqueFd errorRead, errorWrite;
+  if (!CreatePipe(errorRead, errorWrite)) return -1;
+  child.errorFd = errorWrite.Get();
   constexpr size_t kStackSize = 64 * 1024;
   std::vector<char> stack(kStackSize);
   // No handler of ours may run in the child before it has reset them.
@@ -166,11 +184,23 @@ pid_t CloneLimited(LimitedChild& child, int namespaces) {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
   const pid_t pid = clone(StartLimitedChild, stack.data() + stack.size(),
-                          CLONE_VM | CLONE_VFORK | SIGCHLD | namespaces, &child);
-  const int error = errno;
+                          kShareMemory | SIGCHLD | namespaces, &child);
+  int error = errno;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) {
+    errno = error;
+    return -1;
+  }
+  errorWrite.Reset();
+  ssize_t n;
+  do {
+    n = read(errorRead.Get(), &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(sizeof error)) return pid;  // the end of the pipe: it runs
+  int status;
+  waitpid(pid, &status, 0);
   errno = error;
-  return pid;
+  return -1;
 }
 
 }  // namespace
@@ -234,22 +264,19 @@ bool CProcess::Spawn(const std::string& commandLine, const std::string& environm
                      image.envp.data(),
                      directory.empty() ? nullptr : directory.c_str(),
                      {stdinFd, stdoutFd, stderrFd < 0 ? stdoutFd : stderrFd},
-                     limits.nAddressSpace};
+                     limits.nAddressSpace,
+                     limits.nNice};
   // A user namespace lets an unprivileged process have a network namespace: with no
   // interface but a loopback that is down, nothing can be reached.
   bool isolated = limits.bNoNetwork;
   pid_t pid = isolated ? CloneLimited(child, CLONE_NEWUSER | CLONE_NEWNET) : -1;
-  if (pid < 0) {
+  // Refused namespaces (rather than a program or folder that is not there): start without.
+  if (pid < 0 && (!isolated || errno == EPERM || errno == EINVAL || errno == ENOSPC ||
+                  errno == EUSERS || errno == EACCES)) {
     isolated = false;
     pid = CloneLimited(child, 0);
   }
   if (pid < 0) return false;
-  if (child.error != 0) {
-    int status;
-    waitpid(pid, &status, 0);
-    errno = child.error;
-    return false;
-  }
   m_bIsolated = isolated;
   return Adopt(pid);
 }

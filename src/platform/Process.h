@@ -18,6 +18,7 @@ struct ProcessLimits {
   // Network and user namespaces of its own, so that it sees no network; where the kernel
   // refuses them the process starts without, silently.
   bool bNoNetwork = false;
+  int nNice = 0;  // a niceness above ours: the process gives way to the program's own work
 };
 
 class CProcess {
