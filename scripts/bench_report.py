@@ -267,7 +267,8 @@ WHERE = {
                 "again), the Perl colouring of the line and the two margins.",
     "check_keypress": "A key with the check on also ends the check in flight (a signal to its "
                       "process group, no wait) and restarts the quiet-time timer; perl and the "
-                      "text's conversion run on other cores and share the memory bus.",
+                      "text's conversion run at the lowest priority on other cores but share "
+                      "the caches and the memory bus with the window thread.",
     "flood": "Each live delivery converts the head the pane keeps and paints it; on a busy "
              "machine the two ways' spreads overlap.",
     "flood_peak": "The live text is a copy of the head the Run pane keeps, made at each delivery.",
