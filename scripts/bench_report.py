@@ -119,6 +119,12 @@ FIGURES = [
     ("run", "Run overhead: F5 on the main frame to the Run pane painted with the output and strip (`perl -wc`, small script)",
      "bare posix_spawn + wait of `perl -wc`", C("RunBench", "BM_Run_Frame", "ours_ms"),
      C("RunBench", "BM_Run_Frame", "ref_ms"), "ms", (1.15, "at most 1.15x")),
+    ("debugstep", "Debug step: F10 on the main frame, a stopped script, to the Edit pane painted with the new current line",
+     "perl's own answer to `n` on its debugger's socket plus 11.1 ms (so that 1.5x of it is 1.5x perl's answer plus one 60 Hz frame)",
+     C("DebugStepBench", "BM_Step_Frame", "ours_ms"), C("DebugStepBench", "BM_Step_Frame", "goal_ref_ms"),
+     "ms", (1.5, "at most 1.5x perl's answer plus one frame")),
+    ("debugstep_perl", "Debug step, as above", "perl's own answer to `n` on its debugger's socket, alone",
+     C("DebugStepBench", "BM_Step_Frame", "ours_ms"), C("DebugStepBench", "BM_Step_Frame", "ref_ms"), "ms", None),
     ("request10", "Server request: F6 on the main frame to the Server pane painted with the answer (10 lines) and strip",
      "bare libcurl, new connection, same URL", C("HttpBench", "BM_Request_Frame/10", "ours_ms"),
      C("HttpBench", "BM_Request_Frame/10", "ref_ms"), "ms", (1.3, "at most 1.3x")),
@@ -232,6 +238,9 @@ WHERE = {
            "the bare spawn. After perl ends: the reap about 0.05 ms, the queued hand-off 0.06 ms, "
            "QScintilla clearing the waiting line 0.2 to 0.3 ms, the output and strip set 0.07 ms, "
            "QScintilla painting the viewport 0.3 ms and the strip's paint (text shaping) 0.2 ms.",
+    "debugstep": "Past perl's answer: the worker thread's hand-off through the window gate, the "
+                 "Edit pane's marker moved and its two lines repainted, the status bar's text "
+                 "and the commands' states.",
     "request10": "The transfer takes as long as bare libcurl's (the request's thread, kept "
                  "waiting from the last request, starts 0.1 ms after the key); what is added is "
                  "the window thread's: the Server pane selected, laid out and repainted at once "

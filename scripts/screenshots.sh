@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders the README's pictures of the panes (the Edit pane, the strip above the Server and Run
-# panes folded and unfolded, the Browser pane, the Settings pane) through the real program: its own Xvfb and openbox, a
+# panes folded and unfolded, the Browser pane, the Settings pane, a failed answer's diagnosis) through the real program: its own Xvfb and openbox, a
 # lighttpd with CGI on 127.0.0.1:80 (under the port-80 lock the tests use), real key and mouse
 # events. Usage: scripts/screenshots.sh [path/to/morvane] (default build/normal/morvane).
 set -euo pipefail
@@ -64,8 +64,17 @@ print "<h1>ようこそ、taro さん</h1>\n";
 print "<p>クッキー: ", ($ENV{HTTP_COOKIE} // 'なし'), "</p>\n";
 print "<p><a href=\"login.cgi\">ログインページへ戻る</a></p>\n</body></html>\n";
 CGI
-chmod 755 "$work/public_html/cgi-bin/login.cgi" "$work/public_html/cgi-bin/mypage.cgi"
-/usr/sbin/lighttpd -D -f "$work/lighttpd.conf" >"$work/lighttpd.log" 2>&1 &
+cat >"$work/public_html/cgi-bin/order.cgi" <<'CGI'
+#!/usr/bin/perl
+use strict;
+use warnings;
+open(my $db, '<', '/var/lib/shop/orders.db') or die "cannot open orders.db: $!\n";
+print "Content-Type: text/plain\r\n\r\n", <$db>;
+CGI
+chmod 755 "$work/public_html/cgi-bin/login.cgi" "$work/public_html/cgi-bin/mypage.cgi" \
+  "$work/public_html/cgi-bin/order.cgi"
+# Its standard error, and so the scripts', goes to the error log, as a daemon's does.
+/usr/sbin/lighttpd -D -f "$work/lighttpd.conf" >"$work/lighttpd.log" 2>>"$work/error.log" &
 pids+=($!)
 
 {
@@ -73,7 +82,7 @@ pids+=($!)
   printf '"Command"="/usr/bin/perl"\n"RootDir"="%s"\n"Server"="localhost"\n' "$work/public_html"
   printf '"Stream"="user=taro"\n"CgiEnvironment"=dword:00000001\n'
   printf '"ExtraEnvironment"="HTTP_COOKIE=visited=1\\r\\nHTTP_ACCEPT_LANGUAGE=ja"\n'
-  printf '"SplitCommand"=dword:00000000\n'
+  printf '"SplitCommand"=dword:00000000\n"ServerErrorLog"="%s"\n' "$work/error.log"
 } >"$work/config/morvane/registry.reg"
 
 Xvfb :93 -screen 0 1600x1100x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -84,20 +93,22 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
 
-env -i DISPLAY=:93 XDG_CONFIG_HOME="$work/config" HOME="$work/home" TMPDIR="$work" \
-  PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 "$binary" "$work/public_html/cgi-bin/login.cgi" \
-  >"$work/morvane.log" 2>&1 &
-pids+=($!)
-window=""
-for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --name "Morvane" 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "the program's window did not appear" >&2; cat "$work/morvane.log" >&2; exit 1; }
-xdotool windowsize --sync "$window" 1066 733
-xdotool windowactivate --sync "$window"
-sleep 1
+start() {  # script: the program with that script, its window 1066 by 733
+  env -i DISPLAY=:93 XDG_CONFIG_HOME="$work/config" HOME="$work/home" TMPDIR="$work" \
+    PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 "$binary" "$1" >>"$work/morvane.log" 2>&1 &
+  pids+=($!)
+  window=""
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name "Morvane" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "the program's window did not appear" >&2; cat "$work/morvane.log" >&2; exit 1; }
+  xdotool windowsize --sync "$window" 1066 733
+  xdotool windowactivate --sync "$window"
+  sleep 1
+}
+start "$work/public_html/cgi-bin/login.cgi"
 
 shot() {  # name: the main window as the screen shows it
   sleep 1.2
@@ -124,3 +135,21 @@ shot pane-browser
 xdotool windowsize --sync "$window" 1066 900  # room for the whole Settings pane
 xdotool key --clearmodifiers F8
 shot pane-settings
+
+# A script that dies behind the server: the strip's diagnosis line with the error log's line,
+# then its detail unfolded.
+kill "${pids[-1]}"
+wait "${pids[-1]}" 2>/dev/null || true
+start "$work/public_html/cgi-bin/order.cgi"
+xdotool key --clearmodifiers F6
+shot strip-server-diagnosis
+strip
+shot strip-server-diagnosis-details
+
+# The pictures of a stopped debug run, light and dark, through the real main frame on this
+# display; the program that takes them is built with the benchmarks.
+pictures="$(dirname "$binary")/bench/DebugPictures"
+if [ -x "$pictures" ]; then
+  env XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb "$pictures" "$out" "$work" >"$work/pictures.log" 2>&1
+  echo "docs/debug-light.png docs/debug-dark.png"
+fi

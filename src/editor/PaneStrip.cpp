@@ -86,10 +86,11 @@ void CPaneStrip::SetReport(const StripReport& report) {
   // own line waits to be painted.
   Headers();
   m_bHeadersPending = true;
-  if (m_bUnfolded && HasHeaders()) FillHeaders();
-  m_pHeaders->setVisible(m_bUnfolded && HasHeaders());
+  if (m_bUnfolded && HasDetails()) FillHeaders();
+  m_pHeaders->setVisible(m_bUnfolded && HasDetails());
+  PlaceHeaders();
   setAccessibleName(LineText());
-  setCursor(HasHeaders() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setCursor(HasDetails() ? Qt::PointingHandCursor : Qt::ArrowCursor);
   show();
   update();
   emit HeightChanged();
@@ -102,6 +103,11 @@ void CPaneStrip::FillHeaders() const {
   QString shown = Show(m_report.strHeaders);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+  if (!m_report.strDiagnosisDetail.empty()) {
+    if (!shown.isEmpty()) shown += QStringLiteral("\n\n");
+    shown +=
+        Show(m_report.strDiagnosisDetail).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  }
   m_pHeaders->setPlainText(shown);
 }
 
@@ -120,21 +126,23 @@ void CPaneStrip::SetUnfolded(bool unfolded) {
   if (unfolded == m_bUnfolded) return;
   m_bUnfolded = unfolded;
   if (m_bUnfolded) FillHeaders();
-  if (m_pHeaders) m_pHeaders->setVisible(m_bUnfolded && HasHeaders());
+  if (m_pHeaders) m_pHeaders->setVisible(m_bUnfolded && HasDetails());
   PlaceHeaders();
   update();
   emit HeightChanged();
 }
 
 void CPaneStrip::Toggle() {
-  if (HasHeaders()) SetUnfolded(!m_bUnfolded);
+  if (HasDetails()) SetUnfolded(!m_bUnfolded);
 }
 
 int CPaneStrip::LineHeight() const { return fontMetrics().height() + 2 * kBadgeInset + 4; }
 
+int CPaneStrip::LinesHeight() const { return LineHeight() * (HasDiagnosis() ? 2 : 1); }
+
 int CPaneStrip::WantedHeight(int paneHeight) const {
-  int h = LineHeight() + 1;  // and the line under it
-  if (m_bUnfolded && HasHeaders() && m_pHeaders) {
+  int h = LinesHeight() + 1;  // and the line under it
+  if (m_bUnfolded && HasDetails() && m_pHeaders) {
     const int lines = std::clamp(m_pHeaders->document()->blockCount(), 1, kMaxHeaderLines);
     const int margins =
         2 * static_cast<int>(std::ceil(m_pHeaders->document()->documentMargin())) + 4;
@@ -157,7 +165,10 @@ void CPaneStrip::SetHeaderFont(const QFont& font) {
 }
 
 QString CPaneStrip::LineText() const {
-  return m_bHasReport ? Show(StripText(m_report)) : QString();
+  if (!m_bHasReport) return QString();
+  if (!HasDiagnosis()) return Show(StripText(m_report));
+  return Show(StripText(m_report)) + QLatin1Char('\n') +
+         Show(res::Text(res::TextId::StripDiagBadge) + "  " + m_report.strDiagnosis);
 }
 
 bool CPaneStrip::CopyIfFocused(const QWidget* focus) {
@@ -176,10 +187,14 @@ QColor CPaneStrip::ToneColour(StripTone tone, bool dark) {
   return QColor(Qt::gray);
 }
 
+QColor CPaneStrip::DiagnosisColour(bool dark) {
+  return QColor::fromRgb(dark ? 0xE3C267 : 0x735A00);
+}
+
 bool CPaneStrip::Dark() const { return palette().color(QPalette::Base).lightness() < 128; }
 
 void CPaneStrip::PlaceHeaders() {
-  const int top = LineHeight();
+  const int top = LinesHeight();
   if (!m_pHeaders) return;
   m_pHeaders->setGeometry(0, top, width(), std::max(0, height() - top - 1));
 }
@@ -228,9 +243,11 @@ void CPaneStrip::paintEvent(QPaintEvent*) {
 
   painter.setFont(font());
   int right = width() - kPadding;
-  if (HasHeaders()) {
-    const QString fold = Show(
-        res::Text(m_bUnfolded ? res::TextId::StripHideHeaders : res::TextId::StripShowHeaders));
+  if (HasDetails()) {
+    using res::TextId;
+    const TextId hide = HasHeaders() ? TextId::StripHideHeaders : TextId::StripHideDetails;
+    const TextId show = HasHeaders() ? TextId::StripShowHeaders : TextId::StripShowDetails;
+    const QString fold = Show(res::Text(m_bUnfolded ? hide : show));
     const int w = fontMetrics().horizontalAdvance(fold);
     painter.setPen(p.color(QPalette::Link));
     painter.drawText(QRect(right - w, 0, w, line), Qt::AlignVCenter | Qt::AlignRight, fold);
@@ -241,6 +258,7 @@ void CPaneStrip::paintEvent(QPaintEvent*) {
       fontMetrics().elidedText(Show(StripDetail(m_report)), Qt::ElideRight, std::max(0, right - x));
   painter.drawText(QRect(x, 0, std::max(0, right - x), line), Qt::AlignVCenter | Qt::AlignLeft,
                    detail);
+  if (HasDiagnosis()) PaintDiagnosis(painter);
   if (hasFocus()) {
     painter.setOpacity(1.0);
     QPen pen(p.color(QPalette::WindowText));
@@ -250,8 +268,33 @@ void CPaneStrip::paintEvent(QPaintEvent*) {
   }
 }
 
+// The second line: a badge of its own colour, then why, cut to the width.
+void CPaneStrip::PaintDiagnosis(QPainter& painter) {
+  const int line = LineHeight();
+  QFont bold = font();
+  bold.setBold(true);
+  const QString mark = Show(res::Text(res::TextId::StripDiagBadge));
+  const QColor fill = DiagnosisColour(Dark());
+  const QRect r(kPadding, line + kBadgeInset,
+                QFontMetrics(bold).horizontalAdvance(mark) + 2 * kPadding, line - 2 * kBadgeInset);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(r), 3, 3);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.fillPath(path, fill);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(TextOn(fill));
+  painter.setFont(bold);
+  painter.drawText(r, Qt::AlignCenter, mark);
+  painter.setFont(font());
+  painter.setPen(palette().color(QPalette::WindowText));
+  const int x = r.right() + 1 + kPadding;
+  const int w = std::max(0, width() - kPadding - x);
+  const QString why = fontMetrics().elidedText(Show(m_report.strDiagnosis), Qt::ElideRight, w);
+  painter.drawText(QRect(x, line, w, line), Qt::AlignVCenter | Qt::AlignLeft, why);
+}
+
 void CPaneStrip::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && event->position().y() < LineHeight()) {
+  if (event->button() == Qt::LeftButton && event->position().y() < LinesHeight()) {
     setFocus(Qt::MouseFocusReason);
     Toggle();
     event->accept();

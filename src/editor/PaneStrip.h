@@ -3,7 +3,8 @@
 // and the body's size. A click on it, or Enter or Space while it has the focus, unfolds the
 // headers below the line in a read-only text that can be selected and copied; a second one
 // folds them. Copy while the strip has the focus copies its line. Hidden until there is a first
-// report.
+// report. An output or answer that is no valid CGI response adds a second line that says why,
+// and its detail unfolds below the headers.
 #pragma once
 
 #include <QFont>
@@ -11,6 +12,7 @@
 
 #include "editor/StripReport.h"
 
+class QPainter;
 class QPlainTextEdit;
 
 namespace editor {
@@ -30,19 +32,22 @@ class CPaneStrip : public QWidget {
   const StripReport& Report() const { return m_report; }
 
   bool HasHeaders() const { return !m_report.strHeaders.empty(); }
+  bool HasDiagnosis() const { return !m_report.strDiagnosis.empty(); }
+  // Whether anything unfolds: the headers or the diagnosis's detail.
+  bool HasDetails() const { return HasHeaders() || !m_report.strDiagnosisDetail.empty(); }
   bool IsUnfolded() const { return m_bUnfolded; }
   void SetUnfolded(bool unfolded);
   void Toggle();
 
-  // The height it takes in a pane `paneHeight` pixels high: one line, and the headers when
-  // unfolded (at most half of the pane).
+  // The height it takes in a pane `paneHeight` pixels high: one line (two with a diagnosis),
+  // and the headers when unfolded (at most half of the pane).
   int WantedHeight(int paneHeight) const;
   int LineHeight() const;
   // The font of the headers: the pane's.
   void SetHeaderFont(const QFont& font);
   // The header text, made at the first report (null before).
   QPlainTextEdit* HeaderView() const;
-  // What the line says (also its accessible name).
+  // What the line says, and below it the diagnosis's line (also its accessible name).
   QString LineText() const;
   // Copies the headers' selection when `focus` is the header text, and the line's text when it
   // is the strip itself; false otherwise.
@@ -50,6 +55,8 @@ class CPaneStrip : public QWidget {
 
   // The tone's colour on light or dark paper.
   static QColor ToneColour(StripTone tone, bool dark);
+  // The colour of the diagnosis's badge, apart from every tone's.
+  static QColor DiagnosisColour(bool dark);
 
  signals:
   // The height it wants has changed (a first report, folding, unfolding).
@@ -64,6 +71,8 @@ class CPaneStrip : public QWidget {
 
  private:
   bool Dark() const;
+  int LinesHeight() const;  // the line, and the diagnosis's below it
+  void PaintDiagnosis(QPainter& painter);
   void PlaceHeaders();
   QPlainTextEdit* Headers();
   void FillHeaders() const;

@@ -29,6 +29,10 @@ struct StripReport {
   std::string strMessage;
   int64_t nMillis = 0;      // how long the request or the run took
   uint64_t nBodyBytes = 0;  // all of the body as it came, also what the pane does not show
+  // Why the output or the answer is no valid CGI response: one line, and what unfolds below
+  // the headers (lines ended by CR LF). CP932; both empty for a valid one.
+  std::string strDiagnosis = {};
+  std::string strDiagnosisDetail = {};
 };
 
 enum class StripTone { Success, Redirect, ClientError, ServerError, Failure, Ended };

@@ -1,5 +1,7 @@
 #include "exec/DebugSession.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -24,7 +26,9 @@ bool IsDebuggerVariable(std::string_view entry) {
 }
 
 // The run's block with PERLDB_OPTS naming our port: the plain line reader (no terminal, no
-// ornaments), and no stop after the script's end so that its end is the process's end.
+// ornaments), no stop after the script's end so that its end is the process's end, and no
+// handler of the script's warnings, which would send them to the debugger's socket in place
+// of its standard error.
 std::string DebugEnvironment(const std::string& block, const std::string& address) {
   std::string out;
   for (size_t i = 0; i < block.size() && block[i] != '\0';) {
@@ -34,7 +38,7 @@ std::string DebugEnvironment(const std::string& block, const std::string& addres
     if (!IsDebuggerVariable(entry)) out.append(entry).push_back('\0');
     i = end + 1;
   }
-  out += "PERLDB_OPTS=RemotePort=" + address + " ReadLine=0 inhibit_exit=0";
+  out += "PERLDB_OPTS=RemotePort=" + address + " ReadLine=0 inhibit_exit=0 warnLevel=0";
   out.push_back('\0');
   out.push_back('\0');
   return out;
@@ -52,6 +56,21 @@ bool SendLine(int fd, std::string_view line) {
     sent += static_cast<size_t>(n);
   }
   return true;
+}
+
+// perl writes an answer and its prompt in small pieces: without an acknowledgement at once,
+// each piece after the first waits for the delayed one (some 40 ms a piece on loopback).
+void AckAtOnce(int fd) {
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
+// The commands that let the script run; the rest only ask the debugger.
+bool RunsScript(std::string_view line) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  const std::string_view word = line.substr(start, line.find_first_of(" \t", start) - start);
+  return word == "n" || word == "s" || word == "r" || word == "c";
 }
 
 // Appends what can be read now; false at the end or on a failure.
@@ -78,7 +97,8 @@ struct CDebugSession::Child {
   bool bCleared = false;  // its breakpoints are deleted
 };
 
-CDebugSession::CDebugSession(OutputSink sink) : m_sink(std::move(sink)) {}
+CDebugSession::CDebugSession(OutputSink sink, OutputDue due)
+    : m_sink(std::move(sink)), m_due(std::move(due)) {}
 
 CDebugSession::~CDebugSession() {
   std::lock_guard<std::mutex> lock(m_mutexProcess);
@@ -119,7 +139,7 @@ DebugAnswer CDebugSession::Start(const DebugRequest& request) {
   const Failure spawned = Spawn(request, line.DebugCommandLine(request.strFirstLine));
   if (spawned != Failure::None) return Fail(spawned);
   DebugAnswer answer = WaitForConnection();
-  if (answer.IsStopped()) answer = WaitForPrompt();
+  if (answer.IsStopped()) answer = WaitForPrompt(true);
   if (!answer.IsStopped()) return answer;
   // The debugger takes breakpoints only once it is up and the script is loaded.
   std::string said;
@@ -142,15 +162,17 @@ DebugAnswer CDebugSession::Start(const DebugRequest& request) {
 }
 
 Failure CDebugSession::Spawn(const DebugRequest& request, const std::string& commandLine) {
-  platform::CUniqueFd inRead, outWrite;
+  // Standard error has a pipe of its own, as in a run, so that the pane can draw it apart.
+  platform::CUniqueFd inRead, outWrite, errWrite;
   if (!platform::CreatePipe(inRead, m_input) || !platform::SetNonBlocking(m_input.Get()) ||
-      !platform::CreatePipe(m_output, outWrite) || !platform::SetNonBlocking(m_output.Get()))
+      !platform::CreatePipe(m_output, outWrite) || !platform::SetNonBlocking(m_output.Get()) ||
+      !platform::CreatePipe(m_error, errWrite) || !platform::SetNonBlocking(m_error.Get()))
     return Failure::Pipe;
   const std::string environment = DebugEnvironment(request.environment, m_listener.Address());
   std::lock_guard<std::mutex> lock(m_mutexProcess);
   if (m_bStopAsked) return Failure::Spawn;
-  if (!m_process.Spawn(commandLine, environment, request.strDirectory, inRead.Get(),
-                       outWrite.Get()))
+  if (!m_process.Spawn(commandLine, environment, request.strDirectory, inRead.Get(), outWrite.Get(),
+                       errWrite.Get()))
     return Failure::Spawn;
   m_pid = m_process.Pid();
   if (m_strStream.empty()) m_input.Close();  // a GET run reads nothing
@@ -166,9 +188,9 @@ DebugAnswer CDebugSession::WaitForConnection() {
   return answer;
 }
 
-DebugAnswer CDebugSession::WaitForPrompt() {
+DebugAnswer CDebugSession::WaitForPrompt(bool runs) {
   DebugAnswer answer;
-  m_clock.Resume();
+  if (runs) m_clock.Resume();
   Step step;
   while ((step = WaitOnce(answer)) == Step::Again) {
   }
@@ -187,24 +209,42 @@ DebugAnswer CDebugSession::WaitForPrompt() {
   return answer;
 }
 
-CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer) {
+bool CDebugSession::WaitIdle(platform::CEvent& wake) {
+  if (m_bOver || !m_debugger.IsOpen()) return false;
+  DebugAnswer answer;
+  Step step;
+  while ((step = WaitOnce(answer, &wake)) == Step::Again) {
+  }
+  return step == Step::Prompt;
+}
+
+CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer, platform::CEvent* wake) {
   constexpr int kNone = -10;
   platform::CWaitList list;
   const int stop = list.AddEvent(m_eventStop);
+  const int woken = wake ? list.AddEvent(*wake) : kNone;
+  // Before the debugger: a stranger's connection is refused even while answers keep coming.
+  const int listener = m_listener.IsOpen() ? list.AddReadable(m_listener.Fd()) : kNone;
   const int debugger =
       m_debugger.IsOpen() && !m_bDebuggerGone ? list.AddReadable(m_debugger.Get()) : kNone;
+  // Standard error first: what both pipes hold at once was written there first, as a run
+  // takes it.
+  const int error = m_error.IsOpen() ? list.AddReadable(m_error.Get()) : kNone;
   const int output = m_output.IsOpen() ? list.AddReadable(m_output.Get()) : kNone;
   const int input = m_input.IsOpen() ? list.AddWritable(m_input.Get()) : kNone;
   const int end = list.AddProcess(m_process.PidFd());
-  const int listener = m_listener.IsOpen() ? list.AddReadable(m_listener.Fd()) : kNone;
   std::vector<int> children;
   for (const Child& child : m_children) children.push_back(list.AddReadable(child.fd.Get()));
-  const int r = list.Wait(m_clock.LeftMs());
+  // A stopped script's clock does not run: only the output's pace times the wait.
+  const int64_t left = wake ? -1 : m_clock.LeftMs();
+  const int64_t due = m_due ? m_due() : -1;
+  const int r = list.Wait(due < 0 ? left : left < 0 ? due : std::min(left, due));
   if (r == stop || m_bStopAsked) {
     Finish(answer, Status::Aborted);
     return Step::Over;
   }
-  if (r == platform::kWaitTimeout && m_clock.LeftMs() == 0) {
+  if (r == woken) return Step::Prompt;
+  if (r == platform::kWaitTimeout && !wake && m_clock.LeftMs() == 0) {
     Finish(answer, Status::TimedOut);
     return Step::Over;
   }
@@ -212,8 +252,10 @@ CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer) {
     Finish(answer, Status::Ended);
     return Step::Over;
   }
-  if (r == debugger) return ReadDebugger() ? Step::Prompt : Step::Again;
-  if (r == output) ReadOutput();
+  if (r == platform::kWaitTimeout && m_sink) m_sink(nullptr, 0, false);
+  if (r == debugger) return ReadDebugger() && !wake ? Step::Prompt : Step::Again;
+  if (r == error) ReadStream(m_error, true);
+  if (r == output) ReadStream(m_output, false);
   if (r == input) FeedInput();
   if (r == listener) AcceptConnection();
   for (size_t k = 0; k < children.size(); ++k)
@@ -222,7 +264,10 @@ CDebugSession::Step CDebugSession::WaitOnce(DebugAnswer& answer) {
 }
 
 bool CDebugSession::ReadDebugger() {
-  if (!ReadAvailable(m_debugger.Get(), m_strReceived)) {
+  AckAtOnce(m_debugger.Get());
+  const bool open = ReadAvailable(m_debugger.Get(), m_strReceived);
+  AckAtOnce(m_debugger.Get());
+  if (!open) {
     // The debugger is gone (the script ended, or closed it): the process's end says the rest.
     m_bDebuggerGone = true;
     return false;
@@ -231,11 +276,16 @@ bool CDebugSession::ReadDebugger() {
 }
 
 void CDebugSession::ReadOutput() {
-  if (!m_output.IsOpen()) return;
+  ReadStream(m_error, true);
+  ReadStream(m_output, false);
+}
+
+void CDebugSession::ReadStream(platform::CUniqueFd& fd, bool error) {
+  if (!fd.IsOpen()) return;
   std::string bytes;
-  const bool open = ReadAvailable(m_output.Get(), bytes);
-  if (!bytes.empty() && m_sink) m_sink(bytes.data(), bytes.size());
-  if (!open) m_output.Close();
+  const bool open = ReadAvailable(fd.Get(), bytes);
+  if (!bytes.empty() && m_sink) m_sink(bytes.data(), bytes.size(), error);
+  if (!open) fd.Close();
 }
 
 void CDebugSession::FeedInput() {
@@ -253,6 +303,8 @@ void CDebugSession::AcceptConnection() {
   const bool first = !m_debugger.IsOpen();
   if (m_listener.Accept(m_process.Pid(), !first, fd) != CDebugListener::Accepted::Taken) return;
   platform::SetNonBlocking(fd.Get());
+  const int on = 1;
+  setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   if (first) {
     m_debugger = std::move(fd);
     return;
@@ -262,6 +314,7 @@ void CDebugSession::AcceptConnection() {
 
 void CDebugSession::ServeChild(size_t index) {
   Child& child = m_children[index];
+  AckAtOnce(child.fd.Get());
   if (!ReadAvailable(child.fd.Get(), child.received)) {
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
     return;
@@ -294,6 +347,7 @@ void CDebugSession::Finish(DebugAnswer& answer, Status status) {
   m_debugger.Close();
   m_input.Close();
   m_output.Close();
+  m_error.Close();
   m_children.clear();
   m_listener.Close();
 }
@@ -316,7 +370,7 @@ DebugAnswer CDebugSession::Command(std::string_view line) {
   if (!m_debugger.IsOpen()) return Fail(Failure::NotStarted);
   // A debugger that is gone cannot take it; its process's end is the answer.
   if (!m_bDebuggerGone && !SendLine(m_debugger.Get(), line)) m_bDebuggerGone = true;
-  return WaitForPrompt();
+  return WaitForPrompt(RunsScript(line));
 }
 
 namespace {

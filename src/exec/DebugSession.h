@@ -64,11 +64,13 @@ struct DebugAnswer {
 
 class CDebugSession {
  public:
-  // Receives the script's output (standard output and error, one stream as a run has it) as it
-  // is read, on the driving thread.
-  using OutputSink = std::function<void(const char* bytes, size_t length)>;
+  // Receives the script's standard output and (`error`) standard error as they are read, on
+  // the driving thread; called with nothing new once the time `OutputDue` named has come.
+  using OutputSink = std::function<void(const char* bytes, size_t length, bool error)>;
+  // Milliseconds until the sink wants to be called again though nothing came; -1: never.
+  using OutputDue = std::function<int64_t()>;
 
-  explicit CDebugSession(OutputSink sink = {});
+  explicit CDebugSession(OutputSink sink = {}, OutputDue due = {});
   // Ends the process group if it still runs.
   ~CDebugSession();
   CDebugSession(const CDebugSession&) = delete;
@@ -95,7 +97,14 @@ class CDebugSession {
     return Command("x " + std::string(expression));
   }
   // Any debugger command; a line break in it is sent as a blank (one command, one answer).
+  // The time limit counts while "n", "s", "r" or "c" lets the script run.
   DebugAnswer Command(std::string_view line);
+
+  // Between commands, while the script is stopped: serves what may still come (a forked
+  // child's debugger and what it writes, another process's connection, which is refused)
+  // until `wake` is set. False once the run is over (stopped, or its process ended): the next
+  // command answers how.
+  bool WaitIdle(platform::CEvent& wake);
 
   // Ends the run: the whole process group is killed now; a call in flight returns Aborted.
   void Stop();
@@ -106,6 +115,8 @@ class CDebugSession {
   // The debugger's port while it listens (for tests and the status line).
   int Port() const { return m_listener.Port(); }
   pid_t Pid() const { return m_pid.load(); }
+  // Milliseconds the script has run, its stops left out (driving thread).
+  int64_t RunMillis() const { return m_clock.RunMs(); }
   const DebugLocation& Where() const { return m_where; }
 
  private:
@@ -115,13 +126,16 @@ class CDebugSession {
   DebugAnswer::Failure Spawn(const DebugRequest& request, const std::string& commandLine);
   // Waits for the debugger's connection from the started process, refusing any other.
   DebugAnswer WaitForConnection();
-  // Waits for the next prompt, serving the script's streams meanwhile.
-  DebugAnswer WaitForPrompt();
+  // Waits for the next prompt, serving the script's streams meanwhile; the time limit counts
+  // only when the command `runs` the script (a step or a continue, not a question).
+  DebugAnswer WaitForPrompt(bool runs);
   // One wait over everything the run has open.
   enum class Step { Again, Prompt, Over };
-  Step WaitOnce(DebugAnswer& answer);
+  // With `wake`, Prompt when it is set.
+  Step WaitOnce(DebugAnswer& answer, platform::CEvent* wake = nullptr);
   void FeedInput();
   void ReadOutput();
+  void ReadStream(platform::CUniqueFd& fd, bool error);
   void AcceptConnection();
   void ServeChild(size_t index);
   bool ReadDebugger();
@@ -131,6 +145,7 @@ class CDebugSession {
   DebugAnswer Over();
 
   OutputSink m_sink;
+  OutputDue m_due;
   CDebugListener m_listener;
   platform::CEvent m_eventStop{true};
   std::atomic<bool> m_bStopAsked{false};
@@ -142,7 +157,7 @@ class CDebugSession {
   int m_nWaitStatus = -1;
   std::string m_strScript;  // the script as perl names it
 
-  platform::CUniqueFd m_debugger, m_input, m_output;
+  platform::CUniqueFd m_debugger, m_input, m_output, m_error;
   std::string m_strReceived;  // debugger bytes since the last prompt
   bool m_bDebuggerGone = false;
   std::string m_strStream;

@@ -23,9 +23,9 @@ int64_t CLiveOutput::DueIn(const RunOutput& kept) const {
   return m_delivery.DueIn();
 }
 
-void CLiveOutput::Offer(const RunOutput& kept) {
+void CLiveOutput::Offer(const RunOutput& kept, bool now) {
   const size_t size = kept.bytes.size();
-  if (!m_bOn || size <= m_nFrom || !m_delivery.IsDue(size - m_nFrom)) return;
+  if (!m_bOn || size <= m_nFrom || !(now || m_delivery.IsDue(size - m_nFrom))) return;
   for (const OutputSegment& s : Segments(kept, m_nFrom))
     m_delivery.Offer(
         Take(m_streams[s.bError ? 1 : 0], kept.bytes.data() + s.nFrom, s.nTo - s.nFrom), s.bError);

@@ -28,8 +28,8 @@ class CLiveOutput {
   // nothing waits.
   int64_t DueIn(const RunOutput& kept) const;
   // Hands on what is new in `kept` (the output kept so far) once enough of it has come or its
-  // time has come.
-  void Offer(const RunOutput& kept);
+  // time has come, or with `now` at once (a debug run that stopped shows all it wrote).
+  void Offer(const RunOutput& kept, bool now = false);
   // From here the run's own text takes the place of whatever came as it ran.
   void End();
 

@@ -56,13 +56,16 @@ void Collect(const std::vector<std::string>& words, std::string& flags,
 
 bool CPerlCommandLine::Parse(std::string_view runCommandLine) {
   m_bPerl = false;
+  m_bCheck = false;
   m_strScript.clear();
   m_words.clear();
   if (!platform::SplitCommandLine(runCommandLine, m_words) || m_words.empty()) return false;
   if (!IsPerlProgram(m_words[0])) return false;
   size_t i = 1;
-  for (; i < m_words.size() && IsSwitch(m_words[i]) && m_words[i] != "--"; ++i)
+  for (; i < m_words.size() && IsSwitch(m_words[i]) && m_words[i] != "--"; ++i) {
     if (GivesCode(m_words[i])) return false;
+    if (WithoutCheck(m_words[i]) != m_words[i]) m_bCheck = true;
+  }
   if (i < m_words.size() && m_words[i] == "--") ++i;
   if (i >= m_words.size()) return false;  // -e code or nothing: no script to debug
   m_nScriptIndex = i;

@@ -15,6 +15,8 @@ class CPerlCommandLine {
   // False when the line cannot be split or its program is not perl (perl, perl5.36.0, ...).
   bool Parse(std::string_view runCommandLine);
   bool RunsPerl() const { return m_bPerl; }
+  // Whether the run's own switches hold -c: perl only checks the script and runs none of it.
+  bool ChecksOnly() const { return m_bCheck; }
   // The first word after perl's own switches: the script, as the run names it.
   const std::string& ScriptPath() const { return m_strScript; }
 
@@ -32,6 +34,7 @@ class CPerlCommandLine {
 
  private:
   bool m_bPerl = false;
+  bool m_bCheck = false;
   std::string m_strScript;
   std::vector<std::string> m_words;
   size_t m_nScriptIndex = 0;  // m_words[m_nScriptIndex] is the script

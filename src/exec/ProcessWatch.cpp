@@ -43,8 +43,9 @@ bool CProcessWatch::Start() {
            !platform::SetNonBlocking(m_out.fd.Get()) ||
            !platform::CreatePipe(m_err.fd, m_errWrite) || !platform::SetNonBlocking(m_err.fd.Get()))
     m_outcome.failure = Failure::OutputPipe;
-  else if (!m_process.Spawn(m_request.strCommandLine, m_request.environment, m_request.strDirectory,
-                            m_inRead.Get(), m_outWrite.Get(), m_errWrite.Get()))
+  else if (!m_process.Spawn(m_request.strCommandLine, m_request.environment,
+                            m_request.strDirectory.Bytes(), m_inRead.Get(), m_outWrite.Get(),
+                            m_errWrite.Get()))
     m_outcome.failure = Failure::Process;
   m_started = Clock::now();
   if (m_outcome.failure != Failure::None) return false;
@@ -172,11 +173,7 @@ size_t CProcessWatch::ReadOnce(Source& source, size_t limit) {
   for (;;) {
     const ssize_t n = read(source.fd.Get(), scratch, std::min(limit, sizeof scratch));
     if (n > 0) {
-      m_outcome.output.nTotal += static_cast<uint64_t>(n);
-      if (source.bError)
-        KeepError(scratch, static_cast<size_t>(n));
-      else
-        KeepOutput(scratch, static_cast<size_t>(n));
+      m_keeper.Take(scratch, static_cast<size_t>(n), source.bError);
       return static_cast<size_t>(n);
     }
     if (n == 0) {
@@ -204,38 +201,7 @@ void CProcessWatch::ReadPending(Source& source) {
 void CProcessWatch::ReadAllPending() {
   ReadPending(m_err);
   ReadPending(m_out);
-  FlushError(m_strErrorLine.size());
-}
-
-void CProcessWatch::KeepOutput(const char* bytes, size_t length) {
-  RunOutput& output = m_outcome.output;
-  FlushError(m_strErrorLine.size());
-  output.bytes.append(bytes, std::min(length, kOutputKeep - output.bytes.size()));
-  output.strStdout.append(bytes, std::min(length, kOutputKeep - output.strStdout.size()));
-}
-
-void CProcessWatch::KeepError(const char* bytes, size_t length) {
-  RunOutput& output = m_outcome.output;
-  // The open line counts against what is kept, as if it were shown already.
-  const size_t room = kOutputKeep - output.bytes.size() - m_strErrorLine.size();
-  m_strErrorLine.append(bytes, std::min(length, room));
-  const size_t lineEnd = m_strErrorLine.rfind('\n');
-  if (output.bytes.size() + m_strErrorLine.size() == kOutputKeep)
-    FlushError(m_strErrorLine.size());  // nothing more would be kept to end it
-  else if (lineEnd != std::string::npos)
-    FlushError(lineEnd + 1);
-}
-
-void CProcessWatch::FlushError(size_t length) {
-  if (length == 0) return;
-  RunOutput& output = m_outcome.output;
-  const size_t from = output.bytes.size();
-  output.bytes.append(m_strErrorLine, 0, length);
-  m_strErrorLine.erase(0, length);
-  if (!output.errors.empty() && output.errors.back().nTo == from)
-    output.errors.back().nTo = output.bytes.size();
-  else
-    output.errors.push_back({from, output.bytes.size()});
+  m_keeper.EndErrorLine();
 }
 
 }  // namespace exec

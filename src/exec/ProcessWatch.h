@@ -5,10 +5,7 @@
 // writes much on either stream stalls the wait. What it comes to is a RunOutcome; nothing here
 // decides what the pane says.
 //
-// The two streams are kept in the order they came, a line of standard error at a time: a
-// standard-error line waits for its line end (an unbuffered stream may bring it a character
-// at a time), but goes in unfinished as soon as standard output comes, so that nothing is
-// shown after what was written later, and at the end of the run. What both pipes hold at one
+// The two streams are kept as COutputKeeper keeps them. What both pipes hold at one
 // moment is taken standard error first: a script's standard output is buffered until it ends
 // or fills its buffer, its standard error is not, so the error was written first.
 #pragma once
@@ -18,6 +15,7 @@
 #include <functional>
 
 #include "exec/LiveOutput.h"
+#include "exec/OutputKeeper.h"
 #include "exec/RunOutcome.h"
 #include "platform/Event.h"
 #include "platform/Process.h"
@@ -30,9 +28,9 @@ struct CommandRequest;
 class CProcessWatch {
  public:
   using Clock = std::chrono::steady_clock;
-  // Output kept from one run: the Run pane shows at most 32767 characters of at most two
-  // bytes each; the rest is read and dropped so that the process never stalls on a full pipe.
-  static constexpr size_t kOutputKeep = 64 * 1024 + 4096;
+  // Output kept from one run; the rest is read and dropped so that the process never stalls
+  // on a full pipe.
+  static constexpr size_t kOutputKeep = COutputKeeper::kKeep;
 
   // The command thread's events, in their order of precedence.
   struct Events {
@@ -70,10 +68,6 @@ class CProcessWatch {
   void ReadPending(Source& source);
   // Both pipes' pending bytes, then the standard-error line still open.
   void ReadAllPending();
-  void KeepOutput(const char* bytes, size_t length);
-  void KeepError(const char* bytes, size_t length);
-  // Moves the first `length` bytes of the open standard-error line into the output.
-  void FlushError(size_t length);
   // Writes the next piece of the stream the pipe takes; closes the input at its end.
   void WriteStream();
   // Milliseconds left of the time limit, -1 without one.
@@ -85,7 +79,6 @@ class CProcessWatch {
   std::function<void()> m_fnStreamFailed;
   platform::CUniqueFd m_inRead, m_inWrite, m_outWrite, m_errWrite;
   Source m_out, m_err;
-  std::string m_strErrorLine;  // standard error since its last line end, not yet shown
   platform::CProcess m_process;
   Clock::time_point m_started;
   // The limit counts from the end of the input; while the stream is still being written it
@@ -93,6 +86,7 @@ class CProcessWatch {
   Clock::time_point m_limitFrom;
   size_t m_nWritten = 0;
   RunOutcome m_outcome;
+  COutputKeeper m_keeper{m_outcome.output};
 };
 
 }  // namespace exec

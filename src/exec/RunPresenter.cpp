@@ -7,6 +7,8 @@
 
 #include "codec/EucConverter.h"
 #include "editor/PaneFit.h"
+#include "exec/CgiDiagnosis.h"
+#include "exec/CgiHeaderCheck.h"
 #include "exec/CgiHeaders.h"
 #include "exec/OutputBlocks.h"
 #include "res/Texts.h"
@@ -49,9 +51,10 @@ TextId FailureLine(RunOutcome::Failure failure) {
 }
 
 // The report of a run that ended by itself; the CGI headers are those its standard output
-// begins with, whatever came on standard error.
+// begins with, whatever came on standard error. `checkOutput`: a run that is meant to answer
+// as a CGI does gets told why its output would be no valid response.
 editor::StripReport ExitReport(int status, int64_t millis, const std::string& output,
-                               codec::CharSet charSet) {
+                               codec::CharSet charSet, bool checkOutput) {
   editor::StripReport report;
   report.kind = WIFSIGNALED(status) ? Kind::Signalled : Kind::Exited;
   report.nCode = WIFSIGNALED(status) ? WTERMSIG(status)
@@ -64,6 +67,7 @@ editor::StripReport ExitReport(int status, int64_t millis, const std::string& ou
         charSet == codec::CharSet::Euc ? codec::EucToSjis(headers.strBlock) : headers.strBlock;
     report.nCgiStatus = headers.nStatus;
   }
+  if (checkOutput) DescribeHeaderFault(CheckCgiHeaders(output), output, charSet, report);
   return report;
 }
 
@@ -77,17 +81,17 @@ CRunPresenter::Closing LinesAndStrip(std::vector<std::string> lines, editor::Str
 
 }  // namespace
 
-CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome,
-                                              codec::CharSet charSet) const {
+CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome, codec::CharSet charSet,
+                                              bool checkOutput) const {
   if (outcome.end == End::NotStarted) {
     editor::StripReport report;
     report.kind = Kind::NotStarted;
     return LinesAndStrip({Text(FailureLine(outcome.failure))}, report);
   }
   if (outcome.end == End::Exited)
-    return ShowOutput(
-        outcome.output, charSet, {},
-        ExitReport(outcome.nStatus, outcome.nMillis, outcome.output.strStdout, charSet));
+    return ShowOutput(outcome.output, charSet, {},
+                      ExitReport(outcome.nStatus, outcome.nMillis, outcome.output.strStdout,
+                                 charSet, checkOutput));
 
   // Ended by the program: the reason, then whether ending it worked.
   std::vector<std::string> lines;

@@ -26,7 +26,10 @@ class CRunPresenter {
   // run that ended by itself while the pane takes it in.
   explicit CRunPresenter(const std::atomic<bool>& breakFlag) : m_bBreak(breakFlag) {}
 
-  Closing Present(const RunOutcome& outcome, codec::CharSet charSet) const;
+  // `checkOutput`: the strip also says why the output of a run that ended by itself is no
+  // valid CGI response (not for a syntax check, whose output is no answer).
+  Closing Present(const RunOutcome& outcome, codec::CharSet charSet,
+                  bool checkOutput = false) const;
 
  private:
   // The output in the Run pane in place of the waiting line, then `closing` (the lines of a

@@ -66,8 +66,8 @@ std::string ComposeCommandLine(const codec::FsPath& fsPath, const std::string& c
   return TrimWhite(command) + " " + QuotePath(path);
 }
 
-std::string EncodeStream(std::string stream, codec::CharSet charSet) {
-  if (charSet == codec::CharSet::Euc) stream = codec::SjisToEuc(stream);
+std::string EncodeStream(const codec::ScriptText& text) {
+  const std::string stream = text.ScriptBytes();
   const std::string encoded = codec::UrlEncode(std::string_view(stream));
   static constexpr std::string_view kLineBreak = "%0D%0A";
   std::string out;

@@ -10,6 +10,7 @@
 
 #include "codec/CharSet.h"
 #include "codec/FsPath.h"
+#include "codec/ScriptText.h"
 #include "exec/ExtraEnvironment.h"
 
 namespace exec {
@@ -22,9 +23,9 @@ std::string TrimWhite(std::string_view text);
 // as one word. Empty when the path or the command is empty.
 std::string ComposeCommandLine(const codec::FsPath& path, const std::string& command);
 
-// The stream (CP932, or UTF-8 for a UTF-8 script) as form data: converted to EUC-JP for an
-// EUC-JP script, percent-encoded, each CR LF becoming "&".
-std::string EncodeStream(std::string stream, codec::CharSet charSet);
+// The stream as form data: in the script's own bytes (EUC-JP for an EUC-JP script),
+// percent-encoded, each CR LF becoming "&".
+std::string EncodeStream(const codec::ScriptText& stream);
 
 // The request's own entries: CONTENT_LENGTH (POST only), CONTENT_TYPE, REQUEST_METHOD,
 // QUERY_STRING (GET only).

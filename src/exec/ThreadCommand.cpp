@@ -121,7 +121,8 @@ bool CThreadCommand::Run(const CommandRequest& request, Closing& closing) {
     }
     if (end == RunOutcome::End::Exited) m_state = State::Reading;
   }
-  closing = CRunPresenter(m_bBreak).Present(watch.Finish(), request.nScriptCharSet);
+  closing =
+      CRunPresenter(m_bBreak).Present(watch.Finish(), request.nScriptCharSet, request.bCheckOutput);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/CharSet.h"
+#include "codec/FsPath.h"
 #include "editor/PaneWriter.h"
 #include "exec/LiveOutput.h"
 #include "exec/RunPresenter.h"
@@ -23,11 +24,14 @@ namespace exec {
 
 // One run, handed over whole.
 struct CommandRequest {
-  std::string strCommandLine, strStream, strDirectory;
+  std::string strCommandLine;
+  std::string strStream;  // the encoded form data (EncodeStream), POST only
+  codec::FsPath strDirectory;
   std::string environment;  // the block of BuildEnvironmentBlock
   codec::CharSet nScriptCharSet = codec::CharSet::Ascii;
   uint32_t dwWaitTime = 2000;  // 0xFFFFFFFF: no limit
   uint32_t dwPause = 1000;
+  bool bCheckOutput = false;  // the strip says why the output is no valid CGI response
 };
 
 class CThreadCommand {

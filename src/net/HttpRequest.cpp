@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "codec/EucConverter.h"
@@ -23,7 +24,9 @@
 #include "editor/LiveDelivery.h"
 #include "editor/PaneFit.h"
 #include "exec/ExtraEnvironment.h"
+#include "net/AnswerDiagnosis.h"
 #include "net/CurlLibrary.h"
+#include "net/ErrorLogTail.h"
 #include "net/TransferStop.h"
 #include "platform/ExitGuard.h"
 #include "platform/ParkedThreads.h"
@@ -34,6 +37,7 @@ namespace net {
 namespace {
 
 constexpr size_t kMaxMessage = 255;
+constexpr size_t kLogLines = 12;  // of the server's error log, for a strip's detail
 
 const CCurlLibrary& Curl() { return CCurlLibrary::Get(); }
 
@@ -271,6 +275,40 @@ struct CurlDeleter {
   void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
 };
 
+// The request's header lines for curl, in order: the request's own, then the extra
+// environment's HTTP_* lines, then the carried cookies.
+std::vector<std::string> RequestHeaderLines(const ServerRequestFields& fields) {
+  char length[32];
+  std::snprintf(length, sizeof length, "Content-Length:%d",
+                static_cast<int>(fields.strOption.Bytes().size()));
+  std::vector<std::string> lines = {length, "Content-Type:application/x-www-form-urlencoded",
+                                    "Cache-Control: no-cache", "Pragma: no-cache",
+                                    "Expect:"};  // an empty value keeps curl from adding it
+  // A header named like one before takes its place.
+  auto put = [&lines](const exec::EnvEntry& header) {
+    auto same = std::find_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return SameHeader(l, header.strName); });
+    if (same != lines.end())
+      *same = HeaderLine(header);
+    else
+      lines.push_back(HeaderLine(header));
+  };
+  // The extra environment's HTTP_* lines, checked again here: a bad line never goes out, nor
+  // one that frames the request (its length, host and connection stay the request's own). One
+  // named like a header above, or curl's own (User-Agent, Accept), takes its place. Their values
+  // reach the script in its code, as a run's variables do.
+  for (const exec::EnvEntry& header : exec::InScriptCode(
+           exec::RequestHeaders(exec::ParseExtraEnvironment(fields.strExtraEnvironment)),
+           fields.nCharSet))
+    put(header);
+  // The carried cookies already hold the typed ones.
+  if (fields.bCarryCookies) {
+    std::erase_if(lines, [](const std::string& l) { return SameHeader(l, "Cookie"); });
+    if (!fields.strCookie.empty()) put({"Cookie", fields.strCookie});
+  }
+  return lines;
+}
+
 // Sends the request and collects the start of the body. False with the client's message on
 // failure.
 bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
@@ -297,26 +335,7 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   const std::string port = ":::" + std::to_string(limits.nConnectPort);
   std::unique_ptr<curl_slist, CurlDeleter> connectTo(Curl().slist_append(nullptr, port.c_str()));
 
-  char length[32];
-  std::snprintf(length, sizeof length, "Content-Length:%d",
-                static_cast<int>(fields.strOption.size()));
-  std::vector<std::string> lines = {length, "Content-Type:application/x-www-form-urlencoded",
-                                    "Cache-Control: no-cache", "Pragma: no-cache",
-                                    "Expect:"};  // an empty value keeps curl from adding it
-  // The extra environment's HTTP_* lines, checked again here: a bad line never goes out, nor
-  // one that frames the request (its length, host and connection stay the request's own). One
-  // named like a header above, or curl's own (User-Agent, Accept), takes its place. Their values
-  // reach the script in its code, as a run's variables do.
-  for (const exec::EnvEntry& header : exec::InScriptCode(
-           exec::RequestHeaders(exec::ParseExtraEnvironment(fields.strExtraEnvironment)),
-           fields.nCharSet)) {
-    auto same = std::find_if(lines.begin(), lines.end(),
-                             [&](const std::string& l) { return SameHeader(l, header.strName); });
-    if (same != lines.end())
-      *same = HeaderLine(header);
-    else
-      lines.push_back(HeaderLine(header));
-  }
+  const std::vector<std::string> lines = RequestHeaderLines(fields);
   curl_slist* list = nullptr;
   bool listed = true;
   for (const std::string& line : lines) {
@@ -345,8 +364,8 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
     Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, fields.strMethod.c_str());
   if (!fields.strOption.empty()) {
     Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(fields.strOption.size()));
-    Curl().easy_setopt(h, CURLOPT_POSTFIELDS, fields.strOption.data());
+                       static_cast<curl_off_t>(fields.strOption.Bytes().size()));
+    Curl().easy_setopt(h, CURLOPT_POSTFIELDS, fields.strOption.Bytes().data());
   }
   Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.nConnectSeconds);
   Curl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -424,6 +443,34 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
   return strip;
 }
 
+// The lines the server's error log gained during the request. A server may write its own
+// line just after it answers: a 5xx whose log has not grown yet is given a moment, unless the
+// window is gone.
+std::vector<std::string> LogLines(const platform::CWindowGate& gate, const CErrorLogTail& log) {
+  constexpr int kWaits = 10;
+  constexpr auto kWait = std::chrono::milliseconds(20);
+  for (int i = 0; i < kWaits && gate.IsOpen() && !log.Grew(); ++i)
+    std::this_thread::sleep_for(kWait);
+  return log.Gained(kLogLines);
+}
+
+void AddDiagnosis(const platform::CWindowGate& gate, editor::StripReport& strip,
+                  const ServerRequestFields& fields, const CHeaderKeep& head, const CBodyKeep& body,
+                  const CErrorLogTail& log) {
+  AnswerFacts facts;
+  facts.nCode = strip.nCode;
+  facts.headers = head.bytes;
+  facts.body = body.bytes;
+  facts.nCharSet = fields.nCharSet;
+  facts.strScriptPath = fields.strScriptPath;
+  facts.strRootDir = fields.strRootDir;
+  facts.bLogNamed = !fields.strErrorLog.empty();
+  facts.strLogPath = fields.strErrorLog;
+  if (facts.bLogNamed && strip.nCode >= 500 && strip.nCode < 600)
+    facts.logLines = LogLines(gate, log);
+  DiagnoseAnswer(facts, strip);
+}
+
 // `read`: the fields are still to be read on the window thread.
 int Request(platform::CWindowGate& gate, IServerRequestHost* host,
             const ServerRequestLimits& limits, ServerRequestFields& fields, bool read,
@@ -464,6 +511,8 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   long status = 0;
   std::string message;
   CProgress progress{&gate, &ticket, &live};
+  CErrorLogTail log;
+  if (!fields.strErrorLog.empty()) log.Mark(codec::FsPath(fields.strErrorLog));
   const auto started = std::chrono::steady_clock::now();
   const bool answered =
       Transfer(address, fields, limits, progress, ticket.stop, kept, head, status, message);
@@ -487,11 +536,15 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   if (code == codec::CharSet::Euc) body = codec::EucToSjis(body);
   EndWithCutLine(body, kept, code);
   editor::StripReport strip = AnswerReport(status, head, kept, code, millis);
-  if (cancelled) strip.kind = editor::StripReport::Kind::Cancelled;
+  if (cancelled)
+    strip.kind = editor::StripReport::Kind::Cancelled;
+  else
+    AddDiagnosis(gate, strip, fields, head, kept, log);
   Deliver(gate, [&] {
     // As a text (a NUL in the body ends what is shown); a UTF-8 script's answer as it came.
     host->ServerPane().SetTextIn(body.c_str(), codec::TextCodeOf(code));
     host->ServerPane().SetStrip(&strip);
+    host->OnAnswerHeaders(fields, head.bytes);
   });
   return cancelled ? 0 : 1;
 }

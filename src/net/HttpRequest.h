@@ -8,6 +8,7 @@
 #include <string>
 
 #include "codec/CharSet.h"
+#include "codec/ScriptText.h"
 #include "editor/IPaneText.h"
 #include "net/ServerRequests.h"
 #include "platform/WindowGate.h"
@@ -15,13 +16,22 @@
 namespace net {
 
 // The Settings pane's fields as a request reads them: the address (URL field, the file
-// system's bytes of a path), the method box, the option field (CP932, or UTF-8 for a UTF-8
-// script) and the script's character-set code. The extra environment's HTTP_* lines are sent
+// system's bytes of a path), the method box, the option field (the body, sent as the panes
+// hold it: CP932, or UTF-8 for a UTF-8 script) and the script's character-set code, which the
+// answer and the extra environment are read in. The extra environment's HTTP_* lines are sent
 // as request headers as well.
 struct ServerRequestFields {
-  std::string strUrl, strMethod, strOption;
+  std::string strUrl, strMethod;
+  codec::ScriptText strOption;
   codec::CharSet nCharSet = codec::CharSet::Ascii;
   std::string strExtraEnvironment = {};
+  // With cookies carried over, the whole Cookie header (the typed HTTP_COOKIE's pairs in it);
+  // empty: none. Without, the typed one goes as it is.
+  bool bCarryCookies = false;
+  std::string strCookie = {};
+  // What tells why an answer failed: the script's path, the document root and the server's
+  // error log (empty: not named), the file system's bytes.
+  std::string strScriptPath = {}, strRootDir = {}, strErrorLog = {};
 };
 
 class IServerRequestHost {  // the workspace window; called on the window thread only
@@ -29,6 +39,11 @@ class IServerRequestHost {  // the workspace window; called on the window thread
   virtual ~IServerRequestHost() = default;
   virtual ServerRequestFields ReadServerRequestFields() = 0;
   virtual editor::IPaneText& ServerPane() = 0;
+  // The header block of an answer to a request made with `fields`, as it came.
+  virtual void OnAnswerHeaders(const ServerRequestFields& fields, const std::string& block) {
+    (void)fields;
+    (void)block;
+  }
 };
 
 // How long a server may keep a request waiting: the time to connect, and how long the

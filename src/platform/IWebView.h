@@ -18,6 +18,9 @@ class IWebView {
   using Header = std::pair<QByteArray, QByteArray>;  // name, value
   // The reports of Back (2) and Forward (1) becoming possible or impossible.
   using StateHandler = std::function<void(int command, bool enable)>;
+  // A cookie the engine took from the server cookies are kept for: a Set-Cookie value, and that
+  // server's address.
+  using CookieHandler = std::function<void(const QByteArray& setCookie, const QUrl& server)>;
 
   virtual ~IWebView() = default;
 
@@ -39,6 +42,11 @@ class IWebView {
   // never to a request to another server, a redirected one included; in place of any before; an
   // empty list adds none.
   virtual void SetExtraHeaders(std::vector<Header> headers, const QUrl& target) = 0;
+  // With `target` valid, the engine keeps and sends cookies for the server of `target` (scheme,
+  // host and port) only, its store holding `setCookies` (Set-Cookie values for that server) in
+  // place of any before; invalid: the engine keeps its own cookies as any browser does.
+  virtual void SetCookies(std::vector<QByteArray> setCookies, const QUrl& target) = 0;
+  virtual void SetCookieHandler(CookieHandler handler) = 0;
   virtual void SetStateHandler(StateHandler handler) = 0;
   // The character set of a page that names none (an IANA name); empty: the engine's own,
   // which guesses Shift_JIS and EUC-JP but never UTF-8.

@@ -9,6 +9,8 @@ std::mutex g_mutex;
 std::shared_ptr<IPrompts> g_prompts;
 }  // namespace
 
+bool IPrompts::NameDialog(NameRequest&) { return false; }
+
 IPrompts& Prompts() {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_prompts) throw std::logic_error("no prompts installed");

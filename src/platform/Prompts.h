@@ -38,7 +38,17 @@ struct PathDialogRequest {
   enum Kind { OpenFile, Folder } kind = OpenFile;
   std::string strFilter;
   std::string strDefaultExt;
-  std::string strPath;  // chosen path on return
+  codec::FsPath strPath;  // where the dialog starts; the chosen path on return
+};
+
+// A name to type, with a check box below it when `strCheck` is given. Texts are UTF-8.
+struct NameRequest {
+  std::string strCaption;
+  std::string strLabel;
+  std::string strName;  // proposed; the typed name on return
+  std::string strCheck;
+  bool bCheckEnabled = true;
+  bool bChecked = false;  // preset; the box's state on return
 };
 
 class IPrompts {
@@ -50,6 +60,8 @@ class IPrompts {
   virtual bool FileDialog(FileDialogRequest& request) = 0;
   // True when the user chose a path.
   virtual bool PathDialog(PathDialogRequest& request) = 0;
+  // True when the user gave a name and pressed OK; prompts that cannot ask answer false.
+  virtual bool NameDialog(NameRequest& request);
 };
 
 // The prompts in use; the program installs the Qt dialogs, tests a scripted set.

@@ -5,6 +5,7 @@
 #include "codec/TextCodec.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
+#include "res/Texts.h"
 
 namespace res {
 namespace {
@@ -58,7 +59,19 @@ const std::vector<PopupSource>& MenuSource() {
            {ID_VIEW_TABBAR, "タブバー(&B)"},
            {ID_VIEW_BROWSERBAR, "ブラウザバー(&B)"},
            {0, ""},
-           {ID_VIEW_CHECKTYPING, "入力中に構文をチェックする(&K)"},
+           {ID_VIEW_CHECKTYPING, "入力中に構文をチェックする(&Y)"},
+           {ID_VIEW_COOKIES, TextUtf8(TextId::MenuCookies).c_str()},
+       }},
+      {TextUtf8(TextId::DebugMenu).c_str(),
+       {
+           {ID_DEBUG_RUN, TextUtf8(TextId::DebugRunItem).c_str()},
+           {ID_DEBUG_STOP, TextUtf8(TextId::DebugStopItem).c_str()},
+           {0, ""},
+           {ID_DEBUG_STEP_OVER, TextUtf8(TextId::DebugStepOverItem).c_str()},
+           {ID_DEBUG_STEP_INTO, TextUtf8(TextId::DebugStepIntoItem).c_str()},
+           {ID_DEBUG_STEP_OUT, TextUtf8(TextId::DebugStepOutItem).c_str()},
+           {0, ""},
+           {ID_DEBUG_BREAKPOINT, TextUtf8(TextId::DebugBreakpointItem).c_str()},
        }},
       {"ﾍﾙﾌﾟ(&H)",
        {
@@ -98,6 +111,22 @@ const std::vector<Accelerator> kAccelerators = {
     {kVirt | FCONTROL, 'Q', ID_APP_EXIT},
     {kVirt | FCONTROL, 'F', ID_EDIT_FIND},
     {kVirt, VK_F3, ID_EDIT_REPEAT},
+    // Named request sets, by their place in the list.
+    {kVirt | FCONTROL, '1', ID_PRESET_1},
+    {kVirt | FCONTROL, '2', ID_PRESET_1 + 1},
+    {kVirt | FCONTROL, '3', ID_PRESET_1 + 2},
+    {kVirt | FCONTROL, '4', ID_PRESET_1 + 3},
+    {kVirt | FCONTROL, '5', ID_PRESET_1 + 4},
+    {kVirt | FCONTROL, '6', ID_PRESET_1 + 5},
+    {kVirt | FCONTROL, '7', ID_PRESET_1 + 6},
+    {kVirt | FCONTROL, '8', ID_PRESET_1 + 7},
+    {kVirt | FCONTROL, '9', ID_PRESET_9},
+    // The debugger's keys.
+    {kVirt | FCONTROL, VK_F5, ID_DEBUG_RUN},
+    {kVirt, VK_F9, ID_DEBUG_BREAKPOINT},
+    {kVirt, VK_F10, ID_DEBUG_STEP_OVER},
+    {kVirt, VK_F11, ID_DEBUG_STEP_INTO},
+    {kVirt | FSHIFT, VK_F11, ID_DEBUG_STEP_OUT},
 };
 
 const std::vector<ToolButton> kMainToolBar = {
@@ -115,6 +144,12 @@ const std::vector<ToolButton> kMainToolBar = {
     {ID_WINDOW_SPLIT, "view-split-top-bottom", ":/icons/split.png"},
     {0, nullptr, nullptr},
     {ID_RERUN, "media-playback-start", ":/icons/rerun.png"},
+    {0, nullptr, nullptr},
+    {ID_DEBUG_RUN, "debug-run", ":/icons/debugrun.png"},
+    {ID_DEBUG_STEP_OVER, "debug-step-over", ":/icons/stepover.png"},
+    {ID_DEBUG_STEP_INTO, "debug-step-into", ":/icons/stepinto.png"},
+    {ID_DEBUG_STEP_OUT, "debug-step-out", ":/icons/stepout.png"},
+    {ID_DEBUG_STOP, "process-stop", ":/icons/debugstop.png"},
 };
 
 const std::vector<ToolButton> kBrowserToolBar = {
@@ -137,6 +172,8 @@ bool ForwardPossible(const CommandContext& c) {
   return BrowserCurrent(c) && c.bHasPath && c.bCanForward;
 }
 bool BrowserWithScript(const CommandContext& c) { return BrowserCurrent(c) && c.bHasPath; }
+bool Debugging(const CommandContext& c) { return c.bDebugging; }
+bool DebugStopped(const CommandContext& c) { return c.bDebugging && c.bDebugStopped; }
 
 // Check rules: the toggled bar is visible.
 template <int bar>
@@ -167,6 +204,7 @@ std::vector<CommandInfo> MakeCommands() {
       {ID_VIEW_TABBAR, "ID_VIEW_TABBAR", nullptr, BarVisible<BAR_TAB>, BAR_TAB},
       {ID_VIEW_BROWSERBAR, "ID_VIEW_BROWSERBAR", nullptr, BarVisible<BAR_BROWSER>, BAR_BROWSER},
       {ID_VIEW_CHECKTYPING, "ID_VIEW_CHECKTYPING", nullptr, CheckWhileTyping, -1},
+      {ID_VIEW_COOKIES, "ID_VIEW_COOKIES", nullptr, nullptr, -1},
       {ID_HELP_ONLINE, "ID_HELP_ONLINE", nullptr, nullptr, -1},
       {ID_APP_ABOUT, "ID_APP_ABOUT", nullptr, nullptr, -1},
       {ID_HELP_PROJECT, "ID_HELP_PROJECT", nullptr, nullptr, -1},
@@ -187,6 +225,12 @@ std::vector<CommandInfo> MakeCommands() {
       {ID_EDIT_SEARCH, "ID_EDIT_SEARCH", nullptr, nullptr, -1},
       {ID_EDIT_FIND, "ID_EDIT_FIND", nullptr, nullptr, -1},
       {ID_EDIT_REPEAT, "ID_EDIT_REPEAT", nullptr, nullptr, -1},
+      {ID_DEBUG_RUN, "ID_DEBUG_RUN", nullptr, nullptr, -1},
+      {ID_DEBUG_STOP, "ID_DEBUG_STOP", Debugging, nullptr, -1},
+      {ID_DEBUG_STEP_OVER, "ID_DEBUG_STEP_OVER", DebugStopped, nullptr, -1},
+      {ID_DEBUG_STEP_INTO, "ID_DEBUG_STEP_INTO", DebugStopped, nullptr, -1},
+      {ID_DEBUG_STEP_OUT, "ID_DEBUG_STEP_OUT", DebugStopped, nullptr, -1},
+      {ID_DEBUG_BREAKPOINT, "ID_DEBUG_BREAKPOINT", nullptr, nullptr, -1},
       // The search bar's buttons send their control ids.
       {IDC_SEARCH_FIRST, "IDC_SEARCH_FIRST", nullptr, nullptr, -1},
       {IDC_SEARCH_NEXT, "IDC_SEARCH_NEXT", nullptr, nullptr, -1},
@@ -201,6 +245,11 @@ std::vector<CommandInfo> MakeCommands() {
       "ID_FILE_MRU_FILE13", "ID_FILE_MRU_FILE14", "ID_FILE_MRU_FILE15", "ID_FILE_MRU_FILE16",
   };
   for (int n = 0; n < 16; ++n) t.push_back({ID_FILE_MRU_FILE1 + n, kMru[n], nullptr, nullptr, -1});
+  static const char* const kPresets[] = {
+      "ID_PRESET_1", "ID_PRESET_2", "ID_PRESET_3", "ID_PRESET_4", "ID_PRESET_5",
+      "ID_PRESET_6", "ID_PRESET_7", "ID_PRESET_8", "ID_PRESET_9",
+  };
+  for (int n = 0; n < 9; ++n) t.push_back({ID_PRESET_1 + n, kPresets[n], nullptr, nullptr, -1});
   return t;
 }
 

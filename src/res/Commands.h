@@ -24,6 +24,9 @@ enum : unsigned {
   VK_F6 = 0x75,
   VK_F7 = 0x76,
   VK_F8 = 0x77,
+  VK_F9 = 0x78,
+  VK_F10 = 0x79,
+  VK_F11 = 0x7A,
 };
 
 struct Accelerator {
@@ -33,7 +36,8 @@ struct Accelerator {
 };
 
 // Accelerator table 128 in its stored order, then the File menu's Ctrl+N, Ctrl+O, Ctrl+S and
-// Ctrl+P, then the keys a Linux desktop gives quitting and searching.
+// Ctrl+P, then the keys a Linux desktop gives quitting and searching, then Ctrl+1 to Ctrl+9,
+// which pick the named request sets, then the debugger's.
 const std::vector<Accelerator>& AcceleratorTable();
 // The command of a key with its modifiers (FSHIFT | FCONTROL | FALT), or 0.
 int FindAccelerator(unsigned key, unsigned modifiers);
@@ -73,6 +77,8 @@ struct CommandContext {
   bool bCanForward = false;
   bool bBarVisible[BAR_COUNT] = {};
   bool bCheckWhileTyping = false;  // the syntax check while typing is on
+  bool bDebugging = false;         // a debug run exists
+  bool bDebugStopped = false;      // and waits at the debugger's prompt
 };
 
 using CommandRule = bool (*)(const CommandContext&);

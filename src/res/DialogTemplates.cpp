@@ -2,6 +2,7 @@
 
 #include "res/Config.h"
 #include "res/Ids.h"
+#include "res/Texts.h"
 
 namespace res {
 namespace {
@@ -14,13 +15,13 @@ std::vector<DialogTemplate> MakeTemplates() {
   using K = ControlKind;
   std::vector<DialogTemplate> t;
 
-  // The Settings pane; the server's environment, the extra variables and the check while typing
-  // below the rest, in the height that a 900-pixel screen shows whole.
+  // The Settings pane; the server's environment, the extra variables, the server's error log and
+  // the check while typing below the rest.
   t.push_back(
       {ids::IDD_SETTING,
        "",
        250,
-       349,
+       377,
        kDialogFont,
        9,
        kChild | kClientEdge,
@@ -50,13 +51,18 @@ std::vector<DialogTemplate> MakeTemplates() {
             80, 0},
            {ids::IDC_SET_STREAM, K::Edit, "", 10, 190, 230, 65,
             kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll | kAutoHScroll},
-           {ids::IDC_SET_CGIENV, K::CheckBox, "CGI/1.1 の環境変数をすべて渡す", 10, 264, 230, 10,
+           {ids::IDC_SET_CGIENV, K::CheckBox, "CGI/1.1 の環境変数をすべて渡す", 10, 264, 130, 10,
             kTabStop},
+           {ids::IDC_SET_CARRYCOOKIES, K::CheckBox, TextUtf8(TextId::SetCarryCookies), 145, 264, 95,
+            10, kTabStop},
            {IDC_STATIC, K::GroupBox, "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", 5, 278,
             240, 56, 0},
            {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 41,
             kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll | kAutoHScroll},
-           {ids::IDC_SET_CHECKTYPING, K::CheckBox, "入力中に構文をチェックする", 10, 337, 230, 10,
+           // The server's error log, read to tell why an answer failed.
+           {IDC_STATIC, K::Label, "サーバーのエラーログ", 10, 337, 230, 8, 0},
+           {ids::IDC_SET_ERRORLOG, K::Edit, "", 10, 347, 230, 13, kLineEdit},
+           {ids::IDC_SET_CHECKTYPING, K::CheckBox, "入力中に構文をチェックする", 10, 365, 230, 10,
             kTabStop},
        }});
 

@@ -47,10 +47,12 @@ constexpr int IDC_SET_OPTION = 1023;
 constexpr int IDC_SET_STREAM = 1033;
 constexpr int IDC_SET_CGIENV = 1034;    // pass every CGI/1.1 variable a server sets
 constexpr int IDC_SET_EXTRAENV = 1035;  // extra environment, one NAME=value a line
+// Settings pane: where the answers' failures are explained
+constexpr int IDC_SET_ERRORLOG = 1041;  // the web server's error log
 
 // Syntax check while typing: its Settings-pane box and its 表示 menu item toggle one value
 constexpr int IDC_SET_CHECKTYPING = 1040;
-constexpr int ID_VIEW_CHECKTYPING = 32850;
+constexpr int ID_VIEW_CHECKTYPING = 32860;
 
 // Search bar (template 134)
 constexpr int IDC_SEARCH_TEXT = 1026;
@@ -110,6 +112,19 @@ constexpr int ID_SELECT_SETTING = 32809;
 constexpr int ID_EDIT_GOLINE = 32801;
 constexpr int ID_EDIT_SEARCH = 32802;
 
+// Named request sets: the picking commands (Ctrl+1 to Ctrl+9, the set's place in the list)
+constexpr int ID_PRESET_1 = 32900;
+constexpr int ID_PRESET_9 = 32908;
+static_assert(ID_PRESET_9 - ID_PRESET_1 == 8);
+
+// Debugger commands
+constexpr int ID_DEBUG_RUN = 33201;  // Ctrl+F5: start under perl's debugger, or continue
+constexpr int ID_DEBUG_STEP_OVER = 33202;
+constexpr int ID_DEBUG_STEP_INTO = 33203;
+constexpr int ID_DEBUG_STEP_OUT = 33204;
+constexpr int ID_DEBUG_BREAKPOINT = 33205;  // F9: on the Edit pane's caret line
+constexpr int ID_DEBUG_STOP = 33206;
+
 // Status-bar indicators
 constexpr int ID_SEPARATOR = 0;
 constexpr int ID_INDICATOR_POS = 59143;
@@ -121,6 +136,14 @@ constexpr unsigned WM_ADDRESS_RUN = 32869;
 constexpr unsigned WM_ADDRESS_FONTSIZE = 32870;
 constexpr unsigned WM_TAB_SELCHANGE = 32871;
 constexpr unsigned WM_PANE_SELECTED = 32872;
+
+// Cookies that carry over: the Settings pane's box, the view's command and its dialog
+constexpr int IDC_SET_CARRYCOOKIES = 1060;
+constexpr int ID_VIEW_COOKIES = 32850;
+constexpr int IDC_COOKIE_LIST = 1061;
+constexpr int IDC_COOKIE_DELETE = 1062;
+constexpr int IDC_COOKIE_DELETE_ALL = 1063;
+constexpr int IDC_COOKIE_SAVE = 1064;
 
 // Character-set codes, as the file dialog's list carries them (codec::CharSet inside)
 constexpr int CHARSET_EUC = 2;

@@ -3,6 +3,8 @@
 #include <map>
 
 #include "codec/TextCodec.h"
+#include "res/Ids.h"
+#include "res/Texts.h"
 
 namespace res {
 namespace {
@@ -33,13 +35,28 @@ constexpr Entry kStrings[] = {
     {59392, "ツールバーの 表示/非表示\nツールバーの表示切り替え"},
     {59393, "ステータスバーの 表示/非表示\nステータスバーの表示切り替え"},
     // Syntax check while typing
-    {32850, "入力を止めると perl -c でスクリプトの構文をチェック\n入力中の構文チェック"},
+    {32860, "入力を止めると perl -c でスクリプトの構文をチェック\n入力中の構文チェック"},
+};
+
+// The debugger's commands keep their prompts with the rest of its texts.
+struct TextEntry {
+  int id;
+  TextId text;
+};
+const TextEntry kTextPrompts[] = {
+    {ids::ID_DEBUG_RUN, TextId::DebugRunPrompt},
+    {ids::ID_DEBUG_STEP_OVER, TextId::DebugStepOverPrompt},
+    {ids::ID_DEBUG_STEP_INTO, TextId::DebugStepIntoPrompt},
+    {ids::ID_DEBUG_STEP_OUT, TextId::DebugStepOutPrompt},
+    {ids::ID_DEBUG_BREAKPOINT, TextId::DebugBreakpointPrompt},
+    {ids::ID_DEBUG_STOP, TextId::DebugStopPrompt},
 };
 
 const std::map<int, std::string>& Table() {
   static const auto table = [] {
     std::map<int, std::string> t;
     for (const Entry& e : kStrings) t[e.id] = codec::Utf8ToCp932(e.utf8);
+    for (const TextEntry& e : kTextPrompts) t[e.id] = Text(e.text);
     return t;
   }();
   return table;
@@ -49,6 +66,7 @@ const std::map<int, std::string>& Utf8Table() {
   static const auto table = [] {
     std::map<int, std::string> t;
     for (const Entry& e : kStrings) t[e.id] = e.utf8;
+    for (const TextEntry& e : kTextPrompts) t[e.id] = TextUtf8(e.text);
     return t;
   }();
   return table;

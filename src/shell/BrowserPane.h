@@ -48,6 +48,13 @@ class CBrowserPane : public QWidget, public workspace::IBrowserPane {
     m_browser.SetRequestHeaders(headers, url);
   }
   void SetPageEncoding(const std::string& name) override { m_browser.SetPageEncoding(name); }
+  void SetCookies(const std::vector<std::string>& setCookies, const std::string& url) override {
+    m_browser.SetCookies(setCookies, url);
+  }
+  void SetCookieHandler(
+      std::function<void(const std::string& setCookie, const std::string& url)> handler) override {
+    m_browser.SetCookieHandler(std::move(handler));
+  }
   void GoBack() { m_browser.GoBack(); }
   void GoForward() { m_browser.GoForward(); }
   void GoHome() { m_browser.GoHome(); }

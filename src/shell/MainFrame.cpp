@@ -35,6 +35,7 @@
 #include "shell/BrowserPane.h"
 #include "shell/BundledIcon.h"
 #include "shell/CgiApp.h"
+#include "shell/CookieDlg.h"
 #include "shell/SettingDlg.h"
 #include "shell/UiText.h"
 
@@ -64,6 +65,7 @@ bool Contains(const QWidget* outer, const QWidget* w) {
 
 unsigned VirtualKey(int key) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<unsigned>(key);  // 'A'..'Z'
+  if (key >= Qt::Key_1 && key <= Qt::Key_9) return static_cast<unsigned>(key);  // '1'..'9'
   switch (key) {
     case Qt::Key_Backspace: return res::VK_BACK;
     case Qt::Key_Escape: return res::VK_ESCAPE;
@@ -75,6 +77,9 @@ unsigned VirtualKey(int key) {
     case Qt::Key_F6: return res::VK_F6;
     case Qt::Key_F7: return res::VK_F7;
     case Qt::Key_F8: return res::VK_F8;
+    case Qt::Key_F9: return res::VK_F9;
+    case Qt::Key_F10: return res::VK_F10;
+    case Qt::Key_F11: return res::VK_F11;
     default: return 0;
   }
 }
@@ -123,11 +128,15 @@ bool CMainFrame::LoadFrame(const std::string& commandLine) {
   SetControlId(&m_wndWorkspace, AFX_IDW_PANE_FIRST);
   m_wndWorkspace.show();
   if (!m_wndWorkspace.Create(commandLine)) return false;
+  m_debug.Attach();
   // The text panes are named by their tabs.
   const res::TextId names[] = {res::TextId::TabEdit, res::TextId::TabRun, res::TextId::TabServer};
   for (int index = 0; index < static_cast<int>(std::size(names)); ++index)
     if (editor::CScriptEdit* text = m_wndWorkspace.Row(static_cast<PaneIndex>(index)).pText)
       text->setAccessibleName(ToQString(res::Text(names[index])));
+  m_wndBrowserBar.addSeparator();
+  m_wndBrowserBar.addWidget(&m_wndPresets);
+  m_wndPresets.Attach(m_wndWorkspace, SettingPane());
 
   // The three bands in their order, each movable with its handle.
   m_wndAddressBand.setObjectName(QStringLiteral("AddressBand"));
@@ -175,6 +184,7 @@ void CMainFrame::ConnectStateSignals() {
   link(&ws, &workspace::CWorkspaceWnd::RunEnded);
   link(&BrowserPane(), &CBrowserPane::HistoryChanged);
   link(&ws.EditPane(), &editor::CTextWidget::ModifyChanged);
+  link(&m_debug, &CDebugController::StateChanged);
   // The position indicator follows the caret, the selection and the focus.
   for (int index = 0; index < PANE_COUNT; ++index) {
     if (editor::CScriptEdit* text = ws.Row(static_cast<PaneIndex>(index)).pText) {
@@ -388,12 +398,17 @@ bool CMainFrame::OnFrameCommand(int id) {
     OnOpenRecentFile(id - ID_FILE_MRU_FILE1);
     return true;
   }
+  if (id >= ID_PRESET_1 && id <= ID_PRESET_9) {
+    m_wndPresets.Pick(id - ID_PRESET_1);
+    return true;
+  }
   for (const res::CommandInfo& c : res::Commands()) {
     if (c.nId == id && c.nBar >= 0) {
       ShowControlBar(c.nBar, !IsBarVisible(c.nBar));
       return true;
     }
   }
+  if (m_debug.OnCommand(id)) return true;
   for (int pane = 0; pane < PANE_COUNT && id != 0; ++pane) {
     if (ws.Row(static_cast<PaneIndex>(pane)).nSelectCommand == id) {
       SelectPaneIndex(static_cast<PaneIndex>(pane));
@@ -420,6 +435,11 @@ bool CMainFrame::OnFrameCommand(int id) {
       return true;
     }
     case ID_VIEW_CHECKTYPING: ws.ToggleCheckWhileTyping(); return true;
+    case ID_VIEW_COOKIES: {
+      CCookieDlg view(ws.Cookies(), this);
+      view.DoModal();
+      return true;
+    }
     case ID_HELP_ONLINE:
       platform::ShellOpen(QUrl(QString::fromUtf8(config::kOnlineHelpUrl)));
       return true;
@@ -456,6 +476,11 @@ void CMainFrame::SelectPaneIndex(PaneIndex index) {
 }
 
 void CMainFrame::OnBreak() {
+  // A debug run ends wherever the user is: its current line may be on any pane.
+  if (m_debug.IsActive()) {
+    m_debug.Stop();
+    return;
+  }
   const PaneIndex tab = res::ToPaneIndex(m_wndTabBar.GetCurSel());
   // On the Server tab it stops the requests under way; without one it breaks as anywhere else.
   if (tab == PANE_SERVER && m_wndWorkspace.ServerRequests().CancelAll()) return;
@@ -476,6 +501,8 @@ res::CommandContext CMainFrame::GetCommandContext() const {
   }
   for (int bar = 0; bar < res::BAR_COUNT; ++bar) c.bBarVisible[bar] = IsBarVisible(bar);
   c.bCheckWhileTyping = ws.TypingCheck().IsEnabled();
+  c.bDebugging = m_debug.IsActive();
+  c.bDebugStopped = m_debug.IsStopped();
   return c;
 }
 
@@ -680,6 +707,7 @@ void CMainFrame::OnEditCommand(int id) {
     }
     return;
   }
+  if (id == ID_EDIT_COPY && m_debug.Panel().CopyIfFocused(focus)) return;
   // The Run and Server panes only give their text away.
   for (int index = PANE_COMMAND; index < PANE_COUNT; ++index) {
     editor::CScriptEdit* pane = ws.Row(static_cast<PaneIndex>(index)).pText;
@@ -690,7 +718,8 @@ void CMainFrame::OnEditCommand(int id) {
     return;
   }
   QLineEdit* fields[] = {&m_wndAddressBar.Edit(), m_wndSearchBar.SearchField(),
-                         m_wndSearchBar.ReplaceField()};
+                         m_wndSearchBar.ReplaceField(), m_debug.Panel().WatchField(),
+                         m_debug.Panel().ConsoleField()};
   for (QLineEdit* f : fields) {
     if (!f || focus != f) continue;
     switch (id) {

@@ -16,7 +16,9 @@
 
 #include "res/Commands.h"
 #include "shell/AddressBar.h"
+#include "shell/DebugController.h"
 #include "shell/PaneFactory.h"
+#include "shell/PresetBar.h"
 #include "shell/SearchBar.h"
 #include "shell/TabBar.h"
 #include "workspace/IFrameWindow.h"
@@ -79,9 +81,11 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   CAddressBar& AddressBar() { return m_wndAddressBar; }
   CTabBar& TabBar() { return m_wndTabBar; }
   CSearchBar& SearchBar() { return m_wndSearchBar; }
+  CDebugController& Debugger() { return m_debug; }
   QToolBar& ToolBar() { return m_wndToolBar; }
   QToolBar& AddressBand() { return m_wndAddressBand; }
   QToolBar& BrowserBar() { return m_wndBrowserBar; }
+  CPresetBar& PresetBar() { return m_wndPresets; }  // in the browser toolbar's row
   QStatusBar& StatusBar() { return m_wndStatusBar; }
   // The menu item of command `id` (the first one), or null.
   QAction* MenuAction(int id) const;
@@ -149,6 +153,8 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   CTabBar m_wndTabBar;
   CPaneFactory m_panes;  // before the workspace window, which owns what it makes
   workspace::CWorkspaceWnd m_wndWorkspace;
+  CPresetBar m_wndPresets;  // reads the workspace window: goes before it
+  CDebugController m_debug{m_wndWorkspace, *this, m_wndStatusBar};  // goes before the workspace
 
   QMenu* m_pFileMenu = nullptr;
   QAction* m_pRecentPlaceholder = nullptr;

@@ -1,7 +1,14 @@
 #include "shell/QtPrompts.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "editor/CustomFileDlg.h"
 #include "platform/QtFsText.h"
@@ -118,18 +125,53 @@ bool CQtPrompts::PathDialog(PathDialogRequest& request) {
   QString chosen;
   if (request.kind == PathDialogRequest::Folder) {
     chosen = QFileDialog::getExistingDirectory(
-        ActiveWindow(), QString(), FsToQString(request.strPath),
+        ActiveWindow(), QString(), FsToQString(request.strPath.Bytes()),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   } else {
     // Programs here have no extension of their own: no default one is added to a typed name.
     chosen = QFileDialog::getOpenFileName(
-        ActiveWindow(), QString(), FsToQString(request.strPath),
+        ActiveWindow(), QString(), FsToQString(request.strPath.Bytes()),
         editor::CCustomFileDlg::ToNameFilters(request.strFilter).join(QStringLiteral(";;")),
         nullptr, QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
   }
   if (chosen.isEmpty()) return false;
-  request.strPath = DialogPathToFs(chosen);
+  request.strPath = codec::FsPath(DialogPathToFs(chosen));
   return true;
+}
+
+bool CQtPrompts::NameDialog(NameRequest& request) {
+  QDialog dialog(ActiveWindow());
+  dialog.setWindowTitle(FsToQString(request.strCaption));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(FsToQString(request.strLabel), &dialog);
+  auto* name = new QLineEdit(FsToQString(request.strName), &dialog);
+  label->setBuddy(name);
+  name->selectAll();
+  layout->addWidget(label);
+  layout->addWidget(name);
+  QCheckBox* check = nullptr;
+  if (!request.strCheck.empty()) {
+    check = new QCheckBox(FsToQString(request.strCheck), &dialog);
+    check->setChecked(request.bChecked);
+    check->setEnabled(request.bCheckEnabled);
+    layout->addWidget(check);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  // A name of blanks only is no name.
+  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  auto follow = [ok, name] { ok->setEnabled(!name->text().trimmed().isEmpty()); };
+  QObject::connect(name, &QLineEdit::textChanged, &dialog, follow);
+  follow();
+  // A name needs no more room than this: the dialog keeps its size.
+  name->setMinimumWidth(300);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  request.strName = QStringToFs(name->text().trimmed());
+  if (check) request.bChecked = check->isChecked();
+  return !request.strName.empty();
 }
 
 }  // namespace shell

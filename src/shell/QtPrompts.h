@@ -12,6 +12,7 @@ class CQtPrompts : public platform::IPrompts {
   int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
   bool FileDialog(platform::FileDialogRequest& request) override;
   bool PathDialog(platform::PathDialogRequest& request) override;
+  bool NameDialog(platform::NameRequest& request) override;
 
   // Sets up `box` for a message of `type` (buttons and icon of the MB_* values).
   static void SetUpBox(QMessageBox& box, const std::string& text, const std::string& caption,

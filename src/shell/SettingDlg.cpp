@@ -186,14 +186,14 @@ void CSettingDlg::OnBrowseProgram() {
   // No default extension: programs here have none, and one would be added to a typed name.
   request.strDefaultExt.clear();
   if (!platform::Prompts().PathDialog(request) || request.strPath.empty()) return;
-  SetFieldNative(ids::IDC_SET_COMMAND, request.strPath);
+  SetFieldNative(ids::IDC_SET_COMMAND, request.strPath.Bytes());
 }
 
 void CSettingDlg::OnBrowseRoot() {
   platform::PathDialogRequest request;
   request.kind = platform::PathDialogRequest::Folder;
   if (!platform::Prompts().PathDialog(request) || request.strPath.empty()) return;
-  SetFieldNative(ids::IDC_SET_ROOTDIR, request.strPath);
+  SetFieldNative(ids::IDC_SET_ROOTDIR, request.strPath.Bytes());
 }
 
 QSize CSettingDlg::sizeHint() const {

@@ -78,6 +78,10 @@ platform::IWebView* CWebBrowser::EnsureView() {
   }
   m_pView->SetExtraHeaders(m_headers, m_headersTarget);
   m_pView->SetDefaultEncoding(m_pageEncoding);
+  m_pView->SetCookies(m_cookies, m_cookiesTarget);
+  m_pView->SetCookieHandler([this](const QByteArray& setCookie, const QUrl& server) {
+    if (m_cookieHandler) m_cookieHandler(setCookie.toStdString(), server.toString().toStdString());
+  });
   m_pView->SetStateHandler(
       [this](int command, bool enable) { emit CommandStateChange(command, enable); });
   QWidget* view = m_pView->Widget();
@@ -130,6 +134,13 @@ void CWebBrowser::SetRequestHeaders(const std::vector<std::pair<std::string, std
     m_headers.emplace_back(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
   m_headersTarget = AddressToUrl(url);
   if (m_pView) m_pView->SetExtraHeaders(m_headers, m_headersTarget);
+}
+
+void CWebBrowser::SetCookies(const std::vector<std::string>& setCookies, const std::string& url) {
+  m_cookies.clear();
+  for (const std::string& line : setCookies) m_cookies.push_back(QByteArray::fromStdString(line));
+  m_cookiesTarget = url.empty() ? QUrl() : AddressToUrl(url);
+  if (m_pView) m_pView->SetCookies(m_cookies, m_cookiesTarget);
 }
 
 void CWebBrowser::SetPageEncoding(const std::string& name) {

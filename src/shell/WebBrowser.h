@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -45,6 +46,14 @@ class CWebBrowser : public QWidget {
   void SetRequestHeaders(const std::vector<std::pair<std::string, std::string>>& headers,
                          const std::string& url);
 
+  // Cookies kept for the server of `url` only (native text), starting from `setCookies`; with an
+  // empty `url`, the engine's own. Kept for a view made later.
+  void SetCookies(const std::vector<std::string>& setCookies, const std::string& url);
+  // Each cookie that server sets, as a Set-Cookie value, with the server's address.
+  void SetCookieHandler(std::function<void(const std::string&, const std::string&)> handler) {
+    m_cookieHandler = std::move(handler);
+  }
+
   // The character set of pages that name none, from the next page on; empty: the engine's.
   void SetPageEncoding(const std::string& name);
 
@@ -77,6 +86,9 @@ class CWebBrowser : public QWidget {
   std::vector<platform::IWebView::Header> m_headers;
   QUrl m_headersTarget;
   QByteArray m_pageEncoding;
+  std::vector<QByteArray> m_cookies;
+  QUrl m_cookiesTarget;
+  std::function<void(const std::string&, const std::string&)> m_cookieHandler;
 };
 
 }  // namespace shell

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "webview/CookieScope.h"
 #include "webview/RequestHeaders.h"
 #include "webview/WebEnginePage.h"
 
@@ -13,6 +15,7 @@ namespace webview {
 CWebEngineView::CWebEngineView(QWidget* parent)
     : QWebEngineView(parent),
       m_pPage(new CWebEnginePage(this)),
+      m_pCookies(new CCookieScope(m_pPage->profile()->cookieStore(), this)),
       m_engineEncoding(m_pPage->settings()->defaultTextEncoding()) {
   setPage(m_pPage);
   const QWebEnginePage::WebAction actions[] = {QWebEnginePage::Forward, QWebEnginePage::Back};
@@ -54,6 +57,18 @@ void CWebEngineView::SetDefaultEncoding(const QByteArray& name) {
 
 void CWebEngineView::SetExtraHeaders(std::vector<Header> headers, const QUrl& target) {
   m_pPage->Headers().Set(std::move(headers), target);
+}
+
+}  // namespace webview
+
+namespace webview {
+
+void CWebEngineView::SetCookies(std::vector<QByteArray> setCookies, const QUrl& target) {
+  m_pCookies->Set(std::move(setCookies), target);
+}
+
+void CWebEngineView::SetCookieHandler(CookieHandler handler) {
+  m_pCookies->SetHandler(std::move(handler));
 }
 
 }  // namespace webview

@@ -8,6 +8,7 @@
 
 namespace webview {
 
+class CCookieScope;
 class CWebEnginePage;
 
 class CWebEngineView : public QWebEngineView, public platform::IWebView {
@@ -26,10 +27,13 @@ class CWebEngineView : public QWebEngineView, public platform::IWebView {
   void Reload() override { reload(); }
   void SetExtraHeaders(std::vector<Header> headers, const QUrl& target) override;
   void SetStateHandler(StateHandler handler) override { m_stateHandler = std::move(handler); }
+  void SetCookies(std::vector<QByteArray> setCookies, const QUrl& target) override;
+  void SetCookieHandler(CookieHandler handler) override;
   void SetDefaultEncoding(const QByteArray& name) override;
 
  private:
-  CWebEnginePage* m_pPage;  // a child of this view
+  CWebEnginePage* m_pPage;   // a child of this view
+  CCookieScope* m_pCookies;  // a child of this view
   StateHandler m_stateHandler;
   QString m_engineEncoding;  // the engine's own default
 };

@@ -34,6 +34,13 @@ class IBrowserPane {
   // Extra headers (CP932) for the requests to the server of `url`.
   virtual void SetRequestHeaders(const std::vector<std::pair<std::string, std::string>>& headers,
                                  const std::string& url) = 0;
+  // With `url` (native text) given, the browser keeps and sends cookies for the server of `url`
+  // only, starting from `setCookies` (Set-Cookie values for it) in place of what it held; with
+  // none, the web engine keeps its own cookies as any browser does (those carried in before gone).
+  virtual void SetCookies(const std::vector<std::string>& setCookies, const std::string& url) = 0;
+  // Told of each cookie that server sets: a Set-Cookie value and the server's address.
+  virtual void SetCookieHandler(
+      std::function<void(const std::string& setCookie, const std::string& url)> handler) = 0;
   // The character set (an IANA name) of pages that name none; empty: the web engine's own.
   virtual void SetPageEncoding(const std::string& name) = 0;
   // A right-button release on the pane itself, with the point in the pane's coordinates.

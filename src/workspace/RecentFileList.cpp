@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace workspace {
 namespace {
@@ -25,7 +26,7 @@ size_t Chars(std::string_view s) {
   return n;
 }
 
-bool Contains(const std::vector<std::string>& list, const std::string& path) {
+bool Contains(const std::vector<codec::FsPath>& list, const codec::FsPath& path) {
   return std::find(list.begin(), list.end(), path) != list.end();
 }
 
@@ -51,8 +52,7 @@ std::string CRecentFileList::EntryName(int n) const {
   return name;
 }
 
-void CRecentFileList::Add(const codec::FsPath& fsPath) {
-  const std::string& path = fsPath.Bytes();
+void CRecentFileList::Add(const codec::FsPath& path) {
   if (path.empty()) return;
   std::erase(m_arrNames, path);
   m_arrNames.insert(m_arrNames.begin(), path);
@@ -63,7 +63,7 @@ void CRecentFileList::Add(const codec::FsPath& fsPath) {
 
 void CRecentFileList::Remove(int i) {
   if (i < 0 || i >= GetSize()) return;
-  const std::string path = m_arrNames[static_cast<size_t>(i)];
+  const codec::FsPath path = m_arrNames[static_cast<size_t>(i)];
   m_arrNames.erase(m_arrNames.begin() + i);
   std::erase(m_arrAdded, path);
   if (!Contains(m_arrRemoved, path)) m_arrRemoved.push_back(path);
@@ -76,8 +76,7 @@ void CRecentFileList::ReadList() {
   for (int n = 1; n <= m_nSize; ++n) {
     std::string path;
     if (!key.QueryStringRaw(EntryName(n), path) || path.empty()) continue;
-    if (std::find(m_arrNames.begin(), m_arrNames.end(), path) == m_arrNames.end())
-      m_arrNames.push_back(path);
+    if (!Contains(m_arrNames, codec::FsPath(path))) m_arrNames.emplace_back(std::move(path));
   }
 }
 
@@ -89,24 +88,25 @@ bool CRecentFileList::WriteList() {
 }
 
 void CRecentFileList::Merge(platform::CStoreKey& key) const {
-  std::vector<std::string> merged;
-  for (const std::string& path : m_arrNames)
+  std::vector<codec::FsPath> merged;
+  for (const codec::FsPath& path : m_arrNames)
     if (Contains(m_arrAdded, path)) merged.push_back(path);
   for (int n = 1; n <= kMaxSize; ++n) {
-    std::string path;
-    if (!key.QueryStringRaw(EntryName(n), path) || path.empty()) continue;
-    if (!Contains(m_arrRemoved, path) && !Contains(merged, path)) merged.push_back(path);
+    std::string bytes;
+    if (!key.QueryStringRaw(EntryName(n), bytes) || bytes.empty()) continue;
+    codec::FsPath path(std::move(bytes));
+    if (!Contains(m_arrRemoved, path) && !Contains(merged, path)) merged.push_back(std::move(path));
   }
   if (merged.size() > static_cast<size_t>(m_nSize)) merged.resize(m_nSize);
   int n = 0;
-  for (const std::string& path : merged) key.SetStringRaw(EntryName(++n), path);
+  for (const codec::FsPath& path : merged) key.SetStringRaw(EntryName(++n), path.Bytes());
   // Entries beyond the list (it may have shrunk) must not come back at the next start.
   while (++n <= kMaxSize) key.DeleteValue(EntryName(n));
 }
 
 std::string CRecentFileList::GetDisplayName(int i, const std::string& currentDir) const {
   if (i < 0 || i >= GetSize()) return std::string();
-  const std::string& path = m_arrNames[static_cast<size_t>(i)];
+  const std::string& path = m_arrNames[static_cast<size_t>(i)].Bytes();
   size_t nameAt = NameStart(path);
   std::string name = path.substr(nameAt);
 

@@ -25,7 +25,7 @@ class CRecentFileList {
 
   int GetCapacity() const { return m_nSize; }
   int GetSize() const { return static_cast<int>(m_arrNames.size()); }
-  const std::string& operator[](int i) const { return m_arrNames[static_cast<size_t>(i)]; }
+  const codec::FsPath& operator[](int i) const { return m_arrNames[static_cast<size_t>(i)]; }
 
   // Puts the path first; an equal entry further down goes, and when full the last falls off.
   void Add(const codec::FsPath& path);
@@ -64,10 +64,10 @@ class CRecentFileList {
   int m_nSize;
   int m_nMaxDisplayLength;
   std::string m_strProfileKey;
-  std::vector<std::string> m_arrNames;
+  std::vector<codec::FsPath> m_arrNames;
   // What this session did: its additions go first at the write, its removals stay removed.
-  std::vector<std::string> m_arrAdded;
-  std::vector<std::string> m_arrRemoved;
+  std::vector<codec::FsPath> m_arrAdded;
+  std::vector<codec::FsPath> m_arrRemoved;
 };
 
 }  // namespace workspace

@@ -97,6 +97,10 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey, Workspace
   holder.SetFieldNative(ids::IDC_SET_CGIENV, s.CgiEnvironment != 0 ? "1" : "0");
   ReadNative(key, "ExtraEnvironment", s.ExtraEnvironment);
   holder.SetFieldNative(ids::IDC_SET_EXTRAENV, s.ExtraEnvironment);
+  ReadNumber(key, "CarryCookies", s.CarryCookies);
+  holder.SetFieldNative(ids::IDC_SET_CARRYCOOKIES, s.CarryCookies != 0 ? "1" : "0");
+  ReadNative(key, "ServerErrorLog", s.ServerErrorLog);
+  holder.SetFieldNative(ids::IDC_SET_ERRORLOG, s.ServerErrorLog);
   ReadNumber(key, "CheckWhileTyping", s.CheckWhileTyping);
   holder.SetFieldNative(ids::IDC_SET_CHECKTYPING, s.CheckWhileTyping != 0 ? "1" : "0");
 
@@ -139,6 +143,8 @@ constexpr ValueRow kValues[] = {
     {"Stream", Kind::Native, &S::Stream, nullptr},
     {"CgiEnvironment", Kind::Number, nullptr, &S::CgiEnvironment},
     {"ExtraEnvironment", Kind::Native, &S::ExtraEnvironment, nullptr},
+    {"CarryCookies", Kind::Number, nullptr, &S::CarryCookies},
+    {"ServerErrorLog", Kind::Native, &S::ServerErrorLog, nullptr},
     {"CheckWhileTyping", Kind::Number, nullptr, &S::CheckWhileTyping},
 };
 
@@ -175,6 +181,9 @@ WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holde
   const bool cgi = holder.GetFieldNative(ids::IDC_SET_CGIENV) == "1";
   if (cgi != (settings.CgiEnvironment != 0)) s.CgiEnvironment = cgi ? 1 : 0;
   s.ExtraEnvironment = holder.GetFieldNative(ids::IDC_SET_EXTRAENV);
+  const bool carry = holder.GetFieldNative(ids::IDC_SET_CARRYCOOKIES) == "1";
+  if (carry != (settings.CarryCookies != 0)) s.CarryCookies = carry ? 1 : 0;
+  s.ServerErrorLog = holder.GetFieldNative(ids::IDC_SET_ERRORLOG);
   const bool check = holder.GetFieldNative(ids::IDC_SET_CHECKTYPING) == "1";
   if (check != (settings.CheckWhileTyping != 0)) s.CheckWhileTyping = check ? 1 : 0;
   return s;

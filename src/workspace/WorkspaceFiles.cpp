@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "codec/CharCode.h"
 #include "codec/CharSetLoss.h"
 #include "codec/EucConverter.h"
+#include "codec/ScriptText.h"
 #include "codec/TextCodec.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
@@ -247,20 +249,16 @@ bool CWorkspaceWnd::ReadScript(const codec::FsPath& path, codec::CharSet code) {
     return false;
   // The panes carry every byte of a CP932 or UTF-8 script; EUC-JP's unread bytes become '?'
   // here, and every save until the next read counts them in its question.
-  m_nUnreadBytes = 0;
-  if (detected == codec::CharSet::Euc) {
-    codec::EucLoss loss;
-    bytes.resize(codec::EucToSjisInPlace(bytes.data(), bytes.size(), &loss));
-    m_nUnreadBytes = loss.replaced;
-  }
-  m_nFileCharSet = detected;
+  const codec::ScriptText text =
+      codec::ScriptText::FromScriptBytes(std::move(bytes), detected, &m_nUnreadBytes);
+  m_nFileCharSet = text.GetCharSet();
   SetPaneCodes();  // before the text goes in: it is in this code
-  m_bCrLf = HasCrLfLineEnds(bytes);
+  m_bCrLf = HasCrLfLineEnds(text.Bytes());
   // With LF line ends a CR is the text's own (a stray one, a binary file's byte) and stays.
   m_wndEdit.KeepCarriageReturns(!m_bCrLf);
   PutAwayBreakpoints(m_breakpointsByPath, m_strPathName, m_wndEdit);
-  m_wndEdit.SetScriptSyntaxBefore(path.Bytes(), bytes);
-  m_wndEdit.SetTextBytes(bytes.data(), static_cast<int>(bytes.size()));
+  m_wndEdit.SetScriptSyntaxBefore(path.Bytes(), text.Bytes());
+  m_wndEdit.SetTextIn(text.Bytes(), text.Code());
   BringBackBreakpoints(m_breakpointsByPath, path, m_wndEdit);
   m_wndEdit.SetSel(0, 0);
   return true;
@@ -310,8 +308,8 @@ void CWorkspaceWnd::UpdateTitle() {
 
 void CWorkspaceWnd::OpenRecentFile(int index) {
   if (!m_pRecentFileList || index < 0 || index >= m_pRecentFileList->GetSize()) return;
-  const std::string path = (*m_pRecentFileList)[index];
-  if (OpenFile(codec::FsPath(path))) return;
+  const codec::FsPath path = (*m_pRecentFileList)[index];
+  if (OpenFile(path)) return;
   ShowMessage(res::TextId::OpenAborted, m_strPathName.Bytes(), MB_OK | MB_ICONEXCLAMATION);
   // A Save As during the save question may have added a path in front: remove by name.
   for (int i = 0; i < m_pRecentFileList->GetSize(); ++i)

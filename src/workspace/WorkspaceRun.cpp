@@ -1,15 +1,20 @@
 // Runs, server requests and browser navigation of the current script; go to line.
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "codec/CharCode.h"
 #include "codec/EucConverter.h"
 #include "codec/TextCodec.h"
 #include "codec/WidgetText.h"
 #include "editor/LineNumber.h"
+#include "editor/PaneStrip.h"
 #include "exec/CheckCommandLine.h"
 #include "exec/ExtraEnvironment.h"
+#include "exec/PerlCommandLine.h"
 #include "exec/RunRequest.h"
 #include "net/BrowserNavigation.h"
+#include "net/CookieJar.h"
 #include "net/ScriptUrl.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
@@ -31,8 +36,10 @@ void CWorkspaceWnd::UpdateServerUrl() {
 
 codec::FsPath CWorkspaceWnd::ScriptFolder() const { return exec::ScriptFolder(m_strPathName); }
 
-std::string CWorkspaceWnd::FieldInScriptCode(int id) {
-  return m_nFileCharSet == codec::CharSet::Utf8 ? GetFieldNative(id) : GetFieldText(id);
+codec::ScriptText CWorkspaceWnd::FieldInScriptCode(int id) {
+  return codec::ScriptText(
+      m_nFileCharSet == codec::CharSet::Utf8 ? GetFieldNative(id) : GetFieldText(id),
+      m_nFileCharSet);
 }
 
 bool CWorkspaceWnd::SaveBeforeUse() {
@@ -40,11 +47,21 @@ bool CWorkspaceWnd::SaveBeforeUse() {
   return !m_wndEdit.GetModify() || SaveFile();
 }
 
+bool CWorkspaceWnd::RunCommand() {
+  exec::CommandRequest request;
+  if (!MakeRunRequest(request)) return false;
+  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
+  m_threadCommand.SetRequest(std::move(request));
+  m_threadCommand.Start();
+  m_wndEdit.MarkErrorLines({});  // the marks of the run before
+  emit RunStarted();
+  return true;
+}
+
 // The environment is the run's in every use, so that a check sees what a run sees.
 std::string CWorkspaceWnd::RunEnvironment() {
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded =
-      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
   // With the box on, the whole environment a server gives for the address's request in place
   // of the request's own entries; then the extra variables (checked again here: a bad line
   // never reaches a process), in the script's code as the stream is.
@@ -60,13 +77,15 @@ std::string CWorkspaceWnd::RunEnvironment() {
     entries = exec::ServerVariables(view, method, encoded);
   }
   exec::MergeEntries(
-      entries, exec::InScriptCode(
-                   exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV)).entries,
-                   m_nFileCharSet));
+      entries,
+      exec::InScriptCode(
+          exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes()).entries,
+          m_nFileCharSet));
+  AddCarriedCookies(entries);
   return exec::EnvironmentBlock(entries);
 }
 
-bool CWorkspaceWnd::RunCommand() {
+bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
   const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   if (m_strPathName.empty()) {
     m_wndCommand.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
@@ -77,25 +96,22 @@ bool CWorkspaceWnd::RunCommand() {
     return false;
   }
   if (!SaveBeforeUse()) return false;
-  if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
 
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded =
-      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
   m_pEnvBlock = RunEnvironment();
 
-  exec::CommandRequest request;
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   request.strStream = method == "POST" ? encoded : std::string();
-  request.strDirectory = ScriptFolder().Bytes();
+  request.strDirectory = ScriptFolder();
   request.environment = m_pEnvBlock;
   request.nScriptCharSet = m_nFileCharSet;
   request.dwWaitTime = static_cast<uint32_t>(m_settings.WaitTime);
   request.dwPause = 1000;
-  m_threadCommand.SetRequest(std::move(request));
-  m_threadCommand.Start();
-  m_wndEdit.MarkErrorLines({});  // the marks of the run before
-  emit RunStarted();
+  // A syntax check prints no answer: its output is not checked as one.
+  exec::CPerlCommandLine perl;
+  perl.Parse(request.strCommandLine);
+  request.bCheckOutput = !perl.ChecksOnly();
   return true;
 }
 
@@ -115,6 +131,14 @@ std::vector<int> CWorkspaceWnd::ScriptLinesNamedIn(const std::string& runText) c
 
 void CWorkspaceWnd::OnRunShown() {
   emit RunEnded();
+  // A run's CGI headers set cookies for the server of the script's address.
+  const editor::CPaneStrip* strip = m_wndCommand.Strip();
+  if (m_runCookieOrigin && strip && strip->HasReport()) {
+    const editor::StripReport& report = strip->Report();
+    if (report.kind == editor::StripReport::Kind::Exited ||
+        report.kind == editor::StripReport::Kind::Signalled)
+      m_cookies.Jar().TakeHeaders(report.strHeaders, *m_runCookieOrigin, time(nullptr));
+  }
   // A run asked for since then has cleared the marks, and its own output will set them.
   if (m_threadCommand.IsStartPending()) return;
   m_wndEdit.MarkErrorLines(ScriptLinesNamedIn(m_wndCommand.GetWholeText()));
@@ -143,8 +167,75 @@ net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   fields.strMethod = GetFieldText(ids::IDC_SET_METHOD);
   fields.strUrl = GetFieldNative(ids::IDC_SET_URL);
   fields.nCharSet = m_nFileCharSet;
-  fields.strExtraEnvironment = FieldInScriptCode(ids::IDC_SET_EXTRAENV);
+  fields.strExtraEnvironment = FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes();
+  fields.bCarryCookies = CarriesCookies();
+  if (fields.bCarryCookies)
+    fields.strCookie = CarriedCookieHeader(fields.strUrl, fields.strExtraEnvironment);
+  fields.strScriptPath = m_strPathName.Bytes();
+  fields.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
+  fields.strErrorLog = GetFieldNative(ids::IDC_SET_ERRORLOG);
   return fields;
+}
+
+void CWorkspaceWnd::OnAnswerHeaders(const net::ServerRequestFields& fields,
+                                    const std::string& block) {
+  if (fields.bCarryCookies)
+    m_cookies.Jar().TakeHeaders(block, net::CookieOriginOf(fields.strUrl), time(nullptr));
+}
+
+bool CWorkspaceWnd::CarriesCookies() { return GetFieldNative(ids::IDC_SET_CARRYCOOKIES) == "1"; }
+
+namespace {
+
+// The value of the extra environment's HTTP_COOKIE line in the script's code, as the other
+// variables go; empty without one. (A carried cookie goes as its server sent it.)
+std::string TypedCookie(const std::string& extraEnvironment, codec::CharSet code) {
+  for (const exec::EnvEntry& e :
+       exec::InScriptCode(exec::ParseExtraEnvironment(extraEnvironment).entries, code))
+    if (e.strName == "HTTP_COOKIE") return e.strValue;
+  return {};
+}
+
+}  // namespace
+
+std::string CWorkspaceWnd::CarriedCookieHeader(const std::string& url,
+                                               const std::string& extraEnvironment) {
+  return net::MergeCookieHeaders(
+      m_cookies.Jar().CookieHeader(net::CookieOriginOf(url), time(nullptr)),
+      TypedCookie(extraEnvironment, m_nFileCharSet));
+}
+
+void CWorkspaceWnd::AddCarriedCookies(std::vector<exec::EnvEntry>& entries) {
+  m_runCookieOrigin.reset();
+  if (!CarriesCookies()) return;
+  // The run's Set-Cookie lines are its address's server's.
+  const std::string url = GetFieldNative(ids::IDC_SET_URL);
+  m_runCookieOrigin = net::CookieOriginOf(url);
+  // The typed HTTP_COOKIE among the entries is part of the merged one.
+  std::erase_if(entries, [](const exec::EnvEntry& e) { return e.strName == "HTTP_COOKIE"; });
+  const std::string cookie =
+      CarriedCookieHeader(url, FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes());
+  if (!cookie.empty()) entries.push_back({"HTTP_COOKIE", cookie});
+}
+
+void CWorkspaceWnd::SetBrowserCookies(const std::string& url, const std::string& typed,
+                                      std::vector<std::pair<std::string, std::string>>& headers) {
+  if (!CarriesCookies()) {
+    m_wndBrowser->SetCookies({}, std::string());
+    return;
+  }
+  // The engine's store sends them, the typed ones in place of carried ones of their names.
+  const auto typedPairs = net::CookiePairs(typed);
+  std::vector<std::string> lines;
+  for (const net::Cookie& c :
+       m_cookies.Jar().CookiesForServer(net::CookieOriginOf(url), time(nullptr))) {
+    if (std::none_of(typedPairs.begin(), typedPairs.end(),
+                     [&](const auto& t) { return t.first == c.strName; }))
+      lines.push_back(net::SetCookieLine(c));
+  }
+  for (const auto& [name, value] : typedPairs) lines.push_back(name + "=" + value + "; Path=/");
+  std::erase_if(headers, [](const auto& h) { return h.first == "Cookie"; });
+  m_wndBrowser->SetCookies(lines, url);
 }
 
 bool CWorkspaceWnd::NavigateBrowser() {
@@ -157,17 +248,19 @@ bool CWorkspaceWnd::NavigateBrowser() {
   m_wndBrowser->ShowBrowser(0);
   m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded =
-      exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM), m_nFileCharSet);
+  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
   const net::BrowserNavigation nav =
       net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, encoded);
   // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never),
   // in the script's code.
   const exec::ExtraEnvironment extra =
-      exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV));
+      exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes());
   std::vector<std::pair<std::string, std::string>> headers;
   for (const exec::EnvEntry& h : exec::InScriptCode(exec::RequestHeaders(extra), m_nFileCharSet))
     headers.emplace_back(h.strName, h.strValue);
+  SetBrowserCookies(nav.strUrl,
+                    TypedCookie(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes(), m_nFileCharSet),
+                    headers);
   m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
   // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names
   // no set would show as Latin-1.

@@ -34,6 +34,8 @@ struct WorkspaceSettings {
   int32_t CgiEnvironment = 0;    // a run gets every CGI/1.1 variable a server would set
   int32_t CheckWhileTyping = 0;  // perl -c runs a script's BEGIN blocks: only when asked for
   std::string ExtraEnvironment;  // one NAME=value a line, CR LF between lines
+  int32_t CarryCookies = 0;      // runs and requests send on the cookies they were given
+  std::string ServerErrorLog;    // the web server's error log; empty: not named
 };
 
 }  // namespace workspace

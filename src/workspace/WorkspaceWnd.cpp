@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 
 #include "codec/TextCodec.h"
 #include "exec/RunRequest.h"
@@ -70,6 +71,10 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
   m_wndBrowser = m_pPaneFactory->CreateBrowserPane(QRect(), this, IDC_BROWSER);
   if (!m_wndBrowser) return false;
   m_wndBrowser->SetRightButtonUpHook([this](const QPoint&) { ShowContextMenu(); });
+  m_wndBrowser->SetCookieHandler([this](const std::string& setCookie, const std::string& url) {
+    if (CarriesCookies())
+      m_cookies.Jar().SetCookie(setCookie, net::CookieOriginOf(url), time(nullptr));
+  });
   m_dlgSetting = m_pPaneFactory->CreateSettingPane(IDD_SETTING, this);
   if (!m_dlgSetting) return false;
   m_dlgSetting->Widget()->hide();
@@ -100,6 +105,7 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
 
   m_strRegKey = res::LoadString(IDS_REGKEY);
   LoadSettings();
+  m_cookies.Load(time(nullptr));
   m_wndEdit.SetLeftMargin(m_settings.LeftMargin);
   for (editor::CScriptEdit* pane : {&m_wndEdit, &m_wndCommand, &m_wndServer})
     pane->SetFaceName(m_settings.FontName);
@@ -118,6 +124,7 @@ bool CWorkspaceWnd::CanClose() {
   m_threadCommand.Quit();
   m_threadFile.QuitWatcher();
   NoteStoreWrite(SaveSettings());
+  m_cookies.Save(time(nullptr));  // a cookie file that cannot be written costs only cookies
   if (m_pRecentFileList) NoteStoreWrite(m_pRecentFileList->WriteList());
   return true;
 }

@@ -2,13 +2,17 @@
 // recent-file list and the two long-lived worker threads.
 //
 // One class over five source files, each named in the sections below:
-//   WorkspaceWnd.cpp      creation, destruction, the close protocol, the settings holder,
-//                         printing and point sizes
+//   WorkspaceWnd.cpp      creation, destruction, the close protocol, loading and saving the
+//                         settings, the Settings pane's fields (the settings holder), message
+//                         boxes, printing and point sizes
 //   WorkspaceLayout.cpp   the table of pane records, pane selection and placement, the
-//                         splitter bar and its dragging
-//   WorkspaceFiles.cpp    the script: new, open, save, reload, the title, recent files, drops
-//   WorkspaceRun.cpp      runs, server requests, browser navigation, the line jump, the
-//                         panes' double-clicks and context-menu requests
+//                         splitter bar and its dragging, the focus across layout changes
+//   WorkspaceFiles.cpp    the script: new, open, read, save (with the loss question), reload,
+//                         the panes' code, the title, recent files, drops
+//   WorkspaceRun.cpp      the derived command line and address, the fields in the script's
+//                         code, runs, server requests, browser navigation, the line jump and
+//                         the lines a run names, the panes' double-clicks and context-menu
+//                         requests
 //   WorkspaceContext.cpp  the pane context menu
 #pragma once
 
@@ -17,18 +21,22 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "codec/CharSet.h"
 #include "codec/FsPath.h"
+#include "codec/ScriptText.h"
 #include "editor/ScriptEdit.h"
+#include "exec/ExtraEnvironment.h"
 #include "exec/ThreadCommand.h"
 #include "net/HttpRequest.h"
 #include "platform/DesktopRecent.h"
 #include "platform/UserStore.h"
 #include "platform/WindowGate.h"
 #include "res/PaneIndex.h"
+#include "workspace/CookieStore.h"
 #include "workspace/IBrowserPane.h"
 #include "workspace/IFrameWindow.h"
 #include "workspace/IPaneFactory.h"
@@ -106,6 +114,10 @@ class CWorkspaceWnd : public QWidget,
   void UpdateCommandLine();
   void UpdateServerUrl();
   bool RunCommand();
+  // The request a run of the script makes now (a debug run too): the script saved first, the
+  // command line, stream, folder and environment block of the Settings pane. False when the
+  // script has no path or command line (the Run pane says so) or its save did not happen.
+  bool MakeRunRequest(exec::CommandRequest& request);
   codec::FsPath ScriptFolder() const;
   bool RequestServer();
   // The Server pane's requests go with these limits (tests name their own server's port).
@@ -120,6 +132,9 @@ class CWorkspaceWnd : public QWidget,
   // The syntax check while typing: the Settings pane's box and the View menu's item.
   CTypingCheck& TypingCheck() { return *m_pTypingCheck; }
   void ToggleCheckWhileTyping();
+  // The cookies carried over from one run or request to the next (while the Settings pane's
+  // IDC_SET_CARRYCOOKIES box is on).
+  CCookieStore& Cookies() { return m_cookies; }
 
   // ---- WorkspaceContext.cpp
   void ShowContextMenu();  // right-button release
@@ -157,6 +172,7 @@ class CWorkspaceWnd : public QWidget,
   // ---- WorkspaceRun.cpp
   // net::IServerRequestHost
   net::ServerRequestFields ReadServerRequestFields() override;
+  void OnAnswerHeaders(const net::ServerRequestFields& fields, const std::string& block) override;
   // editor::IScriptEditHost
   void OnPaneDoubleClick(editor::CScriptEdit& pane) override;
   void OnPaneContextMenu(editor::CScriptEdit& pane) override;
@@ -213,8 +229,9 @@ class CWorkspaceWnd : public QWidget,
   void SetPaneCodes();
 
   // ---- WorkspaceRun.cpp
-  // A field in the script's code: UTF-8 for a UTF-8 script, CP932 otherwise.
-  std::string FieldInScriptCode(int id);
+  // A field in the script's code with the script's set: UTF-8 for a UTF-8 script, CP932
+  // otherwise.
+  codec::ScriptText FieldInScriptCode(int id);
   // A run or request saves a modified script first; false when that save did not happen.
   bool SaveBeforeUse();
   // A run has shown its output: the script's lines it names are marked in the Edit pane.
@@ -223,6 +240,16 @@ class CWorkspaceWnd : public QWidget,
   std::vector<int> ScriptLinesNamedIn(const std::string& runText) const;
   // What a check of the script runs with; false for a text that is no Perl script.
   bool CheckContext(CTypingCheck::Context& context);
+  // Cookies: whether they carry over now, and the Cookie header for `url` with the cookies of
+  // `extraEnvironment`'s HTTP_COOKIE line among them.
+  bool CarriesCookies();
+  std::string CarriedCookieHeader(const std::string& url, const std::string& extraEnvironment);
+  // A run's HTTP_COOKIE with the carried cookies in it, when they carry over.
+  void AddCarriedCookies(std::vector<exec::EnvEntry>& entries);
+  // Hands the browser the cookies for `url` (or none, and its own, when they do not carry over);
+  // a typed Cookie header then goes through its store rather than among `headers`.
+  void SetBrowserCookies(const std::string& url, const std::string& typed,
+                         std::vector<std::pair<std::string, std::string>>& headers);
 
   IFrameWindow* m_pFrame;
   IPaneFactory* m_pPaneFactory;
@@ -260,6 +287,10 @@ class CWorkspaceWnd : public QWidget,
   codec::TextCode m_contextCode = codec::TextCode::Cp932;
   int m_nContextLine = 0;
   QWidget* m_pCurrentPane = nullptr;
+  CCookieStore m_cookies;
+  // The last run's address, whose server its Set-Cookie lines are taken for; none when the run
+  // carried no cookies.
+  std::optional<net::CookieOrigin> m_runCookieOrigin;
   exec::CThreadCommand m_threadCommand;
   CThreadFile m_threadFile;
   std::unique_ptr<CTypingCheck> m_pTypingCheck;  // made with the panes

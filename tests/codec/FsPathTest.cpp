@@ -49,6 +49,7 @@ static_assert(!AddsString<platform::CDesktopRecent>);
 static_assert(std::is_invocable_v<decltype(&workspace::ReadWholeFile), FsPath, std::string&>);
 static_assert(!std::is_invocable_v<decltype(&workspace::ReadWholeFile), std::string, std::string&>);
 static_assert(!std::is_assignable_v<decltype(platform::FileDialogRequest::strPath)&, std::string>);
+static_assert(!std::is_assignable_v<decltype(platform::PathDialogRequest::strPath)&, std::string>);
 
 TEST(FsPath, KeepsBytesThatAreNoText) {
   // Bytes of no character set: a CP932 lead byte alone, a stray continuation byte, a NUL-free

@@ -221,7 +221,7 @@ TEST_F(CheckEndToEnd, ABeginBlockRunsNotWhileTheSettingIsOffItsDefault) {
   // The View menu's item turns it on, and the check runs the block: the test above could
   // have seen it.
   p->Key("alt+v");
-  p->Key("k");
+  p->Key("y");
   EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(written); }, 15000));
   SaveAndClose(*p);
   EXPECT_NE(

@@ -171,3 +171,56 @@ TEST_F(StripTest, TheHeadersTakeThePanesFontBeforeAndAfterTheFirstReport) {
 }
 
 }  // namespace
+
+// An answer that is no valid CGI response: a second line says why, under the first, and its
+// detail unfolds below the headers; a valid answer after it takes one line again.
+TEST_F(StripTest, ADiagnosisAddsALineAndItsDetailUnfoldsBelowTheHeaders) {
+  const StripReport valid = Answer500();
+  pane.SetStrip(&valid);
+  const int oneLine = Strip().height();
+  const QString validText = Strip().LineText();
+  StripReport r = Answer500();
+  r.strDiagnosis = "die: boom";
+  r.strDiagnosisDetail = "log:\r\nboom at a.cgi line 2.";
+  pane.SetStrip(&r);
+  EXPECT_EQ(Strip().height(), oneLine + Strip().LineHeight());
+  EXPECT_EQ(ViewportTop(), Strip().geometry().bottom() + 1);
+  EXPECT_EQ(Strip().LineText(), validText + QString::fromUtf8("\n原因  die: boom"));
+  EXPECT_EQ(Strip().accessibleName(), Strip().LineText());
+  // A click on the second line unfolds too.
+  QTest::mouseClick(&Strip(), Qt::LeftButton, {}, QPoint(40, Strip().LineHeight() * 3 / 2));
+  ASSERT_TRUE(Strip().IsUnfolded());
+  EXPECT_EQ(Strip().HeaderView()->toPlainText().toStdString(),
+            "HTTP/1.1 500 Internal Server Error\nContent-Type: text/html\nServer: lighttpd/1.4.69"
+            "\n\nlog:\nboom at a.cgi line 2.");
+  EXPECT_GE(Strip().HeaderView()->geometry().top(), 2 * Strip().LineHeight());
+  pane.SetStrip(&valid);
+  EXPECT_EQ(Strip().HeaderView()->toPlainText().toStdString(),
+            "HTTP/1.1 500 Internal Server Error\nContent-Type: text/html\nServer: lighttpd/1.4.69");
+  Strip().SetUnfolded(false);
+  EXPECT_EQ(Strip().height(), oneLine);
+  EXPECT_EQ(Strip().LineText(), validText);
+
+  // A run without headers whose detail is all there is to unfold.
+  StripReport run;
+  run.kind = StripReport::Kind::Exited;
+  run.nCode = 255;
+  run.strDiagnosis = "nothing printed";
+  run.strDiagnosisDetail = "start:\r\nx";
+  pane.SetStrip(&run);
+  Strip().setFocus();
+  QTest::keyClick(&Strip(), Qt::Key_Return);
+  ASSERT_TRUE(Strip().IsUnfolded());
+  EXPECT_EQ(Strip().HeaderView()->toPlainText().toStdString(), "start:\nx");
+}
+
+TEST(StripColours, TheDiagnosisBadgeIsApartFromEveryTone) {
+  using editor::StripTone;
+  for (bool dark : {false, true}) {
+    const QColor c = CPaneStrip::DiagnosisColour(dark);
+    EXPECT_EQ(c.lightness() > 128, dark);
+    for (StripTone t : {StripTone::Success, StripTone::Redirect, StripTone::ClientError,
+                        StripTone::ServerError, StripTone::Failure, StripTone::Ended})
+      EXPECT_NE(c, CPaneStrip::ToneColour(t, dark)) << static_cast<int>(t);
+  }
+}

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "exec/RunRequest.h"
+#include "platform/Event.h"
 #include "platform/Process.h"
 #include "platform/UniqueFd.h"
 #include "support/TempDir.h"
@@ -47,7 +48,7 @@ struct Output {
   std::mutex mutex;
   std::string bytes;
   CDebugSession::OutputSink Sink() {
-    return [this](const char* b, size_t n) {
+    return [this](const char* b, size_t n, bool) {
       std::lock_guard<std::mutex> lock(mutex);
       bytes.append(b, n);
     };
@@ -353,6 +354,81 @@ TEST(DebugSession, CommandLineThatDoesNotRunPerlStartsNothing) {
   EXPECT_EQ(answer.status, Status::Failed);
   EXPECT_EQ(answer.failure, DebugAnswer::Failure::NotPerl);
   EXPECT_EQ(session.Pid(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Standard error comes through a pipe of its own, the script's warnings with it (not to the
+// debugger's socket, where perl's own handler of warnings would send them).
+TEST(DebugSession, StandardErrorAndWarningsComeApartFromTheOutput) {
+  test::TempDir dir;
+  const std::string path = dir.Write(
+      "warn.cgi", "$| = 1;\nprint \"out\\n\";\nwarn \"careful\\n\";\nprint STDERR \"err\\n\";\n");
+  std::string out, err;
+  CDebugSession session(
+      [&](const char* b, size_t n, bool error) { (error ? err : out).append(b ? b : "", n); });
+  DebugRequest request = PostRequest(path, "");
+  ASSERT_TRUE(session.Start(request).IsStopped());
+  EXPECT_EQ(session.Continue().status, Status::Ended);
+  EXPECT_EQ(out, "out\n");
+  EXPECT_EQ(err, "careful\nerr\n");
+}
+
+// Between commands the session refuses another process's connection at once, wakes when told
+// and ends when stopped.
+TEST(DebugSession, AnIdleWaitRefusesAStrangerWakesWhenToldAndEndsOnStop) {
+  test::TempDir dir;
+  const std::string path = dir.Write("post.cgi", kPostScript);
+  DebugRequest request = PostRequest(path, "a=1");
+  request.breakpoints = {{"", 5}};
+  CDebugSession session;
+  ASSERT_TRUE(session.Start(request).IsStopped());
+
+  platform::CUniqueFd intruder = Intrude(session.Port());
+  platform::CEvent wake;
+  ssize_t got = -2;
+  std::thread window([&] {
+    pollfd ready{intruder.Get(), POLLIN, 0};
+    if (poll(&ready, 1, 10000) == 1) {
+      char byte;
+      got = recv(intruder.Get(), &byte, 1, MSG_DONTWAIT);
+    }
+    wake.Set();
+  });
+  EXPECT_TRUE(session.WaitIdle(wake));
+  window.join();
+  EXPECT_EQ(got, 0) << "the stranger's connection was not closed while the script was stopped";
+  EXPECT_EQ(session.StepOver().where.nLine, 6);
+
+  wake.Reset();
+  std::thread stopper([&] { session.Stop(); });
+  EXPECT_FALSE(session.WaitIdle(wake));
+  stopper.join();
+  EXPECT_EQ(session.StepOver().status, Status::Aborted);
+}
+
+}  // namespace
+
+namespace {
+
+// The time limit counts while a step or a continue lets the script run, not while the
+// debugger answers a question, however long the answer takes.
+TEST(DebugSession, QuestionsToTheDebuggerDoNotCountAgainstTheTimeLimit) {
+  test::TempDir dir;
+  const std::string path = dir.Write("post.cgi", kPostScript);
+  DebugRequest request = PostRequest(path, "a=1");
+  request.dwWaitTime = 1500;
+  request.breakpoints = {{"", 5}};
+  CDebugSession session;
+  ASSERT_TRUE(session.Start(request).IsStopped());
+  for (int i = 0; i < 4; ++i) {
+    const DebugAnswer answer = session.Evaluate("do { select(undef, undef, undef, 0.5); 7 }");
+    ASSERT_TRUE(answer.IsStopped()) << i;
+    EXPECT_EQ(answer.strText, "0  7\n");
+  }
+  EXPECT_EQ(session.StepOver().where.nLine, 6);
 }
 
 }  // namespace

@@ -36,6 +36,26 @@ TEST(PerlCommandLine, TellsWhetherTheLineRunsPerl) {
   }
 }
 
+TEST(PerlCommandLine, TellsASyntaxCheckFromARun) {
+  struct Case {
+    const char* line;
+    bool check;
+  } cases[] = {
+      {"/usr/bin/perl -wc \"/var/www/a.cgi\"", true},
+      {"/usr/bin/perl -c -w a.cgi", true},
+      {"/usr/bin/perl -w a.cgi", false},
+      {"/usr/bin/perl -Ic a.cgi", false},          // the folder "c"
+      {"/usr/bin/perl -Mstrict a.cgi -c", false},  // the script's own argument
+      {"/usr/bin/perl a.cgi", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    CPerlCommandLine line;
+    EXPECT_TRUE(line.Parse(c.line));
+    EXPECT_EQ(line.ChecksOnly(), c.check);
+  }
+}
+
 TEST(PerlCommandLine, DebugLineAddsTheDebuggerAndMissingShebangSwitchesAndDropsTheCheck) {
   struct Case {
     const char* run;

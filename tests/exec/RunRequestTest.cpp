@@ -130,7 +130,9 @@ TEST(RunRequest, EncodeStream) {
       {"\xB1=1", 3, "%B1=1"},       {"", 2, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(exec::EncodeStream(c.stream, static_cast<codec::CharSet>(c.charSet)), c.out)
+    EXPECT_EQ(
+        exec::EncodeStream(codec::ScriptText(c.stream, static_cast<codec::CharSet>(c.charSet))),
+        c.out)
         << c.stream;
 }
 

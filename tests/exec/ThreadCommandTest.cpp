@@ -125,7 +125,7 @@ class ThreadCommandTest : public ::testing::Test {
   CommandRequest Request(const std::string& commandLine, uint32_t waitTime = 20000) {
     CommandRequest r;
     r.strCommandLine = commandLine;
-    r.strDirectory = m_dir.Path().string();
+    r.strDirectory = codec::FsPath(m_dir.Path().string());
     r.environment = exec::BuildEnvironmentBlock("GET", "");
     r.dwWaitTime = waitTime;
     r.dwPause = 0;
@@ -584,7 +584,7 @@ TEST_F(ThreadCommandTest, CurrentDirectoryAndArgumentsAreTheirBytes) {
   for (const std::string name : {"\xE6\x97\xA5\xE6\x9C\xAC", "caf\xC3\xA9", "x\xFF"}) {
     std::filesystem::create_directory(m_dir.Path() / name);
     CommandRequest r = Request("/bin/pwd");
-    r.strDirectory = (m_dir.Path() / name).string();
+    r.strDirectory = codec::FsPath((m_dir.Path() / name).string());
     Run(r);
     EXPECT_EQ(m_pane.text, (m_dir.Path() / name).string() + "\n");
     Run(Request("printf %s \"" + name + "\""));
@@ -824,3 +824,48 @@ TEST_F(ThreadCommandTest, BothStreamsShareTheBounds) {
       2000000 - (editor::kPaneCapacity - 1 - (codec::Cp932ToUtf16(CutLine(2000000)).size() - 1)));
   EXPECT_EQ(m_pane.ops.back(), Add(tail));
 }
+
+namespace {
+
+// A run meant to answer as a CGI: the strip says why its standard output is no valid
+// response, with the start of the output to unfold; a valid one, a run not meant to answer
+// (a syntax check) and a run the program ended say nothing more.
+TEST_F(ThreadCommandTest, StripSaysWhyTheOutputIsNoValidCgiResponse) {
+  auto diag = [](TextId id, const std::string& line, const std::string& text) {
+    return res::Format(T(id), line, text, "", "");
+  };
+  struct Case {
+    const char* name;
+    std::string command;
+    bool check;
+    std::string diagnosis;
+    std::string detail;
+  } cases[] = {
+      {"valid, with a warning on standard error",
+       "perl -we 'my $x; my $y = \"a\" . $x; print \"Content-Type: text/plain\\r\\n\\r\\nok\"'",
+       true, "", ""},
+      {"a warning on standard output first",
+       "perl -we 'open STDERR, \">&STDOUT\"; warn \"no config\\n\"; "
+       "print \"Content-Type: text/plain\\n\\nok\"'",
+       true, diag(TextId::DiagTextBefore, "1", "no config"),
+       T(TextId::DiagOutputStart) + "\r\nno config\r\nContent-Type: text/plain\r\n\r\nok"},
+      {"no blank line", "printf 'Content-Type: text/plain\\nok\\n'", true,
+       diag(TextId::DiagNoBlankLine, "2", "ok"),
+       T(TextId::DiagOutputStart) + "\r\nContent-Type: text/plain\r\nok"},
+      {"nothing printed, it died", "perl -e 'die \"boom\\n\"'", true, T(TextId::DiagEmpty), ""},
+      {"the same not checked", "printf 'Content-Type: text/plain\\nok\\n'", false, "", ""},
+      {"ended by the time limit", "sleep 30", true, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_pane.strips.clear();
+    CommandRequest r = Request(c.command, c.command == "sleep 30" ? 300 : 20000);
+    r.bCheckOutput = c.check;
+    Run(std::move(r));
+    ASSERT_TRUE(PumpUntil([&] { return m_pane.strips.size() == 2; }));
+    EXPECT_EQ(m_pane.strips[1].strDiagnosis, c.diagnosis);
+    EXPECT_EQ(m_pane.strips[1].strDiagnosisDetail, c.detail);
+  }
+}
+
+}  // namespace

@@ -40,6 +40,13 @@ using namespace std::chrono_literals;
 
 std::string Sj(const char* utf8) { return codec::Utf8ToCp932(utf8); }
 
+// The fields of a request, the option in the script's set as the workspace reads it.
+net::ServerRequestFields Fields(std::string url, std::string method, std::string option,
+                                codec::CharSet charSet, std::string extra = {}) {
+  return {std::move(url), std::move(method), codec::ScriptText(std::move(option), charSet), charSet,
+          std::move(extra)};
+}
+
 // The workspace window as the request sees it. Touched on the window thread only; a call
 // from elsewhere is recorded as a fault.
 class RecordingHost : public net::IServerRequestHost, public editor::IPaneText {
@@ -277,7 +284,7 @@ TEST(HttpRequest, SendsExactlyTheGivenRequest) {
     SCOPED_TRACE(c.url + " " + c.method);
     WindowThread window;
     RecordingHost host;
-    host.fields = {c.url, c.method, c.option, codec::CharSet::Ascii};
+    host.fields = Fields(c.url, c.method, c.option, codec::CharSet::Ascii);
     const Outcome o = RunRequest(window, host, TestLimits(server.Port()));
     ASSERT_TRUE(o.finished);
     EXPECT_EQ(o.result, 1);
@@ -365,7 +372,7 @@ TEST_F(HttpRequestServer, GetAndPostReachTheScript) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url + " " + c.method);
     RecordingHost host;
-    Request(host, {c.url, c.method, c.option, codec::CharSet::Sjis});
+    Request(host, Fields(c.url, c.method, c.option, codec::CharSet::Sjis));
     EXPECT_EQ(host.Last(), c.expected);
   }
 }
@@ -375,11 +382,11 @@ TEST_F(HttpRequestServer, ShowsTheBodyWhateverTheStatus) {
                    "#!/usr/bin/perl\nprint \"Status: 404 Not Found\\r\\n"
                    "Content-Type: text/plain\\r\\n\\r\\nno such page\\nsecond line\";\n");
   RecordingHost host;
-  Request(host, {"localhost/cgi-bin/missing.cgi", "GET", "", codec::CharSet::Ascii});
+  Request(host, Fields("localhost/cgi-bin/missing.cgi", "GET", "", codec::CharSet::Ascii));
   EXPECT_EQ(host.Last(), "no such page\r\nsecond line\r\n");
 
   RecordingHost plain;
-  Request(plain, {"localhost/nothing/here.txt", "GET", "", codec::CharSet::Ascii});
+  Request(plain, Fields("localhost/nothing/here.txt", "GET", "", codec::CharSet::Ascii));
   EXPECT_NE(plain.Last().find("404"), std::string::npos) << plain.Last();
 }
 
@@ -400,7 +407,7 @@ TEST_F(HttpRequestServer, ReadsTheBodyLineByLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     RecordingHost host;
-    Request(host, {"localhost/" + c.file, "GET", "", codec::CharSet::Ascii});
+    Request(host, Fields("localhost/" + c.file, "GET", "", codec::CharSet::Ascii));
     EXPECT_EQ(host.Last(), c.expected);
   }
 }
@@ -409,7 +416,7 @@ TEST_F(HttpRequestServer, ConvertsEucJpForCodeTwoOnly) {
   const std::string euc = Euc("日本語のページ\nです\n");
   server.WriteFile("euc.txt", euc);
   RecordingHost converted;
-  Request(converted, {"localhost/euc.txt", "GET", "", codec::CharSet::Euc});
+  Request(converted, Fields("localhost/euc.txt", "GET", "", codec::CharSet::Euc));
   EXPECT_EQ(converted.Last(), Sj("日本語のページ\r\nです\r\n"));
 
   std::string raw = euc;
@@ -417,7 +424,7 @@ TEST_F(HttpRequestServer, ConvertsEucJpForCodeTwoOnly) {
   raw.replace(raw.rfind('\n'), 1, "\r\n");
   for (int code : {3, 4}) {
     RecordingHost kept;
-    Request(kept, {"localhost/euc.txt", "GET", "", static_cast<codec::CharSet>(code)});
+    Request(kept, Fields("localhost/euc.txt", "GET", "", static_cast<codec::CharSet>(code)));
     EXPECT_EQ(kept.Last(), raw) << code;
   }
 }
@@ -429,16 +436,16 @@ TEST_F(HttpRequestServer, TakesTheAnswerOfAUtf8ScriptAsItCame) {
   server.WriteFile("utf8.txt", page);
   RecordingHost host;
   host.code = codec::TextCode::Utf8;
-  Request(host, {"localhost/utf8.txt", "GET", "", codec::CharSet::Utf8});
+  Request(host, Fields("localhost/utf8.txt", "GET", "", codec::CharSet::Utf8));
   EXPECT_EQ(host.Last(), "かな漢字 é 한글 𠀋 😀 e\xCC\x81\r\n\xFF\r\n");
   RecordingHost cp932;
-  Request(cp932, {"localhost/utf8.txt", "GET", "", codec::CharSet::Utf8});
+  Request(cp932, Fields("localhost/utf8.txt", "GET", "", codec::CharSet::Utf8));
   EXPECT_EQ(cp932.Last(), Sj("かな漢字 ? ?? ? ? e") + "?\r\n?\r\n");
   // A failure report names the address as it was given, in the pane's code.
   RecordingHost failed;
   failed.code = codec::TextCode::Utf8;
   // Nothing listens there.
-  Request(failed, {"127.0.0.2/é.cgi", "GET", "", codec::CharSet::Utf8}, 0);
+  Request(failed, Fields("127.0.0.2/é.cgi", "GET", "", codec::CharSet::Utf8), 0);
   EXPECT_EQ(failed.Last().find("Err: サーバーエラー が発生しました。\r\n\r\nServer:\t127.0.0.2\r\n"
                                "Path:\t\té.cgi\r\n"),
             0u)
@@ -451,7 +458,7 @@ TEST_F(HttpRequestServer, EucJpHalfWidthKatakanaAndThreeByteCharactersStayApart)
                    "a\x8F\xB0\xA1"
                    "b\n");
   RecordingHost host;
-  Request(host, {"localhost/kana.txt", "GET", "", codec::CharSet::Euc});
+  Request(host, Fields("localhost/kana.txt", "GET", "", codec::CharSet::Euc));
   EXPECT_EQ(host.Last(),
             "\xB1"
             "a?b\r\n");
@@ -466,11 +473,11 @@ TEST_F(HttpRequestServer, ParallelRequestsEndWithTheLastToFinish) {
                        "print \"Content-Type: text/plain\\r\\n\\r\\nslow\\n\";\n");
   WindowThread window;
   RecordingHost host;
-  host.fields = {"localhost/cgi-bin/slow.cgi", "GET", "", codec::CharSet::Ascii};
+  host.fields = Fields("localhost/cgi-bin/slow.cgi", "GET", "", codec::CharSet::Ascii);
   ASSERT_TRUE(net::StartServerRequest(window.Gate(), &host, TestLimits(server.Port())));
   ASSERT_TRUE(window.PumpUntil([&] { return host.texts.size() == 1; }));
 
-  host.fields = {"localhost/cgi-bin/echo.cgi", "POST", "second", codec::CharSet::Ascii};
+  host.fields = Fields("localhost/cgi-bin/echo.cgi", "POST", "second", codec::CharSet::Ascii);
   ASSERT_TRUE(net::StartServerRequest(window.Gate(), &host, TestLimits(server.Port())));
   const std::string fast =
       "METHOD=POST\r\nQUERY=\r\nTYPE=application/x-www-form-urlencoded\r\nLENGTH=6\r\n"
@@ -589,7 +596,7 @@ TEST_F(HttpRequestServer, LongAnswersEndWithTheCutLine) {
     const std::string tail = format.substr(format.find("%s") + 2);
     RecordingHost host;
     host.code = codec::TextCodeOf(static_cast<codec::CharSet>(c.code));
-    Request(host, {"localhost/" + c.name, "GET", "", static_cast<codec::CharSet>(c.code)});
+    Request(host, Fields("localhost/" + c.name, "GET", "", static_cast<codec::CharSet>(c.code)));
     const std::string pane = host.Last();
     EXPECT_LE(Chars(pane, inUtf8), kPaneChars);
     if (!c.cut) {
@@ -648,7 +655,7 @@ TEST_F(HttpRequestServer, AnEndlessAnswerKeepsTheMemoryBoundedUntilTheWindowGoes
 
   WindowThread window;
   auto host = std::make_shared<RecordingHost>();
-  host->fields = {"localhost/cgi-bin/endless.cgi", "GET", "", codec::CharSet::Ascii};
+  host->fields = Fields("localhost/cgi-bin/endless.cgi", "GET", "", codec::CharSet::Ascii);
   net::ServerRequestLimits limits;  // the program's own waits
   limits.nConnectPort = server.Port();
   test::WorkerThread worker([gate = window.Gate(), host, limits] {
@@ -708,8 +715,8 @@ TEST_F(HttpRequestServer, ShowsTheBodyAsItComes) {
                          "select(undef, undef, undef, 0.04); }\n");
     RecordingHost host;
     host.code = c.code == ids::CHARSET_UTF8 ? codec::TextCode::Utf8 : codec::TextCode::Cp932;
-    Request(host,
-            {"localhost/cgi-bin/trickle.cgi", "GET", "", static_cast<codec::CharSet>(c.code)});
+    Request(host, Fields("localhost/cgi-bin/trickle.cgi", "GET", "",
+                         static_cast<codec::CharSet>(c.code)));
     EXPECT_EQ(host.Last(), c.shown);
     ASSERT_GE(host.live.size(), 2u) << "not shown as it came";
     // What came last may go straight into the text at the end.
@@ -753,7 +760,7 @@ TEST_F(HttpRequestServer, AStoppedRequestKeepsWhatCame) {
       limits.nConnectPort = server.Port();
       result = net::ServerRequestProc(
           window.Gate(), &host, limits,
-          {"localhost/cgi-bin/forever.cgi", "GET", "", codec::CharSet::Ascii}, ticket);
+          Fields("localhost/cgi-bin/forever.cgi", "GET", "", codec::CharSet::Ascii), ticket);
       window.Poke();
     });
     if (!early) {
@@ -825,7 +832,7 @@ TEST_F(HttpRequestServer, AFailureOnTheRequestThreadEndsInTheReport) {
     SCOPED_TRACE(c.what);
     WindowThread window;
     FailingHost host;
-    host.fields = {"localhost/short.txt", "GET", "", codec::CharSet::Ascii};
+    host.fields = Fields("localhost/short.txt", "GET", "", codec::CharSet::Ascii);
     host.failRead = c.failRead;
     host.failAt = c.failAt;
     const Outcome o = RunRequest(window, host, TestLimits(server.Port()));
@@ -845,7 +852,7 @@ TEST(HttpRequest, ReportsAHostWhereNoServerListens) {
   test::LoopbackPort refusing(test::LoopbackPort::kRefusing);
   WindowThread window;
   RecordingHost host;
-  host.fields = {"http://127.0.0.1/cgi-bin/x.cgi/", "POST", "a=1", codec::CharSet::Ascii};
+  host.fields = Fields("http://127.0.0.1/cgi-bin/x.cgi/", "POST", "a=1", codec::CharSet::Ascii);
   const Outcome o = RunRequest(window, host, TestLimits(refusing.Port()));
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 0);
@@ -863,7 +870,7 @@ TEST(HttpRequest, ReportsAHostWhereNoServerListens) {
 TEST(HttpRequest, ReportsAnAddressTheClientRefuses) {
   WindowThread window;
   RecordingHost host;
-  host.fields = {"http://", "GET", "", codec::CharSet::Ascii};
+  host.fields = Fields("http://", "GET", "", codec::CharSet::Ascii);
   const Outcome o = RunRequest(window, host, net::ServerRequestLimits{});
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 0);
@@ -876,7 +883,7 @@ TEST(HttpRequest, ServerThatNeverAnswersEndsInTheReport) {
   LoopbackServer server(LoopbackServer::kHang);
   WindowThread window;
   RecordingHost host;
-  host.fields = {"localhost/hang.cgi", "GET", "", codec::CharSet::Ascii};
+  host.fields = Fields("localhost/hang.cgi", "GET", "", codec::CharSet::Ascii);
   const Outcome o = RunRequest(window, host, TestLimits(server.Port(), 1));
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 0);
@@ -889,7 +896,7 @@ TEST(HttpRequest, ClosedGateEndsAHangingRequestUntouched) {
   LoopbackServer server(LoopbackServer::kHang);
   WindowThread window;
   auto host = std::make_shared<RecordingHost>();
-  host->fields = {"localhost/hang.cgi", "POST", "a=1", codec::CharSet::Ascii};
+  host->fields = Fields("localhost/hang.cgi", "POST", "a=1", codec::CharSet::Ascii);
   // The program's own waits: only the closed gate can end this request soon.
   net::ServerRequestLimits limits;
   limits.nConnectPort = server.Port();
@@ -984,7 +991,7 @@ TEST_F(HttpRequestServer, StripHasTheStatusHeadersTimeAndSizeOfEachAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.object);
     RecordingHost host;
-    Request(host, {std::string("127.0.0.1/") + c.object, "GET", "", codec::CharSet::Ascii});
+    Request(host, Fields(std::string("127.0.0.1/") + c.object, "GET", "", codec::CharSet::Ascii));
     // Marked out of date with the waiting line, then the report with the body.
     ASSERT_EQ(host.strips.size(), 2u);
     EXPECT_EQ(host.stale, (std::vector<bool>{true, false}));
@@ -1016,7 +1023,7 @@ TEST(HttpRequest, StripHeadersAreTheBlockExactlyAsReceived) {
   RawAnswerServer answer(block + "\r\nabc");
   WindowThread window;
   RecordingHost host;
-  host.fields = {"localhost/x", "GET", "", codec::CharSet::Ascii};
+  host.fields = Fields("localhost/x", "GET", "", codec::CharSet::Ascii);
   const Outcome o = RunRequest(window, host, TestLimits(answer.Port()));
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.result, 1);
@@ -1032,7 +1039,7 @@ TEST(HttpRequest, StripOfARefusedConnectionIsAFailure) {
   WindowThread window;
   RecordingHost host;
   // Nothing listens there.
-  host.fields = {"127.0.0.2/cgi-bin/x.cgi", "GET", "", codec::CharSet::Ascii};
+  host.fields = Fields("127.0.0.2/cgi-bin/x.cgi", "GET", "", codec::CharSet::Ascii);
   const Outcome o = RunRequest(window, host, net::ServerRequestLimits{});
   ASSERT_TRUE(o.finished);
   ASSERT_EQ(host.strips.size(), 2u);
@@ -1051,8 +1058,8 @@ TEST_F(HttpRequestServer, ExtraHttpVariablesAreSentAsHeaders) {
                    "print \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
                    "print \"$_=$ENV{$_}\\n\" for grep { /^HTTP_/ } sort keys %ENV;\n");
   RecordingHost host;
-  net::ServerRequestFields fields{"localhost/cgi-bin/headers.cgi", "GET", "",
-                                  codec::CharSet::Ascii};
+  net::ServerRequestFields fields =
+      Fields("localhost/cgi-bin/headers.cgi", "GET", "", codec::CharSet::Ascii);
   fields.strExtraEnvironment =
       "HTTP_COOKIE=session=abc; lang=ja\r\n"
       "HTTP_USER_AGENT=Mozilla/5.0 (Morvane)\r\n"
@@ -1080,8 +1087,8 @@ TEST(HttpRequest, AnExtraHeaderWithoutAValueIsSentEmpty) {
   RawAnswerServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
   WindowThread window;
   RecordingHost empty;
-  empty.fields = {"localhost/x", "GET", "", codec::CharSet::Ascii,
-                  "HTTP_X_EMPTY=\r\nHTTP_USER_AGENT="};
+  empty.fields =
+      Fields("localhost/x", "GET", "", codec::CharSet::Ascii, "HTTP_X_EMPTY=\r\nHTTP_USER_AGENT=");
   ASSERT_TRUE(RunRequest(window, empty, TestLimits(raw.Port())).finished);
   const std::string head = raw.Received();
   EXPECT_NE(head.find("\r\nX-Empty:\r\n"), std::string::npos) << head;
@@ -1098,7 +1105,8 @@ TEST_F(HttpRequestServer, ExtraLinesThatFrameTheRequestNeverGoOut) {
       "HTTP_EXPECT=100-continue\r\nHTTP_KEEP_ALIVE=300\r\nHTTP_PROXY_AUTHORIZATION=Basic eDp5\r\n"
       "HTTP_X_KEPT=1\r\n";
   RecordingHost host;
-  Request(host, {"localhost/cgi-bin/echo.cgi", "POST", "a=1&b=2", codec::CharSet::Ascii, framing});
+  Request(host,
+          Fields("localhost/cgi-bin/echo.cgi", "POST", "a=1&b=2", codec::CharSet::Ascii, framing));
   EXPECT_EQ(test::TempDir::Read(recordPath),
             "METHOD=POST\nQUERY=\nTYPE=application/x-www-form-urlencoded\nLENGTH=7\n"
             "BODY=a=1&b=2\n");
@@ -1106,7 +1114,7 @@ TEST_F(HttpRequestServer, ExtraLinesThatFrameTheRequestNeverGoOut) {
   LoopbackServer raw(LoopbackServer::kAnswer);
   WindowThread window;
   RecordingHost rawHost;
-  rawHost.fields = {"localhost/x.cgi", "POST", "a=1&b=2", codec::CharSet::Ascii, framing};
+  rawHost.fields = Fields("localhost/x.cgi", "POST", "a=1&b=2", codec::CharSet::Ascii, framing);
   ASSERT_TRUE(RunRequest(window, rawHost, TestLimits(raw.Port())).finished);
   ASSERT_TRUE(raw.WaitFor(1));
   const std::string request = raw.Requests().back();
@@ -1127,6 +1135,49 @@ TEST_F(HttpRequestServer, ExtraLinesThatFrameTheRequestNeverGoOut) {
   for (const char* name : {"Transfer-Encoding:", "Connection:", "Upgrade:", "TE:", "Trailer:",
                            "Expect:", "Keep-Alive:", "Proxy-Authorization:"})
     EXPECT_EQ(count(name), 0u) << name << "\n" << head;
+}
+
+}  // namespace
+
+namespace {
+
+// A 5xx with the server's error log named: the strip carries what the log gained during that
+// request, not what was there before; the same answer without a log says where to name one,
+// and a valid answer gets no diagnosis.
+TEST_F(HttpRequestServer, AServerErrorCarriesWhatTheErrorLogGainedDuringTheRequest) {
+  const std::string dies =
+      server.WriteFile("cgi-bin/dies.cgi", "#!/usr/bin/perl\ndie \"no database connection\\n\";\n");
+  const std::string ok = server.WriteFile(
+      "cgi-bin/ok.cgi", "#!/usr/bin/perl\nprint \"Content-Type: text/plain\\r\\n\\r\\nok\\n\";\n");
+  { std::ofstream(server.ErrorLog(), std::ios::app) << "\nan older line\n"; }
+  auto fields = [&](const std::string& object, const std::string& script, bool log) {
+    net::ServerRequestFields f = Fields("127.0.0.1/" + object, "GET", "", codec::CharSet::Ascii);
+    f.strScriptPath = script;
+    f.strRootDir = server.DocRoot();
+    if (log) f.strErrorLog = server.ErrorLog();
+    return f;
+  };
+  RecordingHost named;
+  Request(named, fields("cgi-bin/dies.cgi", dies, true));
+  ASSERT_EQ(named.strips.size(), 2u);
+  EXPECT_EQ(named.strips[1].nCode, 500);
+  EXPECT_EQ(named.strips[1].strDiagnosis,
+            res::Format(res::Text(res::TextId::DiagErrorLog), "no database connection"));
+  EXPECT_EQ(named.strips[1].strDiagnosisDetail.find("an older line"), std::string::npos)
+      << named.strips[1].strDiagnosisDetail;
+
+  RecordingHost unnamed;
+  Request(unnamed, fields("cgi-bin/dies.cgi", dies, false));
+  ASSERT_EQ(unnamed.strips.size(), 2u);
+  EXPECT_EQ(unnamed.strips[1].strDiagnosis, res::Text(res::TextId::DiagErrorLogUnset))
+      << unnamed.strips[1].strDiagnosisDetail;
+
+  RecordingHost valid;
+  Request(valid, fields("cgi-bin/ok.cgi", ok, true));
+  ASSERT_EQ(valid.strips.size(), 2u);
+  EXPECT_EQ(valid.strips[1].nCode, 200);
+  EXPECT_EQ(valid.strips[1].strDiagnosis, "");
+  EXPECT_EQ(valid.strips[1].strDiagnosisDetail, "");
 }
 
 }  // namespace

@@ -34,8 +34,10 @@ bool Start(const std::shared_ptr<platform::CWindowGate>& gate, Host& host, int p
   // The program's own waits: only the end can cut a request to a silent server short.
   net::ServerRequestLimits limits;
   limits.nConnectPort = port;
-  return net::StartServerRequest(gate, &host, limits,
-                                 {"127.0.0.1/quit.cgi", "GET", "", codec::CharSet::Ascii});
+  return net::StartServerRequest(
+      gate, &host, limits,
+      {"127.0.0.1/quit.cgi", "GET", codec::ScriptText("", codec::CharSet::Ascii),
+       codec::CharSet::Ascii});
 }
 
 // Accepts the request's connection and reads its head; the connection, or -1.

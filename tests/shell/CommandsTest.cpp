@@ -7,6 +7,7 @@
 #include "res/Commands.h"
 #include "res/Ids.h"
 #include "res/StringTable.h"
+#include "res/Texts.h"
 
 namespace {
 
@@ -17,11 +18,19 @@ std::string Sj(const char* utf8) { return codec::Utf8ToCp932(utf8); }
 
 TEST(CommandsTest, MainMenuHasTheFourPopupsWithTheirItemsInOrder) {
   const auto& menu = res::MainMenu();
-  ASSERT_EQ(menu.size(), 4u);
+  // The debugger's menu sits between View and Help; the four keep their places and items.
+  ASSERT_EQ(menu.size(), 5u);
   EXPECT_EQ(menu[0].strTitle, Sj("ﾌｧｲﾙ(&F)"));
   EXPECT_EQ(menu[1].strTitle, Sj("編集(&E)"));
   EXPECT_EQ(menu[2].strTitle, Sj("表示(&V)"));
-  EXPECT_EQ(menu[3].strTitle, Sj("ﾍﾙﾌﾟ(&H)"));
+  EXPECT_EQ(menu[3].strTitle, res::Text(res::TextId::DebugMenu));
+  EXPECT_EQ(menu[4].strTitle, Sj("ﾍﾙﾌﾟ(&H)"));
+  std::vector<int> debug;
+  for (const auto& i : menu[3].items) debug.push_back(i.nId);
+  EXPECT_EQ(debug,
+            (std::vector<int>{ID_DEBUG_RUN, ID_DEBUG_STOP, 0, ID_DEBUG_STEP_OVER,
+                              ID_DEBUG_STEP_INTO, ID_DEBUG_STEP_OUT, 0, ID_DEBUG_BREAKPOINT}));
+  EXPECT_EQ(menu[3].items[0].strText, Sj("デバッグ実行(&D)\tCtrl+F5"));
 
   std::vector<int> file;
   for (const auto& i : menu[0].items) file.push_back(i.nId);
@@ -35,10 +44,12 @@ TEST(CommandsTest, MainMenuHasTheFourPopupsWithTheirItemsInOrder) {
   for (const auto& i : menu[2].items) view.push_back(i.nId);
   EXPECT_EQ(view, (std::vector<int>{ID_VIEW_ROOTDIR, 0, ID_VIEW_CURRENTDIR, 0, ID_VIEW_SEARCHBAR, 0,
                                     ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADDRESSBAR,
-                                    ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR, 0, ID_VIEW_CHECKTYPING}));
+                                    ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR, 0, ID_VIEW_CHECKTYPING,
+                                    ID_VIEW_COOKIES}));
+  EXPECT_EQ(menu[2].items[13].strText, Sj("クッキー(&K)..."));
   EXPECT_EQ(menu[2].items[9].strText, Sj("タブバー(&B)"));
   EXPECT_EQ(menu[2].items[10].strText, Sj("ブラウザバー(&B)"));
-  EXPECT_EQ(menu[3].items[4].strText, "Project VESKA");
+  EXPECT_EQ(menu[4].items[4].strText, "Project VESKA");
 
   // Every item is a command the frame knows.
   for (const auto& popup : menu)
@@ -57,13 +68,17 @@ TEST(CommandsTest, AcceleratorTableInStoredOrder) {
     EXPECT_TRUE(a.fVirt & FVIRTKEY);
     EXPECT_TRUE(a.fVirt & FNOINVERT);
   }
-  EXPECT_EQ(cmds, (std::vector<int>{ID_EDIT_COPY,      ID_EDIT_PASTE,    ID_EDIT_UNDO,
-                                    ID_EDIT_CUT,       ID_BREAK,         ID_SELECT_EDITER,
-                                    ID_SELECT_COMMAND, ID_SELECT_SERVER, ID_SELECT_BROWSER,
-                                    ID_SELECT_SETTING, ID_EDIT_COPY,     ID_EDIT_PASTE,
-                                    ID_EDIT_CUT,       ID_EDIT_UNDO,     ID_FILE_NEW,
-                                    ID_FILE_OPEN,      ID_FILE_SAVE,     ID_FILE_PRINT,
-                                    ID_APP_EXIT,       ID_EDIT_FIND,     ID_EDIT_REPEAT}));
+  EXPECT_EQ(cmds,
+            (std::vector<int>{
+                ID_EDIT_COPY,       ID_EDIT_PASTE,      ID_EDIT_UNDO,      ID_EDIT_CUT,
+                ID_BREAK,           ID_SELECT_EDITER,   ID_SELECT_COMMAND, ID_SELECT_SERVER,
+                ID_SELECT_BROWSER,  ID_SELECT_SETTING,  ID_EDIT_COPY,      ID_EDIT_PASTE,
+                ID_EDIT_CUT,        ID_EDIT_UNDO,       ID_FILE_NEW,       ID_FILE_OPEN,
+                ID_FILE_SAVE,       ID_FILE_PRINT,      ID_APP_EXIT,       ID_EDIT_FIND,
+                ID_EDIT_REPEAT,     ID_PRESET_1,        ID_PRESET_1 + 1,   ID_PRESET_1 + 2,
+                ID_PRESET_1 + 3,    ID_PRESET_1 + 4,    ID_PRESET_1 + 5,   ID_PRESET_1 + 6,
+                ID_PRESET_1 + 7,    ID_PRESET_9,        ID_DEBUG_RUN,      ID_DEBUG_BREAKPOINT,
+                ID_DEBUG_STEP_OVER, ID_DEBUG_STEP_INTO, ID_DEBUG_STEP_OUT}));
 }
 
 TEST(CommandsTest, KeysFindTheirCommandsAndCtrlXStaysCut) {
@@ -97,9 +112,22 @@ TEST(CommandsTest, KeysFindTheirCommandsAndCtrlXStaysCut) {
       {'S', FCONTROL | FSHIFT, 0},
       {'N', 0, 0},
       {'X', FCONTROL | FSHIFT, 0},
-      {VK_F5, FCONTROL, 0},
+      {VK_F5, FCONTROL, ID_DEBUG_RUN},
+      {VK_F9, 0, ID_DEBUG_BREAKPOINT},
+      {VK_F10, 0, ID_DEBUG_STEP_OVER},
+      {VK_F11, 0, ID_DEBUG_STEP_INTO},
+      {VK_F11, FSHIFT, ID_DEBUG_STEP_OUT},
+      {VK_F10, FSHIFT, 0},
       {'C', 0, 0},
       {VK_DELETE, 0, 0},
+      // The named request sets: Ctrl and a digit only.
+      {'1', FCONTROL, ID_PRESET_1},
+      {'2', FCONTROL, ID_PRESET_1 + 1},
+      {'9', FCONTROL, ID_PRESET_9},
+      {'0', FCONTROL, 0},
+      {'1', 0, 0},
+      {'1', FCONTROL | FSHIFT, 0},
+      {'2', FCONTROL | FALT, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FindAccelerator(c.key, c.mods), c.cmd) << c.key << " " << c.mods;
@@ -117,10 +145,26 @@ TEST(CommandsTest, ToolbarsInButtonOrderWithPictures) {
     }
     return v;
   };
-  EXPECT_EQ(order(IDR_MAINFRAME),
-            (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_UNDO, ID_EDIT_CUT,
-                              ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_WINDOW_SPLIT, 0,
-                              ID_RERUN}));
+  EXPECT_EQ(order(IDR_MAINFRAME), (std::vector<int>{ID_FILE_NEW,
+                                                    ID_FILE_OPEN,
+                                                    ID_FILE_SAVE,
+                                                    0,
+                                                    ID_EDIT_UNDO,
+                                                    ID_EDIT_CUT,
+                                                    ID_EDIT_COPY,
+                                                    ID_EDIT_PASTE,
+                                                    0,
+                                                    ID_FILE_PRINT,
+                                                    0,
+                                                    ID_WINDOW_SPLIT,
+                                                    0,
+                                                    ID_RERUN,
+                                                    0,
+                                                    ID_DEBUG_RUN,
+                                                    ID_DEBUG_STEP_OVER,
+                                                    ID_DEBUG_STEP_INTO,
+                                                    ID_DEBUG_STEP_OUT,
+                                                    ID_DEBUG_STOP}));
   EXPECT_EQ(order(IDR_BROWSERBAR),
             (std::vector<int>{ID_BROWSER_BACK, ID_BROWSER_FORWARD, ID_BROWSER_STOP, 0,
                               ID_BROWSER_REFRESH, ID_BROWSER_HOME}));
@@ -184,10 +228,30 @@ TEST(CommandsTest, EnableAndCheckRules) {
         << c.id << " pane " << c.pane << " path " << c.path;
   }
 
+  // Steps only while a debug run waits at a stop; its end while it exists.
+  struct DebugCase {
+    int id;
+    bool debugging, stopped, enabled;
+  } debugCases[] = {
+      {ID_DEBUG_STEP_OVER, true, true, true}, {ID_DEBUG_STEP_OVER, true, false, false},
+      {ID_DEBUG_STEP_INTO, true, true, true}, {ID_DEBUG_STEP_INTO, false, true, false},
+      {ID_DEBUG_STEP_OUT, true, true, true},  {ID_DEBUG_STEP_OUT, false, false, false},
+      {ID_DEBUG_STOP, true, false, true},     {ID_DEBUG_STOP, false, false, false},
+      {ID_DEBUG_RUN, false, false, true},     {ID_DEBUG_BREAKPOINT, false, false, true},
+  };
+  for (const DebugCase& c : debugCases) {
+    CommandContext ctx;
+    ctx.bDebugging = c.debugging;
+    ctx.bDebugStopped = c.stopped;
+    EXPECT_EQ(res::IsCommandEnabled(c.id, ctx), c.enabled)
+        << c.id << " debugging " << c.debugging << " stopped " << c.stopped;
+  }
+
   // Everything else is always enabled, whatever the state.
-  const std::set<int> ruled = {ID_WINDOW_SPLIT,    ID_RERUN,        ID_BROWSER_BACK,
-                               ID_BROWSER_FORWARD, ID_BROWSER_STOP, ID_BROWSER_REFRESH,
-                               ID_BROWSER_HOME};
+  const std::set<int> ruled = {ID_WINDOW_SPLIT,    ID_RERUN,           ID_BROWSER_BACK,
+                               ID_BROWSER_FORWARD, ID_BROWSER_STOP,    ID_BROWSER_REFRESH,
+                               ID_BROWSER_HOME,    ID_DEBUG_STEP_OVER, ID_DEBUG_STEP_INTO,
+                               ID_DEBUG_STEP_OUT,  ID_DEBUG_STOP};
   for (const auto& c : res::Commands()) {
     if (ruled.count(c.nId)) continue;
     for (int pane = -1; pane <= 4; ++pane) {

@@ -183,6 +183,7 @@ TEST_F(MainFrameTest, ScreenReadersFindANameForEveryPaneFieldAndButton) {
       {IDC_SET_METHOD, "メソッド", true},
       {IDC_SET_STREAM, "ストリーム   (メソッドがGET、POSTの場合に有効)", false},
       {IDC_SET_CGIENV, "CGI/1.1 の環境変数をすべて渡す", false},
+      {IDC_SET_CARRYCOOKIES, "クッキーを引き継ぐ", false},
       {IDC_SET_EXTRAENV, "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", false},
   };
   const shell::CSettingDlg& settings = frame->SettingPane();
@@ -287,7 +288,9 @@ TEST_F(MainFrameTest, EveryToolButtonShowsItsPictureOnceItsBarIsShown) {
                          {&frame->BrowserBar(), IDR_BROWSERBAR}}) {
     const QList<QAction*> actions = bar->actions();
     const std::vector<res::ToolButton>& buttons = res::ToolBarButtons(id);
-    ASSERT_EQ(actions.size(), static_cast<qsizetype>(buttons.size()));
+    // The browser toolbar ends with the named request sets: a separator and their list.
+    const qsizetype sets = id == IDR_BROWSERBAR ? 2 : 0;
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(buttons.size()) + sets);
     for (size_t i = 0; i < buttons.size(); ++i) {
       if (buttons[i].nId == ID_SEPARATOR) continue;
       SCOPED_TRACE(buttons[i].szPicture);

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -171,7 +175,7 @@ TEST(QtPrompts, PathDialogChoosesProgramOrFolder) {
     platform::PathDialogRequest request;
     request.kind = c.kind;
     request.strFilter = res::TextUtf8(res::TextId::ProgramFilter);
-    request.strPath = dir.Path().string();
+    request.strPath = codec::FsPath(dir.Path().string());
     WhenModal([&](QWidget* w) {
       auto* dialog = qobject_cast<QFileDialog*>(w);
       ASSERT_NE(dialog, nullptr);
@@ -185,8 +189,47 @@ TEST(QtPrompts, PathDialogChoosesProgramOrFolder) {
       QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
     ASSERT_TRUE(prompts.PathDialog(request));
-    EXPECT_EQ(request.strPath, c.pick);
+    EXPECT_EQ(request.strPath.Bytes(), c.pick);
   }
+}
+
+// The name is typed with real keys; blanks alone cannot be confirmed, and Esc gives no name.
+TEST(QtPrompts, NameDialogGivesTheTypedNameAndTheBox) {
+  CQtPrompts prompts;
+  platform::NameRequest request;
+  request.strCaption = "組";
+  request.strLabel = "名前:";
+  request.strName = "old";
+  request.strCheck = "このスクリプトだけ";
+  bool okWithBlanks = true;
+  WhenModal([&](QWidget* w) {
+    auto* name = w->findChild<QLineEdit*>();
+    auto* box = w->findChild<QCheckBox*>();
+    QPushButton* ok = w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    ASSERT_TRUE(name && box && ok);
+    EXPECT_EQ(name->text(), QStringLiteral("old"));
+    EXPECT_EQ(box->text().toStdString(), "このスクリプトだけ");
+    QTest::keyClicks(name, "   ");  // replaces the selected proposal
+    okWithBlanks = ok->isEnabled();
+    // Japanese comes from the input method as committed text.
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("新しい組 "));
+    QApplication::sendEvent(name, &commit);
+    box->setChecked(true);
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  ASSERT_TRUE(prompts.NameDialog(request));
+  EXPECT_FALSE(okWithBlanks);
+  EXPECT_EQ(request.strName, "新しい組");  // without the blanks around it
+  EXPECT_TRUE(request.bChecked);
+
+  request.strCheck.clear();
+  WhenModal([&](QWidget* w) {
+    EXPECT_EQ(w->findChild<QCheckBox*>(), nullptr);
+    QTest::keyClick(w->findChild<QLineEdit*>(), Qt::Key_Escape);
+  });
+  EXPECT_FALSE(prompts.NameDialog(request));
+  EXPECT_EQ(request.strName, "新しい組");
 }
 
 }  // namespace

@@ -221,13 +221,13 @@ TEST_F(SettingDlgTest, TabGoesRoundThePaneInTemplateOrder) {
   beside.show();
   std::vector<int> seen;
   Field(32772)->setFocus();
-  for (int i = 0; i < 14; ++i) {
+  for (int i = 0; i < 16; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     seen.push_back(shell::ControlId(QApplication::focusWidget()));
   }
   EXPECT_EQ(seen, (std::vector<int>{1017, 1015, 1016, 1019, 32773, 1021, 1022, 1023, 1033, 1034,
-                                    1035, 1040, 32772, 1017}));
-  for (int i = 0; i < 5; ++i)
+                                    1060, 1035, 1041, 1040, 32772, 1017}));
+  for (int i = 0; i < 7; ++i)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(shell::ControlId(QApplication::focusWidget()), 1033);
   EXPECT_EQ(m_dlg.GetFieldText(1033), "");  // Tab moved on, it typed nothing
@@ -264,7 +264,7 @@ TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBor
     return visible.contains(QRect(Field(id)->mapTo(&m_dlg, QPoint(0, 0)), Field(id)->size()));
   };
   const QSize whole = m_dlg.sizeHint();
-  EXPECT_EQ(whole, u.Size(250, 349) + QSize(4, 4));
+  EXPECT_EQ(whole, u.Size(250, 377) + QSize(4, 4));
   for (const QSize size : {whole, whole * 2}) {
     m_dlg.resize(size);
     QApplication::processEvents();  // the scroll bars come and go through queued calls
@@ -291,9 +291,13 @@ TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBor
   // On to the fields below it, then round to the first field, and the view back to the top.
   QTest::keyClick(Field(1033), Qt::Key_Tab);
   QTest::keyClick(Field(1034), Qt::Key_Tab);
+  QTest::keyClick(Field(1060), Qt::Key_Tab);
   EXPECT_TRUE(Field(1035)->hasFocus());
   EXPECT_TRUE(shown(1035));
   QTest::keyClick(Field(1035), Qt::Key_Tab);
+  EXPECT_TRUE(Field(1041)->hasFocus());
+  EXPECT_TRUE(shown(1041));
+  QTest::keyClick(Field(1041), Qt::Key_Tab);
   EXPECT_TRUE(Field(1040)->hasFocus());
   EXPECT_TRUE(shown(1040));
   QTest::keyClick(Field(1040), Qt::Key_Tab);
@@ -330,7 +334,7 @@ TEST_F(SettingDlgTest, TheCheckWhileTypingBoxTellsOfEachChange) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->text(), QString::fromUtf8("入力中に構文をチェックする"));
   EXPECT_EQ(m_dlg.GetFieldNative(1040), "0");
-  for (int id : {1033, 1034, 1035})
+  for (int id : {1033, 1034, 1035, 1041})
     EXPECT_GT(box->geometry().top(), Field(id)->geometry().bottom());
   std::vector<int> told;
   m_dlg.SetCheckBoxCallback([&told](int id) { told.push_back(id); });

@@ -55,7 +55,7 @@ bool Answers(int port, pid_t server) {
 
 }  // namespace
 
-Lighttpd::Lighttpd() {
+Lighttpd::Lighttpd(Cgi cgi) {
   // The socket is made here and handed to the server (as systemd would), so the port is known
   // and held before the server starts: no other server can be mistaken for this one.
   LoopbackPort listener(LoopbackPort::kListening);
@@ -79,7 +79,8 @@ Lighttpd::Lighttpd() {
       << "server.upload-dirs = (\"" << m_dir.Path().string() << "\")\n"
       << "index-file.names = (\"index.html\")\n"
       << "mimetype.assign = (\".html\" => \"text/html\", \".txt\" => \"text/plain\")\n"
-      << "cgi.assign = (\".cgi\" => \"/usr/bin/perl\", \".pl\" => \"/usr/bin/perl\",\n"
+      << "cgi.assign = (\".cgi\" => \"" << (cgi == Cgi::Direct ? "" : "/usr/bin/perl")
+      << "\", \".pl\" => \"/usr/bin/perl\",\n"
       << "              \".php\" => \"/usr/bin/php-cgi\")\n"
       // A script's answer goes to the client as fast as the client reads it, never buffered
       // whole in temporary files (an answer without end would fill the disk).
@@ -108,14 +109,19 @@ Lighttpd::Lighttpd() {
   // script it started could keep that open).
   const int console = open(m_dir.File("console.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (console < 0 || null < 0) throw std::runtime_error("cannot open lighttpd's console log");
+  // Its standard error, which the scripts it starts inherit, is the error log, as a server
+  // started as a daemon has it: a script's die message lands there.
+  const int errors =
+      open(m_dir.File("error.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (console < 0 || null < 0 || errors < 0)
+    throw std::runtime_error("cannot open lighttpd's console log");
   const int listening = listener.Fd();
   const pid_t parent = getpid();
   m_pid = fork();
   if (m_pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
-    if (dup2(null, 0) < 0 || dup2(console, 1) < 0 || dup2(console, 2) < 0) _exit(127);
+    if (dup2(null, 0) < 0 || dup2(console, 1) < 0 || dup2(errors, 2) < 0) _exit(127);
     // dup2 clears close-on-exec, except on a descriptor that is 3 already.
     if (listening == 3 ? fcntl(3, F_SETFD, 0) != 0 : dup2(listening, 3) < 0) _exit(127);
     char digits[20];
@@ -128,6 +134,7 @@ Lighttpd::Lighttpd() {
   }
   close(console);
   close(null);
+  close(errors);
   if (m_pid < 0) throw std::runtime_error("cannot start /usr/sbin/lighttpd");
   // Only the server holds the socket from here: the port is free again once it ends.
   close(listener.Release());

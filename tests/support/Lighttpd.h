@@ -1,5 +1,5 @@
 // A real web server for the tests: lighttpd with mod_cgi on 127.0.0.1 (.cgi and .pl by perl,
-// .php by php-cgi), with its own
+// or .cgi started as a program itself; .php by php-cgi), with its own
 // configuration, document root and logs in a temporary folder. It listens on port 80 when this
 // process may have it, otherwise on a free port (a user who is not root, the port taken): the
 // Server pane's requests then reach it through their connect port (net::ServerRequestLimits),
@@ -15,15 +15,21 @@ namespace test {
 
 class Lighttpd {
  public:
+  // How the server starts a .cgi: through perl, or the file itself as a program (an empty
+  // interpreter, so that its mode and its "#!" line count).
+  enum class Cgi { ByPerl, Direct };
+
   // Starts the server on a socket of its own and waits until it answers. Throws
   // std::runtime_error with the reason when it cannot: tests fail, never skip.
-  Lighttpd();
+  explicit Lighttpd(Cgi cgi = Cgi::ByPerl);
   ~Lighttpd();
   Lighttpd(const Lighttpd&) = delete;
   Lighttpd& operator=(const Lighttpd&) = delete;
 
   const std::string& DocRoot() const { return m_docRoot; }
   const std::string& AccessLog() const { return m_accessLog; }
+  // Where the server writes its errors and the scripts' standard error.
+  std::string ErrorLog() const { return m_dir.File("error.log"); }
   int Port() const { return m_port; }
   // `host` with the server's port when it is not 80: "127.0.0.1", "localhost:40123".
   std::string Address(const std::string& host = "127.0.0.1") const;

@@ -24,6 +24,21 @@ void ScriptedPrompts::QueuePath(const std::string& path) {
   m_paths.push_back(path);
 }
 
+void ScriptedPrompts::QueueName(const std::string& name, bool checked) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_names.push_back({true, name, checked});
+}
+
+void ScriptedPrompts::QueueNameCancel() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_names.push_back({false, {}, false});
+}
+
+std::vector<platform::NameRequest> ScriptedPrompts::NameRequests() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nameRequests;
+}
+
 std::vector<ShownMessage> ScriptedPrompts::Messages() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_messages;
@@ -47,6 +62,8 @@ void ScriptedPrompts::Clear() {
   m_messages.clear();
   m_fileRequests.clear();
   m_pathRequests.clear();
+  m_names.clear();
+  m_nameRequests.clear();
 }
 
 int ScriptedPrompts::MessageBox(const std::string& text, const std::string& caption,
@@ -83,7 +100,19 @@ bool ScriptedPrompts::PathDialog(platform::PathDialogRequest& request) {
   std::string p = m_paths.front();
   m_paths.pop_front();
   if (p.empty()) return false;
-  request.strPath = p;
+  request.strPath = codec::FsPath(p);
+  return true;
+}
+
+bool ScriptedPrompts::NameDialog(platform::NameRequest& request) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_nameRequests.push_back(request);
+  if (m_names.empty()) return false;
+  const NameAnswer a = m_names.front();
+  m_names.pop_front();
+  if (!a.ok) return false;
+  request.strName = a.name;
+  request.bChecked = a.checked;
   return true;
 }
 

@@ -25,15 +25,20 @@ class ScriptedPrompts : public platform::IPrompts {
   void QueueFile(const std::string& path, codec::CharSet charSet);
   void QueueFileCancel();
   void QueuePath(const std::string& path);  // empty = cancel
+  // A name dialog's answer: the typed name (UTF-8) and the box's state; none queued cancels.
+  void QueueName(const std::string& name, bool checked = false);
+  void QueueNameCancel();
 
   std::vector<ShownMessage> Messages() const;
   std::vector<platform::FileDialogRequest> FileRequests() const;
   std::vector<platform::PathDialogRequest> PathRequests() const;
+  std::vector<platform::NameRequest> NameRequests() const;
   void Clear();
 
   int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
   bool FileDialog(platform::FileDialogRequest& request) override;
   bool PathDialog(platform::PathDialogRequest& request) override;
+  bool NameDialog(platform::NameRequest& request) override;
 
  private:
   struct FileAnswer {
@@ -45,6 +50,13 @@ class ScriptedPrompts : public platform::IPrompts {
   std::deque<int> m_answers;
   std::deque<FileAnswer> m_files;
   std::deque<std::string> m_paths;
+  struct NameAnswer {
+    bool ok;
+    std::string name;
+    bool checked;
+  };
+  std::deque<NameAnswer> m_names;
+  std::vector<platform::NameRequest> m_nameRequests;
   std::vector<ShownMessage> m_messages;
   std::vector<platform::FileDialogRequest> m_fileRequests;
   std::vector<platform::PathDialogRequest> m_pathRequests;

@@ -21,7 +21,7 @@ const std::string kProfile = "Software\\Quelbrix\\Morvane";
 
 std::vector<std::string> Entries(const CRecentFileList& list) {
   std::vector<std::string> out;
-  for (int i = 0; i < list.GetSize(); ++i) out.push_back(list[i]);
+  for (int i = 0; i < list.GetSize(); ++i) out.push_back(list[i].Bytes());
   return out;
 }
 

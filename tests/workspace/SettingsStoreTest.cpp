@@ -97,6 +97,8 @@ void ExpectDefaults(const WorkspaceSettings& s, Panes& panes) {
   EXPECT_EQ(s.FontName, Sj("ＭＳ ゴシック"));
   EXPECT_EQ(s.DbClickEditGoLine, 1);
   EXPECT_EQ(s.CurrentDirectory, "");
+  EXPECT_EQ(s.ServerErrorLog, "");  // no log named: the strip says where to name it
+  EXPECT_EQ(panes.fields[ids::IDC_SET_ERRORLOG], "");
 }
 
 TEST_F(SettingsStoreTest, FirstStartGivesDefaultsAndMakesTheTempFileOnlyOnce) {
@@ -180,8 +182,10 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   panes.fields[ids::IDC_SET_SERVER] = "example.test";
   panes.fields[ids::IDC_SET_STREAM] = stream;
   panes.fields[ids::IDC_SET_CGIENV] = "1";
+  panes.fields[ids::IDC_SET_CARRYCOOKIES] = "1";
   panes.fields[ids::IDC_SET_EXTRAENV] = Sj("HTTP_COOKIE=a=1; b=\"2\"\r\nNAME=日本\r\n");
   panes.fields[ids::IDC_SET_CHECKTYPING] = "1";
+  panes.fields[ids::IDC_SET_ERRORLOG] = "/var/log/\xFE/error.log";  // a path's own bytes
   panes.sizes = {{0, 9}, {1, 14}, {2, 20}};
   WorkspaceSettings s;
   s.DefaultExt = "cgï";
@@ -218,7 +222,9 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   EXPECT_EQ(got.FontName, Sj("ＭＳ 明朝"));
   EXPECT_EQ(got.DbClickEditGoLine, 0);
   EXPECT_EQ(got.CgiEnvironment, 1);
+  EXPECT_EQ(got.CarryCookies, 1);
   EXPECT_EQ(got.ExtraEnvironment, panes.fields[ids::IDC_SET_EXTRAENV]);
+  EXPECT_EQ(got.ServerErrorLog, "/var/log/\xFE/error.log");
   // The stored folder became the current directory again.
   EXPECT_EQ(Cwd(), folder);
   EXPECT_TRUE(TempFiles().empty());
@@ -398,6 +404,8 @@ TEST_F(SettingsStoreTest, TheServersEnvironmentAndTheExtraVariables) {
   EXPECT_EQ(s.CgiEnvironment, 0);
   EXPECT_EQ(panes.fields[ids::IDC_SET_CGIENV], "0");
   EXPECT_EQ(panes.fields[ids::IDC_SET_EXTRAENV], "");
+  EXPECT_EQ(s.CarryCookies, 0);
+  EXPECT_EQ(panes.fields[ids::IDC_SET_CARRYCOOKIES], "0");
   struct Case {
     int32_t stored;
     const char* box;

@@ -581,7 +581,7 @@ TEST_F(WorkspaceTest, RecentEntryOfADeletedFileIsReportedAndRemoved) {
   Create(gone);
   ASSERT_TRUE(m_wnd->OpenFile(codec::FsPath(open)));
   ASSERT_EQ(m_wnd->RecentFiles()->GetSize(), 2);
-  EXPECT_EQ((*m_wnd->RecentFiles())[1], gone);
+  EXPECT_EQ((*m_wnd->RecentFiles())[1].Bytes(), gone);
   std::filesystem::remove(gone);
   test::Prompts().Clear();
   m_wnd->OpenRecentFile(1);
@@ -737,7 +737,7 @@ TEST_F(AnyNameTest, AtStartTheNamedFileOpens) {
     EXPECT_EQ(EditText(*m_wnd), "print 'named';\r\n");
     EXPECT_EQ(m_frame.title, "Morvane - [" + n.script + "]");
     ASSERT_EQ(m_wnd->RecentFiles()->GetSize(), 1);
-    EXPECT_EQ((*m_wnd->RecentFiles())[0], n.script);
+    EXPECT_EQ((*m_wnd->RecentFiles())[0].Bytes(), n.script);
     m_wnd->CanClose();
     m_wnd.reset();
     ExpectOnlyTouched({NameOf(n.script)});
@@ -846,14 +846,14 @@ TEST_F(AnyNameTest, RecentEntriesAreStoredExactlyAndOpenAfterARestart) {
   Touched();
   CRecentFileList& list = *m_wnd->RecentFiles();
   ASSERT_EQ(list.GetSize(), 4);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(list[i], m_names[3 - i].script);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list[i].Bytes(), m_names[3 - i].script);
   for (int i = 3; i >= 0; --i) {
-    const std::string path = list[i];
+    const std::string path = list[i].Bytes();
     m_wnd->OpenRecentFile(i);
     EXPECT_TRUE(test::Prompts().Messages().empty());
     EXPECT_EQ(m_wnd->PathName().Bytes(), path);
     EXPECT_EQ(EditText(*m_wnd), "print 'named';\r\n");
-    EXPECT_EQ(list[0], path);
+    EXPECT_EQ(list[0].Bytes(), path);
   }
   ExpectOnlyTouched({"café.cgi", "〜.cgi", "한글.cgi", "x\xFF.cgi"});
 }

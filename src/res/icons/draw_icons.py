@@ -184,8 +184,52 @@ def home():
     return c
 
 
+# The debugger's: a run with a breakpoint's dot, the three steps as arrows by a line of text,
+# the end of a debug run.
+def debugrun():
+    c = Canvas()
+    c.tri(((2, 2), (2, 13), (10, 7)), GREEN)
+    c.rect(10, 10, 14, 14, RED, RED)
+    c.dot(10, 10, (0, 0, 0, 0)); c.dot(14, 10, (0, 0, 0, 0))
+    c.dot(10, 14, (0, 0, 0, 0)); c.dot(14, 14, (0, 0, 0, 0))
+    return c
+
+
+def stepover():
+    c = Canvas()
+    c.line(2, 9, 2, 5, BLUE); c.line(3, 4, 4, 3, BLUE); c.line(5, 2, 10, 2, BLUE)
+    c.line(11, 3, 12, 4, BLUE); c.line(13, 5, 13, 7, BLUE)
+    c.tri(((10, 7), (15, 7), (13, 10)), BLUE)
+    c.rect(1, 12, 14, 13, GREY, GREY)
+    return c
+
+
+def stepinto():
+    c = Canvas()
+    c.rect(7, 1, 8, 7, BLUE, BLUE)
+    c.tri(((4, 7), (11, 7), (7, 11)), BLUE)
+    c.rect(1, 13, 14, 14, GREY, GREY)
+    return c
+
+
+def stepout():
+    c = Canvas()
+    c.rect(7, 5, 8, 11, BLUE, BLUE)
+    c.tri(((4, 5), (11, 5), (7, 1)), BLUE)
+    c.rect(1, 13, 14, 14, GREY, GREY)
+    return c
+
+
+def debugstop():
+    c = Canvas()
+    c.rect(3, 3, 12, 12, RED, INK)
+    return c
+
+
 for name, fn in [("new", new), ("open", open_), ("save", save), ("undo", undo), ("cut", cut),
                  ("copy", copy), ("paste", paste), ("print", print_), ("split", split),
                  ("rerun", rerun), ("back", back), ("forward", forward), ("stop", stop),
-                 ("refresh", refresh), ("home", home)]:
+                 ("refresh", refresh), ("home", home), ("debugrun", debugrun),
+                 ("stepover", stepover), ("stepinto", stepinto), ("stepout", stepout),
+                 ("debugstop", debugstop)]:
     fn().png(name + ".png")
