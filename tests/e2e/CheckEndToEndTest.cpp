@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,8 +84,13 @@ std::vector<pid_t> PerlChildren(pid_t parent) {
   while (const dirent* e = readdir(proc)) {
     const pid_t pid = std::atoi(e->d_name);
     if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    // A process may end while it is read: its file then reads as nothing.
+    std::string text;
+    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+      char buf[512];
+      text.assign(buf, std::fread(buf, 1, sizeof buf, f));
+      std::fclose(f);
+    }
     const size_t close = text.rfind(')');
     if (close == std::string::npos || text.find("(perl)") == std::string::npos) continue;
     std::istringstream rest(text.substr(close + 2));
