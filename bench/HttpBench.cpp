@@ -9,6 +9,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 #include "FrameBench.h"
+#include "editor/PaneStrip.h"
 #include "net/HttpRequest.h"
 #include "res/Ids.h"
 #include "support/Lighttpd.h"
@@ -138,6 +139,38 @@ BENCHMARK(BM_Request_Frame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(15);
+
+// The cost of the strip's timing: the same F6 through the frame with the client's phases read
+// and put in the strip, and with them off. The strip is folded, as it is at first: unfolded,
+// the two would differ in height and the pane would be laid out anew at each turn.
+double RequestWithPhases(bool phases) {
+  Program& p = TheProgram();
+  workspace::CWorkspaceWnd& ws = p.frame->Workspace();
+  net::ServerRequestLimits limits;
+  limits.nConnectPort = p.server.Port();
+  limits.bPhases = phases;
+  ws.SetServerRequestLimits(limits);
+  return p.Request();
+}
+
+void BM_Request_Timing(benchmark::State& state) {
+  Program& p = TheProgram();
+  p.Answer(static_cast<int>(state.range(0)));
+  if (editor::CPaneStrip* strip = p.frame->Workspace().ServerPane().Strip())
+    strip->SetUnfolded(false);
+  bench::Paired paired(state);
+  for (auto _ : state)
+    paired.Repetition([] { return RequestWithPhases(true); },
+                      [] { return RequestWithPhases(false); });
+  RequestWithPhases(true);
+}
+// More turns than the others: the difference looked for is smaller than a busy machine's noise.
+BENCHMARK(BM_Request_Timing)
+    ->Arg(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(41);
 
 }  // namespace
 

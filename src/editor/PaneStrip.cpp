@@ -103,6 +103,12 @@ void CPaneStrip::FillHeaders() const {
   QString shown = Show(m_report.strHeaders);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+  if (!m_report.strRequestLines.empty()) {
+    QString lines =
+        Show(m_report.strRequestLines).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (lines.endsWith(QLatin1Char('\n'))) lines.chop(1);
+    shown = shown.isEmpty() ? lines : lines + QStringLiteral("\n\n") + shown;
+  }
   if (!m_report.strDiagnosisDetail.empty()) {
     if (!shown.isEmpty()) shown += QStringLiteral("\n\n");
     shown +=

@@ -33,8 +33,11 @@ class CPaneStrip : public QWidget {
 
   bool HasHeaders() const { return !m_report.strHeaders.empty(); }
   bool HasDiagnosis() const { return !m_report.strDiagnosis.empty(); }
-  // Whether anything unfolds: the headers or the diagnosis's detail.
-  bool HasDetails() const { return HasHeaders() || !m_report.strDiagnosisDetail.empty(); }
+  // Whether anything unfolds: the headers, the diagnosis's detail, what was sent and when.
+  bool HasDetails() const {
+    return HasHeaders() || !m_report.strDiagnosisDetail.empty() ||
+           !m_report.strRequestLines.empty();
+  }
   bool IsUnfolded() const { return m_bUnfolded; }
   void SetUnfolded(bool unfolded);
   void Toggle();

@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "res/Texts.h"
 
 namespace editor {
@@ -113,6 +116,52 @@ std::string StripText(const StripReport& report) {
   if (report.kind == StripReport::Kind::Exited && report.nCgiStatus != 0)
     text += " " + std::to_string(report.nCgiStatus);
   return text + "  " + StripDetail(report);
+}
+
+std::string MillisText(int64_t micros) {
+  const int64_t tenths = (std::max<int64_t>(micros, 0) + 50) / 100;
+  return GroupDigits(static_cast<uint64_t>(tenths / 10)) + "." + std::to_string(tenths % 10);
+}
+
+std::string RequestTimingLine(const RequestTimes& times) {
+  // Each phase is the difference of two marks rounded alike, so the shown phases add up to
+  // the shown total exactly; a mark the client left at 0 (a failed connection) takes the one
+  // before it.
+  auto tenths = [](int64_t us) { return (std::max<int64_t>(us, 0) + 50) / 100; };
+  const int64_t lookup = tenths(times.nLookup);
+  const int64_t connect = std::max(lookup, tenths(times.nConnect));
+  const int64_t first = std::max(connect, tenths(times.nFirstByte));
+  const int64_t total = std::max(first, tenths(times.nTotal));
+  const std::pair<TextId, int64_t> phases[] = {
+      {TextId::StripTimeLookup, lookup},
+      {TextId::StripTimeConnect, connect - lookup},
+      {TextId::StripTimeFirstByte, first - connect},
+      {TextId::StripTimeReceive, total - first},
+      {TextId::StripTimeTotal, total},
+  };
+  std::string line;
+  for (const auto& [id, value] : phases) {
+    if (!line.empty()) line += Text(TextId::StripHeaderJoin);
+    line += res::Format(Text(id), MillisText(value * 100));
+  }
+  return line;
+}
+
+std::string RunTimingLine(const RunTimes& times) {
+  const std::pair<TextId, int64_t> marks[] = {
+      {TextId::StripRunStart, times.nStart},
+      {TextId::StripRunFirstOutput, times.nFirstOutput},
+      {TextId::StripRunHeadersEnd, times.nHeadersEnd},
+      {TextId::StripRunExit, times.nExit},
+  };
+  std::string line;
+  for (const auto& [id, value] : marks) {
+    if (!line.empty()) line += Text(TextId::StripHeaderJoin);
+    line += res::Format(Text(id),
+                        value < 0 ? Text(TextId::StripRunNone)
+                                  : res::Format(Text(TextId::StripRunMillis), MillisText(value)));
+  }
+  return line;
 }
 
 }  // namespace editor

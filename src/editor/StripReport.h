@@ -32,8 +32,31 @@ struct StripReport {
   // Why the output or the answer is no valid CGI response: one line, and what unfolds below
   // the headers (lines ended by CR LF). CP932; both empty for a valid one.
   std::string strDiagnosis = {};
-  std::string strDiagnosisDetail = {};
+  std::string strDiagnosisDetail =
+      {};  // What unfolds above the headers: what a request sent as its body and how long each part
+  // of a request or run took. CP932, each line ended by CR LF; empty: nothing.
+  std::string strRequestLines = {};
 };
+
+// The phases of a request as the HTTP client measures them, microseconds from its start to
+// the end of the name lookup, the connection, the first byte of the answer and the whole.
+struct RequestTimes {
+  int64_t nLookup = 0, nConnect = 0, nFirstByte = 0, nTotal = 0;
+};
+// "名前解決 0.1 ms　／　接続 0.1 ms　／　最初のバイトまで 2.0 ms　／　受信 0.3 ms　／　合計 2.5
+// ms": each phase's own time; the phases add up to the total as shown.
+std::string RequestTimingLine(const RequestTimes& times);
+
+// The marks of a run, microseconds from asking for the process: it started, its first byte
+// of standard output, the end of its CGI headers (-1: never), the end of the wait.
+struct RunTimes {
+  int64_t nStart = 0, nFirstOutput = -1, nHeadersEnd = -1, nExit = 0;
+  bool bMeasured = false;  // a run that watched its process itself
+};
+std::string RunTimingLine(const RunTimes& times);
+
+// Microseconds as milliseconds with one decimal, rounded: 1250 as "1.3".
+std::string MillisText(int64_t micros);
 
 enum class StripTone { Success, Redirect, ClientError, ServerError, Failure, Ended };
 

@@ -24,6 +24,20 @@ int64_t MillisSince(Clock::time_point from) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
 }
 
+int64_t MicrosSince(Clock::time_point from) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - from).count();
+}
+
+// Where the blank line that ends a CGI header block ends in `out`, looked for from `from`;
+// npos when it has not come.
+size_t HeadersEnd(const std::string& out, size_t from) {
+  for (size_t at = out.find('\n', from); at != std::string::npos; at = out.find('\n', at + 1)) {
+    if (at + 1 < out.size() && out[at + 1] == '\n') return at + 2;
+    if (at + 2 < out.size() && out[at + 1] == '\r' && out[at + 2] == '\n') return at + 3;
+  }
+  return std::string::npos;
+}
+
 }  // namespace
 
 CProcessWatch::CProcessWatch(const CommandRequest& request, Events events, CLiveOutput& live,
@@ -37,6 +51,7 @@ CProcessWatch::CProcessWatch(const CommandRequest& request, Events events, CLive
 
 bool CProcessWatch::Start() {
   using Failure = RunOutcome::Failure;
+  m_asked = Clock::now();
   if (!platform::CreatePipe(m_inRead, m_inWrite) || !platform::SetNonBlocking(m_inWrite.Get()))
     m_outcome.failure = Failure::InputPipe;
   else if (!platform::CreatePipe(m_out.fd, m_outWrite) ||
@@ -48,6 +63,8 @@ bool CProcessWatch::Start() {
                             m_errWrite.Get()))
     m_outcome.failure = Failure::Process;
   m_started = Clock::now();
+  m_outcome.times.nStart = MicrosSince(m_asked);
+  m_outcome.times.bMeasured = true;
   if (m_outcome.failure != Failure::None) return false;
   m_inRead.Close();
   m_outWrite.Close();
@@ -123,6 +140,7 @@ RunOutcome::End CProcessWatch::Watch(bool liveOutput) {
   m_live.End();
   m_outcome.end = end;
   m_outcome.nMillis = MillisSince(m_started);
+  m_outcome.times.nExit = MicrosSince(m_asked);
   return end;
 }
 
@@ -174,6 +192,7 @@ size_t CProcessWatch::ReadOnce(Source& source, size_t limit) {
     const ssize_t n = read(source.fd.Get(), scratch, std::min(limit, sizeof scratch));
     if (n > 0) {
       m_keeper.Take(scratch, static_cast<size_t>(n), source.bError);
+      if (!source.bError) MarkOutput();
       return static_cast<size_t>(n);
     }
     if (n == 0) {
@@ -202,6 +221,17 @@ void CProcessWatch::ReadAllPending() {
   ReadPending(m_err);
   ReadPending(m_out);
   m_keeper.EndErrorLine();
+}
+
+void CProcessWatch::MarkOutput() {
+  editor::RunTimes& times = m_outcome.times;
+  const std::string& out = m_outcome.output.strStdout;
+  if (times.nFirstOutput < 0) times.nFirstOutput = MicrosSince(m_asked);
+  if (times.nHeadersEnd >= 0 || m_nHeaderScan >= out.size()) return;
+  if (HeadersEnd(out, m_nHeaderScan) != std::string::npos)
+    times.nHeadersEnd = MicrosSince(m_asked);
+  else  // a line end just before the next bytes may begin the blank line
+    m_nHeaderScan = out.size() > 2 ? out.size() - 2 : 0;
 }
 
 }  // namespace exec

@@ -68,6 +68,8 @@ class CProcessWatch {
   void ReadPending(Source& source);
   // Both pipes' pending bytes, then the standard-error line still open.
   void ReadAllPending();
+  // After standard output came: the times of its first byte and of the CGI headers' end.
+  void MarkOutput();
   // Writes the next piece of the stream the pipe takes; closes the input at its end.
   void WriteStream();
   // Milliseconds left of the time limit, -1 without one.
@@ -80,7 +82,9 @@ class CProcessWatch {
   platform::CUniqueFd m_inRead, m_inWrite, m_outWrite, m_errWrite;
   Source m_out, m_err;
   platform::CProcess m_process;
+  Clock::time_point m_asked;  // when the process was asked for
   Clock::time_point m_started;
+  size_t m_nHeaderScan = 0;  // the standard output up to here holds no end of the CGI headers
   // The limit counts from the end of the input; while the stream is still being written it
   // counts from the start, so that it also ends a process that never reads.
   Clock::time_point m_limitFrom;

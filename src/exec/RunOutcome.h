@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/StripReport.h"
+
 namespace exec {
 
 // Bytes [nFrom, nTo) of a run's output.
@@ -43,6 +45,7 @@ struct RunOutcome {
   int nStatus = -1;          // the wait status of a process that exited
   bool bTerminated = false;  // the process was signalled when the program ended it
   int64_t nMillis = 0;       // from the start of the process to the end of the wait
+  editor::RunTimes times;    // microseconds from asking for the process to its marks
   RunOutput output;
 };
 

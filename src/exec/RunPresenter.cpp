@@ -71,6 +71,11 @@ editor::StripReport ExitReport(int status, int64_t millis, const std::string& ou
   return report;
 }
 
+// What unfolds in the strip about the run's times; nothing when they were not taken.
+std::string TimingLines(const editor::RunTimes& times) {
+  return times.bMeasured ? editor::RunTimingLine(times) + "\r\n" : std::string();
+}
+
 // Appends each line in CP932, then the strip.
 CRunPresenter::Closing LinesAndStrip(std::vector<std::string> lines, editor::StripReport report) {
   return [lines = std::move(lines), report](editor::IPaneText& pane) {
@@ -88,10 +93,12 @@ CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome, codec::
     report.kind = Kind::NotStarted;
     return LinesAndStrip({Text(FailureLine(outcome.failure))}, report);
   }
-  if (outcome.end == End::Exited)
-    return ShowOutput(outcome.output, charSet, {},
-                      ExitReport(outcome.nStatus, outcome.nMillis, outcome.output.strStdout,
-                                 charSet, checkOutput));
+  if (outcome.end == End::Exited) {
+    editor::StripReport report = ExitReport(outcome.nStatus, outcome.nMillis,
+                                            outcome.output.strStdout, charSet, checkOutput);
+    report.strRequestLines = TimingLines(outcome.times);
+    return ShowOutput(outcome.output, charSet, {}, report);
+  }
 
   // Ended by the program: the reason, then whether ending it worked.
   std::vector<std::string> lines;
@@ -103,6 +110,7 @@ CRunPresenter::Closing CRunPresenter::Present(const RunOutcome& outcome, codec::
     if (e.reason != TextId::Count) lines.push_back(Text(e.reason));
   }
   report.nMillis = outcome.nMillis;
+  report.strRequestLines = TimingLines(outcome.times);
   lines.push_back(Text(outcome.bTerminated ? TextId::ErrTerminated : TextId::ErrTerminateFailed));
   // What it printed goes above these lines; with nothing printed the waiting line stays.
   if (outcome.output.nTotal == 0) return LinesAndStrip(std::move(lines), report);

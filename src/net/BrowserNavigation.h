@@ -16,8 +16,13 @@ struct BrowserNavigation {
 };
 
 // `method` is compared exactly ("POST", "GET"); `encodedForm` is the encoded stream. A GET
-// joins it to a query the address has already with "&".
+// joins it to a query the address has already with "&". A POST with `contentType` sends
+// `encodedForm` as a body of that type (a multipart form) in place of a form-urlencoded one.
 BrowserNavigation MakeBrowserNavigation(const std::string& url, const std::string& method,
-                                        const std::string& encodedForm);
+                                        const std::string& encodedForm,
+                                        const std::string& contentType = {});
+
+// `url` with the encoded form as its query: after "?", or after "&" when it has one already.
+std::string JoinQuery(const std::string& url, const std::string& encodedForm);
 
 }  // namespace net

@@ -23,6 +23,7 @@
 #include "codec/TextCodec.h"
 #include "editor/LiveDelivery.h"
 #include "editor/PaneFit.h"
+#include "editor/StripReport.h"
 #include "exec/ExtraEnvironment.h"
 #include "net/AnswerDiagnosis.h"
 #include "net/CurlLibrary.h"
@@ -38,6 +39,7 @@ namespace {
 
 constexpr size_t kMaxMessage = 255;
 constexpr size_t kLogLines = 12;  // of the server's error log, for a strip's detail
+constexpr const char* kFormType = "application/x-www-form-urlencoded";
 
 const CCurlLibrary& Curl() { return CCurlLibrary::Get(); }
 
@@ -281,8 +283,10 @@ std::vector<std::string> RequestHeaderLines(const ServerRequestFields& fields) {
   char length[32];
   std::snprintf(length, sizeof length, "Content-Length:%d",
                 static_cast<int>(fields.strOption.Bytes().size()));
-  std::vector<std::string> lines = {length, "Content-Type:application/x-www-form-urlencoded",
-                                    "Cache-Control: no-cache", "Pragma: no-cache",
+  const std::string type =
+      "Content-Type:" +
+      (fields.strContentType.empty() ? std::string(kFormType) : fields.strContentType);
+  std::vector<std::string> lines = {length, type, "Cache-Control: no-cache", "Pragma: no-cache",
                                     "Expect:"};  // an empty value keeps curl from adding it
   // A header named like one before takes its place.
   auto put = [&lines](const exec::EnvEntry& header) {
@@ -313,7 +317,8 @@ std::vector<std::string> RequestHeaderLines(const ServerRequestFields& fields) {
 // failure.
 bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
               const ServerRequestLimits& limits, CProgress& progress, CTransferStop& stop,
-              CBodyKeep& body, CHeaderKeep& head, long& code, std::string& message) {
+              CBodyKeep& body, CHeaderKeep& head, long& code, std::string& message,
+              editor::RequestTimes& times) {
   if (!Curl().Loaded()) {
     message = res::Format(res::TextUtf8(res::TextId::ErrCurl), Curl().Error());
     return false;
@@ -380,6 +385,18 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
 
   const CURLcode rc = Curl().easy_perform(h);
   Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);  // also of an answer cut short
+  // Read once the transfer is over: the client measures them anyway.
+  const std::pair<CURLINFO, int64_t*> phases[] = {
+      {CURLINFO_NAMELOOKUP_TIME_T, &times.nLookup},
+      {CURLINFO_CONNECT_TIME_T, &times.nConnect},
+      {CURLINFO_STARTTRANSFER_TIME_T, &times.nFirstByte},
+      {CURLINFO_TOTAL_TIME_T, &times.nTotal},
+  };
+  for (const auto& [info, out] : phases) {
+    if (!limits.bPhases) break;
+    curl_off_t us = 0;
+    if (Curl().easy_getinfo(h, info, &us) == CURLE_OK) *out = static_cast<int64_t>(us);
+  }
   if (rc != CURLE_OK) {
     message = error[0] ? error : Curl().easy_strerror(rc);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
@@ -406,7 +423,8 @@ bool Deliver(platform::CWindowGate& gate, const std::function<void()>& fn) {
 }
 
 void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host, const ServerAddress& address,
-                const std::string& method, const std::string& message, int64_t millis) {
+                const std::string& method, const std::string& message, int64_t millis,
+                const std::string& requestLines = {}) {
   // The address is native text: the report is made in UTF-8 and shown in the pane's code.
   const std::string report = res::Format(res::TextUtf8(res::TextId::ErrServer), address.strHost,
                                          address.strObject, method, message);
@@ -414,6 +432,7 @@ void ShowReport(platform::CWindowGate& gate, IServerRequestHost* host, const Ser
   strip.kind = editor::StripReport::Kind::Failed;
   strip.strMessage = codec::Utf8ToCp932(message);  // the strip shows CP932
   strip.nMillis = millis;
+  strip.strRequestLines = requestLines;
   Deliver(gate, [&] {
     host->ServerPane().SetTextIn(report.c_str(), codec::TextCode::Utf8);
     host->ServerPane().SetStrip(&strip);
@@ -476,6 +495,13 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
             const ServerRequestLimits& limits, ServerRequestFields& fields, bool read,
             CServerRequests::Ticket& ticket, ServerAddress& address) {
   if (read && !Deliver(gate, [&] { fields = host->ReadServerRequestFields(); })) return 0;
+  if (!fields.strRefusal.empty()) {
+    // A file to send cannot be read: nothing goes out.
+    Deliver(gate, [&] {
+      host->ServerPane().SetTextIn(fields.strRefusal.c_str(), codec::TextCode::Cp932);
+    });
+    return 0;
+  }
   address = SplitServerAddress(fields.strUrl);
   const codec::CharSet code = fields.nCharSet;
   // Handed over without waiting: the request goes out while the window thread is still busy
@@ -514,8 +540,9 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   CErrorLogTail log;
   if (!fields.strErrorLog.empty()) log.Mark(codec::FsPath(fields.strErrorLog));
   const auto started = std::chrono::steady_clock::now();
+  editor::RequestTimes times;
   const bool answered =
-      Transfer(address, fields, limits, progress, ticket.stop, kept, head, status, message);
+      Transfer(address, fields, limits, progress, ticket.stop, kept, head, status, message, times);
   ticket.bDone = true;
   liveOut.End();  // the text below takes the place of what came as it came
   const int64_t millis = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -523,8 +550,16 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
                              .count();
   // A transfer the user stopped shows what came up to then, as an answer would.
   const bool cancelled = !answered && ticket.bCancelled;
+  // What went as the body; a host that does not say sent the option text.
+  const std::string bodyLine =
+      !fields.strBodyLine.empty()
+          ? fields.strBodyLine
+          : res::Format(res::Text(res::TextId::StripBodyOption),
+                        editor::GroupDigits(fields.strOption.Bytes().size()));
+  const std::string requestLines =
+      bodyLine + "\r\n" + (limits.bPhases ? editor::RequestTimingLine(times) + "\r\n" : "");
   if (!answered && !cancelled) {
-    ShowReport(gate, host, address, fields.strMethod, message, millis);
+    ShowReport(gate, host, address, fields.strMethod, message, millis, requestLines);
     return 0;
   }
   // EUC-JP: the conversion drops a character the bound cut.
@@ -536,6 +571,7 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   if (code == codec::CharSet::Euc) body = codec::EucToSjis(body);
   EndWithCutLine(body, kept, code);
   editor::StripReport strip = AnswerReport(status, head, kept, code, millis);
+  strip.strRequestLines = requestLines;
   if (cancelled)
     strip.kind = editor::StripReport::Kind::Cancelled;
   else

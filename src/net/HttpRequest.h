@@ -21,6 +21,7 @@ namespace net {
 // answer and the extra environment are read in. The extra environment's HTTP_* lines are sent
 // as request headers as well.
 struct ServerRequestFields {
+  // strOption: the bytes of the body, the option text unless the stream takes its place.
   std::string strUrl, strMethod;
   codec::ScriptText strOption;
   codec::CharSet nCharSet = codec::CharSet::Ascii;
@@ -32,6 +33,12 @@ struct ServerRequestFields {
   // What tells why an answer failed: the script's path, the document root and the server's
   // error log (empty: not named), the file system's bytes.
   std::string strScriptPath = {}, strRootDir = {}, strErrorLog = {};
+  // The body's type (empty: form-urlencoded; a multipart form's with its boundary), the
+  // strip's line that says what went as the body (CP932), and, when not empty, why nothing
+  // may be sent (CP932: shown as the pane's text).
+  std::string strContentType = {};
+  std::string strBodyLine = {};
+  std::string strRefusal = {};
 };
 
 class IServerRequestHost {  // the workspace window; called on the window thread only
@@ -54,6 +61,8 @@ struct ServerRequestLimits {
   long nConnectSeconds = 60;
   long nStallSeconds = 60;
   int nConnectPort = 80;
+  // Whether the strip gets the client's phases; a benchmark turns them off to weigh their cost.
+  bool bPhases = true;
 };
 
 // The most of an answer's body a request keeps, as much as the Run pane keeps of a run's

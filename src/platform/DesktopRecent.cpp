@@ -1,7 +1,6 @@
 #include "platform/DesktopRecent.h"
 
 #include <QByteArray>
-#include <QMimeDatabase>
 #include <QString>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -22,6 +21,7 @@
 
 #include "codec/PercentEncode.h"
 #include "platform/FsText.h"
+#include "platform/MimeType.h"
 #include "platform/QtFsText.h"
 
 namespace platform {
@@ -400,13 +400,9 @@ std::string ListTarget(const std::string& path) {
 }
 
 // The file's type from its name and its first bytes, as the desktop tells it.
-QString TypeOf(const QMimeDatabase& types, const RecentFile& file) {
-  const std::string name = file.strPath.substr(file.strPath.rfind('/') + 1);
-  return types
-      .mimeTypeForFileNameAndData(
-          FsToQString(name),
-          QByteArray(file.strHead.data(), static_cast<qsizetype>(file.strHead.size())))
-      .name();
+QString TypeOf(const RecentFile& file) {
+  const std::string type = MimeTypeOf(file.strPath, file.strHead);
+  return type.empty() ? QStringLiteral("application/octet-stream") : QString::fromStdString(type);
 }
 
 std::string HomeFolder() {
@@ -463,13 +459,12 @@ bool AddToRecentlyUsed(const std::string& listPath, const std::vector<std::strin
 bool AddToRecentlyUsed(const std::string& listPath, const std::vector<RecentFile>& files) {
   if (listPath.empty()) return false;
   std::vector<Entry> entries;
-  const QMimeDatabase types;
   for (const RecentFile& file : files) {
     const std::string& path = file.strPath;
     if (path.empty() || path[0] != '/') continue;
     if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.path == path; }))
       continue;
-    entries.push_back(Entry{path, QString::fromLatin1(RecentlyUsedUri(path)), TypeOf(types, file)});
+    entries.push_back(Entry{path, QString::fromLatin1(RecentlyUsedUri(path)), TypeOf(file)});
   }
   if (entries.empty()) return false;
 

@@ -145,6 +145,11 @@ constexpr int IDC_COOKIE_DELETE = 1062;
 constexpr int IDC_COOKIE_DELETE_ALL = 1063;
 constexpr int IDC_COOKIE_SAVE = 1064;
 
+// Requests as a browser makes them: the Settings pane's boxes and the upload's browse button
+constexpr int IDC_SET_MULTIPART = 1070;
+constexpr int IDC_SET_SERVERSTREAM = 1071;
+constexpr int IDC_SET_BROWSE_UPLOAD = 1072;
+
 // Character-set codes, as the file dialog's list carries them (codec::CharSet inside)
 constexpr int CHARSET_EUC = 2;
 constexpr int CHARSET_SJIS = 3;

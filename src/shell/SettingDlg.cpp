@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "exec/ExtraEnvironment.h"
+#include "exec/MultipartForm.h"
 #include "platform/DrawEdge.h"
 #include "platform/Prompts.h"
 #include "platform/QtFsText.h"
@@ -95,6 +96,12 @@ bool CSettingDlg::Create(int templateId, QWidget* parent) {
   if (!browseProgram || !browseRoot) return false;
   connect(browseProgram, &QPushButton::clicked, this, [this] { OnBrowseProgram(); });
   connect(browseRoot, &QPushButton::clicked, this, [this] { OnBrowseRoot(); });
+  if (auto* browseUpload = m_builder.ControlAs<QPushButton>(ids::IDC_SET_BROWSE_UPLOAD)) {
+    const QString tip = FromCp932(res::Text(res::TextId::SetBrowseUpload));
+    browseUpload->setToolTip(tip);
+    browseUpload->setAccessibleName(tip);
+    connect(browseUpload, &QPushButton::clicked, this, [this] { OnBrowseUpload(); });
+  }
 
   for (QWidget* w : m_builder.Controls())
     if (auto* box = qobject_cast<QCheckBox*>(w)) {
@@ -194,6 +201,18 @@ void CSettingDlg::OnBrowseRoot() {
   request.kind = platform::PathDialogRequest::Folder;
   if (!platform::Prompts().PathDialog(request) || request.strPath.empty()) return;
   SetFieldNative(ids::IDC_SET_ROOTDIR, request.strPath.Bytes());
+}
+
+// The chosen file goes in as a line of its own at the end of the stream.
+void CSettingDlg::OnBrowseUpload() {
+  platform::PathDialogRequest request;
+  request.kind = platform::PathDialogRequest::OpenFile;
+  request.strDefaultExt.clear();
+  if (!platform::Prompts().PathDialog(request) || request.strPath.empty()) return;
+  std::string stream = GetFieldNative(ids::IDC_SET_STREAM);
+  if (!stream.empty() && !stream.ends_with("\r\n")) stream += "\r\n";
+  SetFieldNative(ids::IDC_SET_STREAM,
+                 stream + exec::CMultipartForm::FileLine(request.strPath.Bytes()));
 }
 
 QSize CSettingDlg::sizeHint() const {

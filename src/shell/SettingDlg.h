@@ -72,6 +72,7 @@ class CSettingDlg : public QWidget, public workspace::ISettingPane {
  private:
   void OnBrowseProgram();
   void OnBrowseRoot();
+  void OnBrowseUpload();
   void OnKeyFieldChange();
   // A field's text through one codec: CP932 or native.
   using ToBytes = std::function<std::string(const QString&)>;

@@ -101,6 +101,10 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey, Workspace
   holder.SetFieldNative(ids::IDC_SET_CARRYCOOKIES, s.CarryCookies != 0 ? "1" : "0");
   ReadNative(key, "ServerErrorLog", s.ServerErrorLog);
   holder.SetFieldNative(ids::IDC_SET_ERRORLOG, s.ServerErrorLog);
+  ReadNumber(key, "Multipart", s.Multipart);
+  holder.SetFieldNative(ids::IDC_SET_MULTIPART, s.Multipart != 0 ? "1" : "0");
+  ReadNumber(key, "ServerSendsStream", s.ServerSendsStream);
+  holder.SetFieldNative(ids::IDC_SET_SERVERSTREAM, s.ServerSendsStream != 0 ? "1" : "0");
   ReadNumber(key, "CheckWhileTyping", s.CheckWhileTyping);
   holder.SetFieldNative(ids::IDC_SET_CHECKTYPING, s.CheckWhileTyping != 0 ? "1" : "0");
 
@@ -145,6 +149,8 @@ constexpr ValueRow kValues[] = {
     {"ExtraEnvironment", Kind::Native, &S::ExtraEnvironment, nullptr},
     {"CarryCookies", Kind::Number, nullptr, &S::CarryCookies},
     {"ServerErrorLog", Kind::Native, &S::ServerErrorLog, nullptr},
+    {"Multipart", Kind::Number, nullptr, &S::Multipart},
+    {"ServerSendsStream", Kind::Number, nullptr, &S::ServerSendsStream},
     {"CheckWhileTyping", Kind::Number, nullptr, &S::CheckWhileTyping},
 };
 
@@ -163,6 +169,12 @@ bool SameValue(const ValueRow& row, const WorkspaceSettings& a, const WorkspaceS
 bool Stored(const platform::CStoreKey& key, const char* name) {
   std::string any;
   return key.QueryStringRaw(name, any);
+}
+
+// A box's stored number stays as read while the box says the same.
+void KeepFlag(ISettingsHolder& holder, int id, int32_t stored, int32_t& out) {
+  const bool on = holder.GetFieldNative(id) == "1";
+  if (on != (stored != 0)) out = on ? 1 : 0;
 }
 
 WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holder, bool& haveCwd) {
@@ -184,8 +196,9 @@ WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holde
   const bool carry = holder.GetFieldNative(ids::IDC_SET_CARRYCOOKIES) == "1";
   if (carry != (settings.CarryCookies != 0)) s.CarryCookies = carry ? 1 : 0;
   s.ServerErrorLog = holder.GetFieldNative(ids::IDC_SET_ERRORLOG);
-  const bool check = holder.GetFieldNative(ids::IDC_SET_CHECKTYPING) == "1";
-  if (check != (settings.CheckWhileTyping != 0)) s.CheckWhileTyping = check ? 1 : 0;
+  KeepFlag(holder, ids::IDC_SET_MULTIPART, settings.Multipart, s.Multipart);
+  KeepFlag(holder, ids::IDC_SET_SERVERSTREAM, settings.ServerSendsStream, s.ServerSendsStream);
+  KeepFlag(holder, ids::IDC_SET_CHECKTYPING, settings.CheckWhileTyping, s.CheckWhileTyping);
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include "codec/WidgetText.h"
 #include "editor/LineNumber.h"
 #include "editor/PaneStrip.h"
+#include "editor/StripReport.h"
 #include "exec/CheckCommandLine.h"
 #include "exec/ExtraEnvironment.h"
 #include "exec/PerlCommandLine.h"
@@ -16,6 +17,7 @@
 #include "net/BrowserNavigation.h"
 #include "net/CookieJar.h"
 #include "net/ScriptUrl.h"
+#include "platform/MimeType.h"
 #include "res/Ids.h"
 #include "res/Texts.h"
 #include "workspace/WorkspaceWnd.h"
@@ -59,9 +61,8 @@ bool CWorkspaceWnd::RunCommand() {
 }
 
 // The environment is the run's in every use, so that a check sees what a run sees.
-std::string CWorkspaceWnd::RunEnvironment() {
-  const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
+std::string CWorkspaceWnd::RunEnvironment(const std::string& method, const std::string& encoded,
+                                          const std::string* contentType) {
   // With the box on, the whole environment a server gives for the address's request in place
   // of the request's own entries; then the extra variables (checked again here: a bad line
   // never reaches a process), in the script's code as the stream is.
@@ -82,6 +83,9 @@ std::string CWorkspaceWnd::RunEnvironment() {
           exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes()).entries,
           m_nFileCharSet));
   AddCarriedCookies(entries);
+  if (contentType)
+    for (exec::EnvEntry& e : entries)
+      if (e.strName == "CONTENT_TYPE") e.strValue = *contentType;
   return exec::EnvironmentBlock(entries);
 }
 
@@ -96,10 +100,18 @@ bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
     return false;
   }
   if (!SaveBeforeUse()) return false;
-
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
-  m_pEnvBlock = RunEnvironment();
+  std::optional<exec::MultipartForm> form;
+  std::string refusal;
+  if (!UploadForm(method, form, refusal)) {
+    m_wndCommand.SetTextIn(refusal, codec::TextCode::Cp932);
+    return false;
+  }
+
+  // A multipart form is the body in place of the encoded stream.
+  const std::string encoded =
+      form ? form->strBody : exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
+  m_pEnvBlock = RunEnvironment(method, encoded, form ? &form->strContentType : nullptr);
 
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   request.strStream = method == "POST" ? encoded : std::string();
@@ -157,7 +169,12 @@ bool CWorkspaceWnd::RequestServer() {
   if (!SaveBeforeUse()) return false;
   // The fields are read here, on the window thread, so that the request thread need not wait
   // for it to finish with the key.
-  return net::StartServerRequest(m_gate, this, m_requestLimits, ReadServerRequestFields(),
+  net::ServerRequestFields fields = ReadServerRequestFields();
+  if (!fields.strRefusal.empty()) {
+    m_wndServer.SetTextIn(fields.strRefusal, codec::TextCode::Cp932);
+    return false;
+  }
+  return net::StartServerRequest(m_gate, this, m_requestLimits, std::move(fields),
                                  m_serverRequests.Begin());
 }
 
@@ -174,7 +191,55 @@ net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
   fields.strScriptPath = m_strPathName.Bytes();
   fields.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
   fields.strErrorLog = GetFieldNative(ids::IDC_SET_ERRORLOG);
+  SetServerBody(fields);
   return fields;
+}
+
+void CWorkspaceWnd::SetServerBody(net::ServerRequestFields& fields) {
+  using res::TextId;
+  auto line = [](TextId id, size_t bytes) {
+    return res::Format(res::Text(id), editor::GroupDigits(bytes));
+  };
+  std::optional<exec::MultipartForm> form;
+  if (!UploadForm(fields.strMethod, form, fields.strRefusal)) return;
+  if (form) {
+    fields.strOption = codec::ScriptText(std::move(form->strBody), fields.nCharSet);
+    fields.strContentType = form->strContentType;
+    fields.strBodyLine = line(TextId::StripBodyMultipart, fields.strOption.Bytes().size());
+    return;
+  }
+  if (GetFieldNative(ids::IDC_SET_SERVERSTREAM) != "1") {
+    fields.strBodyLine = line(TextId::StripBodyOption, fields.strOption.Bytes().size());
+    return;
+  }
+  // As the browser sends it: the body of a POST, the query of a GET.
+  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
+  if (fields.strMethod == "GET") {
+    fields.strUrl = net::JoinQuery(fields.strUrl, encoded);
+    fields.strOption = codec::ScriptText(std::string(), fields.nCharSet);
+    fields.strBodyLine = line(TextId::StripBodyQuery, encoded.size());
+  } else {
+    fields.strOption = codec::ScriptText(encoded, fields.nCharSet);
+    fields.strBodyLine = line(TextId::StripBodyStream, encoded.size());
+  }
+}
+
+bool CWorkspaceWnd::UploadForm(const std::string& method, std::optional<exec::MultipartForm>& form,
+                               std::string& refusal) {
+  form.reset();
+  if (method != "POST" || GetFieldNative(ids::IDC_SET_MULTIPART) != "1") return true;
+  const exec::CMultipartForm builder(platform::MimeTypeOf);
+  exec::MultipartForm built =
+      builder.Build(FieldInScriptCode(ids::IDC_SET_STREAM).Bytes(), m_nFileCharSet);
+  if (!built.bOk) {
+    // The path is a file name (UTF-8); the message speaks CP932.
+    refusal = res::Format(res::Text(res::TextId::MsgUploadUnreadable),
+                          codec::Utf8ToCp932(built.strMissingPath),
+                          codec::Utf8ToCp932(built.strReason), "", "");
+    return false;
+  }
+  form = std::move(built);
+  return true;
 }
 
 void CWorkspaceWnd::OnAnswerHeaders(const net::ServerRequestFields& fields,
@@ -246,11 +311,19 @@ bool CWorkspaceWnd::NavigateBrowser() {
   }
   if (!SaveBeforeUse()) return false;
   m_wndBrowser->ShowBrowser(0);
-  m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const std::string method = GetFieldText(ids::IDC_SET_METHOD);
-  const std::string encoded = exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
+  std::optional<exec::MultipartForm> form;
+  std::string refusal;
+  if (!UploadForm(method, form, refusal)) {
+    m_wndBrowser->SetWindowText(refusal);
+    return false;
+  }
+  m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const net::BrowserNavigation nav =
-      net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, encoded);
+      form ? net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, form->strBody,
+                                        form->strContentType)
+           : net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method,
+                                        exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM)));
   // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never),
   // in the script's code.
   const exec::ExtraEnvironment extra =
@@ -314,7 +387,10 @@ bool CWorkspaceWnd::CheckContext(CTypingCheck::Context& context) {
   context.strCommandLine = exec::CheckCommandLine(GetFieldNative(ids::IDC_SET_COMMAND), firstLine);
   // An unsaved script has no folder of its own: ours, as a run of it would have.
   context.strDirectory = m_strPathName.empty() ? std::string() : ScriptFolder().Bytes();
-  context.strEnvironment = RunEnvironment();
+  // The stream as a run sends it without files: a check uploads nothing.
+  context.strEnvironment =
+      RunEnvironment(GetFieldText(ids::IDC_SET_METHOD),
+                     exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM)));
   context.nCharSet = m_nFileCharSet;
   context.bCrLf = m_bCrLf;
   return true;

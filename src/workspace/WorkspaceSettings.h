@@ -31,11 +31,13 @@ struct WorkspaceSettings {
   std::string FontName = res::Text(res::TextId::DefaultFontName);
   int32_t DbClickEditGoLine = 1;
   std::string Stream;
-  int32_t CgiEnvironment = 0;    // a run gets every CGI/1.1 variable a server would set
-  int32_t CheckWhileTyping = 0;  // perl -c runs a script's BEGIN blocks: only when asked for
-  std::string ExtraEnvironment;  // one NAME=value a line, CR LF between lines
-  int32_t CarryCookies = 0;      // runs and requests send on the cookies they were given
-  std::string ServerErrorLog;    // the web server's error log; empty: not named
+  int32_t CgiEnvironment = 0;     // a run gets every CGI/1.1 variable a server would set
+  std::string ExtraEnvironment;   // one NAME=value a line, CR LF between lines
+  int32_t CarryCookies = 0;       // runs and requests send on the cookies they were given
+  std::string ServerErrorLog;     // the web server's error log; empty: not named
+  int32_t Multipart = 0;          // a POST sends the stream as multipart/form-data
+  int32_t ServerSendsStream = 0;  // the Server pane sends the stream, not the option text
+  int32_t CheckWhileTyping = 0;   // perl -c runs a script's BEGIN blocks: only when asked for
 };
 
 }  // namespace workspace

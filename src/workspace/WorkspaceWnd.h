@@ -30,6 +30,7 @@
 #include "codec/ScriptText.h"
 #include "editor/ScriptEdit.h"
 #include "exec/ExtraEnvironment.h"
+#include "exec/MultipartForm.h"
 #include "exec/ThreadCommand.h"
 #include "net/HttpRequest.h"
 #include "platform/DesktopRecent.h"
@@ -126,9 +127,11 @@ class CWorkspaceWnd : public QWidget,
   net::CServerRequests& ServerRequests() { return m_serverRequests; }
   bool NavigateBrowser();
   void GoToLine(int line);
-  // The environment block a run of the script gets (the CGI box and the extra variables
-  // included).
-  std::string RunEnvironment();
+  // The environment block a run of the script gets for `method` and its encoded stream (the
+  // CGI box, the extra variables and the carried cookies included); `contentType` in place of
+  // the stream's own type, for a form with files.
+  std::string RunEnvironment(const std::string& method, const std::string& encoded,
+                             const std::string* contentType = nullptr);
   // The syntax check while typing: the Settings pane's box and the View menu's item.
   CTypingCheck& TypingCheck() { return *m_pTypingCheck; }
   void ToggleCheckWhileTyping();
@@ -246,6 +249,14 @@ class CWorkspaceWnd : public QWidget,
   std::string CarriedCookieHeader(const std::string& url, const std::string& extraEnvironment);
   // A run's HTTP_COOKIE with the carried cookies in it, when they carry over.
   void AddCarriedCookies(std::vector<exec::EnvEntry>& entries);
+  // Uploads: with the IDC_SET_MULTIPART box on and the method POST, the stream as a multipart
+  // form in `form`. False when a file of it cannot be read: `refusal` then holds the message
+  // that names it (CP932), and nothing is to be sent.
+  bool UploadForm(const std::string& method, std::optional<exec::MultipartForm>& form,
+                  std::string& refusal);
+  // What the Server pane sends: the option text, or with the IDC_SET_SERVERSTREAM box on the
+  // stream as F7 sends it, and the strip's line that says which.
+  void SetServerBody(net::ServerRequestFields& fields);
   // Hands the browser the cookies for `url` (or none, and its own, when they do not carry over);
   // a typed Cookie header then goes through its store rather than among `headers`.
   void SetBrowserCookies(const std::string& url, const std::string& typed,

@@ -94,4 +94,37 @@ TEST(StripReport, BadgeLineAndToneOfEachKind) {
   EXPECT_EQ(editor::GroupDigits(1000), "1,000");
 }
 
+// The shown phases are differences of marks rounded alike: they add up to the shown total,
+// also when the client left later marks at 0 (a connection that failed).
+TEST(StripReport, RequestPhasesAddUpToTheTotalAsShown) {
+  struct Case {
+    editor::RequestTimes times;
+    std::string line;
+  } cases[] = {
+      {{120, 380, 2049, 2520},
+       "名前解決 0.1 ms　／　接続 0.3 ms　／　最初のバイトまで 1.6 ms　／　"
+       "受信 0.5 ms　／　合計 2.5 ms"},
+      {{40, 40, 40, 40},
+       "名前解決 0.0 ms　／　接続 0.0 ms　／　最初のバイトまで 0.0 ms　／　"
+       "受信 0.0 ms　／　合計 0.0 ms"},
+      {{150, 0, 0, 3000},
+       "名前解決 0.2 ms　／　接続 0.0 ms　／　最初のバイトまで 0.0 ms　／　"
+       "受信 2.8 ms　／　合計 3.0 ms"},
+      {{1000, 2000, 1234567, 1250000},
+       "名前解決 1.0 ms　／　接続 1.0 ms　／　最初のバイトまで "
+       "1,232.6 ms　／　受信 15.4 ms　／　合計 1,250.0 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(codec::Cp932ToUtf8(editor::RequestTimingLine(c.times)), c.line);
+  }
+}
+
+TEST(StripReport, RunMarksSayWhenNoOutputOrNoHeadersCame) {
+  EXPECT_EQ(codec::Cp932ToUtf8(editor::RunTimingLine({300, 1500, 1560, 2040, true})),
+            "起動 0.3 ms　／　最初の出力 1.5 ms　／　CGI ヘッダーの終わり 1.6 ms　／　終了 2.0 ms");
+  EXPECT_EQ(codec::Cp932ToUtf8(editor::RunTimingLine({300, -1, -1, 2040, true})),
+            "起動 0.3 ms　／　最初の出力 なし　／　CGI ヘッダーの終わり なし　／　終了 2.0 ms");
+}
+
 }  // namespace

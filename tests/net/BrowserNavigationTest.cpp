@@ -16,6 +16,15 @@ TEST(BrowserNavigationTest, PostCarriesTheFormBytesAndTheContentType) {
   EXPECT_EQ(nav.strHeaders, "Content-Type:application/x-www-form-urlencoded\n\n");
 }
 
+// A multipart form goes as it is, NUL bytes included, with its own type and boundary.
+TEST(BrowserNavigationTest, PostOfAFormCarriesItsOwnType) {
+  const std::string form("--B\r\n\0x\r\n--B--\r\n", 16);
+  const net::BrowserNavigation nav =
+      net::MakeBrowserNavigation(kUrl, "POST", form, "multipart/form-data; boundary=B");
+  EXPECT_EQ(std::string(nav.postData.begin(), nav.postData.end()), form);
+  EXPECT_EQ(nav.strHeaders, "Content-Type:multipart/form-data; boundary=B\n\n");
+}
+
 TEST(BrowserNavigationTest, PostOfAnEmptyStreamIsAnEmptyBody) {
   const net::BrowserNavigation nav = net::MakeBrowserNavigation(kUrl, "POST", "");
   EXPECT_TRUE(nav.bNavigate);

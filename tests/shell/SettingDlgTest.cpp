@@ -221,13 +221,13 @@ TEST_F(SettingDlgTest, TabGoesRoundThePaneInTemplateOrder) {
   beside.show();
   std::vector<int> seen;
   Field(32772)->setFocus();
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 19; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     seen.push_back(shell::ControlId(QApplication::focusWidget()));
   }
-  EXPECT_EQ(seen, (std::vector<int>{1017, 1015, 1016, 1019, 32773, 1021, 1022, 1023, 1033, 1034,
-                                    1060, 1035, 1041, 1040, 32772, 1017}));
-  for (int i = 0; i < 7; ++i)
+  EXPECT_EQ(seen, (std::vector<int>{1017, 1015, 1016, 1019, 32773, 1021, 1022, 1023, 1033, 1070,
+                                    1072, 1071, 1034, 1060, 1035, 1041, 1040, 32772, 1017}));
+  for (int i = 0; i < 10; ++i)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(shell::ControlId(QApplication::focusWidget()), 1033);
   EXPECT_EQ(m_dlg.GetFieldText(1033), "");  // Tab moved on, it typed nothing
@@ -287,9 +287,12 @@ TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBor
   EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
   // Inside the scrolled area every control keeps its template place.
   EXPECT_EQ(Field(32772)->pos(), u.Rect(15, 24, 150, 13).topLeft());
-  EXPECT_EQ(Field(1033)->geometry(), u.Rect(10, 190, 230, 65));
+  EXPECT_EQ(Field(1033)->geometry(), u.Rect(10, 190, 230, 51));
   // On to the fields below it, then round to the first field, and the view back to the top.
   QTest::keyClick(Field(1033), Qt::Key_Tab);
+  QTest::keyClick(Field(1070), Qt::Key_Tab);
+  QTest::keyClick(Field(1072), Qt::Key_Tab);
+  QTest::keyClick(Field(1071), Qt::Key_Tab);
   QTest::keyClick(Field(1034), Qt::Key_Tab);
   QTest::keyClick(Field(1060), Qt::Key_Tab);
   EXPECT_TRUE(Field(1035)->hasFocus());

@@ -186,6 +186,8 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   panes.fields[ids::IDC_SET_EXTRAENV] = Sj("HTTP_COOKIE=a=1; b=\"2\"\r\nNAME=日本\r\n");
   panes.fields[ids::IDC_SET_CHECKTYPING] = "1";
   panes.fields[ids::IDC_SET_ERRORLOG] = "/var/log/\xFE/error.log";  // a path's own bytes
+  panes.fields[ids::IDC_SET_MULTIPART] = "1";
+  panes.fields[ids::IDC_SET_SERVERSTREAM] = "1";
   panes.sizes = {{0, 9}, {1, 14}, {2, 20}};
   WorkspaceSettings s;
   s.DefaultExt = "cgï";
@@ -209,6 +211,8 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   EXPECT_EQ(back.sizes, panes.sizes);
   EXPECT_EQ(got.Command, panes.fields[ids::IDC_SET_COMMAND]);
   EXPECT_EQ(got.Stream, stream);
+  EXPECT_EQ(got.Multipart, 1);
+  EXPECT_EQ(got.ServerSendsStream, 1);
   EXPECT_EQ(got.DefaultExt, "cgï");
   EXPECT_EQ(got.WaitTime, 500);
   EXPECT_EQ(got.TempPath, "/tmp/\xFF/~mvABCDEF");
@@ -406,6 +410,11 @@ TEST_F(SettingsStoreTest, TheServersEnvironmentAndTheExtraVariables) {
   EXPECT_EQ(panes.fields[ids::IDC_SET_EXTRAENV], "");
   EXPECT_EQ(s.CarryCookies, 0);
   EXPECT_EQ(panes.fields[ids::IDC_SET_CARRYCOOKIES], "0");
+  // Uploads and the stream on the Server pane are off at first too.
+  EXPECT_EQ(s.Multipart, 0);
+  EXPECT_EQ(panes.fields[ids::IDC_SET_MULTIPART], "0");
+  EXPECT_EQ(s.ServerSendsStream, 0);
+  EXPECT_EQ(panes.fields[ids::IDC_SET_SERVERSTREAM], "0");
   struct Case {
     int32_t stored;
     const char* box;
