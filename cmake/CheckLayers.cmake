@@ -3,8 +3,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Lowest first; a folder may include its own headers and those of the folders before it. The
 # character sets and conversions lie below everything; the web view plugin sits just above the
-# host layer: it needs nothing of the system's logic.
-set(layers codec platform webview res editor exec net workspace shell)
+# host layer: it needs nothing of the system's logic. The history's store needs only the host.
+set(layers codec platform history webview res editor exec net workspace shell)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")

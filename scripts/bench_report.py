@@ -229,6 +229,19 @@ FIGURES = [
      T("CharCodeBench", "BM_EucConverterFromEuc"), T("CharCodeBench", "BM_IconvEucToSjis"), "ms", None),
     ("store", "Open a settings store of 100,000 values", "plain read of the file",
      T("StoreBench", "BM_OpenLargeStore"), T("StoreBench", "BM_ReferenceReadLargeStore"), "ms", None),
+    # The history
+    ("history_run", "F5 of a tiny script (`perl -wc`) to the painted Run pane, the run kept in the history",
+     "the same F5 with the history off", C("HistoryBench", "BM_HistoryRun_Frame", "ours_ms"),
+     C("HistoryBench", "BM_HistoryRun_Frame", "ref_ms"), "ms", (1.05, "at most 1.05x")),
+    ("history_panel", "表示 → 履歴 with 1,000 entries to the panel's list painted (the panel made afresh)",
+     "the goal, 100 ms", C("HistoryBench", "BM_HistoryPanel_Frame", "ours_ms"),
+     C("HistoryBench", "BM_HistoryPanel_Frame", "goal_ms"), "ms", (1.0, "at most 100 ms")),
+    ("history_panel_bare", "表示 → 履歴 with 1,000 entries to the panel's list painted (the panel made afresh)",
+     "one SQLite query + a bare QTreeWidget filled and painted", C("HistoryBench", "BM_HistoryPanel_Frame", "ours_ms"),
+     C("HistoryBench", "BM_HistoryPanel_Frame", "ref_ms"), "ms", None),
+    ("history_whole", "すべて表示 of a 64 MB Shift-JIS run output to its window painted",
+     "SQLite read + iconv + bare QsciScintilla set-text + paint", C("HistoryBench", "BM_WholeOutput_Frame", "ours_ms"),
+     C("HistoryBench", "BM_WholeOutput_Frame", "ref_ms"), "ms", (1.2, "at most 1.2x")),
 ]
 
 # Where the time goes, for a goal that is missed: what the program does that the bare reference
@@ -284,6 +297,13 @@ WHERE = {
     "flood": "Each live delivery converts the head the pane keeps and paints it; on a busy "
              "machine the two ways' spreads overlap.",
     "flood_peak": "The live text is a copy of the head the Run pane keeps, made at each delivery.",
+    "history_run": "What recording adds on the window's path is small (the entry's settings are "
+                   "read from the fields either way, the output is copied beside the pane's head, "
+                   "the entry is handed to the writer after the pane has its text); the SQLite "
+                   "transaction runs on the writer thread, at a lower priority, while the pane "
+                   "paints, and on a busy machine the two sides' spreads overlap.",
+    "history_whole": "Reading the 64 MB body from SQLite, the CP932 to UTF-8 conversion at the "
+                     "widget's edge and the widget's line index for the whole text.",
 }
 
 

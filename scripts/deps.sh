@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
   libqscintilla2-qt6-dev
-  libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n fonts-noto-cjk fonts-noto-color-emoji perl libcgi-pm-perl libpadwalker-perl
   lighttpd php-cgi
   libfontconfig-dev

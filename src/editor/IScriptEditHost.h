@@ -18,6 +18,8 @@ class IScriptEditHost {
   // Files dropped on a pane that accepts them, in the order given, as the file system spells
   // them.
   virtual void OnPaneDropFiles(const std::vector<std::string>& paths) = 0;
+  // The pane's strip asked for the whole output of which the pane shows a part.
+  virtual void OnPaneShowWhole(CScriptEdit& pane) { (void)pane; }
 };
 
 }  // namespace editor

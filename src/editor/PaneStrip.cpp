@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -201,9 +202,29 @@ bool CPaneStrip::Dark() const { return palette().color(QPalette::Base).lightness
 
 void CPaneStrip::PlaceHeaders() {
   const int top = LinesHeight();
+  if (m_pWhole) {
+    const int w = m_pWhole->sizeHint().width();
+    m_pWhole->setGeometry(width() - kPadding - w, 1, w, LineHeight() - 2);
+  }
   if (!m_pHeaders) return;
   m_pHeaders->setGeometry(0, top, width(), std::max(0, height() - top - 1));
 }
+
+void CPaneStrip::SetWholeOffered(bool offered) {
+  if (!offered && !m_pWhole) return;
+  if (!m_pWhole) {
+    m_pWhole = new QToolButton(this);
+    m_pWhole->setText(Show(res::Text(res::TextId::HistoryShowWhole)));
+    m_pWhole->setAutoRaise(true);
+    m_pWhole->setFocusPolicy(Qt::TabFocus);
+    connect(m_pWhole, &QToolButton::clicked, this, &CPaneStrip::WholeRequested);
+  }
+  m_pWhole->setVisible(offered);
+  PlaceHeaders();
+  update();
+}
+
+bool CPaneStrip::IsWholeOffered() const { return m_pWhole && !m_pWhole->isHidden(); }
 
 void CPaneStrip::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -249,6 +270,7 @@ void CPaneStrip::paintEvent(QPaintEvent*) {
 
   painter.setFont(font());
   int right = width() - kPadding;
+  if (IsWholeOffered()) right = m_pWhole->x() - 2 * kPadding;
   if (HasDetails()) {
     using res::TextId;
     const TextId hide = HasHeaders() ? TextId::StripHideHeaders : TextId::StripHideDetails;

@@ -14,6 +14,7 @@
 
 class QPainter;
 class QPlainTextEdit;
+class QToolButton;
 
 namespace editor {
 
@@ -56,6 +57,12 @@ class CPaneStrip : public QWidget {
   // is the strip itself; false otherwise.
   bool CopyIfFocused(const QWidget* focus);
 
+  // The "すべて表示" button at the line's end, offered while the pane shows only part of the
+  // output; a click asks for the whole of it (WholeRequested).
+  void SetWholeOffered(bool offered);
+  bool IsWholeOffered() const;
+  QToolButton* WholeButton() const { return m_pWhole; }
+
   // The tone's colour on light or dark paper.
   static QColor ToneColour(StripTone tone, bool dark);
   // The colour of the diagnosis's badge, apart from every tone's.
@@ -64,6 +71,7 @@ class CPaneStrip : public QWidget {
  signals:
   // The height it wants has changed (a first report, folding, unfolding).
   void HeightChanged();
+  void WholeRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -85,6 +93,7 @@ class CPaneStrip : public QWidget {
   bool m_bStale = false;
   bool m_bUnfolded = false;
   QPlainTextEdit* m_pHeaders = nullptr;
+  QToolButton* m_pWhole = nullptr;         // made when first offered
   mutable bool m_bHeadersPending = false;  // the header view does not show m_report's yet
   QFont m_headerFont;
   bool m_bHeaderFont = false;

@@ -121,13 +121,15 @@ CScriptEdit::CScriptEdit(QWidget* parent) : CTextWidget(parent) {}
 
 bool CScriptEdit::Create(int id, QWidget* parent, IScriptEditHost* host) {
   const bool edit = id == ids::IDC_EDITER;
-  if (!edit && id != ids::IDC_COMMAND && id != ids::IDC_SERVER) return false;
+  // The whole-output window's text is the Run pane's, without its capacity and strip.
+  const bool whole = id == ids::IDC_WHOLE_OUTPUT;
+  if (!edit && !whole && id != ids::IDC_COMMAND && id != ids::IDC_SERVER) return false;
   m_nId = id;
   m_pHost = host;
   if (parent) setParent(parent);
   hide();
   setGeometry(0, 0, 0, 0);
-  LimitText(edit ? kEditLimit : kDefaultLimit);
+  LimitText(edit || whole ? kEditLimit : kDefaultLimit);
   // Read-only binds the user only: the caret and the keyboard selection stay for copying.
   setReadOnly(!edit);
   if (edit) {
@@ -146,14 +148,17 @@ bool CScriptEdit::Create(int id, QWidget* parent, IScriptEditHost* host) {
     Call(B::SCI_SETIDLESTYLING, B::SC_IDLESTYLING_ALL);
     UsePlainStyling();
   }
-  if (id == ids::IDC_COMMAND) {
+  if (id == ids::IDC_COMMAND || whole) {
     Call(B::SCI_INDICSETSTYLE, kErrorIndicator, B::INDIC_TEXTFORE);
     ApplyErrorColour();
   }
-  if (!edit && !m_pStrip) {
+  if (!edit && !whole && !m_pStrip) {
     m_pStrip = new CPaneStrip(this);
     m_pStrip->SetHeaderFont(font());
     connect(m_pStrip, &CPaneStrip::HeightChanged, this, &CScriptEdit::PlaceStrip);
+    connect(m_pStrip, &CPaneStrip::WholeRequested, this, [this] {
+      if (m_pHost) m_pHost->OnPaneShowWhole(*this);
+    });
     if (QWidget* holder = verticalScrollBar()->parentWidget(); holder && holder != this)
       holder->installEventFilter(this);
   }
@@ -192,7 +197,8 @@ int CScriptEdit::AppendBytes(const char* bytes, int length) {
 int CScriptEdit::AppendErrorBytes(const char* bytes, int length) {
   const long from = Call(B::SCI_GETLENGTH);
   const int taken = AppendBytes(bytes, length);
-  if (m_nId == ids::IDC_COMMAND) MarkErrorText(from, Call(B::SCI_GETLENGTH));
+  if (m_nId == ids::IDC_COMMAND || m_nId == ids::IDC_WHOLE_OUTPUT)
+    MarkErrorText(from, Call(B::SCI_GETLENGTH));
   return taken;
 }
 
@@ -223,6 +229,21 @@ void CScriptEdit::SetStrip(const StripReport* report) {
     m_pStrip->SetReport(*report);
   else
     m_pStrip->MarkStale();
+  // The report comes once the text is whole: then it says whether a part is not shown.
+  m_pStrip->SetWholeOffered(report && ShowsCutLine());
+}
+
+bool CScriptEdit::ShowsCutLine() const {
+  // The line that says so is among the last few: a run's closing lines may follow it.
+  const int lines = static_cast<int>(Call(B::SCI_GETLINECOUNT));
+  for (int line = std::max(0, lines - 4); line < lines; ++line) {
+    const std::string shown = text(line).toStdString();
+    for (res::TextId id : {res::TextId::MsgOutputCut, res::TextId::MsgBodyCut}) {
+      const std::string& format = res::TextUtf8(id);
+      if (shown.compare(0, format.find("%s"), format, 0, format.find("%s")) == 0) return true;
+    }
+  }
+  return false;
 }
 
 void CScriptEdit::ShowLiveBytes(const char* bytes, int length, bool replace, bool error) {
@@ -462,7 +483,7 @@ void CScriptEdit::changeEvent(QEvent* event) {
   if (event->type() != QEvent::PaletteChange) return;
   if (lexer()) ApplyLexerColours();
   if (m_nId == ids::IDC_EDITER) UpdateMarkMargin();
-  if (m_nId == ids::IDC_COMMAND) ApplyErrorColour();
+  if (m_nId == ids::IDC_COMMAND || m_nId == ids::IDC_WHOLE_OUTPUT) ApplyErrorColour();
 }
 
 int CScriptEdit::LineNumberFromText(const std::string& text) {

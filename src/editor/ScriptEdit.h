@@ -56,6 +56,8 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   // palette's own.
   static QColor ErrorTextColour(bool dark);
   CPaneStrip* Strip() const { return m_pStrip; }
+  // The text ends with the line that says how much of the output or answer it does not show.
+  bool ShowsCutLine() const;
 
   // Font and margin. Neither font change touches the modified flag or the selection.
   void SetFaceName(const std::string& faceName);

@@ -47,6 +47,7 @@ CProcessWatch::CProcessWatch(const CommandRequest& request, Events events, CLive
       m_live(live),
       m_fnStreamFailed(std::move(streamFailed)) {
   m_err.bError = true;
+  m_bCapture = request.recorder && request.recorder->IsKeeping();
 }
 
 bool CProcessWatch::Start() {
@@ -191,6 +192,7 @@ size_t CProcessWatch::ReadOnce(Source& source, size_t limit) {
   for (;;) {
     const ssize_t n = read(source.fd.Get(), scratch, std::min(limit, sizeof scratch));
     if (n > 0) {
+      if (m_bCapture) Capture(scratch, static_cast<size_t>(n), source.bError);
       m_keeper.Take(scratch, static_cast<size_t>(n), source.bError);
       if (!source.bError) MarkOutput();
       return static_cast<size_t>(n);
@@ -221,6 +223,19 @@ void CProcessWatch::ReadAllPending() {
   ReadPending(m_err);
   ReadPending(m_out);
   m_keeper.EndErrorLine();
+}
+
+void CProcessWatch::Capture(const char* bytes, size_t length, bool error) {
+  RunOutput& output = m_outcome.output;
+  const size_t from = output.whole.size();
+  const size_t take = std::min<size_t>(length, history::kBodyLimit - from);
+  if (take == 0) return;
+  output.whole.append(bytes, take);
+  if (!error) return;
+  if (!output.wholeErrors.empty() && output.wholeErrors.back().nTo == from)
+    output.wholeErrors.back().nTo = from + take;
+  else
+    output.wholeErrors.push_back({from, from + take});
 }
 
 void CProcessWatch::MarkOutput() {

@@ -68,6 +68,8 @@ class CProcessWatch {
   void ReadPending(Source& source);
   // Both pipes' pending bytes, then the standard-error line still open.
   void ReadAllPending();
+  // All of it for the history, up to its bound, in the order it came.
+  void Capture(const char* bytes, size_t length, bool error);
   // After standard output came: the times of its first byte and of the CGI headers' end.
   void MarkOutput();
   // Writes the next piece of the stream the pipe takes; closes the input at its end.
@@ -89,6 +91,7 @@ class CProcessWatch {
   // counts from the start, so that it also ends a process that never reads.
   Clock::time_point m_limitFrom;
   size_t m_nWritten = 0;
+  bool m_bCapture = false;
   RunOutcome m_outcome;
   COutputKeeper m_keeper{m_outcome.output};
 };

@@ -26,6 +26,10 @@ struct RunOutput {
   std::string strStdout;           // the head of the standard output alone
   uint64_t nTotal = 0;             // bytes read from both pipes, kept or dropped
   bool bReadFailed = false;        // a read failed otherwise than at the end
+  // For the history, beside the pane's head: all of both streams in the order they came, up
+  // to history::kBodyLimit, when the run is remembered.
+  std::string whole;
+  std::vector<OutputSpan> wholeErrors;
 };
 
 struct RunOutcome {

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include "exec/ProcessWatch.h"
+#include "exec/RunRecord.h"
 #include "platform/WaitList.h"
 #include "res/Texts.h"
 
@@ -81,13 +82,16 @@ void CThreadCommand::RunLoop() {
     }
     m_state = State::Running;
     Closing closing;
-    if (!Run(request, closing)) break;
+    history::Entry entry;
+    if (!Run(request, closing, entry)) break;
     // The run's last texts, its strip and what the window does once they are shown go in one
     // hand-off, after which the run counts as completed.
     m_runPane.Invoke([&](editor::IPaneText& pane) {
       if (closing) closing(pane);
       if (m_fnRunShown) m_fnRunShown();
     });
+    // Remembered once the pane shows the run: the user waits for that, not for the history.
+    if (request.recorder) request.recorder->Record(std::move(entry));
     m_state = State::Pausing;
     ++m_nCompletedRuns;
     // The pause waits for quit only; a start asked meanwhile stays set for the idle wait.
@@ -97,7 +101,7 @@ void CThreadCommand::RunLoop() {
   m_state = State::Ended;
 }
 
-bool CThreadCommand::Run(const CommandRequest& request, Closing& closing) {
+bool CThreadCommand::Run(const CommandRequest& request, Closing& closing, history::Entry& entry) {
   CProcessWatch watch(request, {*m_pEventQuit, *m_pEventStart, *m_pEventBreak}, m_live, [this] {
     m_runPane.Post([](editor::IPaneText& pane) {
       pane.AppendTextIn(Text(TextId::ErrStream), codec::TextCode::Cp932);
@@ -121,8 +125,9 @@ bool CThreadCommand::Run(const CommandRequest& request, Closing& closing) {
     }
     if (end == RunOutcome::End::Exited) m_state = State::Reading;
   }
-  closing =
-      CRunPresenter(m_bBreak).Present(watch.Finish(), request.nScriptCharSet, request.bCheckOutput);
+  RunOutcome outcome = watch.Finish();
+  closing = CRunPresenter(m_bBreak).Present(outcome, request.nScriptCharSet, request.bCheckOutput);
+  if (request.recorder) entry = RunEntry(request, std::move(outcome));
   return true;
 }
 

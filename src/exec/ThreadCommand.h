@@ -18,6 +18,7 @@
 #include "editor/PaneWriter.h"
 #include "exec/LiveOutput.h"
 #include "exec/RunPresenter.h"
+#include "history/IRecorder.h"
 #include "platform/Event.h"
 
 namespace exec {
@@ -32,6 +33,11 @@ struct CommandRequest {
   uint32_t dwWaitTime = 2000;  // 0xFFFFFFFF: no limit
   uint32_t dwPause = 1000;
   bool bCheckOutput = false;  // the strip says why the output is no valid CGI response
+  // Where the run is remembered, and the settings its entry names that the request does not
+  // carry (script, method, stream, address, the CGI/1.1 box, extra variables); no recorder:
+  // the run is not remembered.
+  std::shared_ptr<history::IRecorder> recorder = nullptr;
+  history::Entry record = {};
 };
 
 class CThreadCommand {
@@ -77,7 +83,7 @@ class CThreadCommand {
   void RunLoop();
   // One run up to its pause, its last texts left in `closing`; false when quit was asked while
   // the process ran (it is ended, and nothing more is shown).
-  bool Run(const CommandRequest& request, Closing& closing);
+  bool Run(const CommandRequest& request, Closing& closing, history::Entry& entry);
 
   std::unique_ptr<platform::CEvent> m_pEventQuit;
   std::unique_ptr<platform::CEvent> m_pEventStart;

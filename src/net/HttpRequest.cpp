@@ -154,8 +154,15 @@ class CLiveBody {
 struct CBodyKeep {
   std::string bytes;
   uint64_t nTotal = 0;
-  CLiveBody* live = nullptr;  // what is kept also goes to the pane as it comes
+  CLiveBody* live = nullptr;     // what is kept also goes to the pane as it comes
+  std::string* whole = nullptr;  // for the history: up to its bound, as it came
 };
+
+// The request's header block as it went out, for the history.
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  if (type == CURLINFO_HEADER_OUT) static_cast<std::string*>(user)->append(data, size);
+  return 0;
+}
 
 // The header block of the last response as it came, status line first (a response before it,
 // such as 100 Continue, is replaced by the next).
@@ -193,6 +200,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   const size_t keep = std::min(n, kBodyKeep - body->bytes.size());
   body->bytes.append(data, keep);
   if (body->live) body->live->Take(data, keep);
+  if (body->whole)
+    body->whole->append(data, std::min<size_t>(n, history::kBodyLimit - body->whole->size()));
   return n;
 }
 
@@ -318,7 +327,7 @@ std::vector<std::string> RequestHeaderLines(const ServerRequestFields& fields) {
 bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
               const ServerRequestLimits& limits, CProgress& progress, CTransferStop& stop,
               CBodyKeep& body, CHeaderKeep& head, long& code, std::string& message,
-              editor::RequestTimes& times) {
+              editor::RequestTimes& times, std::string* sentHeaders) {
   if (!Curl().Loaded()) {
     message = res::Format(res::TextUtf8(res::TextId::ErrCurl), Curl().Error());
     return false;
@@ -382,6 +391,11 @@ bool Transfer(const ServerAddress& address, const ServerRequestFields& fields,
   Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
   Curl().easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
+  if (sentHeaders) {
+    Curl().easy_setopt(h, CURLOPT_DEBUGFUNCTION, OnDebug);
+    Curl().easy_setopt(h, CURLOPT_DEBUGDATA, sentHeaders);
+    Curl().easy_setopt(h, CURLOPT_VERBOSE, 1L);
+  }
 
   const CURLcode rc = Curl().easy_perform(h);
   Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);  // also of an answer cut short
@@ -460,6 +474,37 @@ editor::StripReport AnswerReport(long code, const CHeaderKeep& head, const CBody
   strip.nMillis = millis;
   strip.nBodyBytes = body.nTotal;
   return strip;
+}
+
+// The request's entry for the history around the body and sent headers already in `e`.
+void RequestEntry(const ServerRequestFields& fields, const ServerRequestLimits& limits, long status,
+                  const CHeaderKeep& head, const CBodyKeep& kept, int64_t millis, bool answered,
+                  bool cancelled, const std::string& message, history::Entry& e) {
+  std::string body = std::move(e.body);
+  std::string sent = std::move(e.strRequestHeaders);
+  e = fields.record;
+  e.body = std::move(body);
+  e.strRequestHeaders = std::move(sent);
+  e.kind = history::Kind::Request;
+  e.nWhenMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count() -
+              millis;
+  e.strMethod = fields.strMethod;
+  e.strOption = fields.strOption.Bytes();
+  e.strUrl = fields.strUrl;
+  e.strExtraEnv = fields.strExtraEnvironment;
+  e.nCharSet = static_cast<int>(fields.nCharSet);
+  e.nConnectPort = limits.nConnectPort;
+  e.end = answered    ? history::End::Answered
+          : cancelled ? history::End::Cancelled
+                      : history::End::Failed;
+  e.nStatus = static_cast<int>(status);
+  e.strResponseHeaders = head.bytes;
+  const size_t lineEnd = head.bytes.find_first_of("\r\n");
+  e.strStatusLine = answered || cancelled ? head.bytes.substr(0, lineEnd) : message;
+  e.nSize = kept.nTotal;
+  e.nMillis = millis;
 }
 
 // The lines the server's error log gained during the request. A server may write its own
@@ -541,8 +586,11 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
   if (!fields.strErrorLog.empty()) log.Mark(codec::FsPath(fields.strErrorLog));
   const auto started = std::chrono::steady_clock::now();
   editor::RequestTimes times;
-  const bool answered =
-      Transfer(address, fields, limits, progress, ticket.stop, kept, head, status, message, times);
+  const bool remember = fields.recorder && fields.recorder->IsKeeping();
+  history::Entry entry;
+  if (remember) kept.whole = &entry.body;
+  const bool answered = Transfer(address, fields, limits, progress, ticket.stop, kept, head, status,
+                                 message, times, remember ? &entry.strRequestHeaders : nullptr);
   ticket.bDone = true;
   liveOut.End();  // the text below takes the place of what came as it came
   const int64_t millis = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -558,8 +606,11 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
                         editor::GroupDigits(fields.strOption.Bytes().size()));
   const std::string requestLines =
       bodyLine + "\r\n" + (limits.bPhases ? editor::RequestTimingLine(times) + "\r\n" : "");
+  if (remember)
+    RequestEntry(fields, limits, status, head, kept, millis, answered, cancelled, message, entry);
   if (!answered && !cancelled) {
     ShowReport(gate, host, address, fields.strMethod, message, millis, requestLines);
+    if (remember) fields.recorder->Record(std::move(entry));
     return 0;
   }
   // EUC-JP: the conversion drops a character the bound cut.
@@ -582,6 +633,8 @@ int Request(platform::CWindowGate& gate, IServerRequestHost* host,
     host->ServerPane().SetStrip(&strip);
     host->OnAnswerHeaders(fields, head.bytes);
   });
+  // Remembered once the pane shows the answer: the user waits for that, not for the history.
+  if (remember) fields.recorder->Record(std::move(entry));
   return cancelled ? 0 : 1;
 }
 

@@ -10,6 +10,7 @@
 #include "codec/CharSet.h"
 #include "codec/ScriptText.h"
 #include "editor/IPaneText.h"
+#include "history/IRecorder.h"
 #include "net/ServerRequests.h"
 #include "platform/WindowGate.h"
 
@@ -39,6 +40,10 @@ struct ServerRequestFields {
   std::string strContentType = {};
   std::string strBodyLine = {};
   std::string strRefusal = {};
+  // Where the request is remembered, and the settings its entry names beside these (the
+  // script, the stream, the CGI/1.1 box); no recorder: it is not remembered.
+  std::shared_ptr<history::IRecorder> recorder = nullptr;
+  history::Entry record = {};
 };
 
 class IServerRequestHost {  // the workspace window; called on the window thread only

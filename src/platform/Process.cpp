@@ -28,6 +28,8 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+}  // namespace
+
 // The program on our PATH (the process's own environment has none).
 bool FindOnPath(const std::string& name, std::string& found) {
   const char* path = std::getenv("PATH");
@@ -47,6 +49,8 @@ bool FindOnPath(const std::string& name, std::string& found) {
   }
   return false;
 }
+
+namespace {
 
 // Called through syscall(2): glibc 2.36 declares these without C linkage for C++.
 int PidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }

@@ -64,8 +64,12 @@ class CProcess {
   bool Adopt(pid_t pid);
 };
 
+// A program name without a slash as a run finds it: on the program's own PATH.
+bool FindOnPath(const std::string& name, std::string& found);
+
 // A pipe whose two ends are close-on-exec and numbered 3 or above (so that they never stand
 // for a standard stream by accident).
+
 bool CreatePipe(CUniqueFd& readEnd, CUniqueFd& writeEnd);
 
 bool SetNonBlocking(int fd);

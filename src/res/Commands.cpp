@@ -61,6 +61,8 @@ const std::vector<PopupSource>& MenuSource() {
            {0, ""},
            {ID_VIEW_CHECKTYPING, "入力中に構文をチェックする(&Y)"},
            {ID_VIEW_COOKIES, TextUtf8(TextId::MenuCookies).c_str()},
+           {ID_VIEW_HISTORY, "履歴(&H)"},
+           {ID_VIEW_KEEPHISTORY, "履歴を残す(&N)"},
        }},
       {TextUtf8(TextId::DebugMenu).c_str(),
        {
@@ -175,6 +177,9 @@ bool BrowserWithScript(const CommandContext& c) { return BrowserCurrent(c) && c.
 bool Debugging(const CommandContext& c) { return c.bDebugging; }
 bool DebugStopped(const CommandContext& c) { return c.bDebugging && c.bDebugStopped; }
 
+bool KeepsHistory(const CommandContext& c) { return c.bKeepHistory; }
+bool OutputShownCut(const CommandContext& c) { return c.bOutputCut; }
+
 // Check rules: the toggled bar is visible.
 template <int bar>
 bool BarVisible(const CommandContext& c) {
@@ -225,6 +230,9 @@ std::vector<CommandInfo> MakeCommands() {
       {ID_EDIT_SEARCH, "ID_EDIT_SEARCH", nullptr, nullptr, -1},
       {ID_EDIT_FIND, "ID_EDIT_FIND", nullptr, nullptr, -1},
       {ID_EDIT_REPEAT, "ID_EDIT_REPEAT", nullptr, nullptr, -1},
+      {ID_VIEW_HISTORY, "ID_VIEW_HISTORY", nullptr, nullptr, -1},
+      {ID_VIEW_KEEPHISTORY, "ID_VIEW_KEEPHISTORY", nullptr, KeepsHistory, -1},
+      {ID_VIEW_WHOLE_OUTPUT, "ID_VIEW_WHOLE_OUTPUT", OutputShownCut, nullptr, -1},
       {ID_DEBUG_RUN, "ID_DEBUG_RUN", nullptr, nullptr, -1},
       {ID_DEBUG_STOP, "ID_DEBUG_STOP", Debugging, nullptr, -1},
       {ID_DEBUG_STEP_OVER, "ID_DEBUG_STEP_OVER", DebugStopped, nullptr, -1},

@@ -25,6 +25,8 @@ constexpr Entry kEntries[] = {
     {ids::ID_SELECT_SERVER, "サーバー\tF6"},
     {ids::ID_SELECT_BROWSER, "ブラウザ\tF7"},
     {ids::ID_SELECT_SETTING, "設定\tF8"},
+    // The history
+    {ids::ID_VIEW_WHOLE_OUTPUT, "すべて表示(&A)"},
 };
 
 }  // namespace

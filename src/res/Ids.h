@@ -112,6 +112,12 @@ constexpr int ID_SELECT_SETTING = 32809;
 constexpr int ID_EDIT_GOLINE = 32801;
 constexpr int ID_EDIT_SEARCH = 32802;
 
+// The history: its panel, the setting that keeps it, the whole output of a pane
+constexpr int ID_VIEW_HISTORY = 33120;
+constexpr int ID_VIEW_KEEPHISTORY = 33121;
+constexpr int ID_VIEW_WHOLE_OUTPUT = 33122;
+constexpr int IDC_WHOLE_OUTPUT = 33123;  // the text of the whole-output window
+
 // Named request sets: the picking commands (Ctrl+1 to Ctrl+9, the set's place in the list)
 constexpr int ID_PRESET_1 = 32900;
 constexpr int ID_PRESET_9 = 32908;

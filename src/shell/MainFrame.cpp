@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -447,6 +448,9 @@ bool CMainFrame::OnFrameCommand(int id) {
       platform::ShellOpen(QUrl(QString::fromUtf8(config::kProjectUrl)));
       return true;
     case ID_WINDOW_SPLIT: ws.ToggleSplit(); return true;
+    case ID_VIEW_HISTORY: OnViewHistory(); return true;
+    case ID_VIEW_KEEPHISTORY: ws.SetKeepHistory(!ws.KeepsHistory()); return true;
+    case ID_VIEW_WHOLE_OUTPUT: ws.ShowWholeOutput(ws.CurrentPaneIndex()); return true;
     case ID_RERUN: OnAddressRun(); return true;
     case ID_BROWSER_BACK: BrowserPane().GoBack(); return true;
     case ID_BROWSER_FORWARD: BrowserPane().GoForward(); return true;
@@ -464,6 +468,22 @@ bool CMainFrame::OnFrameCommand(int id) {
     case IDC_REPLACE_ALL: OnReplaceAll(); return true;
     default: return false;
   }
+}
+
+CHistoryWnd* CMainFrame::OnViewHistory() {
+  if (!m_pHistoryWnd) {
+    const auto& history = m_wndWorkspace.History();
+    if (!history) return nullptr;
+    m_pHistoryWnd = new CHistoryWnd(
+        history->Path(), [this](const history::Entry& entry) { m_wndWorkspace.ReplayEntry(entry); },
+        this);
+  }
+  m_pHistoryWnd->Reload();
+  m_pHistoryWnd->show();
+  m_pHistoryWnd->raise();
+  m_pHistoryWnd->activateWindow();
+  m_pHistoryWnd->List()->setFocus();  // Enter does the newest entry again
+  return m_pHistoryWnd;
 }
 
 void CMainFrame::OnShellOpenFolder(const std::string& path) {
@@ -501,6 +521,8 @@ res::CommandContext CMainFrame::GetCommandContext() const {
   }
   for (int bar = 0; bar < res::BAR_COUNT; ++bar) c.bBarVisible[bar] = IsBarVisible(bar);
   c.bCheckWhileTyping = ws.TypingCheck().IsEnabled();
+  c.bKeepHistory = ws.KeepsHistory();
+  c.bOutputCut = ws.OffersWholeOutput(c.nCurrentPane);
   c.bDebugging = m_debug.IsActive();
   c.bDebugStopped = m_debug.IsStopped();
   return c;

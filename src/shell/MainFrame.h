@@ -10,6 +10,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <QPointer>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "res/Commands.h"
 #include "shell/AddressBar.h"
 #include "shell/DebugController.h"
+#include "shell/HistoryWnd.h"
 #include "shell/PaneFactory.h"
 #include "shell/PresetBar.h"
 #include "shell/SearchBar.h"
@@ -94,6 +97,9 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   QMenu* FileMenu() const { return m_pFileMenu; }
   // The status-bar pane 0 (message), 59143, 59144 or 59137.
   QLabel* Indicator(int id);
+  // 表示 → 履歴: the history panel, made at its first use, its list read afresh.
+  CHistoryWnd* OnViewHistory();
+  CHistoryWnd* HistoryWindow() const { return m_pHistoryWnd; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -170,6 +176,7 @@ class CMainFrame : public QMainWindow, public workspace::IFrameWindow {
   workspace::BarVisibility m_loadedBars;  // as read at start: a save writes the changes
   bool m_bFitPending = false;  // placed, but the window manager's frame was not known yet
   std::vector<QMetaObject::Connection> m_stateLinks;  // cut before the parts go
+  QPointer<CHistoryWnd> m_pHistoryWnd;
 };
 
 }  // namespace shell

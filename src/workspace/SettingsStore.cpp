@@ -97,6 +97,7 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey, Workspace
   holder.SetFieldNative(ids::IDC_SET_CGIENV, s.CgiEnvironment != 0 ? "1" : "0");
   ReadNative(key, "ExtraEnvironment", s.ExtraEnvironment);
   holder.SetFieldNative(ids::IDC_SET_EXTRAENV, s.ExtraEnvironment);
+  ReadNumber(key, "KeepHistory", s.KeepHistory);
   ReadNumber(key, "CarryCookies", s.CarryCookies);
   holder.SetFieldNative(ids::IDC_SET_CARRYCOOKIES, s.CarryCookies != 0 ? "1" : "0");
   ReadNative(key, "ServerErrorLog", s.ServerErrorLog);
@@ -147,6 +148,7 @@ constexpr ValueRow kValues[] = {
     {"Stream", Kind::Native, &S::Stream, nullptr},
     {"CgiEnvironment", Kind::Number, nullptr, &S::CgiEnvironment},
     {"ExtraEnvironment", Kind::Native, &S::ExtraEnvironment, nullptr},
+    {"KeepHistory", Kind::Number, nullptr, &S::KeepHistory},
     {"CarryCookies", Kind::Number, nullptr, &S::CarryCookies},
     {"ServerErrorLog", Kind::Native, &S::ServerErrorLog, nullptr},
     {"Multipart", Kind::Number, nullptr, &S::Multipart},

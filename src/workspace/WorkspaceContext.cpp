@@ -5,6 +5,7 @@
 
 #include "codec/TextCodec.h"
 #include "res/ContextMenu.h"
+#include "res/Ids.h"
 #include "workspace/ContextMenuBuilder.h"
 #include "workspace/WorkspaceWnd.h"
 
@@ -23,8 +24,15 @@ void CWorkspaceWnd::ShowContextMenu() {
     code = row.pText->GetTextCode();
   }
   if (kind != ContextFocus::Other) m_contextCode = code;
-  const std::vector<int> entries =
-      BuildContextMenu(kind, selected, m_strContextText, m_nContextLine);
+  std::vector<int> entries = BuildContextMenu(kind, selected, m_strContextText, m_nContextLine);
+  // The whole output of a pane that shows a part of it, from the history.
+  const PaneIndex pane = kind == ContextFocus::Command  ? PANE_COMMAND
+                         : kind == ContextFocus::Server ? PANE_SERVER
+                                                        : PANE_NONE;
+  if (pane != PANE_NONE && OffersWholeOutput(pane)) {
+    entries.push_back(0);
+    entries.push_back(ids::ID_VIEW_WHOLE_OUTPUT);
+  }
   QMenu menu(this);
   for (int id : entries) {
     if (id == 0) {

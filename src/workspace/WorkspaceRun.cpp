@@ -14,6 +14,7 @@
 #include "exec/ExtraEnvironment.h"
 #include "exec/PerlCommandLine.h"
 #include "exec/RunRequest.h"
+#include "history/ShellCommand.h"
 #include "net/BrowserNavigation.h"
 #include "net/CookieJar.h"
 #include "net/ScriptUrl.h"
@@ -51,7 +52,9 @@ bool CWorkspaceWnd::SaveBeforeUse() {
 
 bool CWorkspaceWnd::RunCommand() {
   exec::CommandRequest request;
-  if (!MakeRunRequest(request)) return false;
+  if (!(m_pReplay ? MakeReplayRequest(*m_pReplay, request) : MakeRunRequest(request))) return false;
+  request.recorder = Recorder();
+  if (request.recorder) request.record = SettingsInUse();
   if (!m_threadCommand.IsBreak()) m_threadCommand.Break();
   m_threadCommand.SetRequest(std::move(request));
   m_threadCommand.Start();
@@ -157,8 +160,8 @@ void CWorkspaceWnd::OnRunShown() {
 }
 
 bool CWorkspaceWnd::RequestServer() {
-  const std::string url = GetFieldNative(ids::IDC_SET_URL);
-  if (m_strPathName.empty()) {
+  const std::string url = m_pReplay ? m_pReplay->strUrl : GetFieldNative(ids::IDC_SET_URL);
+  if (m_strPathName.empty() && !m_pReplay) {
     m_wndServer.SetTextIn(res::Text(res::TextId::MsgSaveFirst), codec::TextCode::Cp932);
     return false;
   }
@@ -166,7 +169,7 @@ bool CWorkspaceWnd::RequestServer() {
     m_wndServer.SetTextIn(res::Text(res::TextId::MsgNoUrl), codec::TextCode::Cp932);
     return false;
   }
-  if (!SaveBeforeUse()) return false;
+  if (!m_strPathName.empty() && !SaveBeforeUse()) return false;
   // The fields are read here, on the window thread, so that the request thread need not wait
   // for it to finish with the key.
   net::ServerRequestFields fields = ReadServerRequestFields();
@@ -179,19 +182,30 @@ bool CWorkspaceWnd::RequestServer() {
 }
 
 net::ServerRequestFields CWorkspaceWnd::ReadServerRequestFields() {
+  // A replayed entry's own settings, or the Settings pane's.
+  const history::Entry settings = SettingsInUse();
   net::ServerRequestFields fields;
-  fields.strOption = FieldInScriptCode(ids::IDC_SET_OPTION);
-  fields.strMethod = GetFieldText(ids::IDC_SET_METHOD);
-  fields.strUrl = GetFieldNative(ids::IDC_SET_URL);
-  fields.nCharSet = m_nFileCharSet;
-  fields.strExtraEnvironment = FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes();
+  fields.nCharSet = static_cast<codec::CharSet>(settings.nCharSet);
+  fields.strOption = codec::ScriptText(settings.strOption, fields.nCharSet);
+  fields.strMethod = settings.strMethod;
+  fields.strUrl = settings.strUrl;
+  fields.strExtraEnvironment = settings.strExtraEnv;
   fields.bCarryCookies = CarriesCookies();
   if (fields.bCarryCookies)
     fields.strCookie = CarriedCookieHeader(fields.strUrl, fields.strExtraEnvironment);
   fields.strScriptPath = m_strPathName.Bytes();
   fields.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
   fields.strErrorLog = GetFieldNative(ids::IDC_SET_ERRORLOG);
-  SetServerBody(fields);
+  // A replayed request goes with the body and address it went with; the pane's fields make them
+  // otherwise.
+  if (m_pReplay) {
+    const std::string type = history::SentHeader(m_pReplay->strRequestHeaders, "Content-Type");
+    if (type.rfind("multipart/", 0) == 0) fields.strContentType = type;
+  } else {
+    SetServerBody(fields);
+  }
+  fields.recorder = Recorder();
+  if (fields.recorder) fields.record = settings;
   return fields;
 }
 
@@ -304,45 +318,47 @@ void CWorkspaceWnd::SetBrowserCookies(const std::string& url, const std::string&
 }
 
 bool CWorkspaceWnd::NavigateBrowser() {
-  if (m_strPathName.empty()) {
+  if (m_strPathName.empty() && !m_pReplay) {
     m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgSaveFirst));
     m_wndBrowser->ShowBrowser(0);
     return false;
   }
-  if (!SaveBeforeUse()) return false;
+  if (!m_strPathName.empty() && !SaveBeforeUse()) return false;
   m_wndBrowser->ShowBrowser(0);
-  const std::string method = GetFieldText(ids::IDC_SET_METHOD);
+  const history::Entry settings = SettingsInUse();
+  const codec::CharSet charSet = static_cast<codec::CharSet>(settings.nCharSet);
+  const std::string& method = settings.strMethod;
   std::optional<exec::MultipartForm> form;
   std::string refusal;
-  if (!UploadForm(method, form, refusal)) {
+  if (!m_pReplay && !UploadForm(method, form, refusal)) {
     m_wndBrowser->SetWindowText(refusal);
     return false;
   }
   m_wndBrowser->SetWindowText(res::Text(res::TextId::MsgRequestWait));
   const net::BrowserNavigation nav =
-      form ? net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method, form->strBody,
-                                        form->strContentType)
-           : net::MakeBrowserNavigation(GetFieldNative(ids::IDC_SET_URL), method,
-                                        exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM)));
+      form
+          ? net::MakeBrowserNavigation(settings.strUrl, method, form->strBody, form->strContentType)
+          : net::MakeBrowserNavigation(settings.strUrl, method, settings.strStream);
   // The extra variables' HTTP_* lines go to the script's server as headers (bad lines never),
   // in the script's code.
-  const exec::ExtraEnvironment extra =
-      exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes());
+  const exec::ExtraEnvironment extra = exec::ParseExtraEnvironment(settings.strExtraEnv);
   std::vector<std::pair<std::string, std::string>> headers;
-  for (const exec::EnvEntry& h : exec::InScriptCode(exec::RequestHeaders(extra), m_nFileCharSet))
+  std::string sent;
+  for (const exec::EnvEntry& h : exec::InScriptCode(exec::RequestHeaders(extra), charSet)) {
     headers.emplace_back(h.strName, h.strValue);
-  SetBrowserCookies(nav.strUrl,
-                    TypedCookie(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes(), m_nFileCharSet),
-                    headers);
+    sent += h.strName + ": " + h.strValue + "\r\n";
+  }
+  SetBrowserCookies(nav.strUrl, TypedCookie(settings.strExtraEnv, charSet), headers);
   m_wndBrowser->SetRequestHeaders(headers, nav.strUrl);
   // The engine guesses a Japanese page's set, never UTF-8: a UTF-8 script's answer that names
   // no set would show as Latin-1.
-  m_wndBrowser->SetPageEncoding(m_nFileCharSet == codec::CharSet::Utf8 ? "UTF-8" : "");
+  m_wndBrowser->SetPageEncoding(charSet == codec::CharSet::Utf8 ? "UTF-8" : "");
   if (nav.bPost)
     m_wndBrowser->Navigate(nav.strUrl, nullptr, nullptr, &nav.postData, &nav.strHeaders);
   else if (nav.bNavigate)
     m_wndBrowser->Navigate(nav.strUrl, nullptr, nullptr, nullptr, nullptr);
   m_wndBrowser->ShowBrowser(IBrowserPane::SW_SHOW);
+  if (nav.bNavigate) RecordNavigation(settings, nav, sent);
   return true;
 }
 

@@ -105,6 +105,7 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
 
   m_strRegKey = res::LoadString(IDS_REGKEY);
   LoadSettings();
+  CreateHistory();
   m_cookies.Load(time(nullptr));
   m_wndEdit.SetLeftMargin(m_settings.LeftMargin);
   for (editor::CScriptEdit* pane : {&m_wndEdit, &m_wndCommand, &m_wndServer})

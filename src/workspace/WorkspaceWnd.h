@@ -14,6 +14,7 @@
 //                         the lines a run names, the panes' double-clicks and context-menu
 //                         requests
 //   WorkspaceContext.cpp  the pane context menu
+//   WorkspaceHistory.cpp  the history: its writer, what a run or request records, replays
 #pragma once
 
 #include <QWidget>
@@ -32,6 +33,8 @@
 #include "exec/ExtraEnvironment.h"
 #include "exec/MultipartForm.h"
 #include "exec/ThreadCommand.h"
+#include "history/HistoryRecorder.h"
+#include "net/BrowserNavigation.h"
 #include "net/HttpRequest.h"
 #include "platform/DesktopRecent.h"
 #include "platform/UserStore.h"
@@ -142,6 +145,28 @@ class CWorkspaceWnd : public QWidget,
   // ---- WorkspaceContext.cpp
   void ShowContextMenu();  // right-button release
 
+  // ---- WorkspaceHistory.cpp
+  // The history's writer; made by Create.
+  const std::shared_ptr<history::CHistoryRecorder>& History() const { return m_pHistory; }
+  // The KeepHistory setting, as the menu turns it on and off.
+  bool KeepsHistory() const { return m_settings.KeepHistory != 0; }
+  void SetKeepHistory(bool keep);
+  // Does an entry again with its own settings, not the Settings pane's, as a new entry: a run
+  // in the Run pane, a request in the Server pane, a navigation in the Browser pane.
+  bool ReplayEntry(const history::Entry& entry);
+  // The newest entry this window remembered for the Run pane (runs and debug runs) or the
+  // Server pane, written out first; 0 for none.
+  int64_t LastEntryOf(PaneIndex pane);
+  // The whole output or answer of the pane's last run or request, from the history, in a
+  // read-only window of its own with the pane's code, font and colours; null when the history
+  // does not have it (the user has been told).
+  editor::CScriptEdit* ShowWholeOutput(PaneIndex pane);
+  // Opens `entry`'s whole output so; `like` gives the font.
+  editor::CScriptEdit* OpenWholeOutput(const history::Entry& entry,
+                                       const editor::CScriptEdit& like);
+  // Whether the pane's strip offers the whole output.
+  bool OffersWholeOutput(PaneIndex pane) const;
+
   // ---- Accessors for the frame
   editor::CScriptEdit& EditPane() { return m_wndEdit; }
   editor::CScriptEdit& CommandPane() { return m_wndCommand; }
@@ -181,6 +206,8 @@ class CWorkspaceWnd : public QWidget,
   void OnPaneContextMenu(editor::CScriptEdit& pane) override;
   // ---- WorkspaceFiles.cpp
   void OnPaneDropFiles(const std::vector<std::string>& paths) override;
+  // ---- WorkspaceHistory.cpp
+  void OnPaneShowWhole(editor::CScriptEdit& pane) override;
 
  signals:
   // The states the frame's commands and indicators read, as they change (the pane change
@@ -230,6 +257,22 @@ class CWorkspaceWnd : public QWidget,
   bool WriteScript(const codec::FsPath& path, codec::CharSet code, bool lossy);
   // The Edit, Run and Server panes speak the script's code: UTF-8 for a UTF-8 script.
   void SetPaneCodes();
+
+  // ---- WorkspaceHistory.cpp
+  void CreateHistory();
+  // The writer when entries are kept, null when not.
+  std::shared_ptr<history::IRecorder> Recorder() const;
+  // The Settings pane's values as an entry names them.
+  history::Entry CurrentSettings();
+  // A run of a replayed entry: its command line, stream, folder, environment block, code and
+  // time limit; false (said in the Run pane) when it has no command line or a save failed.
+  bool MakeReplayRequest(const history::Entry& entry, exec::CommandRequest& request);
+  // The settings a run, request or navigation goes with: the entry replayed, or the pane's.
+  history::Entry SettingsInUse();
+  // Remembers a navigation handed to the browser.
+  // `headers`: the extra header lines it was given, each ended by CR LF.
+  void RecordNavigation(const history::Entry& settings, const net::BrowserNavigation& nav,
+                        const std::string& headers);
 
   // ---- WorkspaceRun.cpp
   // A field in the script's code with the script's set: UTF-8 for a UTF-8 script, CP932
@@ -305,6 +348,8 @@ class CWorkspaceWnd : public QWidget,
   exec::CThreadCommand m_threadCommand;
   CThreadFile m_threadFile;
   std::unique_ptr<CTypingCheck> m_pTypingCheck;  // made with the panes
+  std::shared_ptr<history::CHistoryRecorder> m_pHistory;
+  const history::Entry* m_pReplay = nullptr;  // while ReplayEntry does its entry again
 };
 
 }  // namespace workspace

@@ -45,8 +45,10 @@ TEST(CommandsTest, MainMenuHasTheFourPopupsWithTheirItemsInOrder) {
   EXPECT_EQ(view, (std::vector<int>{ID_VIEW_ROOTDIR, 0, ID_VIEW_CURRENTDIR, 0, ID_VIEW_SEARCHBAR, 0,
                                     ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADDRESSBAR,
                                     ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR, 0, ID_VIEW_CHECKTYPING,
-                                    ID_VIEW_COOKIES}));
+                                    ID_VIEW_COOKIES, ID_VIEW_HISTORY, ID_VIEW_KEEPHISTORY}));
   EXPECT_EQ(menu[2].items[13].strText, Sj("クッキー(&K)..."));
+  EXPECT_EQ(menu[2].items[14].strText, Sj("履歴(&H)"));
+  EXPECT_EQ(menu[2].items[15].strText, Sj("履歴を残す(&N)"));
   EXPECT_EQ(menu[2].items[9].strText, Sj("タブバー(&B)"));
   EXPECT_EQ(menu[2].items[10].strText, Sj("ブラウザバー(&B)"));
   EXPECT_EQ(menu[4].items[4].strText, "Project VESKA");
@@ -251,7 +253,7 @@ TEST(CommandsTest, EnableAndCheckRules) {
   const std::set<int> ruled = {ID_WINDOW_SPLIT,    ID_RERUN,           ID_BROWSER_BACK,
                                ID_BROWSER_FORWARD, ID_BROWSER_STOP,    ID_BROWSER_REFRESH,
                                ID_BROWSER_HOME,    ID_DEBUG_STEP_OVER, ID_DEBUG_STEP_INTO,
-                               ID_DEBUG_STEP_OUT,  ID_DEBUG_STOP};
+                               ID_DEBUG_STEP_OUT,  ID_DEBUG_STOP,      ID_VIEW_WHOLE_OUTPUT};
   for (const auto& c : res::Commands()) {
     if (ruled.count(c.nId)) continue;
     for (int pane = -1; pane <= 4; ++pane) {
@@ -281,9 +283,18 @@ TEST(CommandsTest, EnableAndCheckRules) {
   on.bCheckWhileTyping = true;
   EXPECT_TRUE(res::IsCommandChecked(ID_VIEW_CHECKTYPING, on));
   EXPECT_FALSE(res::IsCommandChecked(ID_VIEW_CHECKTYPING, CommandContext{}));
+  // The history's setting is checked while it is on; the whole output is there only after a
+  // pane showed part of it.
+  CommandContext ctx;
+  EXPECT_FALSE(res::IsCommandChecked(ID_VIEW_KEEPHISTORY, ctx));
+  EXPECT_FALSE(res::IsCommandEnabled(ID_VIEW_WHOLE_OUTPUT, ctx));
+  ctx.bKeepHistory = true;
+  ctx.bOutputCut = true;
+  EXPECT_TRUE(res::IsCommandChecked(ID_VIEW_KEEPHISTORY, ctx));
+  EXPECT_TRUE(res::IsCommandEnabled(ID_VIEW_WHOLE_OUTPUT, ctx));
   int checkable = 0;
   for (const auto& c : res::Commands()) checkable += res::IsCommandCheckable(c.nId);
-  EXPECT_EQ(checkable, 7);
+  EXPECT_EQ(checkable, 8);
 }
 
 }  // namespace

@@ -432,6 +432,21 @@ TEST_F(SettingsStoreTest, TheServersEnvironmentAndTheExtraVariables) {
   }
 }
 
+// The history is kept unless the store says 0; what the menu sets is written back.
+TEST_F(SettingsStoreTest, KeepHistoryIsOnUnlessStoredOff) {
+  CStoreKey key;
+  WorkspaceSettings s;
+  Panes panes;
+  workspace::LoadSettings(key, kKey, s, panes);
+  EXPECT_EQ(s.KeepHistory, 1);
+  s.KeepHistory = 0;
+  ASSERT_TRUE(workspace::SaveSettings(key, kKey, s, panes));
+  EXPECT_NE(StoreText().find("\"KeepHistory\"=dword:00000000\n"), std::string::npos) << StoreText();
+  WorkspaceSettings again;
+  workspace::LoadSettings(key, kKey, again, panes);
+  EXPECT_EQ(again.KeepHistory, 0);
+}
+
 // Two windows on one store: each close writes what that window changed since its load, and
 // fills in what the store lacks; what only the other changed stays, whichever closes last.
 TEST_F(SettingsStoreTest, TwoWindowsWriteOnlyWhatEachChanged) {
