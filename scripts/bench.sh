@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 dir=build/benchmarks
-benches=(CharCodeBench RunBench DebugStepBench LiveOutputBench HttpBench OpenSaveBench SearchBench StreamBench FileIoBench StoreBench TextPaneBench HistoryBench)
+benches=(CharCodeBench RunBench DebugStepBench LiveOutputBench HttpBench OpenSaveBench SearchBench StreamBench FileIoBench StoreBench TextPaneBench HistoryBench CheckKeypressBench)
 # The start-up benchmark either is a google-benchmark program that starts the program and its
 # bare windows itself, or takes their paths and prints one line per figure.
 startup_json=0

@@ -200,6 +200,15 @@ FIGURES = [
     ("compose", "Input-method composition step with 50 MB open",
      "bare QsciScintilla, its notifications and accessible off", T("TextPaneBench", "BM_Keypress_Frame/1"),
      T("TextPaneBench", "BM_Keypress_Reference_BareScintilla/2/1"), "ms", None),
+    ("check_keypress", "Keypress with 50 MB open and the check while typing on (perl checking the text when the key comes)",
+     "the same keypress with the check off", T("CheckKeypressBench", "BM_Keypress_Frame_CheckOn"),
+     T("CheckKeypressBench", "BM_Keypress_Frame_CheckOff"), "ms", (1.2, "at most 1.2x")),
+    ("check_keypress_bare", "Keypress with 50 MB open and the check while typing on",
+     "bare QsciScintilla, its notifications and accessible off", T("CheckKeypressBench", "BM_Keypress_Frame_CheckOn"),
+     T("CheckKeypressBench", "BM_Keypress_Reference_BareScintilla"), "ms", None),
+    ("check_handover", "The longest slice of the window thread's hand-over of 50 MB to a check (what a key may wait for)",
+     "one copy of the whole widget text", T("CheckKeypressBench", "BM_HandOver_Frame"),
+     T("CheckKeypressBench", "BM_HandOver_Reference_Copy"), "ms", None),
     ("flood", "Run of a 1 GB flood through the main frame, output shown as it comes",
      "the same run shown only at its end", T("LiveOutputBench", "BM_Flood_Live"),
      T("LiveOutputBench", "BM_Flood_FinalOnly"), "ms", (1.2, "at most 1.2x")),
@@ -308,6 +317,10 @@ WHERE = {
                         "whole-range replacement's notices to it.",
     "keypress": "The frame's status bar (the line and column indicator laid out and painted "
                 "again), the Perl colouring of the line and the two margins.",
+    "check_keypress": "A key with the check on also ends the check in flight (a signal to its "
+                      "process group, no wait) and restarts the quiet-time timer; perl and the "
+                      "text's conversion run at the lowest priority on other cores but share "
+                      "the caches and the memory bus with the window thread.",
     "flood": "Each live delivery converts the head the pane keeps and paints it; on a busy "
              "machine the two ways' spreads overlap.",
     "flood_peak": "The live text is a copy of the head the Run pane keeps, made at each delivery.",

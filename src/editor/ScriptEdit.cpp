@@ -40,7 +40,6 @@ using B = QsciScintillaBase;
 
 constexpr int kIndentLineMax = 127;  // characters of the caret's line read for auto-indent
 constexpr int kNumberMargin = 0;
-constexpr int kMarkMargin = 1;  // right of the numbers, next to the text
 constexpr int kErrorMarker = 1;
 constexpr int kErrorIndicator = B::INDIC_CONTAINER;  // the Run pane's standard error
 constexpr long kLeadInLines = 200;  // lexed above the lines on screen when those come first

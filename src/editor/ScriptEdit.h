@@ -25,6 +25,7 @@ class CScriptEdit : public CTextWidget, public IPaneText {
  public:
   static constexpr int kEditLimit = 0x10000000;
   static constexpr int kFaceNameMax = 31;  // bytes
+  static constexpr int kMarkMargin = 1;    // the margin of the marks, next to the text
 
   explicit CScriptEdit(QWidget* parent = nullptr);
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "codec/Hex.h"
@@ -178,6 +179,24 @@ std::string_view CTextWidget::WidgetText() const {
   const long length = Call(B::SCI_GETLENGTH);
   return {reinterpret_cast<const char*>(Call(B::SCI_GETCHARACTERPOINTER)),
           static_cast<size_t>(length)};
+}
+
+size_t CTextWidget::CopyWidgetText(size_t from, size_t count, char* out) const {
+  const size_t length = static_cast<size_t>(Call(B::SCI_GETLENGTH));
+  if (from >= length) return 0;
+  count = std::min(count, length - from);
+  // The text lies in two pieces around the gap; a range on one side of it is read in place.
+  const size_t gap = static_cast<size_t>(Call(B::SCI_GETGAPPOSITION));
+  size_t copied = 0;
+  while (copied < count) {
+    const size_t at = from + copied;
+    const size_t piece = at < gap ? std::min(count - copied, gap - at) : count - copied;
+    const char* p = reinterpret_cast<const char*>(
+        Call(B::SCI_GETRANGEPOINTER, at, static_cast<intptr_t>(piece)));
+    std::memcpy(out + copied, p, piece);
+    copied += piece;
+  }
+  return copied;
 }
 
 int64_t CTextWidget::StreamOut(const StreamOutCallback& out, codec::TextCode code) const {

@@ -62,6 +62,10 @@ class CTextWidget : public QsciScintilla {
   int64_t StreamOut(const StreamOutCallback& out, codec::TextCode code) const;
   // The whole text as the widget holds it, in UTF-8 with LF.
   std::string_view WidgetText() const;
+  // Copies the widget's bytes [from, from + count) (clipped to its length) to `out` and returns
+  // how many it copied. Unlike WidgetText it leaves the text where it lies: no key afterwards
+  // pays for moving it back.
+  size_t CopyWidgetText(size_t from, size_t count, char* out) const;
 
   // Selection. (-1, -1) or any negative start puts the caret at the end; a negative end or one
   // past the end means the end. The selection is brought into view.

@@ -120,6 +120,8 @@ std::vector<std::string> CPerlCommandLine::ShebangSwitches(std::string_view firs
   return out;
 }
 
+bool CPerlCommandLine::IsPerl(std::string_view program) { return IsPerlProgram(program); }
+
 std::string CPerlCommandLine::Quote(std::string_view word) {
   std::string out = "'";
   for (char c : word) {

@@ -27,6 +27,8 @@ class CPerlCommandLine {
   // The switch words of a "#!" line that names perl ("-wT" gives "-w" and "-T", "-Ilib" stays
   // whole); none for another line.
   static std::vector<std::string> ShebangSwitches(std::string_view firstLine);
+  // Whether a program word names perl (perl, /usr/bin/perl5.36.0, ...).
+  static bool IsPerl(std::string_view program);
   // `word` quoted for platform::SplitCommandLine.
   static std::string Quote(std::string_view word);
 

@@ -5,11 +5,21 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/UniqueFd.h"
 
 namespace platform {
+
+// What a process that runs code it was not asked to run (a syntax check) is kept to.
+struct ProcessLimits {
+  uint64_t nAddressSpace = 0;  // bytes of address space (RLIMIT_AS); 0: no limit
+  // Network and user namespaces of its own, so that it sees no network; where the kernel
+  // refuses them the process starts without, silently.
+  bool bNoNetwork = false;
+  int nNice = 0;  // a niceness above ours: the process gives way to the program's own work
+};
 
 class CProcess {
  public:
@@ -27,6 +37,12 @@ class CProcess {
   // set when the process could not be started.
   bool Spawn(const std::string& commandLine, const std::string& environmentBlock,
              const std::string& directory, int stdinFd, int stdoutFd, int stderrFd = -1);
+  // The same, kept to `limits`.
+  bool Spawn(const std::string& commandLine, const std::string& environmentBlock,
+             const std::string& directory, int stdinFd, int stdoutFd, int stderrFd,
+             const ProcessLimits& limits);
+  // Started in namespaces of its own, without network.
+  bool IsIsolated() const { return m_bIsolated; }
 
   bool IsStarted() const { return m_pid > 0; }
   pid_t Pid() const { return m_pid; }
@@ -43,7 +59,9 @@ class CProcess {
  private:
   pid_t m_pid = -1;
   bool m_bReaped = false;
+  bool m_bIsolated = false;
   CUniqueFd m_pidFd;
+  bool Adopt(pid_t pid);
 };
 
 // A program name without a slash as a run finds it: on the program's own PATH.

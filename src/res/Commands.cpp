@@ -59,6 +59,7 @@ const std::vector<PopupSource>& MenuSource() {
            {ID_VIEW_TABBAR, "タブバー(&B)"},
            {ID_VIEW_BROWSERBAR, "ブラウザバー(&B)"},
            {0, ""},
+           {ID_VIEW_CHECKTYPING, "入力中に構文をチェックする(&Y)"},
            {ID_VIEW_COOKIES, TextUtf8(TextId::MenuCookies).c_str()},
            {ID_VIEW_HISTORY, "履歴(&H)"},
            {ID_VIEW_KEEPHISTORY, "履歴を残す(&N)"},
@@ -185,6 +186,8 @@ bool BarVisible(const CommandContext& c) {
   return c.bBarVisible[bar];
 }
 
+bool CheckWhileTyping(const CommandContext& c) { return c.bCheckWhileTyping; }
+
 std::vector<CommandInfo> MakeCommands() {
   std::vector<CommandInfo> t = {
       {ID_FILE_NEW, "ID_FILE_NEW", nullptr, nullptr, -1},
@@ -205,6 +208,7 @@ std::vector<CommandInfo> MakeCommands() {
       {ID_VIEW_ADDRESSBAR, "ID_VIEW_ADDRESSBAR", nullptr, BarVisible<BAR_ADDRESS>, BAR_ADDRESS},
       {ID_VIEW_TABBAR, "ID_VIEW_TABBAR", nullptr, BarVisible<BAR_TAB>, BAR_TAB},
       {ID_VIEW_BROWSERBAR, "ID_VIEW_BROWSERBAR", nullptr, BarVisible<BAR_BROWSER>, BAR_BROWSER},
+      {ID_VIEW_CHECKTYPING, "ID_VIEW_CHECKTYPING", nullptr, CheckWhileTyping, -1},
       {ID_VIEW_COOKIES, "ID_VIEW_COOKIES", nullptr, nullptr, -1},
       {ID_HELP_ONLINE, "ID_HELP_ONLINE", nullptr, nullptr, -1},
       {ID_APP_ABOUT, "ID_APP_ABOUT", nullptr, nullptr, -1},

@@ -76,10 +76,11 @@ struct CommandContext {
   bool bCanBack = false;  // the browser reports that Back / Forward are possible
   bool bCanForward = false;
   bool bBarVisible[BAR_COUNT] = {};
-  bool bKeepHistory = false;   // runs and requests are remembered
-  bool bOutputCut = false;     // the current Run or Server pane showed only part of its output
-  bool bDebugging = false;     // a debug run exists
-  bool bDebugStopped = false;  // and waits at the debugger's prompt
+  bool bCheckWhileTyping = false;  // the syntax check while typing is on
+  bool bKeepHistory = false;       // runs and requests are remembered
+  bool bOutputCut = false;         // the current Run or Server pane showed only part of its output
+  bool bDebugging = false;         // a debug run exists
+  bool bDebugStopped = false;      // and waits at the debugger's prompt
 };
 
 using CommandRule = bool (*)(const CommandContext&);

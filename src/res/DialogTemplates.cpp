@@ -15,12 +15,13 @@ std::vector<DialogTemplate> MakeTemplates() {
   using K = ControlKind;
   std::vector<DialogTemplate> t;
 
-  // The Settings pane; the server's environment and the extra variables below the rest.
+  // The Settings pane; the server's environment, the extra variables, the server's error log and
+  // the check while typing below the rest.
   t.push_back(
       {ids::IDD_SETTING,
        "",
        250,
-       375,
+       377,
        kDialogFont,
        9,
        kChild | kClientEdge,
@@ -61,12 +62,14 @@ std::vector<DialogTemplate> MakeTemplates() {
            {ids::IDC_SET_CARRYCOOKIES, K::CheckBox, TextUtf8(TextId::SetCarryCookies), 145, 264, 95,
             10, kTabStop},
            {IDC_STATIC, K::GroupBox, "追加の環境変数　（名前=値、HTTP_～ はヘッダーにも）", 5, 278,
-            240, 66, 0},
-           {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 51,
+            240, 56, 0},
+           {ids::IDC_SET_EXTRAENV, K::Edit, "", 10, 288, 230, 41,
             kTabStop | kBorder | kMultiLine | kWantReturn | kVScroll | kHScroll | kAutoHScroll},
            // The server's error log, read to tell why an answer failed.
-           {IDC_STATIC, K::Label, "サーバーのエラーログ", 10, 347, 230, 8, 0},
-           {ids::IDC_SET_ERRORLOG, K::Edit, "", 10, 357, 230, 13, kLineEdit},
+           {IDC_STATIC, K::Label, "サーバーのエラーログ", 10, 337, 230, 8, 0},
+           {ids::IDC_SET_ERRORLOG, K::Edit, "", 10, 347, 230, 13, kLineEdit},
+           {ids::IDC_SET_CHECKTYPING, K::CheckBox, "入力中に構文をチェックする", 10, 365, 230, 10,
+            kTabStop},
        }});
 
   // The search bar.

@@ -50,6 +50,10 @@ constexpr int IDC_SET_EXTRAENV = 1035;  // extra environment, one NAME=value a l
 // Settings pane: where the answers' failures are explained
 constexpr int IDC_SET_ERRORLOG = 1041;  // the web server's error log
 
+// Syntax check while typing: its Settings-pane box and its 表示 menu item toggle one value
+constexpr int IDC_SET_CHECKTYPING = 1040;
+constexpr int ID_VIEW_CHECKTYPING = 32860;
+
 // Search bar (template 134)
 constexpr int IDC_SEARCH_TEXT = 1026;
 constexpr int IDC_SEARCH_FIRST = 1025;

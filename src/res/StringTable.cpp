@@ -34,6 +34,8 @@ constexpr Entry kStrings[] = {
     {57665, "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示\n終了"},
     {59392, "ツールバーの 表示/非表示\nツールバーの表示切り替え"},
     {59393, "ステータスバーの 表示/非表示\nステータスバーの表示切り替え"},
+    // Syntax check while typing
+    {32860, "入力を止めると perl -c でスクリプトの構文をチェック\n入力中の構文チェック"},
 };
 
 // The debugger's commands keep their prompts with the rest of its texts.

@@ -200,6 +200,13 @@ void CMainFrame::ConnectStateSignals() {
   for (QToolBar* band : {&m_wndToolBar, &m_wndAddressBand, &m_wndBrowserBar})
     link(band, &QToolBar::visibilityChanged);
   link(&m_wndSearchBar, &QDockWidget::visibilityChanged);
+  // The syntax check's line takes the free space while it has one.
+  link(&ws.TypingCheck(), &workspace::CTypingCheck::EnabledChanged);
+  connect(&ws.TypingCheck(), &workspace::CTypingCheck::StatusChanged, this, [this] {
+    const std::string& text = m_wndWorkspace.TypingCheck().StatusText();
+    m_wndIdle.setText(ToQString(text.empty() ? res::LoadString(AFX_IDS_IDLEMESSAGE) : text));
+    m_wndIdle.setToolTip(text.empty() ? QString() : m_wndIdle.text());
+  });
 }
 
 QAction* CMainFrame::MakeAction(int id, const QString& text, QObject* owner) {
@@ -294,6 +301,8 @@ bool CMainFrame::CreateStatusBar() {
   setStatusBar(&m_wndStatusBar);
   m_wndIdle.setText(ToQString(res::LoadString(AFX_IDS_IDLEMESSAGE)));
   m_wndStatusBar.addWidget(&m_wndIdle, 1);
+  // A long line (the syntax check's) is cut by the bar rather than widening the window.
+  m_wndIdle.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   // Each indicator is as wide as its placeholder text.
   const std::pair<QLabel*, res::TextId> indicators[] = {
       {&m_wndPos, res::TextId::PosPlaceholder},
@@ -428,6 +437,7 @@ bool CMainFrame::OnFrameCommand(int id) {
       if (!ec) platform::ShellOpen(platform::LocalFileUrl(cwd.string()));
       return true;
     }
+    case ID_VIEW_CHECKTYPING: ws.ToggleCheckWhileTyping(); return true;
     case ID_VIEW_COOKIES: {
       CCookieDlg view(ws.Cookies(), this);
       view.DoModal();
@@ -512,6 +522,7 @@ res::CommandContext CMainFrame::GetCommandContext() const {
     c.bCanForward = browser->m_bCanForward != 0;
   }
   for (int bar = 0; bar < res::BAR_COUNT; ++bar) c.bBarVisible[bar] = IsBarVisible(bar);
+  c.bCheckWhileTyping = ws.TypingCheck().IsEnabled();
   c.bKeepHistory = ws.KeepsHistory();
   c.bOutputCut = ws.OffersWholeOutput(c.nCurrentPane);
   c.bDebugging = m_debug.IsActive();

@@ -103,6 +103,14 @@ bool CSettingDlg::Create(int templateId, QWidget* parent) {
     connect(browseUpload, &QPushButton::clicked, this, [this] { OnBrowseUpload(); });
   }
 
+  for (QWidget* w : m_builder.Controls())
+    if (auto* box = qobject_cast<QCheckBox*>(w)) {
+      const int id = ControlId(box);
+      connect(box, &QCheckBox::toggled, this, [this, id] {
+        if (m_boxChanged) m_boxChanged(id);
+      });
+    }
+
   // Key presses first go to the frame's accelerators: filter every control that can have the
   // focus (the pane itself never does, so a key the field passes up is not seen twice).
   for (QWidget* w : m_builder.Controls())
@@ -160,6 +168,10 @@ void CSettingDlg::SetRecomposeCallback(std::function<void()> recompose) {
 QWidget* CSettingDlg::FirstField() {
   const std::vector<QWidget*>& order = m_builder.TabOrder();
   return order.empty() ? static_cast<QWidget*>(this) : order.front();
+}
+
+void CSettingDlg::SetCheckBoxCallback(std::function<void(int id)> changed) {
+  m_boxChanged = std::move(changed);
 }
 
 void CSettingDlg::SetScriptUtf8Query(std::function<bool()> isUtf8) {

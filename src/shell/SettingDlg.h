@@ -44,6 +44,7 @@ class CSettingDlg : public QWidget, public workspace::ISettingPane {
   // set): the workspace composes the executed command line and the address again.
   void SetRecomposeCallback(std::function<void()> recompose) override;
   void SetScriptUtf8Query(std::function<bool()> isUtf8) override;
+  void SetCheckBoxCallback(std::function<void(int id)> changed) override;
   // Called with every key press in the pane or its fields before the field handles it; the
   // key then reaches the field as usual. The hook says whether it carried out a command.
   void SetAcceleratorHook(std::function<bool(QKeyEvent*)> hook);
@@ -86,6 +87,7 @@ class CSettingDlg : public QWidget, public workspace::ISettingPane {
   int m_nEdge = 0;                   // width of the client edge
   std::function<void()> m_recompose;
   std::function<bool()> m_scriptIsUtf8;
+  std::function<void(int id)> m_boxChanged;
   std::function<bool(QKeyEvent*)> m_acceleratorHook;
   // The key press being delivered whose command the hook carried out; compared, never read.
   const QEvent* m_pCarriedOut = nullptr;

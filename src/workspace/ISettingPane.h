@@ -26,6 +26,8 @@ class ISettingPane {
   // Asked whether the script's text is UTF-8: the pane then reads the extra environment as
   // native text, as a run does, rather than as CP932.
   virtual void SetScriptUtf8Query(std::function<bool()> isUtf8) = 0;
+  // Called with the box's id after the user or the program changed a check box.
+  virtual void SetCheckBoxCallback(std::function<void(int id)> changed) = 0;
   // The first field in the pane's tab order, or the pane when it has none.
   virtual QWidget* FirstField() = 0;
 };

@@ -106,6 +106,8 @@ void LoadSettings(platform::CStoreKey& key, const std::string& regKey, Workspace
   holder.SetFieldNative(ids::IDC_SET_MULTIPART, s.Multipart != 0 ? "1" : "0");
   ReadNumber(key, "ServerSendsStream", s.ServerSendsStream);
   holder.SetFieldNative(ids::IDC_SET_SERVERSTREAM, s.ServerSendsStream != 0 ? "1" : "0");
+  ReadNumber(key, "CheckWhileTyping", s.CheckWhileTyping);
+  holder.SetFieldNative(ids::IDC_SET_CHECKTYPING, s.CheckWhileTyping != 0 ? "1" : "0");
 
   settings = std::move(s);
   key.Close();
@@ -151,6 +153,7 @@ constexpr ValueRow kValues[] = {
     {"ServerErrorLog", Kind::Native, &S::ServerErrorLog, nullptr},
     {"Multipart", Kind::Number, nullptr, &S::Multipart},
     {"ServerSendsStream", Kind::Number, nullptr, &S::ServerSendsStream},
+    {"CheckWhileTyping", Kind::Number, nullptr, &S::CheckWhileTyping},
 };
 
 void WriteValue(platform::CStoreKey& key, const ValueRow& row, const WorkspaceSettings& s) {
@@ -197,6 +200,7 @@ WorkspaceSettings Held(const WorkspaceSettings& settings, ISettingsHolder& holde
   s.ServerErrorLog = holder.GetFieldNative(ids::IDC_SET_ERRORLOG);
   KeepFlag(holder, ids::IDC_SET_MULTIPART, settings.Multipart, s.Multipart);
   KeepFlag(holder, ids::IDC_SET_SERVERSTREAM, settings.ServerSendsStream, s.ServerSendsStream);
+  KeepFlag(holder, ids::IDC_SET_CHECKTYPING, settings.CheckWhileTyping, s.CheckWhileTyping);
   return s;
 }
 

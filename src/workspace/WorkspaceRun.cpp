@@ -10,6 +10,7 @@
 #include "editor/LineNumber.h"
 #include "editor/PaneStrip.h"
 #include "editor/StripReport.h"
+#include "exec/CheckCommandLine.h"
 #include "exec/ExtraEnvironment.h"
 #include "exec/PerlCommandLine.h"
 #include "exec/RunRequest.h"
@@ -61,6 +62,35 @@ bool CWorkspaceWnd::RunCommand() {
   return true;
 }
 
+// The environment is the run's in every use, so that a check sees what a run sees.
+std::string CWorkspaceWnd::RunEnvironment(const std::string& method, const std::string& encoded,
+                                          const std::string* contentType) {
+  // With the box on, the whole environment a server gives for the address's request in place
+  // of the request's own entries; then the extra variables (checked again here: a bad line
+  // never reaches a process), in the script's code as the stream is.
+  std::vector<exec::EnvEntry> entries = exec::RequestVariables(method, encoded);
+  if (GetFieldNative(ids::IDC_SET_CGIENV) == "1") {
+    const net::ServerAddress address = net::SplitServerAddress(GetFieldNative(ids::IDC_SET_URL));
+    exec::ServerRequestView view;
+    view.strHost = address.strHost;
+    view.strTarget = net::EncodeRequestObject(address.strObject);
+    view.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
+    view.strScriptPath = m_strPathName;
+    if (const char* path = std::getenv("PATH")) view.strSearchPath = path;
+    entries = exec::ServerVariables(view, method, encoded);
+  }
+  exec::MergeEntries(
+      entries,
+      exec::InScriptCode(
+          exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes()).entries,
+          m_nFileCharSet));
+  AddCarriedCookies(entries);
+  if (contentType)
+    for (exec::EnvEntry& e : entries)
+      if (e.strName == "CONTENT_TYPE") e.strValue = *contentType;
+  return exec::EnvironmentBlock(entries);
+}
+
 bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
   const std::string commandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   if (m_strPathName.empty()) {
@@ -83,30 +113,7 @@ bool CWorkspaceWnd::MakeRunRequest(exec::CommandRequest& request) {
   // A multipart form is the body in place of the encoded stream.
   const std::string encoded =
       form ? form->strBody : exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM));
-  // With the box on, the whole environment a server gives for the address's request in place
-  // of the request's own entries; then the extra variables (checked again here: a bad line
-  // never reaches a process), in the script's code as the stream is.
-  std::vector<exec::EnvEntry> entries = exec::RequestVariables(method, encoded);
-  if (GetFieldNative(ids::IDC_SET_CGIENV) == "1") {
-    const net::ServerAddress address = net::SplitServerAddress(GetFieldNative(ids::IDC_SET_URL));
-    exec::ServerRequestView view;
-    view.strHost = address.strHost;
-    view.strTarget = net::EncodeRequestObject(address.strObject);
-    view.strRootDir = GetFieldNative(ids::IDC_SET_ROOTDIR);
-    view.strScriptPath = m_strPathName;
-    if (const char* path = std::getenv("PATH")) view.strSearchPath = path;
-    entries = exec::ServerVariables(view, method, encoded);
-  }
-  exec::MergeEntries(
-      entries,
-      exec::InScriptCode(
-          exec::ParseExtraEnvironment(FieldInScriptCode(ids::IDC_SET_EXTRAENV).Bytes()).entries,
-          m_nFileCharSet));
-  AddCarriedCookies(entries);
-  if (form)
-    for (exec::EnvEntry& e : entries)
-      if (e.strName == "CONTENT_TYPE") e.strValue = form->strContentType;
-  m_pEnvBlock = exec::EnvironmentBlock(entries);
+  m_pEnvBlock = RunEnvironment(method, encoded, form ? &form->strContentType : nullptr);
 
   request.strCommandLine = GetFieldNative(ids::IDC_SET_RUNLINE);
   request.strStream = method == "POST" ? encoded : std::string();
@@ -387,6 +394,27 @@ void CWorkspaceWnd::OnPaneDoubleClick(editor::CScriptEdit& pane) {
 void CWorkspaceWnd::OnPaneContextMenu(editor::CScriptEdit& pane) {
   (void)pane;
   ShowContextMenu();
+}
+
+bool CWorkspaceWnd::CheckContext(CTypingCheck::Context& context) {
+  const std::string firstLine = m_wndEdit.GetLine(0, 1024);  // room for a "#!" line's -I paths
+  if (!editor::CScriptEdit::IsPerlScript(m_strPathName.Bytes(), firstLine)) return false;
+  context.strCommandLine = exec::CheckCommandLine(GetFieldNative(ids::IDC_SET_COMMAND), firstLine);
+  // An unsaved script has no folder of its own: ours, as a run of it would have.
+  context.strDirectory = m_strPathName.empty() ? std::string() : ScriptFolder().Bytes();
+  // The stream as a run sends it without files: a check uploads nothing.
+  context.strEnvironment =
+      RunEnvironment(GetFieldText(ids::IDC_SET_METHOD),
+                     exec::EncodeStream(FieldInScriptCode(ids::IDC_SET_STREAM)));
+  context.nCharSet = m_nFileCharSet;
+  context.bCrLf = m_bCrLf;
+  return true;
+}
+
+void CWorkspaceWnd::ToggleCheckWhileTyping() {
+  // The box is the setting's store; its change turns the check on or off.
+  SetFieldNative(ids::IDC_SET_CHECKTYPING,
+                 GetFieldNative(ids::IDC_SET_CHECKTYPING) == "1" ? "0" : "1");
 }
 
 }  // namespace workspace

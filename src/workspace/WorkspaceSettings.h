@@ -37,6 +37,7 @@ struct WorkspaceSettings {
   std::string ServerErrorLog;     // the web server's error log; empty: not named
   int32_t Multipart = 0;          // a POST sends the stream as multipart/form-data
   int32_t ServerSendsStream = 0;  // the Server pane sends the stream, not the option text
+  int32_t CheckWhileTyping = 0;   // perl -c runs a script's BEGIN blocks: only when asked for
   int32_t KeepHistory = 1;        // runs and requests are remembered in the history
 };
 

@@ -52,6 +52,7 @@ CWorkspaceWnd::CWorkspaceWnd(IFrameWindow* frame, IPaneFactory* panes, QWidget* 
 CWorkspaceWnd::~CWorkspaceWnd() {
   // Workers that wait for a delivery are released first, then told to end, then joined.
   m_gate->Close();
+  if (m_pTypingCheck) m_pTypingCheck->Quit();
   m_threadCommand.Quit();
   m_threadFile.QuitWatcher();
   m_threadCommand.Join();
@@ -83,6 +84,13 @@ bool CWorkspaceWnd::Create(const std::string& commandLine) {
     UpdateServerUrl();
   });
   m_dlgSetting->SetScriptUtf8Query([this] { return m_nFileCharSet == codec::CharSet::Utf8; });
+  m_pTypingCheck = std::make_unique<CTypingCheck>(
+      m_wndEdit, m_gate, [this](CTypingCheck::Context& c) { return CheckContext(c); });
+  m_dlgSetting->SetCheckBoxCallback([this](int id) {
+    if (id == IDC_SET_CHECKTYPING)
+      m_pTypingCheck->SetEnabled(GetFieldNative(IDC_SET_CHECKTYPING) == "1");
+  });
+  connect(this, &CWorkspaceWnd::FileChanged, m_pTypingCheck.get(), &CTypingCheck::Schedule);
 
   m_threadCommand.SetOutput(editor::CPaneWriter(m_gate, &m_wndCommand));
   m_threadCommand.SetRunShown([this] { OnRunShown(); });

@@ -49,6 +49,7 @@
 #include "workspace/RecentFileList.h"
 #include "workspace/SettingsStore.h"
 #include "workspace/ThreadFile.h"
+#include "workspace/TypingCheck.h"
 #include "workspace/WorkspaceSettings.h"
 
 namespace workspace {
@@ -129,6 +130,14 @@ class CWorkspaceWnd : public QWidget,
   net::CServerRequests& ServerRequests() { return m_serverRequests; }
   bool NavigateBrowser();
   void GoToLine(int line);
+  // The environment block a run of the script gets for `method` and its encoded stream (the
+  // CGI box, the extra variables and the carried cookies included); `contentType` in place of
+  // the stream's own type, for a form with files.
+  std::string RunEnvironment(const std::string& method, const std::string& encoded,
+                             const std::string* contentType = nullptr);
+  // The syntax check while typing: the Settings pane's box and the View menu's item.
+  CTypingCheck& TypingCheck() { return *m_pTypingCheck; }
+  void ToggleCheckWhileTyping();
   // The cookies carried over from one run or request to the next (while the Settings pane's
   // IDC_SET_CARRYCOOKIES box is on).
   CCookieStore& Cookies() { return m_cookies; }
@@ -278,6 +287,8 @@ class CWorkspaceWnd : public QWidget,
   void OnRunShown();
   // The lines of the script that a line or more of the Run pane's text names.
   std::vector<int> ScriptLinesNamedIn(const std::string& runText) const;
+  // What a check of the script runs with; false for a text that is no Perl script.
+  bool CheckContext(CTypingCheck::Context& context);
   // Cookies: whether they carry over now, and the Cookie header for `url` with the cookies of
   // `extraEnvironment`'s HTTP_COOKIE line among them.
   bool CarriesCookies();
@@ -339,6 +350,7 @@ class CWorkspaceWnd : public QWidget,
   std::optional<net::CookieOrigin> m_runCookieOrigin;
   exec::CThreadCommand m_threadCommand;
   CThreadFile m_threadFile;
+  std::unique_ptr<CTypingCheck> m_pTypingCheck;  // made with the panes
   std::shared_ptr<history::CHistoryRecorder> m_pHistory;
   const history::Entry* m_pReplay = nullptr;  // while ReplayEntry does its entry again
 };

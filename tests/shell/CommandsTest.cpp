@@ -44,11 +44,11 @@ TEST(CommandsTest, MainMenuHasTheFourPopupsWithTheirItemsInOrder) {
   for (const auto& i : menu[2].items) view.push_back(i.nId);
   EXPECT_EQ(view, (std::vector<int>{ID_VIEW_ROOTDIR, 0, ID_VIEW_CURRENTDIR, 0, ID_VIEW_SEARCHBAR, 0,
                                     ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ADDRESSBAR,
-                                    ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR, 0, ID_VIEW_COOKIES,
-                                    ID_VIEW_HISTORY, ID_VIEW_KEEPHISTORY}));
-  EXPECT_EQ(menu[2].items[12].strText, Sj("クッキー(&K)..."));
-  EXPECT_EQ(menu[2].items[13].strText, Sj("履歴(&H)"));
-  EXPECT_EQ(menu[2].items[14].strText, Sj("履歴を残す(&N)"));
+                                    ID_VIEW_TABBAR, ID_VIEW_BROWSERBAR, 0, ID_VIEW_CHECKTYPING,
+                                    ID_VIEW_COOKIES, ID_VIEW_HISTORY, ID_VIEW_KEEPHISTORY}));
+  EXPECT_EQ(menu[2].items[13].strText, Sj("クッキー(&K)..."));
+  EXPECT_EQ(menu[2].items[14].strText, Sj("履歴(&H)"));
+  EXPECT_EQ(menu[2].items[15].strText, Sj("履歴を残す(&N)"));
   EXPECT_EQ(menu[2].items[9].strText, Sj("タブバー(&B)"));
   EXPECT_EQ(menu[2].items[10].strText, Sj("ブラウザバー(&B)"));
   EXPECT_EQ(menu[4].items[4].strText, "Project VESKA");
@@ -278,6 +278,11 @@ TEST(CommandsTest, EnableAndCheckRules) {
       EXPECT_EQ(res::IsCommandChecked(id, ctx), visible == bar) << id << " bar " << visible;
     }
   }
+  // The syntax check's item shows whether the check is on.
+  CommandContext on;
+  on.bCheckWhileTyping = true;
+  EXPECT_TRUE(res::IsCommandChecked(ID_VIEW_CHECKTYPING, on));
+  EXPECT_FALSE(res::IsCommandChecked(ID_VIEW_CHECKTYPING, CommandContext{}));
   // The history's setting is checked while it is on; the whole output is there only after a
   // pane showed part of it.
   CommandContext ctx;
@@ -289,7 +294,7 @@ TEST(CommandsTest, EnableAndCheckRules) {
   EXPECT_TRUE(res::IsCommandEnabled(ID_VIEW_WHOLE_OUTPUT, ctx));
   int checkable = 0;
   for (const auto& c : res::Commands()) checkable += res::IsCommandCheckable(c.nId);
-  EXPECT_EQ(checkable, 7);
+  EXPECT_EQ(checkable, 8);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST(DialogBuilderTest, SettingsTemplateBuildsInTemplateAndTabOrder) {
     expected.push_back(c.nId);
   EXPECT_EQ(Ids(builder.Controls()), expected);
   const std::vector<int> tabs = {32772, 1017, 1015, 1016, 1019, 32773, 1021, 1022, 1023,
-                                 1033,  1070, 1072, 1071, 1034, 1060,  1035, 1041};
+                                 1033,  1070, 1072, 1071, 1034, 1060,  1035, 1041, 1040};
   EXPECT_EQ(Ids(builder.TabOrder()), tabs);
 
   // Qt's own focus chain follows the same order.
@@ -132,7 +132,7 @@ TEST(DialogBuilderTest, SettingsTemplateBuildsInTemplateAndTabOrder) {
   const platform::CDialogUnits& u = builder.Units();
   EXPECT_EQ(builder.Control(32772)->geometry(), u.Rect(15, 24, 150, 13).translated(origin));
   EXPECT_EQ(builder.Control(1033)->geometry(), u.Rect(10, 190, 230, 51).translated(origin));
-  EXPECT_EQ(builder.ClientSize(), u.Size(250, 375));
+  EXPECT_EQ(builder.ClientSize(), u.Size(250, 377));
 
   EXPECT_NE(builder.ControlAs<QLineEdit>(32772), nullptr);
   EXPECT_NE(builder.ControlAs<QComboBox>(1015), nullptr);

@@ -222,13 +222,13 @@ TEST_F(SettingDlgTest, TabGoesRoundThePaneInTemplateOrder) {
   beside.show();
   std::vector<int> seen;
   Field(32772)->setFocus();
-  for (int i = 0; i < 18; ++i) {
+  for (int i = 0; i < 19; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     seen.push_back(shell::ControlId(QApplication::focusWidget()));
   }
   EXPECT_EQ(seen, (std::vector<int>{1017, 1015, 1016, 1019, 32773, 1021, 1022, 1023, 1033, 1070,
-                                    1072, 1071, 1034, 1060, 1035, 1041, 32772, 1017}));
-  for (int i = 0; i < 9; ++i)
+                                    1072, 1071, 1034, 1060, 1035, 1041, 1040, 32772, 1017}));
+  for (int i = 0; i < 10; ++i)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(shell::ControlId(QApplication::focusWidget()), 1033);
   EXPECT_EQ(m_dlg.GetFieldText(1033), "");  // Tab moved on, it typed nothing
@@ -265,7 +265,7 @@ TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBor
     return visible.contains(QRect(Field(id)->mapTo(&m_dlg, QPoint(0, 0)), Field(id)->size()));
   };
   const QSize whole = m_dlg.sizeHint();
-  EXPECT_EQ(whole, u.Size(250, 375) + QSize(4, 4));
+  EXPECT_EQ(whole, u.Size(250, 377) + QSize(4, 4));
   for (const QSize size : {whole, whole * 2}) {
     m_dlg.resize(size);
     QApplication::processEvents();  // the scroll bars come and go through queued calls
@@ -302,6 +302,9 @@ TEST_F(SettingDlgTest, ASmallerPaneScrollsToEveryFieldALargerOneOnlyShowsMoreBor
   EXPECT_TRUE(Field(1041)->hasFocus());
   EXPECT_TRUE(shown(1041));
   QTest::keyClick(Field(1041), Qt::Key_Tab);
+  EXPECT_TRUE(Field(1040)->hasFocus());
+  EXPECT_TRUE(shown(1040));
+  QTest::keyClick(Field(1040), Qt::Key_Tab);
   EXPECT_TRUE(Field(32772)->hasFocus());
   EXPECT_TRUE(shown(32772));
 }
@@ -326,6 +329,25 @@ TEST_F(SettingDlgTest, TheServersEnvironmentBoxAndTheExtraVariables) {
   const int below = Field(1033)->geometry().bottom();
   EXPECT_GT(Field(1034)->geometry().top(), below);
   EXPECT_GT(Field(1035)->geometry().top(), Field(1034)->geometry().bottom());
+}
+
+// The syntax check's box: off at first, below every other control, and each change of it,
+// by a click or by the program, is told with its id.
+TEST_F(SettingDlgTest, TheCheckWhileTypingBoxTellsOfEachChange) {
+  auto* box = qobject_cast<QCheckBox*>(Field(1040));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QString::fromUtf8("入力中に構文をチェックする"));
+  EXPECT_EQ(m_dlg.GetFieldNative(1040), "0");
+  for (int id : {1033, 1034, 1035, 1041})
+    EXPECT_GT(box->geometry().top(), Field(id)->geometry().bottom());
+  std::vector<int> told;
+  m_dlg.SetCheckBoxCallback([&told](int id) { told.push_back(id); });
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+  EXPECT_EQ(m_dlg.GetFieldNative(1040), "1");
+  m_dlg.SetFieldNative(1040, "0");
+  m_dlg.SetFieldNative(1040, "0");  // no change, nothing told
+  m_dlg.SetFieldNative(1034, "1");
+  EXPECT_EQ(told, (std::vector<int>{1040, 1040, 1034}));
 }
 
 // Leaving the extra variables with bad lines names them at once; good lines, or the window

@@ -184,6 +184,7 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   panes.fields[ids::IDC_SET_CGIENV] = "1";
   panes.fields[ids::IDC_SET_CARRYCOOKIES] = "1";
   panes.fields[ids::IDC_SET_EXTRAENV] = Sj("HTTP_COOKIE=a=1; b=\"2\"\r\nNAME=日本\r\n");
+  panes.fields[ids::IDC_SET_CHECKTYPING] = "1";
   panes.fields[ids::IDC_SET_ERRORLOG] = "/var/log/\xFE/error.log";  // a path's own bytes
   panes.fields[ids::IDC_SET_MULTIPART] = "1";
   panes.fields[ids::IDC_SET_SERVERSTREAM] = "1";
@@ -221,6 +222,7 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsIncludingLongAndJapaneseTexts) {
   EXPECT_EQ(got.SplitCommand, 0);
   EXPECT_EQ(got.SplitServer, 5);
   EXPECT_EQ(got.SplitBrowser, 1);
+  EXPECT_EQ(got.CheckWhileTyping, 1);
   EXPECT_EQ(got.FontName, Sj("ＭＳ 明朝"));
   EXPECT_EQ(got.DbClickEditGoLine, 0);
   EXPECT_EQ(got.CgiEnvironment, 1);
