@@ -1,5 +1,6 @@
 #include "shell/SettingDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -225,8 +226,17 @@ bool CSettingDlg::CheckExtraEnvironment() {
 }
 
 bool CSettingDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && m_acceleratorHook)
+  if (event->type() == QEvent::KeyPress && m_acceleratorHook) {
     m_acceleratorHook(static_cast<QKeyEvent*>(event));
+    // A key that took the focus out of the pane (F6 showing the Server pane) has done its
+    // work: passed on up, the frame would read it as a key of the pane focused now and apply
+    // it a second time.
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus)) {
+      event->accept();
+      return true;
+    }
+  }
   // Leaving the extra environment: its bad lines are named at once. Not when only the window
   // lost the focus, and not from inside the focus change itself.
   if (event->type() == QEvent::FocusOut && watched == Control(ids::IDC_SET_EXTRAENV)) {

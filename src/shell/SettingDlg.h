@@ -45,7 +45,7 @@ class CSettingDlg : public QWidget, public workspace::ISettingPane {
   void SetRecomposeCallback(std::function<void()> recompose) override;
   void SetScriptUtf8Query(std::function<bool()> isUtf8) override;
   // Called with every key press in the pane or its fields before the field handles it; the
-  // key then reaches the field as usual.
+  // key then reaches the field as usual, unless it took the focus out of the pane.
   void SetAcceleratorHook(std::function<void(QKeyEvent*)> hook);
 
   // Names every line of the extra environment (1035) that is refused, with why, in a message
