@@ -6,9 +6,12 @@
 //   the fastest plain way), and against the first build's path, which a bare QPlainTextEdit
 //   stands for (read + iconv to UTF-16 + setPlainText + paint);
 // - the memory the open script adds (resident and proportional set size with it open minus with
-//   an empty script), each repetition in a fresh process, against the same bare widgets;
+//   an empty script, and the peak resident size while it opens), each repetition in a fresh
+//   process, against the same bare widgets;
 // - replace-all over 1, 10 and 100 MB, against a plain memchr-based scan-and-copy of the same
-//   bytes (and, to show where the time goes, a bare QsciScintilla taking that copy in);
+//   bytes (and, to show where the time goes, a bare QsciScintilla taking that copy in), and over
+//   50 MB of a Perl script coloured to its end, against the same text in a plain pane, both to
+//   the paint that shows the result;
 // - a keypress near the end of the 50 MB script, against a bare QsciScintilla, with and without
 //   the queries a platform input method makes after a composition step.
 #include <benchmark/benchmark.h>
@@ -19,11 +22,13 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -31,6 +36,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -281,13 +287,18 @@ void BM_Open_Reference_PlainTextEdit(benchmark::State& state) {
 struct Memory {
   long rss = 0;  // KiB
   long pss = 0;
+  long peak = 0;  // VmHWM: the highest RSS since the last reset
 };
+
+// Starts the peak over from the present RSS.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 Memory MeasureSelf() {
   Memory m;
   std::ifstream status("/proc/self/status");
   for (std::string key; status >> key;) {
     if (key == "VmRSS:") status >> m.rss;
+    if (key == "VmHWM:") status >> m.peak;
     std::string rest;
     std::getline(status, rest);
   }
@@ -312,6 +323,7 @@ int MemoryChild(const std::string& kind, const std::string& path) {
     PaintWatch watch(Workspace().EditPane().viewport());
     Settle(1000);
     empty = MeasureSelf();
+    ResetPeak();
     const int before = watch.Count();
     if (!Workspace().OpenFile(codec::FsPath(path)) || !watch.WaitSince(before)) return 3;
     Settle(1000);
@@ -326,6 +338,7 @@ int MemoryChild(const std::string& kind, const std::string& path) {
       PaintWatch watch(sci->viewport());
       Settle(1000);
       empty = MeasureSelf();
+      ResetPeak();
       const int before = watch.Count();
       FillScintilla(*sci, path, true);
       if (!watch.WaitSince(before)) return 3;
@@ -336,6 +349,7 @@ int MemoryChild(const std::string& kind, const std::string& path) {
       PaintWatch watch(edit->viewport());
       Settle(1000);
       empty = MeasureSelf();
+      ResetPeak();
       const int before = watch.Count();
       FillPlainText(*edit, path);
       if (!watch.WaitSince(before)) return 3;
@@ -343,7 +357,7 @@ int MemoryChild(const std::string& kind, const std::string& path) {
       open = MeasureSelf();
     }
   }
-  std::printf("%ld %ld %ld %ld\n", empty.rss, empty.pss, open.rss, open.pss);
+  std::printf("%ld %ld %ld %ld %ld\n", empty.rss, empty.pss, open.rss, open.pss, open.peak);
   std::fflush(stdout);
   g_app.reset();
   return 0;
@@ -375,7 +389,7 @@ bool RunMemoryChild(const char* kind, Memory& empty, Memory& open) {
       WEXITSTATUS(status) != 0)
     return false;
   std::istringstream in(out);
-  return static_cast<bool>(in >> empty.rss >> empty.pss >> open.rss >> open.pss);
+  return static_cast<bool>(in >> empty.rss >> empty.pss >> open.rss >> open.pss >> open.peak);
 }
 
 void Memory_(benchmark::State& state, const char* kind) {
@@ -392,6 +406,8 @@ void Memory_(benchmark::State& state, const char* kind) {
   state.counters["file_MiB"] = file;
   state.counters["rss_added_MiB"] = (open.rss - empty.rss) / 1024.0;
   state.counters["pss_added_MiB"] = (open.pss - empty.pss) / 1024.0;
+  // The open's transient peak over the empty state: what the machine must have free for it.
+  state.counters["peak_added_MiB"] = (open.peak - empty.rss) / 1024.0;
   state.counters["rss_empty_MiB"] = empty.rss / 1024.0;
   state.counters["pss_empty_MiB"] = empty.pss / 1024.0;
 }
@@ -448,6 +464,140 @@ void BM_ReplaceAll_Frame(benchmark::State& state) {
   }
   state.counters["bytes_after"] =
       static_cast<double>(ws.EditPane().SendScintilla(B::SCI_GETLENGTH));
+  ws.NewFile();
+}
+
+// The Edit pane coloured as Perl (or plain) before its text is loaded, as an open sets it.
+void UsePerl(bool perl) { Workspace().EditPane().SetScriptSyntax(perl ? "replace.cgi" : "", ""); }
+
+// Lets idle styling colour the pane's whole text, as it is by the time a user replaces.
+void StyleToEnd(QsciScintillaBase& pane) {
+  QElapsedTimer t;
+  t.start();
+  while (pane.SendScintilla(B::SCI_GETENDSTYLED) < pane.SendScintilla(B::SCI_GETLENGTH) &&
+         t.elapsed() < kPaintTimeoutMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The style bytes of the lines on screen.
+std::string ShownStyles(QsciScintillaBase& pane) {
+  const long top = pane.SendScintilla(B::SCI_GETFIRSTVISIBLELINE);
+  const long from = pane.SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(top));
+  const long to =
+      std::min(pane.SendScintilla(B::SCI_GETLENGTH),
+               pane.SendScintilla(
+                   B::SCI_GETLINEENDPOSITION,
+                   static_cast<unsigned long>(top + pane.SendScintilla(B::SCI_LINESONSCREEN))));
+  std::string styles;
+  for (long at = from; at < to; ++at)
+    styles +=
+        static_cast<char>(pane.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(at)));
+  return styles;
+}
+
+// Whether the lines on screen are coloured: each line of the sample has code, strings or a
+// comment, so a line of nothing but the default style has not been coloured yet.
+bool ShownColoured(QsciScintillaBase& pane) {
+  const long top = pane.SendScintilla(B::SCI_GETFIRSTVISIBLELINE);
+  const long lines = std::min(pane.SendScintilla(B::SCI_LINESONSCREEN),
+                              pane.SendScintilla(B::SCI_GETLINECOUNT) - 1 - top);
+  for (long line = top; line < top + lines; ++line) {
+    const auto l = static_cast<unsigned long>(line);
+    const long from = pane.SendScintilla(B::SCI_POSITIONFROMLINE, l);
+    const long to = pane.SendScintilla(B::SCI_GETLINEENDPOSITION, l);
+    bool coloured = from == to;
+    for (long at = from; at < to && !coloured; ++at)
+      coloured = pane.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(at)) != 0;
+    if (!coloured) return false;
+  }
+  return true;
+}
+
+// Runs Qt's event loop from a replace-all until the pane paints what it shows coloured (or
+// plain, for a plain pane), as the run and request benchmarks wait: the loop returns once that
+// paint is done, so work queued behind it is not counted.
+class ShownPaint : public QObject {
+ public:
+  ShownPaint(QsciScintillaBase& pane, bool coloured) : m_pane(pane), m_bColoured(coloured) {
+    m_pane.viewport()->installEventFilter(this);
+  }
+  ~ShownPaint() override { m_pane.viewport()->removeEventFilter(this); }
+
+  // Issues `command` and waits (false after the time limit).
+  template <typename Command>
+  bool Wait(Command command) {
+    m_bDone = false;
+    m_bArmed = true;
+    command();
+    if (!m_bDone) {
+      QEventLoop loop;
+      m_pLoop = &loop;
+      QTimer::singleShot(kPaintTimeoutMs, &loop, &QEventLoop::quit);
+      loop.exec();
+      m_pLoop = nullptr;
+    }
+    m_bArmed = false;
+    return m_bDone;
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // The styles are what this paint, which runs after the filter, draws.
+    if (event->type() != QEvent::Paint || !m_bArmed || m_bDone) return false;
+    if (m_bColoured && !ShownColoured(m_pane)) return false;
+    m_bDone = true;
+    if (m_pLoop) m_pLoop->quit();
+    return false;
+  }
+
+ private:
+  QsciScintillaBase& m_pane;
+  bool m_bColoured;
+  bool m_bArmed = false;
+  bool m_bDone = false;
+  QEventLoop* m_pLoop = nullptr;
+};
+
+// Replace-all over 50 MB of a Perl script in the Edit pane coloured to its end, to the paint
+// that shows the result coloured; argument 2 is 0 for the same text in a plain pane.
+void BM_ReplaceAll_Coloured(benchmark::State& state) {
+  const size_t megabytes = static_cast<size_t>(state.range(0));
+  const bool perl = state.range(1) != 0;
+  shell::CMainFrame& frame = Frame();
+  workspace::CWorkspaceWnd& ws = Workspace();
+  ws.NewFile();
+  Activate(&frame);
+  frame.SearchBar().SearchField()->setText(QStringLiteral("param"));
+  frame.SearchBar().ReplaceField()->setText(QStringLiteral("PARAMETER"));
+  editor::CScriptEdit& pane = ws.EditPane();
+  ShownPaint shown(pane, perl);
+  for (auto _ : state) {
+    pane.SetTextBytes("", 0);
+    UsePerl(perl);
+    LoadReplaceScript(megabytes);
+    StyleToEnd(pane);
+    Settle(300);
+    const auto start = Clock::now();
+    if (!shown.Wait([&] { frame.OnCommand(ids::IDC_REPLACE_ALL); })) {
+      state.SkipWithError("not painted");
+      break;
+    }
+    state.SetIterationTime(Seconds(start));
+    if (!perl) continue;
+    // Untimed: how much of what was painted the colouring of the whole text changed after.
+    const std::string painted = ShownStyles(pane);
+    Settle(100);  // the colouring from the top starts once the screen is painted
+    StyleToEnd(pane);
+    const std::string exact = ShownStyles(pane);
+    size_t changed = painted.size() != exact.size() ? painted.size() : 0;
+    for (size_t i = 0; i < painted.size() && i < exact.size(); ++i)
+      changed += painted[i] != exact[i];
+    state.counters["shown_bytes"] = static_cast<double>(painted.size());
+    state.counters["shown_recoloured_bytes"] = static_cast<double>(changed);
+  }
+  state.counters["bytes_after"] = static_cast<double>(pane.SendScintilla(B::SCI_GETLENGTH));
+  pane.SetTextBytes("", 0);
+  UsePerl(false);
   ws.NewFile();
 }
 
@@ -627,6 +777,7 @@ MORVANE_BENCH(BM_Memory_Frame);
 MORVANE_BENCH(BM_Memory_Reference_BareScintilla);
 MORVANE_BENCH(BM_Memory_Reference_PlainTextEdit);
 MORVANE_BENCH(BM_ReplaceAll_Frame)->Arg(1)->Arg(10)->Arg(100);
+MORVANE_BENCH(BM_ReplaceAll_Coloured)->Args({50, 1})->Args({50, 0});
 MORVANE_BENCH(BM_ReplaceAll_Reference_MemchrCopy)->Arg(1)->Arg(10)->Arg(100);
 MORVANE_BENCH(BM_ReplaceAll_Reference_BareScintillaTakesCopy)->Arg(1)->Arg(10)->Arg(100);
 // Argument: an input method's composition step instead of a key. A keypress takes about a

@@ -136,7 +136,7 @@ FIGURES = [
      C("HttpBench", "BM_Request_Timing/10", "ref_ms"), "ms", (1.05, "at most 1.05x")),
     ("startup", "Start-up to the main window's first complete painted frame",
      "bare QMainWindow + QsciScintilla, no web view", lambda: startup("program", "ms"),
-     lambda: startup("scintilla", "ms"), "ms", (1.5, "at most 1.5x")),
+     lambda: startup("scintilla", "ms"), "ms", (1.3, "at most 1.3x")),
     ("startup_web", "Start-up to the main window's first complete painted frame",
      "bare QMainWindow with a web view", lambda: startup("program", "ms"),
      lambda: startup("web", "ms"), "ms", None),
@@ -164,6 +164,12 @@ FIGURES = [
     ("open_pss", "Memory the open 50 MB script adds, PSS", "the file's size",
      C("TextPaneBench", "BM_Memory_Frame", "pss_added_MiB"), C("TextPaneBench", "BM_Memory_Frame", "file_MiB"),
      "MB", (4.0, "at most 4x")),
+    ("open_peak", "Peak memory while the 50 MB script opens (VmHWM over the empty state)", "the file's size",
+     C("TextPaneBench", "BM_Memory_Frame", "peak_added_MiB"), C("TextPaneBench", "BM_Memory_Frame", "file_MiB"),
+     "MB", (3.0, "at most 3x")),
+    ("open_peak_bare", "Peak memory while the 50 MB script opens (VmHWM over the empty state)",
+     "read + iconv + bare QsciScintilla set-text, its peak", C("TextPaneBench", "BM_Memory_Frame", "peak_added_MiB"),
+     C("TextPaneBench", "BM_Memory_Reference_BareScintilla", "peak_added_MiB"), "MB", None),
     ("open_rss_bare", "Memory the open 50 MB script adds, RSS", "bare QsciScintilla holding the same text",
      C("TextPaneBench", "BM_Memory_Frame", "rss_added_MiB"),
      C("TextPaneBench", "BM_Memory_Reference_BareScintilla", "rss_added_MiB"), "MB", None),
@@ -176,12 +182,18 @@ FIGURES = [
      "ms", (3.0, "at most 3x"))
     for n in (1, 10, 100)
 ] + [
-    ("replace10_bare", "Replace-all, 10 MB, through the frame to the painted Edit pane",
-     "the scan-and-copy taken in by a bare QsciScintilla + paint", T("TextPaneBench", "BM_ReplaceAll_Frame/10"),
-     T("TextPaneBench", "BM_ReplaceAll_Reference_BareScintillaTakesCopy/10"), "ms", None),
+    (f"replace{n}_bare", f"Replace-all, {n} MB, through the frame to the painted Edit pane",
+     "the scan-and-copy taken in by a bare QsciScintilla as one undoable whole-range replacement + paint",
+     T("TextPaneBench", f"BM_ReplaceAll_Frame/{n}"),
+     T("TextPaneBench", f"BM_ReplaceAll_Reference_BareScintillaTakesCopy/{n}"), "ms", (1.2, "at most 1.2x"))
+    for n in (1, 10, 100)
+] + [
+    ("replace_coloured", "Replace-all, 50 MB Perl script coloured to its end, to the Edit pane painted coloured",
+     "the same text in a plain pane, through the frame", T("TextPaneBench", "BM_ReplaceAll_Coloured/50/1"),
+     T("TextPaneBench", "BM_ReplaceAll_Coloured/50/0"), "ms", (1.3, "at most 1.3x")),
     ("keypress", "Keypress with 50 MB open, through the window to the painted frame",
      "bare QsciScintilla, its notifications and accessible off", T("TextPaneBench", "BM_Keypress_Frame/0"),
-     T("TextPaneBench", "BM_Keypress_Reference_BareScintilla/2/0"), "ms", (1.5, "at most 1.5x")),
+     T("TextPaneBench", "BM_Keypress_Reference_BareScintilla/2/0"), "ms", (1.3, "at most 1.3x")),
     ("keypress_bare", "Keypress with 50 MB open, through the window to the painted frame",
      "bare QsciScintilla as it comes", T("TextPaneBench", "BM_Keypress_Frame/0"),
      T("TextPaneBench", "BM_Keypress_Reference_BareScintilla/0/0"), "ms", None),
@@ -263,7 +275,11 @@ WHERE = {
                "fallback lists for each family asked for, about 6 ms offscreen, and FreeType "
                "opening the CJK fonts, about 3 ms), the hidden Settings, Run and Server panes "
                "(about 1.5 ms), the image plugins Qt's toolbar loads (about 1.5 ms) and, under X, "
-               "the toolbar's icon-theme lookups (about 4 ms).",
+               "the toolbar's icon-theme lookups (about 4 ms). "
+               "The image plugins come from Qt itself: each toolbar's extension button takes its "
+               "arrow from the style, whose icon asks every image plugin whether it reads the "
+               "file. Before the application object, the display check connects to the X server "
+               "once, as Qt then does again.",
     "open": "Reading, the EUC-JP to CP932 to UTF-8 steps at the widget's edge, the widget's "
             "own line index and the Perl colouring of what is shown; the panes' position index "
             "is counted in chunks as the text goes in.",
@@ -271,6 +287,13 @@ WHERE = {
     "open_rss": "Scintilla keeps one style byte per text byte beside the UTF-8 text, and its "
                 "undo history and line index.",
     "open_pss": "As for RSS.",
+    "open_peak": "The file's bytes are let go once the widget has read them, but the widget's "
+                 "UTF-8 pieces (1.16x the file here) are all made before the widget takes them "
+                 "in, and Scintilla's room for the whole text is made at once and filled with "
+                 "zeros, for the text and for its styles (2.3x): both are alive together for a "
+                 "moment. Handing each piece over as it is made is not enough while the whole "
+                 "file is held: the file would have to be read, converted and handed over in "
+                 "blocks into room sized beforehand, which costs the open a pass more.",
     "replace1": "The widget taking the text in as one whole-range replacement in one undo step: "
                 "the old and the new text copied into the undo history, the widget's line index "
                 "rebuilt, the styles reset (the bare widget taking the same copy is in the table beside it); the 1 MB point also carries the "
@@ -279,6 +302,10 @@ WHERE = {
                  "indexes, not the making of the new text.",
     "replace100": "As at 10 MB; the plain copy's fresh buffer costs it page faults too, so the "
                   "ratio is lower.",
+    "replace_coloured": "The lines on screen are lexed at once, from a little above them; the "
+                        "colouring of the whole text from the top starts after that paint, in "
+                        "idle time. What is left is the lexer's share of the paint and the "
+                        "whole-range replacement's notices to it.",
     "keypress": "The frame's status bar (the line and column indicator laid out and painted "
                 "again), the Perl colouring of the line and the two margins.",
     "flood": "Each live delivery converts the head the pane keeps and paints it; on a busy "

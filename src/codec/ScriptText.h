@@ -29,6 +29,8 @@ class ScriptText {
   std::string ScriptBytes() const;
 
   const std::string& Bytes() const { return m_bytes; }
+  // The bytes moved out, for a holder done with the text (a long script is not kept twice).
+  std::string TakeBytes() && { return std::move(m_bytes); }
   CharSet GetCharSet() const { return m_set; }
   TextCode Code() const { return TextCodeOf(m_set); }
   bool empty() const { return m_bytes.empty(); }

@@ -3,6 +3,7 @@
 #include <Qsci/qscilexerperl.h>
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImage>
@@ -42,6 +43,7 @@ constexpr int kNumberMargin = 0;
 constexpr int kMarkMargin = 1;  // right of the numbers, next to the text
 constexpr int kErrorMarker = 1;
 constexpr int kErrorIndicator = B::INDIC_CONTAINER;  // the Run pane's standard error
+constexpr long kLeadInLines = 200;  // lexed above the lines on screen when those come first
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -186,6 +188,20 @@ int CScriptEdit::Stream(const char* bytes, int length, bool selection) {
 
 int CScriptEdit::SetTextBytes(const char* bytes, int length) {
   return Stream(bytes, length, false);
+}
+
+int CScriptEdit::TakeTextBytes(std::string bytes) {
+  size_t offset = 0;
+  return StreamIn(
+      [&](char* buffer, int capacity) {
+        const size_t n =
+            std::min(static_cast<size_t>(std::max(capacity, 0)), bytes.size() - offset);
+        std::copy(bytes.data() + offset, bytes.data() + offset + n, buffer);
+        offset += n;
+        if (n == 0) std::string().swap(bytes);  // all read: the widget's copy comes next
+        return static_cast<int>(n);
+      },
+      false);
 }
 
 int CScriptEdit::AppendBytes(const char* bytes, int length) {
@@ -558,7 +574,40 @@ bool CScriptEdit::ReplaceMatch(const std::string& text, const std::string& repla
 
 bool CScriptEdit::ReplaceAll(const std::string& text, const std::string& replacement) {
   ReplaceEvery(text, replacement);  // one undoable step, even when nothing was replaced
+  if (lexer()) ColourShownFirst();
   m_nSearchFrom = m_nSearchTo = -1;
+  return true;
+}
+
+void CScriptEdit::ColourShownFirst() {
+  // The caret now stands at the end of a new whole text, and the lexer colours only from the
+  // top down: the lines on screen would wait for all of it. They are coloured first, from a
+  // little above them as if the text began there, then the whole text again while idle, which
+  // puts right any line whose colour depends on text further up.
+  const long top = Call(B::SCI_DOCLINEFROMVISIBLE, Call(B::SCI_GETFIRSTVISIBLELINE));
+  const long lines = Call(B::SCI_GETLINECOUNT);
+  const long bottom = std::min(lines - 1, top + Call(B::SCI_LINESONSCREEN) + 1);
+  const long from = Call(B::SCI_POSITIONFROMLINE, std::max(0L, top - kLeadInLines));
+  if (from <= Call(B::SCI_GETENDSTYLED)) return;  // the usual styling reaches them at once
+  // The lexer looks back over uncoloured text for the token before: the line break ahead is
+  // marked as an operator's, which a line most often follows, so it looks no further.
+  Call(B::SCI_STARTSTYLING, from - 1);
+  Call(B::SCI_SETSTYLING, 1, QsciLexerPerl::Operator);
+  Call(B::SCI_COLOURISE, from, Call(B::SCI_GETLINEENDPOSITION, bottom));
+  // The whole text is marked uncoloured only once the screen has been painted: marked now, that
+  // paint would first colour a stretch from the top. Posted behind the paint's own request.
+  QCoreApplication::postEvent(this, new QEvent(RecolourEvent()), Qt::LowEventPriority);
+}
+
+QEvent::Type CScriptEdit::RecolourEvent() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+bool CScriptEdit::event(QEvent* event) {
+  if (event->type() != RecolourEvent()) return CTextWidget::event(event);
+  Call(B::SCI_STARTSTYLING, 0);  // everything from the top is to be coloured again
+  viewport()->update();          // a paint starts the colouring while idle
   return true;
 }
 

@@ -39,6 +39,9 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   // characters taken in; text past the capacity is cut without a message.
   int SetTextBytes(const char* bytes, int length) override;
   int AppendBytes(const char* bytes, int length) override;
+  // SetTextBytes for a text of the caller's that is no longer needed: it is let go once read,
+  // before the widget makes its own copy, so that a long script is not held three times.
+  int TakeTextBytes(std::string bytes);
   // The Run pane draws a run's standard error in a colour of its own.
   int AppendErrorBytes(const char* bytes, int length) override;
   codec::TextCode PaneCode() const override { return GetTextCode(); }
@@ -131,6 +134,7 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void recolor(int start = 0, int end = -1) override;
+  bool event(QEvent* event) override;
 
  private:
   void AutoIndent();
@@ -148,6 +152,9 @@ class CScriptEdit : public CTextWidget, public IPaneText {
   void ApplyLexerColours();
   // The standard-error colour of the Run pane, readable on the palette's paper.
   void ApplyErrorColour();
+  // Colours the lines on screen of a new whole text now, the rest while idle.
+  void ColourShownFirst();
+  static QEvent::Type RecolourEvent();
   // Draws the widget's bytes [from, to) as standard error.
   void MarkErrorText(long from, long to);
   // Applies a new default format the way both font changes do.

@@ -184,6 +184,12 @@ RunOutcome CProcessWatch::Finish() {
       ReadAllPending();
       break;
   }
+  // Output read after the end was written before it: its marks do not come after the exit.
+  editor::RunTimes& times = m_outcome.times;
+  if (times.nExit > 0) {
+    if (times.nFirstOutput > times.nExit) times.nFirstOutput = times.nExit;
+    if (times.nHeadersEnd > times.nExit) times.nHeadersEnd = times.nExit;
+  }
   return std::move(m_outcome);
 }
 

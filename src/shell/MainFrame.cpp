@@ -163,8 +163,10 @@ bool CMainFrame::LoadFrame(const std::string& commandLine) {
 
   m_wndSearchBar.SearchField()->installEventFilter(this);
   SettingPane().SetAcceleratorHook([this](QKeyEvent* e) {
-    if (e->type() != QEvent::KeyPress) return;
-    if (const int cmd = AcceleratorCommand(*e)) OnCommand(cmd);
+    if (e->type() != QEvent::KeyPress) return false;
+    const int cmd = AcceleratorCommand(*e);
+    if (cmd) OnCommand(cmd);
+    return cmd != 0;
   });
   qApp->installEventFilter(this);
   ConnectStateSignals();

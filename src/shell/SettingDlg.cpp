@@ -1,6 +1,5 @@
 #include "shell/SettingDlg.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -167,7 +166,7 @@ void CSettingDlg::SetScriptUtf8Query(std::function<bool()> isUtf8) {
   m_scriptIsUtf8 = std::move(isUtf8);
 }
 
-void CSettingDlg::SetAcceleratorHook(std::function<void(QKeyEvent*)> hook) {
+void CSettingDlg::SetAcceleratorHook(std::function<bool(QKeyEvent*)> hook) {
   m_acceleratorHook = std::move(hook);
 }
 
@@ -226,17 +225,8 @@ bool CSettingDlg::CheckExtraEnvironment() {
 }
 
 bool CSettingDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && m_acceleratorHook) {
-    m_acceleratorHook(static_cast<QKeyEvent*>(event));
-    // A key that took the focus out of the pane (F6 showing the Server pane) has done its
-    // work: passed on up, the frame would read it as a key of the pane focused now and apply
-    // it a second time.
-    const QWidget* focus = QApplication::focusWidget();
-    if (!focus || !isAncestorOf(focus)) {
-      event->accept();
-      return true;
-    }
-  }
+  if (event->type() == QEvent::KeyPress && m_acceleratorHook)
+    m_pCarriedOut = m_acceleratorHook(static_cast<QKeyEvent*>(event)) ? event : nullptr;
   // Leaving the extra environment: its bad lines are named at once. Not when only the window
   // lost the focus, and not from inside the focus change itself.
   if (event->type() == QEvent::FocusOut && watched == Control(ids::IDC_SET_EXTRAENV)) {
@@ -254,6 +244,19 @@ bool CSettingDlg::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void CSettingDlg::keyPressEvent(QKeyEvent* event) {
+  // A field that has no use for the key passes it up. Past this pane the frame would take it
+  // for a key of its own and carry the command out again once the command has moved the
+  // focus out of the pane (F5 would start a second run and break the first one off).
+  const bool carriedOut = event == m_pCarriedOut;
+  m_pCarriedOut = nullptr;
+  if (carriedOut) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool CSettingDlg::focusNextPrevChild(bool next) {

@@ -45,8 +45,8 @@ class CSettingDlg : public QWidget, public workspace::ISettingPane {
   void SetRecomposeCallback(std::function<void()> recompose) override;
   void SetScriptUtf8Query(std::function<bool()> isUtf8) override;
   // Called with every key press in the pane or its fields before the field handles it; the
-  // key then reaches the field as usual, unless it took the focus out of the pane.
-  void SetAcceleratorHook(std::function<void(QKeyEvent*)> hook);
+  // key then reaches the field as usual. The hook says whether it carried out a command.
+  void SetAcceleratorHook(std::function<bool(QKeyEvent*)> hook);
 
   // Names every line of the extra environment (1035) that is refused, with why, in a message
   // box, the lines read in the script's code; true when there is none.
@@ -65,6 +65,8 @@ class CSettingDlg : public QWidget, public workspace::ISettingPane {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Ends here a key its field passed up whose command the hook has carried out.
+  void keyPressEvent(QKeyEvent* event) override;
   // Tab and Shift+Tab go round the pane's own fields, as in a dialog.
   bool focusNextPrevChild(bool next) override;
 
@@ -84,7 +86,9 @@ class CSettingDlg : public QWidget, public workspace::ISettingPane {
   int m_nEdge = 0;                   // width of the client edge
   std::function<void()> m_recompose;
   std::function<bool()> m_scriptIsUtf8;
-  std::function<void(QKeyEvent*)> m_acceleratorHook;
+  std::function<bool(QKeyEvent*)> m_acceleratorHook;
+  // The key press being delivered whose command the hook carried out; compared, never read.
+  const QEvent* m_pCarriedOut = nullptr;
 };
 
 }  // namespace shell

@@ -249,7 +249,7 @@ bool CWorkspaceWnd::ReadScript(const codec::FsPath& path, codec::CharSet code) {
     return false;
   // The panes carry every byte of a CP932 or UTF-8 script; EUC-JP's unread bytes become '?'
   // here, and every save until the next read counts them in its question.
-  const codec::ScriptText text =
+  codec::ScriptText text =
       codec::ScriptText::FromScriptBytes(std::move(bytes), detected, &m_nUnreadBytes);
   m_nFileCharSet = text.GetCharSet();
   SetPaneCodes();  // before the text goes in: it is in this code
@@ -258,7 +258,10 @@ bool CWorkspaceWnd::ReadScript(const codec::FsPath& path, codec::CharSet code) {
   m_wndEdit.KeepCarriageReturns(!m_bCrLf);
   PutAwayBreakpoints(m_breakpointsByPath, m_strPathName, m_wndEdit);
   m_wndEdit.SetScriptSyntaxBefore(path.Bytes(), text.Bytes());
-  m_wndEdit.SetTextIn(text.Bytes(), text.Code());
+  if (m_wndEdit.PaneCode() == text.Code())
+    m_wndEdit.TakeTextBytes(std::move(text).TakeBytes());  // let go once the pane has read it
+  else
+    m_wndEdit.SetTextIn(text.Bytes(), text.Code());
   BringBackBreakpoints(m_breakpointsByPath, path, m_wndEdit);
   m_wndEdit.SetSel(0, 0);
   return true;

@@ -34,7 +34,7 @@ using test::TempDir;
 // below the Edit pane and the debugger panel at the right.
 constexpr int kEditX = 300, kEditY = 200;
 constexpr int kRunX = 300, kRunY = 760;
-constexpr int kStripX = 30, kStripY = 718;
+constexpr int kStripX = 30, kStripY = 728;  // its middle: 718 is the splitter bar
 constexpr int kStackRowX = 650, kStackRowY = 110;
 constexpr int kFirstLexicalX = 650, kFirstLexicalY = 256;
 constexpr int kWatchFieldX = 715, kWatchFieldY = 616;
@@ -174,10 +174,12 @@ class DebugEndToEnd : public ::testing::Test {
   }
 
   // The strip's line, taken with a click that unfolds its headers and given back with another.
+  // The strip appears only once the run is over, so this also waits for that: until then the
+  // click lands on the pane's text and unfolds nothing.
   std::string CopyStrip(Program& p) {
     std::string line;
-    p.Click(kStripX, kStripY);
     WaitFor([&] {
+      p.Click(kStripX, kStripY);
       p.Key("ctrl+c");
       return (line = Clipboard()).find(" ms") != std::string::npos;
     });
@@ -219,11 +221,14 @@ TEST_F(DebugEndToEnd, APostScriptStopsAfterItsReadShowsTheBodyAndEndsAsARun) {
   auto p = Start(script);
   ChoosePost(*p);
   p->Key("F5");  // the Run pane, split below the script
+  // The output shows while the process runs: the text is the run's own only once the strip
+  // says the run is over.
+  const std::string runStrip = CopyStrip(*p);
   auto ended = [](const std::string& t) { return t.find("end") != std::string::npos; };
   const std::string runText = CopyAt(*p, kRunX, kRunY, ended, true);
   ASSERT_NE(runText.find("got a=1&b=2 (7)"), std::string::npos) << runText;
   ASSERT_NE(runText.find("noted"), std::string::npos) << runText;
-  const std::string runStrip = CopyStrip(*p);
+  ASSERT_EQ(runText.find("Msg: "), std::string::npos) << runText;
 
   Breakpoint(*p, 5);
   p->Key("ctrl+F5");
@@ -244,10 +249,10 @@ TEST_F(DebugEndToEnd, APostScriptStopsAfterItsReadShowsTheBodyAndEndsAsARun) {
 
   p->Key("ctrl+F5");
   EXPECT_TRUE(WaitFor([&] { return MarkedRows(Capture(*p, m_dir.File("shot.ppm"))).top < 0; }));
+  const std::string debugStrip = CopyStrip(*p);
   const std::string debugText = CopyAt(
       *p, kRunX, kRunY, [&](const std::string& t) { return t == runText; }, true);
   EXPECT_EQ(debugText, runText);
-  const std::string debugStrip = CopyStrip(*p);
   EXPECT_EQ(WithoutTime(debugStrip), WithoutTime(runStrip));
   p->Close();
   EXPECT_EQ(p->WaitExit(20000), 0) << p->Log();

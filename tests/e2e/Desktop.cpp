@@ -194,8 +194,10 @@ void Desktop::Start() {
     // Only the abstract socket, which is the private network's own (see PrivateNamespaces.h).
     // -noreset: by default the server resets when its last client leaves, here the probe
     // below, and a reset drops a connection still being made, the window manager's.
+    // -r: no auto-repeat. On a loaded machine xdotool can be held up between a key's press and
+    // its release for longer than the repeat delay, and one tap of F5 became two runs.
     m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", m_screen, "-nolisten", "tcp",
-                    "-nolisten", "unix", "-noreset"},
+                    "-nolisten", "unix", "-noreset", "-r"},
                    OurEnvironment(), Streams{-1, log, fds[1]});
   } catch (...) {
     close(fds[0]);

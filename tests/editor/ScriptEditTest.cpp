@@ -104,6 +104,28 @@ TEST_F(Panes, TextOperations) {
   EXPECT_EQ(e, s);
 }
 
+// A text handed over whole comes in as SetTextBytes takes it: across the widget's read blocks,
+// half-width kana, CR LF and the capacity's cut alike.
+TEST_F(Panes, TakenTextComesInAsSetTextBytesTakesIt) {
+  std::string longText;
+  while (longText.size() < 300000) longText += Sj("ｶﾅ と 漢字\r\n");
+  const struct {
+    CScriptEdit* pane;
+    std::string text;
+  } cases[] = {{&edit, ""},
+               {&edit, Sj("一行目\r\n二行目")},
+               {&edit, longText},
+               {&run, std::string(40000, 'z')}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    const int set = c.pane->SetTextBytes(c.text.data(), static_cast<int>(c.text.size()));
+    const std::string expected = c.pane->GetWholeText();
+    c.pane->SetText("before");
+    EXPECT_EQ(c.pane->TakeTextBytes(c.text), set);
+    EXPECT_EQ(c.pane->GetWholeText(), expected);
+  }
+}
+
 TEST_F(Panes, OutputPanesStopAtTheirCapacity) {
   const std::string full(32767, 'x');
   EXPECT_EQ(run.SetTextBytes(full.data(), static_cast<int>(full.size())), 32767);
@@ -874,6 +896,65 @@ TEST_F(Search, ReplaceAllIsOneUndoableStep) {
   edit.SetText(Sj("ア A").c_str());
   edit.ReplaceAll("A", "B");
   EXPECT_EQ(edit.GetWholeText(), Sj("ア B"));
+}
+
+// A Perl script long enough that its end lies far below the first screen: a here-document at
+// the top, then statements that hold `param` in code, a string and a comment.
+std::string LongPerlScript() {
+  std::string text = "#!/usr/bin/perl\r\nprint <<END;\r\nparam in a here-document\r\nEND\r\n";
+  for (int i = 0; i < 3000; ++i) text += "my $param = $q->param('param');  # param\r\n";
+  return text + "print $param;\r\n";
+}
+
+TEST_F(Search, ReplaceAllInAColouredScriptColoursTheShownLinesFirstAndTheRestWhileIdle) {
+  using B = QsciScintillaBase;
+  ShowOnly(edit);
+  edit.SetScriptSyntax("/cgi/a.cgi", "");
+  edit.SetText(LongPerlScript().c_str());
+  auto styledToEnd = [](CScriptEdit& pane) {
+    return pane.SendScintilla(B::SCI_GETENDSTYLED) == pane.SendScintilla(B::SCI_GETLENGTH);
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return styledToEnd(edit); }, 20000));
+
+  ASSERT_TRUE(edit.ReplaceAll("param", "PARAMETER"));
+  const long length = edit.SendScintilla(B::SCI_GETLENGTH);
+  Expect(edit, edit.GetTextLength(), edit.GetTextLength());  // the caret at the end, as before
+  // The lexer was not run down from the top: a line far above the screen is not coloured yet.
+  const long top = edit.SendScintilla(B::SCI_GETFIRSTVISIBLELINE);
+  ASSERT_GT(top, 400);
+  const long above = edit.SendScintilla(B::SCI_POSITIONFROMLINE, 5UL);
+  EXPECT_EQ(edit.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(above)), 0);
+
+  // A pane given the new text and coloured whole by the lexer: the colours it must end with.
+  CScriptEdit fresh;
+  ASSERT_TRUE(fresh.Create(ids::IDC_EDITER, &window, &host));
+  fresh.SetScriptSyntax("/cgi/a.cgi", "");
+  fresh.SetText(edit.GetWholeText().c_str());
+  fresh.SendScintilla(B::SCI_COLOURISE, 0UL, -1L);
+  auto styles = [](CScriptEdit& pane, long from, long to) {
+    std::string out;
+    for (long at = from; at < to; ++at)
+      out +=
+          static_cast<char>(pane.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(at)));
+    return out;
+  };
+  // What is shown already has its colours.
+  const long shownFrom =
+      edit.SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(top));
+  const long shownTo = edit.SendScintilla(
+      B::SCI_GETLINEENDPOSITION,
+      static_cast<unsigned long>(top + edit.SendScintilla(B::SCI_LINESONSCREEN) - 1));
+  EXPECT_EQ(styles(edit, shownFrom, shownTo), styles(fresh, shownFrom, shownTo));
+
+  // Idle time colours the whole text, the here-document at the top too, as the lexer does.
+  const std::string exact = styles(fresh, 0, length);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return styles(edit, 0, length) == exact; }, 20000));
+  const long body = edit.SendScintilla(B::SCI_POSITIONFROMLINE, 2UL);
+  EXPECT_EQ(edit.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(body)),
+            QsciLexerPerl::DoubleQuotedHereDocument);
+
+  edit.Undo();  // one step back to the text before
+  EXPECT_EQ(edit.GetWholeText(), LongPerlScript());
 }
 
 TEST_F(Search, FindSelectsAndFocusesThePane) {

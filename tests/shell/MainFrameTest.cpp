@@ -375,6 +375,24 @@ TEST_F(MainFrameTest, FunctionKeysSelectPanesAndEscBreaksOnlyOnTheRunTab) {
   EXPECT_TRUE(Ws().CommandThread().IsBreak());
 }
 
+// A pane key pressed in a Settings field is carried out once, also when the pane it selects
+// takes the focus away from the field before the field has passed the key on.
+TEST_F(MainFrameTest, APaneKeyInASettingsFieldIsCarriedOutOnce) {
+  test::TempDir dir;
+  SavedScript(dir);
+  frame->SettingPane().SetFieldText(IDC_SET_COMMAND, "/bin/sh -c \"sleep 5\"");
+  for (const int field : {IDC_SET_METHOD, IDC_SET_OPTION}) {
+    SCOPED_TRACE(field);
+    Key(Qt::Key_F8);
+    ASSERT_EQ(Pane(), PANE_SETTING);
+    frame->SettingPane().Control(field)->setFocus();
+    QSignalSpy runs(&Ws(), &workspace::CWorkspaceWnd::RunStarted);
+    Key(Qt::Key_F5);
+    EXPECT_EQ(Pane(), PANE_COMMAND);
+    EXPECT_EQ(runs.count(), 1) << "a second run broke the first one off";
+  }
+}
+
 TEST_F(MainFrameTest, TheKeyboardFocusNeverStaysInAHiddenPane) {
   auto focus = [] { return QApplication::focusWidget(); };
   auto position = [&] {
@@ -1078,9 +1096,9 @@ TEST_F(MainFrameTest, PhpCgiRunsInTheRunPaneAsUnderTheServer) {
             "Content-type: text/html; charset=UTF-8\r\n\r\n" + expected);
 }
 
-// F5 and F6 pressed in a Settings field act once, as from any other pane: the key goes on up
-// the field's parents after the pane has changed and the focus with it.
-TEST_F(MainFrameTest, FunctionKeysFromTheSettingsPaneRunAndRequestOnce) {
+// F6 sends one request whichever pane is current, the Settings pane too, where the key goes
+// on up the field's parents after the pane has changed and the focus with it.
+TEST_F(MainFrameTest, F6SendsOneRequestFromEveryPane) {
   test::Lighttpd server;
   const std::string script = server.WriteFile(
       "cgi-bin/once.cgi", "print \"Content-type: text/plain\\r\\n\\r\\nonce\\n\";\n");
@@ -1127,17 +1145,6 @@ TEST_F(MainFrameTest, FunctionKeysFromTheSettingsPaneRunAndRequestOnce) {
   server.Fetch("GET /cgi-bin/mark.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   ASSERT_TRUE(WaitFor([&] { return logged("/cgi-bin/mark.cgi ") == 1; }, 30)) << accessLog();
   EXPECT_EQ(logged("/cgi-bin/once.cgi"), presses) << accessLog();
-
-  // F5 from the Settings pane: one run, which is not broken by a second one.
-  QSignalSpy started(&Ws(), &workspace::CWorkspaceWnd::RunStarted);
-  exec::CThreadCommand& thread = Ws().CommandThread();
-  const uint64_t runs = thread.CompletedRuns();
-  Key(Qt::Key_F8);
-  Key(Qt::Key_F5);
-  EXPECT_EQ(Pane(), PANE_COMMAND);
-  EXPECT_EQ(started.count(), 1);
-  ASSERT_TRUE(WaitFor([&] { return thread.CompletedRuns() > runs; }, 30));
-  EXPECT_EQ(Ws().CommandPane().GetWholeText(), script + " syntax OK\r\n");  // perl -c
 }
 
 }  // namespace

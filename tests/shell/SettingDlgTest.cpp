@@ -184,8 +184,9 @@ TEST_F(SettingDlgTest, AcceleratorHookSeesTheKeyBeforeTheField) {
   };
   std::vector<Seen> seen;
   m_dlg.SetAcceleratorHook([&](QKeyEvent* e) {
-    if (e->key() == Qt::Key_Control) return;  // the modifier's own press
+    if (e->key() == Qt::Key_Control) return false;  // the modifier's own press
     seen.push_back({e->key(), e->modifiers(), m_dlg.GetFieldText(32773)});
+    return false;
   });
   QWidget* host = Field(32773);
   host->setFocus();
