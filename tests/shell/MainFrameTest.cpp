@@ -1096,4 +1096,55 @@ TEST_F(MainFrameTest, PhpCgiRunsInTheRunPaneAsUnderTheServer) {
             "Content-type: text/html; charset=UTF-8\r\n\r\n" + expected);
 }
 
+// F6 sends one request whichever pane is current, the Settings pane too, where the key goes
+// on up the field's parents after the pane has changed and the focus with it.
+TEST_F(MainFrameTest, F6SendsOneRequestFromEveryPane) {
+  test::Lighttpd server;
+  const std::string script = server.WriteFile(
+      "cgi-bin/once.cgi", "print \"Content-type: text/plain\\r\\n\\r\\nonce\\n\";\n");
+  net::ServerRequestLimits limits;
+  limits.nConnectPort = server.Port();
+  Ws().SetServerRequestLimits(limits);
+  frame->SettingPane().SetFieldText(IDC_SET_ROOTDIR, server.DocRoot());
+  frame->SettingPane().SetFieldText(IDC_SET_SERVER, "127.0.0.1");
+  server.WriteFile("cgi-bin/mark.cgi", "print \"Content-type: text/plain\\r\\n\\r\\n\";\n");
+  ASSERT_TRUE(Ws().OpenFile(codec::FsPath(script)));
+  auto accessLog = [&] {
+    std::ifstream in(server.AccessLog(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  auto logged = [&](const std::string& path) {
+    const std::string text = accessLog();
+    size_t n = 0;
+    for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + 1)) ++n;
+    return n;
+  };
+  // One F6 from each pane, each request over before the next key.
+  const editor::CPaneStrip& strip = *Ws().ServerPane().Strip();
+  const struct {
+    Qt::Key from;
+    PaneIndex pane;
+  } origins[] = {{Qt::Key_F4, PANE_EDIT}, {Qt::Key_F6, PANE_SERVER}, {Qt::Key_F8, PANE_SETTING}};
+  size_t presses = 0;
+  for (const auto& origin : origins) {
+    SCOPED_TRACE(origin.pane);
+    Key(origin.from);
+    presses += origin.from == Qt::Key_F6;
+    ASSERT_EQ(Pane(), origin.pane);
+    ASSERT_TRUE(WaitFor([&] { return !strip.IsStale(); }, 30));
+    Key(Qt::Key_F6);
+    ++presses;
+    EXPECT_EQ(Pane(), PANE_SERVER);
+    ASSERT_TRUE(WaitFor([&] { return strip.HasReport() && !strip.IsStale(); }, 30));
+  }
+  // The server logs a script's request some time after its answer: a second one would come
+  // in with the first, before a request of the test's own sent once they are over.
+  ASSERT_TRUE(WaitFor([&] { return logged("/cgi-bin/once.cgi") >= presses; }, 30)) << accessLog();
+  server.Fetch("GET /cgi-bin/mark.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(WaitFor([&] { return logged("/cgi-bin/mark.cgi ") == 1; }, 30)) << accessLog();
+  EXPECT_EQ(logged("/cgi-bin/once.cgi"), presses) << accessLog();
+}
+
 }  // namespace
