@@ -386,4 +386,14 @@ bool Program::Running() {
   return false;
 }
 
+std::vector<std::string> ProgramEnvironment(const std::string& display, const std::string& config,
+                                            const std::string& home, const std::string& data) {
+  std::vector<std::string> env = {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + config, "HOME=" + home,
+                                  "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"};
+  if (!data.empty()) env.push_back("XDG_DATA_HOME=" + data);
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  return env;
+}
+
 }  // namespace e2e

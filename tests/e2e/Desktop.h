@@ -91,6 +91,13 @@ class Program {
 template <typename F>
 bool WaitFor(F predicate, int timeoutMs = 15000);
 
+// The environment a test starts the program in: its desktop, a private configuration (and,
+// when given, data) folder and home, a plain PATH and UTF-8, plus the suite's sanitizer
+// settings, which a sanitizer build of the program keeps.
+std::vector<std::string> ProgramEnvironment(const std::string& display, const std::string& config,
+                                            const std::string& home,
+                                            const std::string& data = std::string());
+
 }  // namespace e2e
 
 #include "e2e/DesktopWait.inl"

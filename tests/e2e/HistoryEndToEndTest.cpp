@@ -76,12 +76,8 @@ class HistoryEndToEnd : public ::testing::Test {
   }
 
   std::unique_ptr<Program> Start() {
-    std::vector<std::string> env = {
-        "DISPLAY=" + s_desktop->Display(),   "XDG_CONFIG_HOME=" + m_config,
-        "XDG_DATA_HOME=" + m_data,           "HOME=" + m_dir.Path().string(),
-        "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
-      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    const std::vector<std::string> env =
+        e2e::ProgramEnvironment(s_desktop->Display(), m_config, m_dir.Path().string(), m_data);
     auto p = std::make_unique<Program>(MORVANE_BINARY, std::vector<std::string>{m_script}, env);
     p->WaitWindow();
     p->Activate();
